@@ -1,0 +1,112 @@
+#include "app/program.h"
+
+#include <unistd.h>
+
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "app/user_index.h"
+#include "reports/scratch_file.h"
+
+namespace mirtal {
+
+namespace {
+ProgramState state;
+
+const char kUsage[] =
+    "usage: mirtal [--mouse] [--] [USERFILE]\n"
+    "  Browse, select and list the users of a bulletin-board user file\n"
+    "  (400-byte records, read only). USERFILE defaults to \"users\".\n"
+    "  --mouse    let the mouse stand in for Enter, Esc and the arrow keys\n"
+    "  --help     show this text\n"
+    "  --version  show the version\n";
+}  // namespace
+
+ProgramState& program_state() { return state; }
+void program_reset() { state = ProgramState{}; }
+
+std::string program_drive_part(const std::string&) { return std::string(); }
+
+std::string program_dir_part(const std::string& path) {
+    const auto first = path.find('/');
+    if (first == std::string::npos) return std::string();
+    const auto last = path.rfind('/');
+    return path.substr(first, last - first + 1);
+}
+
+std::string program_executable_path() {
+    std::vector<char> buf(PATH_MAX + 1);
+    const ssize_t n = ::readlink("/proc/self/exe", buf.data(), buf.size() - 1);
+    if (n <= 0) return std::string();
+    return std::string(buf.data(), static_cast<std::size_t>(n));
+}
+
+int program_parse_arguments(int argc, char** argv) {
+    bool options = true;
+    bool have_path = false;
+    for (int i = 1; i < argc; ++i) {
+        const char* arg = argv[i];
+        if (options && arg[0] == '-' && arg[1] != '\0') {
+            if (std::strcmp(arg, "--") == 0) {
+                options = false;
+            } else if (std::strcmp(arg, "--help") == 0) {
+                std::fputs(kUsage, stdout);
+                return 0;
+            } else if (std::strcmp(arg, "--version") == 0) {
+                std::printf("mirtal %s\n", MIRTAL_VERSION);
+                return 0;
+            } else if (std::strcmp(arg, "--mouse") == 0) {
+                state.mouse = true;
+            } else {
+                std::fprintf(stderr, "mirtal: unknown option '%s'\n%s", arg, kUsage);
+                return 2;
+            }
+            continue;
+        }
+        // The first argument that is not an option is the user file; any further one is ignored.
+        options = false;
+        if (!have_path) {
+            state.user_file_path = arg;
+            have_path = true;
+        }
+    }
+    return -1;
+}
+
+int app_startup() {
+    if (user_index_load() != 0) return 1;
+    return 0;
+}
+
+void app_shutdown() {
+    scratch_file_remove();
+    user_index_reset();
+    throw ProgramExit{0};
+}
+
+int program_main(int argc, char** argv) {
+    const int parsed = program_parse_arguments(argc, argv);
+    if (parsed >= 0) return parsed;
+
+    std::string error;
+    if (!user_file_open(state.user_file_path, error)) {
+        std::fprintf(stderr, "mirtal: cannot open user file '%s': %s\n",
+                     state.user_file_path.c_str(), error.c_str());
+        return 1;
+    }
+    // The help file lies beside the executable; its real path, not argv[0], says where.
+    const std::string exe = program_executable_path();
+    state.help_file_path = program_drive_part(exe) + program_dir_part(exe) + "mirtal.hlp";
+
+    try {
+        app_startup();
+        app_shutdown();
+    } catch (const ProgramExit& end) {
+        return end.status;
+    }
+}
+
+}  // namespace mirtal

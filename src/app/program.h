@@ -1,0 +1,41 @@
+// Program entry, start-up and shutdown.
+#pragma once
+
+#include <string>
+
+namespace mirtal {
+
+// The few ways the program ends are carried to main as this exception, so that tests can run a
+// whole flow to its end and read the status.
+struct ProgramExit {
+    int status;
+};
+
+struct ProgramState {
+    std::string user_file_path = "users";
+    std::string help_file_path = "mirtal.hlp";
+    bool mouse = false;  // the user asked for the mouse with --mouse
+};
+ProgramState& program_state();
+void program_reset();
+
+// The drive part of a program path ("C:"); there are no drives here, so it is always empty.
+std::string program_drive_part(const std::string& path);
+// The directory part of a program path, from the first through the last separator.
+std::string program_dir_part(const std::string& path);
+// The real path of the running executable (empty when it cannot be found).
+std::string program_executable_path();
+
+// Parses the command line into program_state(). Returns -1 to go on, or an exit status after
+// printing the usage or the version.
+int program_parse_arguments(int argc, char** argv);
+
+// 0 when the start-up ran to its end, 1 when the user index could not be loaded completely.
+int app_startup();
+// Undoes the start-up and ends the program (throws ProgramExit{0}).
+[[noreturn]] void app_shutdown();
+
+// The whole program; returns the exit status.
+int program_main(int argc, char** argv);
+
+}  // namespace mirtal

@@ -1,0 +1,115 @@
+#include "app/user_index.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <new>
+
+
+namespace mirtal {
+
+UserRecord current_record{};
+
+namespace {
+UserIndexState state;
+
+// Reads up to n bytes at pos, retrying interrupted and partial reads; stops at the end of file or
+// on an error (which, like the end, ends the data).
+ssize_t read_at(int fd, void* buf, std::size_t n, off_t pos) {
+    std::size_t got = 0;
+    while (got < n) {
+        const ssize_t r = ::pread(fd, static_cast<char*>(buf) + got, n - got, pos + got);
+        if (r < 0 && errno == EINTR) continue;
+        if (r <= 0) break;
+        got += static_cast<std::size_t>(r);
+    }
+    return static_cast<ssize_t>(got);
+}
+}  // namespace
+
+UserIndexState& user_index_state() { return state; }
+
+void user_index_reset() {
+    if (state.user_file >= 0) ::close(state.user_file);
+    state = UserIndexState{};
+    current_record = UserRecord{};
+}
+
+bool user_file_open(const std::string& path, std::string& error) {
+    if (state.user_file >= 0) {
+        ::close(state.user_file);
+        state.user_file = -1;
+    }
+    state.user_file_path = path;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        error = std::strerror(errno);
+        return false;
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+        error = S_ISDIR(st.st_mode) ? std::strerror(EISDIR) : std::strerror(errno);
+        ::close(fd);
+        return false;
+    }
+    state.user_file = fd;
+    return true;
+}
+
+int user_index_load() {
+    NodeList& index = state.user_index;
+    index.clear();
+    state.list = CurrentList{&index, 0, 0};
+    if (state.user_file < 0) return 0;
+
+    // Size the index from the file's length so that a large file needs no regrowth.
+    struct stat st {};
+    try {
+        if (::fstat(state.user_file, &st) == 0 && st.st_size > 0)
+            index.reserve(static_cast<std::size_t>(st.st_size / kUserRecordSize + 1));
+    } catch (const std::bad_alloc&) {
+        // Growing one node at a time below reports the shortage where it happens.
+    }
+
+    // Read in large blocks; every 400-byte piece, and a short final one, becomes a node, and
+    // the last piece read stays in current_record as if read record by record.
+    constexpr std::size_t kBlockRecords = 256;
+    std::vector<char> buffer;
+    try {
+        buffer.resize(kBlockRecords * kUserRecordSize);
+    } catch (const std::bad_alloc&) {
+        return 1;
+    }
+    char* const block = buffer.data();
+    off_t pos = 0;
+    for (;;) {
+        const ssize_t got = read_at(state.user_file, block, buffer.size(), pos);
+        if (got <= 0) break;
+        const std::size_t pieces = (static_cast<std::size_t>(got) + kUserRecordSize - 1) / kUserRecordSize;
+        try {
+            for (std::size_t i = 0; i < pieces; ++i)
+                index.push_back(IndexNode{static_cast<std::int32_t>(pos + i * kUserRecordSize)});
+        } catch (const std::bad_alloc&) {
+            state.list.last_index = index.empty() ? 0 : static_cast<std::int32_t>(index.size() - 1);
+            return 1;
+        }
+        const std::size_t tail = static_cast<std::size_t>(got) - (pieces - 1) * kUserRecordSize;
+        if (tail < kUserRecordSize && pieces >= 2)
+            std::memcpy(&current_record, block + (pieces - 2) * kUserRecordSize, kUserRecordSize);
+        std::memcpy(&current_record, block + (pieces - 1) * kUserRecordSize, tail);
+        pos += got;
+        if (static_cast<std::size_t>(got) < buffer.size()) break;
+    }
+    state.list.last_index = index.empty() ? 0 : static_cast<std::int32_t>(index.size() - 1);
+    return 0;
+}
+
+int user_record_read(const IndexNode& node) {
+    if (state.user_file < 0) return 0;
+    return static_cast<int>(read_at(state.user_file, &current_record, kUserRecordSize, node.position));
+}
+
+}  // namespace mirtal

@@ -1,0 +1,59 @@
+// The in-memory index of record positions and the current list that every walk uses.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "app/user_record.h"
+
+namespace mirtal {
+
+// One record's byte position in the user file. Lists are kept as vectors of nodes: a node's
+// neighbours are the elements before and after it (prev/next), which is all the walks need.
+struct IndexNode {
+    std::int32_t position = 0;
+};
+using NodeList = std::vector<IndexNode>;
+
+// The list on show and the cursor the walks advance. Record counts are 32-bit so that files of
+// more than 32,767 users work.
+struct CurrentList {
+    NodeList* nodes = nullptr;  // the user index, or a selection's list while it is current
+    std::int32_t last_index = 0;     // node count minus one; 0 for an empty list too
+    std::int32_t current_index = 0;  // the node of `current`
+
+    bool empty() const { return nodes == nullptr || nodes->empty(); }
+    std::int32_t size() const { return nodes ? static_cast<std::int32_t>(nodes->size()) : 0; }
+    IndexNode* first() const { return empty() ? nullptr : &nodes->front(); }
+    IndexNode* last() const { return empty() ? nullptr : &nodes->back(); }
+    IndexNode* current() const {
+        return empty() || current_index < 0 || current_index >= size() ? nullptr
+                                                                       : &(*nodes)[current_index];
+    }
+};
+
+struct UserIndexState {
+    NodeList user_index;  // one node per record, in file order
+    CurrentList list;     // the current list; the user index except while a selection runs
+    int user_file = -1;   // descriptor of the open user file
+    std::string user_file_path = "users";
+};
+
+UserIndexState& user_index_state();
+// Closes the user file and empties the index and the current list.
+void user_index_reset();
+
+// The one global record buffer every routine reads into.
+extern UserRecord current_record;
+
+// Opens the user file for reading; on failure returns false with a reason in `error`.
+bool user_file_open(const std::string& path, std::string& error);
+// Reads the whole user file once, one node per 400 bytes (a short last piece gets one too).
+// 0 on success, 1 when memory ran out ("Out of memory in mirtal" in the error box).
+int user_index_load();
+// Reads the node's record into current_record. A short read leaves the rest of the buffer as it
+// was; the number of bytes read is returned.
+int user_record_read(const IndexNode& node);
+
+}  // namespace mirtal

@@ -1,0 +1,81 @@
+#include "app/user_record.h"
+
+#include <cmath>
+#include <cstring>
+
+namespace mirtal {
+
+#define MIRTAL_FIELD(f) {#f, offsetof(UserRecord, f), sizeof(UserRecord::f)}
+const UserRecordField user_record_fields[] = {
+    MIRTAL_FIELD(user_name),      MIRTAL_FIELD(city),           MIRTAL_FIELD(password),
+    MIRTAL_FIELD(data_phone),     MIRTAL_FIELD(home_phone),     MIRTAL_FIELD(last_on_date),
+    MIRTAL_FIELD(last_on_time),   MIRTAL_FIELD(expert_flag),    MIRTAL_FIELD(protocol),
+    MIRTAL_FIELD(dir_date),       MIRTAL_FIELD(security_level), MIRTAL_FIELD(times_on),
+    MIRTAL_FIELD(upload_count),   MIRTAL_FIELD(download_count), MIRTAL_FIELD(user_comment),
+    MIRTAL_FIELD(sysop_comment),  MIRTAL_FIELD(expiration_date), MIRTAL_FIELD(message_areas),
+    MIRTAL_FIELD(expired_areas),  MIRTAL_FIELD(scan_areas),     MIRTAL_FIELD(download_bytes),
+    MIRTAL_FIELD(upload_bytes),   MIRTAL_FIELD(delete_flag),
+};
+#undef MIRTAL_FIELD
+const std::size_t user_record_field_count = sizeof(user_record_fields) / sizeof(user_record_fields[0]);
+
+const char protocol_letters[] = "ACFGKOWXYZN?";
+const char* const protocol_names[kProtocolCount + 1] = {
+    "Ascii (Non-Binary)",
+    "Xmodem-CRC (CRC)",
+    "1K-XModem-G (Full Flow)",
+    "Ymodem-G",
+    "Kermit",
+    "1K-Xmodem (Old Ymodem)",
+    "WXmodem",
+    "Xmodem (Checksum)",
+    "Ymodem Batch",
+    "Zmodem",
+    "None",
+    "Other",
+    nullptr,
+};
+
+int protocol_index(char protocol) {
+    for (int i = 0; i < kProtocolOther; ++i) {
+        if (protocol_letters[i] == protocol) return i;
+    }
+    return kProtocolOther;
+}
+
+double mbf_double_to_double(const std::uint8_t* bytes) {
+    const int exponent = bytes[7];
+    if (exponent == 0) return 0.0;
+    // 55 stored mantissa bits below an implied leading 1; the top bit of byte 6 is the sign.
+    std::uint64_t mantissa = bytes[6] & 0x7Fu;
+    for (int i = 5; i >= 0; --i) mantissa = (mantissa << 8) | bytes[i];
+    const double fraction = 1.0 + std::ldexp(static_cast<double>(mantissa), -55);
+    const double value = std::ldexp(fraction, exponent - 129);
+    return (bytes[6] & 0x80u) ? -value : value;
+}
+
+void area_set_text(const std::uint8_t* set, char* out) {
+    for (int byte = 0; byte < 5; ++byte) {
+        for (int bit = 0; bit < 8; ++bit) *out++ = (set[byte] & (1u << bit)) ? 'X' : ' ';
+    }
+    *out = '\0';
+}
+
+void date_to_display(const char* stored, char* out) {
+    out[0] = stored[2];
+    out[1] = stored[3];
+    out[2] = '/';
+    out[3] = stored[4];
+    out[4] = stored[5];
+    out[5] = '/';
+    out[6] = stored[0];
+    out[7] = stored[1];
+    out[8] = '\0';
+}
+
+void field_text(const char* field, std::size_t width, char* out) {
+    std::memcpy(out, field, width);
+    out[width] = '\0';
+}
+
+}  // namespace mirtal

@@ -1,0 +1,79 @@
+// One caller's record in the board's user file: 400 bytes, little-endian, no padding.
+#pragma once
+
+#include <bit>
+#include <cstddef>
+#include <cstdint>
+
+namespace mirtal {
+
+static_assert(std::endian::native == std::endian::little,
+              "the user record is read straight from the file's little-endian bytes");
+
+// Text fields are fixed-width byte runs that need not hold a terminator.
+struct [[gnu::packed]] UserRecord {
+    char user_name[25];
+    char city[24];
+    char password[12];
+    char data_phone[13];
+    char home_phone[13];
+    char last_on_date[6];
+    char last_on_time[5];
+    char expert_flag;
+    char protocol;
+    std::uint8_t reserved_100;
+    char dir_date[6];
+    std::uint8_t security_level;
+    std::int16_t times_on;
+    std::uint8_t reserved_110;
+    std::int16_t upload_count;
+    std::int16_t download_count;
+    std::uint8_t reserved_115[8];
+    char user_comment[30];
+    char sysop_comment[30];
+    std::uint8_t reserved_183[2];
+    char expiration_date[6];
+    std::uint8_t reserved_191[2];
+    std::uint8_t message_areas[5];
+    std::uint8_t expired_areas[5];
+    std::uint8_t scan_areas[5];
+    std::uint8_t download_bytes[8];
+    std::uint8_t upload_bytes[8];
+    char delete_flag;
+    std::uint8_t reserved_225[175];
+};
+
+constexpr std::size_t kUserRecordSize = 400;
+static_assert(sizeof(UserRecord) == kUserRecordSize);
+
+// The field table: where each field the program reads lies in the record.
+struct UserRecordField {
+    const char* name;
+    std::size_t offset;
+    std::size_t width;
+};
+extern const UserRecordField user_record_fields[];
+extern const std::size_t user_record_field_count;
+
+// Protocol vocabulary: letters and names in the same order, "Other" last, names ended by null.
+constexpr int kProtocolCount = 12;
+constexpr int kProtocolOther = 11;
+extern const char protocol_letters[];
+extern const char* const protocol_names[kProtocolCount + 1];
+// Index of a stored protocol byte in the tables: one of the first eleven letters (exact case),
+// otherwise the "Other" index.
+int protocol_index(char protocol);
+
+// The IEEE value of an 8-byte Microsoft Binary Format double (exponent byte 0 is 0.0).
+double mbf_double_to_double(const std::uint8_t* bytes);
+
+// 40 characters and a terminator: "X" for each set area, a blank for each clear one.
+void area_set_text(const std::uint8_t* set, char* out);
+
+// MM/DD/YY from a stored YYMMDD date; out holds 9 bytes. The digits are not checked.
+void date_to_display(const char* stored, char* out);
+
+// Copies a fixed-width text field and terminates it (out holds width + 1 bytes).
+void field_text(const char* field, std::size_t width, char* out);
+
+}  // namespace mirtal

@@ -1,0 +1,79 @@
+#include "app/program.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "support/temp_dir.h"
+
+namespace mirtal {
+namespace {
+
+TEST(Program, PathParts) {
+    EXPECT_EQ(program_drive_part("/usr/local/bin/mirtal"), "");
+    EXPECT_EQ(program_dir_part("/usr/local/bin/mirtal"), "/usr/local/bin/");
+    EXPECT_EQ(program_dir_part("/mirtal"), "/");
+    EXPECT_EQ(program_dir_part("mirtal"), "");
+}
+
+TEST(Program, ArgumentsPickTheFirstPath) {
+    struct Case {
+        std::vector<const char*> args;
+        int result;
+        std::string path;
+        bool mouse;
+    };
+    const Case cases[] = {
+        {{"mirtal"}, -1, "users", false},
+        {{"mirtal", "a", "b"}, -1, "a", false},
+        {{"mirtal", "--mouse", "x"}, -1, "x", true},
+        {{"mirtal", "--", "--help"}, -1, "--help", false},
+        {{"mirtal", "-"}, -1, "-", false},
+        {{"mirtal", "--bogus"}, 2, "users", false},
+        {{"mirtal", "--help"}, 0, "users", false},
+    };
+    for (const Case& c : cases) {
+        program_reset();
+        std::vector<char*> argv;
+        for (const char* a : c.args) argv.push_back(const_cast<char*>(a));
+        testing::internal::CaptureStdout();
+        testing::internal::CaptureStderr();
+        const int result = program_parse_arguments(static_cast<int>(argv.size()), argv.data());
+        testing::internal::GetCapturedStdout();
+        const std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(result, c.result) << c.args.back();
+        EXPECT_EQ(program_state().user_file_path, c.path) << c.args.back();
+        EXPECT_EQ(program_state().mouse, c.mouse) << c.args.back();
+        if (c.result == 2) {
+            EXPECT_NE(err.find("usage: mirtal"), std::string::npos);
+        }
+    }
+    program_reset();
+}
+
+// The real binary: status and message when the user file cannot be opened.
+TEST(Program, UnopenableUserFileExitsWithStatusOne) {
+    const char* build = std::getenv("MIRTAL_BUILD_DIR");
+    ASSERT_NE(build, nullptr);
+    test::TempDir dir;
+    const struct {
+        std::string path;
+        std::string reason;
+    } cases[] = {{dir.file("nope"), "No such file or directory"}, {dir.path(), "Is a directory"}};
+    for (const auto& c : cases) {
+        const std::string cmd = std::string(build) + "/mirtal '" + c.path + "' 2>" +
+                                dir.file("err") + " </dev/null >/dev/null";
+        const int status = std::system(cmd.c_str());
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 1);
+        EXPECT_EQ(test::read_file(dir.file("err")),
+                  "mirtal: cannot open user file '" + c.path + "': " + c.reason + "\n");
+    }
+}
+
+}  // namespace
+}  // namespace mirtal
