@@ -6,6 +6,7 @@
 #include "app/user_index.h"
 #include "select/selection_list.h"
 #include "ui/help/help_stack.h"
+#include "ui/menu/menu.h"
 #include "ui/screen/keyboard.h"
 #include "ui/screen/screen.h"
 #include "ui/screen/window.h"
@@ -17,6 +18,7 @@ platform::HeadlessBackend& reset_program_state(int rows, bool mono, bool mouse) 
     auto backend = std::make_unique<platform::HeadlessBackend>(rows, mono, mouse);
     platform::HeadlessBackend& ref = *backend;
     platform::install(std::move(backend));
+    menu_state_reset();
     screen_reset();
     keyboard_reset();
     window_reset();
