@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "ui/screen/text_helpers.h"
+
 namespace mirtal {
 
 namespace {
@@ -190,16 +192,23 @@ bool mask_position_hidden(const MaskElement& e, FieldConversion conversion) {
     return conversion == kConvertHidden || e.mask_char() == 'P';
 }
 
+int mask_convert_typed(int ch, const MaskElement& e, FieldConversion conversion, const char* text,
+                       int pos) {
+    const char m = e.mask_char();
+    if (m == 'M' || conversion == kConvertName) {
+        return static_cast<unsigned char>(name_case(text, pos, static_cast<char>(ch)));
+    }
+    if (m == 'U' || conversion == kConvertUpper) return ch >= 'a' && ch <= 'z' ? ch - 32 : ch;
+    if (m == 'L' || conversion == kConvertLower) return ch >= 'A' && ch <= 'Z' ? ch + 32 : ch;
+    return ch;
+}
+
 bool mask_typed_accepts(const MaskElement& e, int ch) {
     return ch == ' ' || mask_position_accepts(e, ch);
 }
 
 int mask_check(const char* mask, const char* text, FieldConversion conversion) {
-    bool blank = true;
-    for (const char* t = text; *t != '\0'; ++t) {
-        if (*t != ' ' && !(*t >= '\t' && *t <= '\r')) blank = false;
-    }
-    if (blank) return 0;
+    if (text_is_blank(text)) return 0;
     int pos = 0;
     const char* t = text;
     for (MaskElement e = mask_element(mask); e.kind != MaskElementKind::end && *t != '\0';
