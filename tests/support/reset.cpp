@@ -5,6 +5,7 @@
 #include "app/program.h"
 #include "app/user_index.h"
 #include "select/selection_list.h"
+#include "ui/entry/form.h"
 #include "ui/help/help_stack.h"
 #include "ui/screen/keyboard.h"
 #include "ui/screen/screen.h"
@@ -19,6 +20,7 @@ platform::HeadlessBackend& reset_program_state(int rows, bool mono, bool mouse) 
     platform::install(std::move(backend));
     screen_reset();
     keyboard_reset();
+    form_reset();
     window_reset();
     help_stack_reset();
     selection_reset();
