@@ -5,6 +5,7 @@
 #include "app/program.h"
 #include "app/user_index.h"
 #include "select/selection_list.h"
+#include "ui/help/help.h"
 #include "ui/help/help_stack.h"
 #include "ui/screen/keyboard.h"
 #include "ui/screen/screen.h"
@@ -21,6 +22,7 @@ platform::HeadlessBackend& reset_program_state(int rows, bool mono, bool mouse) 
     keyboard_reset();
     window_reset();
     help_stack_reset();
+    help_reset();
     selection_reset();
     user_index_reset();
     program_reset();

@@ -170,9 +170,13 @@ void show_category(HelpFile& file) {
 
 }  // namespace
 
-HelpState& help_state() { return state; }
+HelpState& help_state() {
+    return state;
+}
 
-void help_reset() { state = HelpState{}; }
+void help_reset() {
+    state = HelpState{};
+}
 
 void help_define(const char* file_path, KeyCode key, TextAttr border_attr, TextAttr text_attr,
                  TextAttr reference_attr, TextAttr bar_attr, HelpOpenRoutine open_routine) {

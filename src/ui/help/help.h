@@ -16,10 +16,10 @@ using HelpOpenRoutine = void (*)();
 struct HelpState {
     const char* file_path = nullptr;  // the caller's text, kept by pointer
     KeyCode key = 0;
-    TextAttr border_attr = 0;     // frame, title, page indicator
-    TextAttr text_attr = 0;       // help text and messages
-    TextAttr reference_attr = 0;  // cross-references
-    TextAttr bar_attr = 0;        // the bar on the chosen cross-reference
+    TextAttr border_attr = 0;                // frame, title, page indicator
+    TextAttr text_attr = 0;                  // help text and messages
+    TextAttr reference_attr = 0;             // cross-references
+    TextAttr bar_attr = 0;                   // the bar on the chosen cross-reference
     HelpOpenRoutine open_routine = nullptr;  // called right after the help window opened
 };
 HelpState& help_state();
