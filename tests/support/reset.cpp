@@ -7,6 +7,7 @@
 #include "select/selection_list.h"
 #include "ui/help/help.h"
 #include "ui/help/help_stack.h"
+#include "ui/menu/menu.h"
 #include "ui/screen/keyboard.h"
 #include "ui/screen/screen.h"
 #include "ui/screen/window.h"
@@ -18,6 +19,7 @@ platform::HeadlessBackend& reset_program_state(int rows, bool mono, bool mouse) 
     auto backend = std::make_unique<platform::HeadlessBackend>(rows, mono, mouse);
     platform::HeadlessBackend& ref = *backend;
     platform::install(std::move(backend));
+    menu_state_reset();
     screen_reset();
     keyboard_reset();
     window_reset();
