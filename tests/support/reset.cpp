@@ -6,6 +6,7 @@
 #include "app/user_index.h"
 #include "select/selection_list.h"
 #include "ui/entry/form.h"
+#include "ui/help/help.h"
 #include "ui/help/help_stack.h"
 #include "ui/menu/menu.h"
 #include "ui/screen/keyboard.h"
@@ -25,6 +26,7 @@ platform::HeadlessBackend& reset_program_state(int rows, bool mono, bool mouse) 
     form_reset();
     window_reset();
     help_stack_reset();
+    help_reset();
     selection_reset();
     user_index_reset();
     program_reset();
