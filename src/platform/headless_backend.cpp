@@ -1,0 +1,42 @@
+#include "platform/headless_backend.h"
+
+#include "platform/key_codes.h"
+
+namespace mirtal::platform {
+
+void HeadlessBackend::script_key(KeyCode key) {
+    script_.push_back(InputEvent{InputEvent::Kind::key, key, 0, 0, 0});
+}
+
+void HeadlessBackend::script_keys(std::initializer_list<KeyCode> keys) {
+    for (KeyCode k : keys) script_key(k);
+}
+
+void HeadlessBackend::script_text(std::string_view text) {
+    for (char c : text) script_key(key_for_char(static_cast<unsigned char>(c)));
+}
+
+void HeadlessBackend::script_mouse(int row, int col, int buttons) {
+    script_.push_back(InputEvent{InputEvent::Kind::mouse, 0, row, col, buttons});
+}
+
+void HeadlessBackend::type_ahead(KeyCode key) {
+    pending_.push_back(InputEvent{InputEvent::Kind::key, key, 0, 0, 0});
+}
+
+bool HeadlessBackend::wait_input(int timeout_ms, std::vector<InputEvent>& out) {
+    if (!pending_.empty()) {
+        out.insert(out.end(), pending_.begin(), pending_.end());
+        pending_.clear();
+        return true;
+    }
+    if (timeout_ms == 0) return false;
+    if (script_.empty()) throw HeadlessScriptExhausted();
+    // Time moves on a little with every event, as it would while a person types.
+    clock_ms_ += 10;
+    out.push_back(script_.front());
+    script_.pop_front();
+    return true;
+}
+
+}  // namespace mirtal::platform

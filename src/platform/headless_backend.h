@@ -1,0 +1,71 @@
+// A backend without a terminal, for tests: video memory is only kept, input comes from a
+// script, and the clock jumps instead of waiting.
+#pragma once
+
+#include <deque>
+#include <initializer_list>
+#include <stdexcept>
+#include <string_view>
+
+#include "platform/platform.h"
+
+namespace mirtal::platform {
+
+// The program waited for input after the script ended: the test fails instead of hanging.
+struct HeadlessScriptExhausted : std::runtime_error {
+    HeadlessScriptExhausted()
+        : std::runtime_error("headless input script ran out: the program is waiting for more input") {}
+};
+
+class HeadlessBackend : public Backend {
+public:
+    explicit HeadlessBackend(int rows = 25, bool mono = false, bool mouse = false)
+        : rows_(rows), mono_(mono), mouse_(mouse) {}
+
+    // Input that arrives one event at a time, each when the program waits for input.
+    void script_key(KeyCode key);
+    void script_keys(std::initializer_list<KeyCode> keys);
+    // Each character as the key that types it (ASCII; see key_for_char).
+    void script_text(std::string_view text);
+    void script_mouse(int row, int col, int buttons);
+    // Input typed ahead: already waiting before the program asks.
+    void type_ahead(KeyCode key);
+    bool script_done() const { return script_.empty(); }
+    std::size_t script_left() const { return script_.size(); }
+
+    int bells() const { return bells_; }
+    int frames() const { return frames_; }
+    bool mouse_enabled() const { return mouse_enabled_; }
+    bool cursor_visible() const { return cursor_visible_; }
+    bool cursor_block() const { return cursor_block_; }
+
+    int text_rows() override { return rows_; }
+    bool monochrome() override { return mono_; }
+    void present(const std::uint16_t*, int, int, int, bool visible, bool block) override {
+        ++frames_;
+        cursor_visible_ = visible;
+        cursor_block_ = block;
+    }
+    bool wait_input(int timeout_ms, std::vector<InputEvent>& out) override;
+    void bell() override { ++bells_; }
+    std::uint64_t now_ms() override { return clock_ms_; }
+    void sleep_ms(std::uint64_t ms) override { clock_ms_ += ms; }
+    bool mouse_wanted() override { return mouse_; }
+    void mouse_enable(bool on) override { mouse_enabled_ = on; }
+    void discard_input() override { pending_.clear(); }
+
+private:
+    int rows_;
+    bool mono_;
+    bool mouse_;
+    bool mouse_enabled_ = false;
+    bool cursor_visible_ = true;
+    bool cursor_block_ = false;
+    int bells_ = 0;
+    int frames_ = 0;
+    std::uint64_t clock_ms_ = 1000;
+    std::deque<InputEvent> script_;
+    std::deque<InputEvent> pending_;
+};
+
+}  // namespace mirtal::platform

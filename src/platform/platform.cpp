@@ -1,0 +1,279 @@
+#include "platform/platform.h"
+
+#include <algorithm>
+#include <cstring>
+#include <deque>
+#include <stdexcept>
+
+namespace mirtal::platform {
+
+namespace {
+
+struct ButtonCounter {
+    int count = 0;
+    int row = 0;
+    int col = 0;
+};
+
+struct PlatformState {
+    std::unique_ptr<Backend> backend;
+    int rows = 25;
+    bool mono = false;
+    std::vector<std::uint16_t> video;
+    std::vector<std::uint16_t> frame;  // what present() hands over when the pointer shows
+    int cursor_row = 0;
+    int cursor_col = 0;
+    std::uint8_t shape_start = 6;
+    std::uint8_t shape_end = 7;
+    std::deque<KeyCode> keys;
+    std::uint64_t start_ms = 0;
+    // The mouse driver.
+    bool mouse_active = false;
+    int mouse_shown = 0;  // show/hide nesting as the driver counts it; shown when > 0
+    int mouse_row = 0;
+    int mouse_col = 0;
+    bool have_report = false;
+    int report_row = 0;
+    int report_col = 0;
+    int buttons = 0;
+    ButtonCounter presses[2];
+    ButtonCounter releases[2];
+    std::vector<InputEvent> events;  // scratch for the backend's deliveries
+};
+
+PlatformState state;
+
+void take_mouse(const InputEvent& e) {
+    if (!state.mouse_active) return;
+    // The terminal reports where its own pointer is; the driver's pointer follows it by the
+    // distance moved, so that a program-set position behaves as on the PC.
+    if (state.have_report) {
+        state.mouse_row = std::clamp(state.mouse_row + e.row - state.report_row, 0, state.rows - 1);
+        state.mouse_col = std::clamp(state.mouse_col + e.col - state.report_col, 0, kColumns - 1);
+    }
+    state.have_report = true;
+    state.report_row = e.row;
+    state.report_col = e.col;
+    for (int b = 0; b < 2; ++b) {
+        const int bit = 1 << b;
+        const bool was = state.buttons & bit;
+        const bool now = e.buttons & bit;
+        if (!was && now) state.presses[b] = {state.presses[b].count + 1, state.mouse_row, state.mouse_col};
+        if (was && !now)
+            state.releases[b] = {state.releases[b].count + 1, state.mouse_row, state.mouse_col};
+    }
+    state.buttons = e.buttons & 3;
+}
+
+// Takes in whatever the backend has within timeout_ms; true when something arrived.
+bool pump(int timeout_ms) {
+    state.events.clear();
+    if (!state.backend->wait_input(timeout_ms, state.events)) return false;
+    for (const InputEvent& e : state.events) {
+        if (e.kind == InputEvent::Kind::key)
+            state.keys.push_back(e.key);
+        else
+            take_mouse(e);
+    }
+    return !state.events.empty();
+}
+
+PlatformState& require() {
+    if (!state.backend) throw std::logic_error("platform: no backend installed");
+    return state;
+}
+
+}  // namespace
+
+void install(std::unique_ptr<Backend> backend) {
+    state = PlatformState{};
+    state.backend = std::move(backend);
+    state.rows = state.backend->text_rows();
+    state.mono = state.backend->monochrome();
+    state.video.assign(static_cast<std::size_t>(state.rows) * kColumns, 0x0720);
+    state.start_ms = state.backend->now_ms();
+}
+
+void uninstall() { state = PlatformState{}; }
+bool installed() { return state.backend != nullptr; }
+Backend& backend() { return *require().backend; }
+
+std::uint16_t* video_memory() { return require().video.data(); }
+int video_rows() { return state.rows; }
+int video_mode() { return state.mono ? 7 : 3; }
+int bios_rows_byte() { return state.rows - 1; }
+
+void video_scroll(int srow, int scol, int erow, int ecol, int count, bool up, std::uint8_t attr) {
+    PlatformState& s = require();
+    srow = std::max(srow, 0);
+    scol = std::max(scol, 0);
+    erow = std::min(erow, s.rows - 1);
+    ecol = std::min(ecol, kColumns - 1);
+    if (srow > erow || scol > ecol) return;
+    const int height = erow - srow + 1;
+    if (count <= 0 || count > height) count = height;
+    const std::uint16_t blank = static_cast<std::uint16_t>(attr << 8 | 0x20);
+    const std::size_t width = static_cast<std::size_t>(ecol - scol + 1);
+    auto row_at = [&](int r) { return s.video.data() + static_cast<std::size_t>(r) * kColumns + scol; };
+    if (up) {
+        for (int r = srow; r + count <= erow; ++r)
+            std::memcpy(row_at(r), row_at(r + count), width * 2);
+        for (int r = erow - count + 1; r <= erow; ++r) std::fill_n(row_at(r), width, blank);
+    } else {
+        for (int r = erow; r - count >= srow; --r)
+            std::memcpy(row_at(r), row_at(r - count), width * 2);
+        for (int r = srow; r < srow + count; ++r) std::fill_n(row_at(r), width, blank);
+    }
+}
+
+void video_cursor_set(int row, int col) {
+    state.cursor_row = row;
+    state.cursor_col = col;
+}
+
+void video_cursor_get(int& row, int& col) {
+    row = state.cursor_row;
+    col = state.cursor_col;
+}
+
+void video_cursor_shape_set(std::uint8_t start, std::uint8_t end) {
+    state.shape_start = start;
+    state.shape_end = end;
+}
+
+void video_cursor_shape_get(std::uint8_t& start, std::uint8_t& end) {
+    start = state.shape_start;
+    end = state.shape_end;
+}
+
+void present() {
+    PlatformState& s = require();
+    const bool visible = (s.shape_start & 0x30) == 0 && s.cursor_row >= 0 && s.cursor_row < s.rows &&
+                         s.cursor_col >= 0 && s.cursor_col < kColumns;
+    // Scan lines from near the top down to the bottom make a block, the last lines an underline.
+    const bool block = s.shape_end >= s.shape_start && s.shape_end - s.shape_start >= 3;
+    const std::uint16_t* cells = s.video.data();
+    if (s.mouse_active && s.mouse_shown > 0) {
+        // The text-mode pointer: the cell under it shows with its colours exchanged.
+        s.frame = s.video;
+        std::uint16_t& c = s.frame[static_cast<std::size_t>(s.mouse_row) * kColumns + s.mouse_col];
+        const std::uint16_t attr = c >> 8;
+        const std::uint16_t swapped = ((attr >> 4) & 0x07) | ((attr << 4) & 0x70) | (attr & 0x88);
+        c = static_cast<std::uint16_t>(swapped << 8 | (c & 0xFF));
+        cells = s.frame.data();
+    }
+    s.backend->present(cells, s.rows, s.cursor_row, s.cursor_col, visible, block);
+}
+
+bool key_available() {
+    PlatformState& s = require();
+    if (s.keys.empty()) pump(0);
+    return !s.keys.empty();
+}
+
+KeyCode key_read_raw() {
+    PlatformState& s = require();
+    if (s.keys.empty()) pump(0);
+    while (s.keys.empty()) {
+        present();
+        pump(-1);
+    }
+    const KeyCode k = s.keys.front();
+    s.keys.pop_front();
+    return k;
+}
+
+void input_wait(int timeout_ms) {
+    PlatformState& s = require();
+    if (!s.keys.empty()) return;
+    present();
+    pump(timeout_ms);
+}
+
+void discard_input() {
+    PlatformState& s = require();
+    pump(0);
+    s.backend->discard_input();
+    s.keys.clear();
+}
+
+void bell() {
+    present();
+    require().backend->bell();
+}
+
+std::uint32_t ticks() {
+    PlatformState& s = require();
+    const std::uint64_t ms = s.backend->now_ms() - s.start_ms;
+    return static_cast<std::uint32_t>(ms * 1193182ull / (65536ull * 1000ull));
+}
+
+void sleep_ticks(std::uint32_t n) {
+    PlatformState& s = require();
+    present();
+    const std::uint32_t target = ticks() + n;
+    // Sleep until the tick count reaches the target; the first sleep covers nearly all of it.
+    while (ticks() < target) {
+        const std::uint64_t left = target - ticks();
+        s.backend->sleep_ms((left * 65536ull * 1000ull + 1193181ull) / 1193182ull);
+    }
+}
+
+bool mouse_driver_reset() {
+    PlatformState& s = require();
+    if (!s.backend->mouse_wanted()) return false;
+    if (!s.mouse_active) s.backend->mouse_enable(true);
+    s.mouse_active = true;
+    s.mouse_shown = 0;
+    s.mouse_row = s.rows / 2;
+    s.mouse_col = kColumns / 2;
+    s.buttons = 0;
+    for (int b = 0; b < 2; ++b) s.presses[b] = s.releases[b] = ButtonCounter{};
+    return true;
+}
+
+void mouse_driver_show() {
+    if (state.mouse_active && state.mouse_shown < 1) ++state.mouse_shown;
+}
+
+void mouse_driver_hide() {
+    if (state.mouse_active) --state.mouse_shown;
+}
+
+void mouse_driver_move(int row, int col) {
+    if (!state.mouse_active) return;
+    state.mouse_row = std::clamp(row, 0, state.rows - 1);
+    state.mouse_col = std::clamp(col, 0, kColumns - 1);
+}
+
+void mouse_driver_position(int& buttons, int& row, int& col) {
+    if (state.backend) pump(0);
+    buttons = state.buttons;
+    row = state.mouse_row;
+    col = state.mouse_col;
+}
+
+namespace {
+void take_counter(ButtonCounter* counters, int button, int& status, int& count, int& row, int& col) {
+    if (state.backend) pump(0);
+    status = state.buttons;
+    if (button < 0 || button > 1) {
+        count = row = col = 0;
+        return;
+    }
+    count = counters[button].count;
+    row = counters[button].row;
+    col = counters[button].col;
+    counters[button].count = 0;
+}
+}  // namespace
+
+void mouse_driver_presses(int button, int& status, int& count, int& row, int& col) {
+    take_counter(state.presses, button, status, count, row, col);
+}
+
+void mouse_driver_releases(int button, int& status, int& count, int& row, int& col) {
+    take_counter(state.releases, button, status, count, row, col);
+}
+
+}  // namespace mirtal::platform
