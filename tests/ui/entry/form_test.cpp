@@ -142,6 +142,11 @@ TEST_F(FormTest, FilenameFieldRefusesWildcardsAndStaysOnTheLastPosition) {
     EXPECT_STREQ(wild, "*.?x");
 }
 
+std::string g_snapshot;
+void snapshot_field() {
+    g_snapshot = test::screen_text(kTop + 1, kLeft + 3, 8);
+}
+
 TEST_F(FormTest, NumericLayoutOnEnter) {
     char amount[8] = "";
     EXPECT_EQ(one_field(amount, "99999.99", '9', 0, T("12").key(kKeyEnter)), 0);
@@ -164,6 +169,22 @@ TEST_F(FormTest, NumericPointAndFraction) {
                         T("98765").key(kKeyHome).key(kKeyRight).key(kKeyRight).key(kKeyEnter)),
               0);
     EXPECT_STREQ(cut, "   9800");
+    // A digit typed after the point gathers the integer part at once (Ctrl-U first blanks the
+    // zeros the layout put in when the field was defined); F2 takes a look at the screen.
+    ASSERT_EQ(hotkey_set(kKeyF2, snapshot_field, 0), 0);
+    char moved[8] = "";
+    EXPECT_EQ(one_field(moved, "99999.99", '9', 0,
+                        T("12")
+                            .key(kKeyCtrlU)
+                            .key(kKeyRight)
+                            .key(kKeyRight)
+                            .key(kKeyRight)
+                            .text("5")
+                            .key(kKeyF2)
+                            .key(kKeyEnter)),
+              0);
+    EXPECT_EQ(g_snapshot, "   12.5 ");
+    EXPECT_STREQ(moved, "   1250");
 }
 
 TEST_F(FormTest, DateMaskPositionsAndRefusals) {
@@ -321,6 +342,26 @@ TEST_F(FormLayoutTest, TypingCarriesIntoTheNextField) {
     run(T("123456"));
     EXPECT_STREQ(a, "12345");
     EXPECT_STREQ(b, "6bbbb");
+}
+
+TEST_F(FormTest, TypingIntoAKeepTwoFieldGoesToItsEndAndClearsIt) {
+    char a[4] = "";
+    char b[4] = "xyz";
+    char c[4] = "";
+    char d[4] = "pqr";
+    ASSERT_EQ(form_begin(0x1F, 0x7F), 0);
+    ASSERT_EQ(form_field(1, 3, a, "***", 0, 0, nullptr, 0), 0);
+    ASSERT_EQ(form_field(2, 3, b, "***", 0, 2, nullptr, 0), 0);
+    ASSERT_EQ(form_field(3, 3, c, "***", 0, 0, nullptr, 0), 0);
+    ASSERT_EQ(form_field(4, 3, d, "***", 0, 2, nullptr, 0), 0);
+    // Typing carries into b on its last position; the next typed key clears b first. In d a
+    // table key comes first, so d keeps its text.
+    script(T("abcQ").key(kKeyTab).text("def").key(kKeyLeft).text("Z").key(kKeyCtrlEnter));
+    EXPECT_EQ(form_read(), 0);
+    EXPECT_STREQ(a, "abc");
+    EXPECT_STREQ(b, "Q  ");
+    EXPECT_STREQ(c, "def");
+    EXPECT_STREQ(d, "pZr");
 }
 
 TEST_F(FormLayoutTest, CtrlYBlanksTheRestOfTheForm) {
