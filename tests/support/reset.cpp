@@ -5,6 +5,8 @@
 #include "app/program.h"
 #include "app/user_index.h"
 #include "select/selection_list.h"
+#include "ui/entry/form.h"
+#include "ui/help/help.h"
 #include "ui/help/help_stack.h"
 #include "ui/menu/menu.h"
 #include "ui/screen/keyboard.h"
@@ -21,8 +23,10 @@ platform::HeadlessBackend& reset_program_state(int rows, bool mono, bool mouse) 
     menu_state_reset();
     screen_reset();
     keyboard_reset();
+    form_reset();
     window_reset();
     help_stack_reset();
+    help_reset();
     selection_reset();
     user_index_reset();
     program_reset();
