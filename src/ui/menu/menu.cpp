@@ -146,7 +146,7 @@ int menu_item(int row, int col, const char* text, int hot_letter, int tag, int f
 
     raw->row = static_cast<std::int16_t>(row);
     raw->col = static_cast<std::uint8_t>(col);
-    raw->text = text;
+    raw->text = text != nullptr ? text : "";  // drawing and movement measure the text
     raw->hot_letter = static_cast<std::uint8_t>(hot_letter);
     raw->tag = static_cast<std::int16_t>(tag);
     raw->flags = static_cast<std::uint8_t>(flags);

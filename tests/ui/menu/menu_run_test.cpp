@@ -285,6 +285,17 @@ TEST_F(MenuRunTest, RoutineCallLeavesTheMenuWindowOnTopAndHelpBalanced) {
     EXPECT_EQ(help_current_category(), 2);
 }
 
+TEST_F(MenuRunTest, ClosingTheMenuReactivatesTheWindowThatWasActiveBefore) {
+    const std::uint16_t base = window_open(0, 0, 24, 79, 5, 0x07, 0x07);
+    ASSERT_NE(base, 0);
+    TreeOptions o;
+    o.run = messy_routine;  // leaves a window of its own between the base and the menu
+    define_tree(o);
+    EXPECT_EQ(run({kChar('r'), kKeyEsc}), -1);
+    EXPECT_EQ(window_state().open_count, 2);
+    EXPECT_EQ(window_handle(), base);
+}
+
 TEST_F(MenuRunTest, AllDisabledRootGives13AndLeavesTheScreenAsItWas) {
     const auto before = snapshot();
     ASSERT_EQ(menu_begin(2, 20, 8, 45, 0, 0x19, 0x19, nullptr), 0);
@@ -346,6 +357,16 @@ TEST_F(MenuRunTest, PullDownLeftRightMovesAlongTheBarWithAutoOpen) {
     EXPECT_EQ(window_state().open_count, 2);
     EXPECT_TRUE(bar_on(kUsage));
     EXPECT_EQ(text_at(kBarRow + 1, kBarCol, 11), "Usage of it");
+
+    // Right from a pull-down onto a pull-down item opens the neighbour's pull-down at once.
+    start_screen();
+    define_tree();
+    backend->script_keys({kKeyEnter, kKeyRight, kKeyDown, kKeyRight});
+    EXPECT_THROW(menu_run(), platform::HeadlessScriptExhausted);
+    EXPECT_EQ(window_state().open_count, 3);
+    EXPECT_EQ(text_at(kDropRow, kDropCol + 1, 5), "Alpha");
+    EXPECT_EQ(attr_at(kDropRow, kDropCol + 1), 0x5E);
+    EXPECT_EQ(text_at(kPullRow, kPullCol + 1, 4), "    ");  // Pull's pull-down has closed
 
     // Left with the switch still set opens Drop again; Esc there clears the switch, so the next
     // Left only moves.
@@ -566,6 +587,20 @@ TEST_F(MenuMouseTest, ClickOnTheBarFromAPullDownMovesThereByHotLetter) {
     EXPECT_EQ(menu_run(), -1);
     ASSERT_EQ(g_log.size(), 1u);
     EXPECT_EQ(g_log[0].what, "usage");
+}
+
+// Without level bit 1 the menu leaves the mouse to key_read, where a click is Enter on the bar.
+TEST_F(MenuMouseTest, WithoutLevelBitOneAClickIsJustEnter) {
+    mouse_set_level(1);
+    define_tree();
+    click(12, 40);  // key_read: Enter on Browse, the bar opens
+    backend->script_key(kChar('o'));
+    click(12, 40, 2);  // Esc
+    click(12, 40, 2);  // Esc
+    EXPECT_EQ(menu_run(), -1);
+    EXPECT_EQ(window_error, 1);
+    ASSERT_EQ(g_log.size(), 1u);
+    EXPECT_EQ(g_log[0].what, "one");
 }
 
 TEST_F(MenuMouseTest, KeysStillWorkWhileTheMouseIsPolled) {
