@@ -6,9 +6,11 @@
 #include "app/user_index.h"
 #include "select/selection_list.h"
 #include "ui/help/help_stack.h"
+#include "ui/pick/file_pick.h"
 #include "ui/screen/keyboard.h"
 #include "ui/screen/screen.h"
 #include "ui/screen/window.h"
+#include "viewer/file_viewer.h"
 
 namespace mirtal::test {
 
@@ -24,6 +26,8 @@ platform::HeadlessBackend& reset_program_state(int rows, bool mono, bool mouse) 
     selection_reset();
     user_index_reset();
     program_reset();
+    file_pick_reset();
+    file_view_reset();
     return ref;
 }
 
