@@ -9,9 +9,11 @@
 #include "ui/help/help.h"
 #include "ui/help/help_stack.h"
 #include "ui/menu/menu.h"
+#include "ui/pick/file_pick.h"
 #include "ui/screen/keyboard.h"
 #include "ui/screen/screen.h"
 #include "ui/screen/window.h"
+#include "viewer/file_viewer.h"
 
 namespace mirtal::test {
 
@@ -30,6 +32,8 @@ platform::HeadlessBackend& reset_program_state(int rows, bool mono, bool mouse) 
     selection_reset();
     user_index_reset();
     program_reset();
+    file_pick_reset();
+    file_view_reset();
     return ref;
 }
 
