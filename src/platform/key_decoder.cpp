@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "platform/cp437.h"
+#include "platform/key_codes.h"
 
 namespace mirtal::platform {
 namespace {
@@ -11,16 +12,6 @@ namespace {
 constexpr std::uint8_t kEsc = 0x1B;
 // A sequence longer than this is garbage, not a key.
 constexpr std::size_t kMaxSequence = 64;
-
-// US keyboard scan codes of the printable ASCII characters 0x20-0x7E.
-constexpr std::array<std::uint8_t, 95> kScan = {
-    0x39, 0x02, 0x28, 0x04, 0x05, 0x06, 0x08, 0x28, 0x0A, 0x0B, 0x09, 0x0D, 0x33, 0x0C, 0x34, 0x35,
-    0x0B, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0x08, 0x09, 0x0A, 0x27, 0x27, 0x33, 0x0D, 0x34, 0x35,
-    0x03, 0x1E, 0x30, 0x2E, 0x20, 0x12, 0x21, 0x22, 0x23, 0x17, 0x24, 0x25, 0x26, 0x32, 0x31, 0x18,
-    0x19, 0x10, 0x13, 0x1F, 0x14, 0x16, 0x2F, 0x11, 0x2D, 0x15, 0x2C, 0x1A, 0x2B, 0x1B, 0x07, 0x0C,
-    0x29, 0x1E, 0x30, 0x2E, 0x20, 0x12, 0x21, 0x22, 0x23, 0x17, 0x24, 0x25, 0x26, 0x32, 0x31, 0x18,
-    0x19, 0x10, 0x13, 0x1F, 0x14, 0x16, 0x2F, 0x11, 0x2D, 0x15, 0x2C, 0x1A, 0x2B, 0x1B, 0x29,
-};
 
 constexpr KeyCode code(int scan, int ch) {
     return static_cast<KeyCode>((scan << 8) | ch);
@@ -81,6 +72,17 @@ KeyCode special_key(Key key, int mods) {
     return c.plain;
 }
 
+// Alt with a printable character: the BIOS code for letters, digits, - and =, and the
+// enhanced keyboard's codes for the other punctuation keys (Alt-[ 1A00h...).
+KeyCode alt_char_key(std::uint8_t ch) {
+    if (ch == ' ') return 0x3920;
+    if (const KeyCode k = key_for_alt(static_cast<char>(ch)); k != 0) return k;
+    const std::uint8_t scan = scan_code_of(ch);
+    if (scan >= 0x02 && scan <= 0x0D)
+        return key_for_alt(static_cast<char>("1234567890-="[scan - 2]));
+    return code(scan, 0);
+}
+
 // A control byte as it arrives alone (not after ESC).
 KeyCode control_key(std::uint8_t b, std::uint8_t erase) {
     switch (b) {
@@ -107,7 +109,7 @@ KeyCode control_key(std::uint8_t b, std::uint8_t erase) {
         default:
             break;
     }
-    if (b >= 0x01 && b <= 0x1A) return code(kScan[static_cast<std::size_t>('a' + b - 1 - 0x20)], b);
+    if (b >= 0x01 && b <= 0x1A) return key_for_ctrl(static_cast<char>('a' + b - 1));
     return 0;
 }
 
@@ -125,7 +127,7 @@ KeyCode alt_control_key(std::uint8_t b) {
         default:
             break;
     }
-    if (b >= 0x01 && b <= 0x1A) return key_for_alt_char(static_cast<std::uint8_t>('a' + b - 1));
+    if (b >= 0x01 && b <= 0x1A) return alt_char_key(static_cast<std::uint8_t>('a' + b - 1));
     return 0;
 }
 
@@ -152,7 +154,7 @@ KeyCode modified_char_key(int cp, int mods, std::uint8_t erase) {
     }
     if (cp < 0x20 || cp > 0x7E) return 0;
     const auto ch = static_cast<std::uint8_t>(cp);
-    if (mods & kAlt) return key_for_alt_char(ch);
+    if (mods & kAlt) return alt_char_key(ch);
     if (mods & kCtrl) {
         if (ch >= 'a' && ch <= 'z') return control_key(static_cast<std::uint8_t>(ch - 0x60), erase);
         if (ch >= 'A' && ch <= 'Z') return control_key(static_cast<std::uint8_t>(ch - 0x40), erase);
@@ -298,20 +300,6 @@ bool is_utf8_continuation(std::uint8_t b) {
 
 }  // namespace
 
-KeyCode key_for_char(std::uint8_t ch) {
-    if (ch < 0x20 || ch > 0x7E) return 0;
-    return code(kScan[ch - 0x20], ch);
-}
-
-KeyCode key_for_alt_char(std::uint8_t ch) {
-    if (ch < 0x20 || ch > 0x7E) return 0;
-    const int scan = kScan[ch - 0x20];
-    if (ch == ' ') return 0x3920;
-    // The digit row and - = have Alt codes of their own.
-    if (scan >= 0x02 && scan <= 0x0D) return code(scan + 0x76, 0);
-    return code(scan, 0);
-}
-
 int esc_delay_ms(const char* env) {
     if (env != nullptr && *env != '\0') {
         char* end = nullptr;
@@ -435,7 +423,7 @@ KeyDecoder::Parse KeyDecoder::parse_escape(std::size_t start, std::size_t& pos, 
     if (next < 0x20 || next == 0x7F) {
         push_key(alt_control_key(next), out);
     } else if (next < 0x80) {
-        push_key(key_for_alt_char(next), out);
+        push_key(alt_char_key(next), out);
     } else {
         // Alt with a character beyond ASCII: the PC has no such key; the character stands.
         pos = start + 1;
@@ -451,7 +439,7 @@ KeyDecoder::Parse KeyDecoder::parse_csi(std::size_t start, std::size_t& pos, boo
         if (!final) return Parse::incomplete;
         // ESC [ and nothing more: Alt-[ (after an Esc of its own when an ESC came first).
         if (alt) push_key(0x011B, out);
-        push_key(key_for_alt_char('['), out);
+        push_key(alt_char_key('['), out);
         pos = i;
         return Parse::done;
     }
@@ -607,7 +595,7 @@ KeyDecoder::Parse KeyDecoder::parse_ss3(std::size_t start, std::size_t& pos, boo
         if (!final) return Parse::incomplete;
         // ESC O and nothing more: Alt-O.
         if (alt) push_key(0x011B, out);
-        push_key(key_for_alt_char('O'), out);
+        push_key(alt_char_key('O'), out);
         pos = i;
         return Parse::done;
     }
@@ -656,7 +644,7 @@ KeyDecoder::Parse KeyDecoder::parse_ss3(std::size_t start, std::size_t& pos, boo
     if (f >= 'j' && f <= 'y') {
         static constexpr char kKeypad[] = "*+,-./0123456789";
         const auto ch = static_cast<std::uint8_t>(kKeypad[f - 'j']);
-        push_key(alt ? key_for_alt_char(ch) : key_for_char(ch), out);
+        push_key(alt ? alt_char_key(ch) : key_for_char(ch), out);
         return Parse::done;
     }
     push_key(letter_key(f, mods), out);

@@ -59,11 +59,6 @@ class KeyDecoder {
     int mouse_buttons_ = 0;
 };
 
-// The BIOS code of a printable ASCII character with its US-keyboard scan code (0 for others).
-KeyCode key_for_char(std::uint8_t ch);
-// Alt plus a printable ASCII character (0 when the PC has no such key).
-KeyCode key_for_alt_char(std::uint8_t ch);
-
 // How long a lone ESC waits for a following byte: ESCDELAY (milliseconds) when it is a number,
 // otherwise 40 ms.
 int esc_delay_ms(const char* escdelay_env);
