@@ -5,7 +5,10 @@
 #include "app/program.h"
 #include "app/user_index.h"
 #include "select/selection_list.h"
+#include "ui/entry/form.h"
+#include "ui/help/help.h"
 #include "ui/help/help_stack.h"
+#include "ui/menu/menu.h"
 #include "ui/pick/file_pick.h"
 #include "ui/screen/keyboard.h"
 #include "ui/screen/screen.h"
@@ -19,10 +22,13 @@ platform::HeadlessBackend& reset_program_state(int rows, bool mono, bool mouse) 
     auto backend = std::make_unique<platform::HeadlessBackend>(rows, mono, mouse);
     platform::HeadlessBackend& ref = *backend;
     platform::install(std::move(backend));
+    menu_state_reset();
     screen_reset();
     keyboard_reset();
+    form_reset();
     window_reset();
     help_stack_reset();
+    help_reset();
     selection_reset();
     user_index_reset();
     program_reset();
