@@ -3,15 +3,20 @@
 #include <memory>
 
 #include "app/program.h"
+#include "app/record_browser.h"
+#include "app/startup_screen.h"
 #include "app/user_index.h"
+#include "reports/scratch_file.h"
 #include "select/selection_list.h"
 #include "ui/entry/form.h"
 #include "ui/help/help.h"
 #include "ui/help/help_stack.h"
 #include "ui/menu/menu.h"
+#include "ui/pick/file_pick.h"
 #include "ui/screen/keyboard.h"
 #include "ui/screen/screen.h"
 #include "ui/screen/window.h"
+#include "viewer/file_viewer.h"
 
 namespace mirtal::test {
 
@@ -30,6 +35,11 @@ platform::HeadlessBackend& reset_program_state(int rows, bool mono, bool mouse) 
     selection_reset();
     user_index_reset();
     program_reset();
+    startup_screen_reset();
+    record_browser_reset();
+    scratch_file_state() = ScratchFileState{};
+    file_pick_reset();
+    file_view_reset();
     return ref;
 }
 

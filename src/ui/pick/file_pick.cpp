@@ -33,26 +33,6 @@ bool byte_less(const std::string& a, const std::string& b) {
     return c != 0 ? c < 0 : a.size() < b.size();
 }
 
-enum class Listing { ok, no_files };
-
-// Reads the current directory: its subdirectories, then the files that match.
-Listing read_entries(std::vector<std::string>& entries, bool first_listing) {
-    platform::DirectorySearch search;
-    platform::FindData found;
-    for (bool ok = search.find_first("*.*", platform::kAttrDirectory, found);
-         ok && static_cast<int>(entries.size()) < kFilePickMaxEntries;
-         ok = search.find_next(found)) {
-        if (found.attrib & platform::kAttrDirectory) entries.push_back(found.name + "/");
-    }
-    bool ok = search.find_first(state.name_part, 0, found);
-    if (!ok && first_listing) return Listing::no_files;
-    for (; ok && static_cast<int>(entries.size()) < kFilePickMaxEntries;
-         ok = search.find_next(found)) {
-        entries.push_back(found.name);
-    }
-    return Listing::ok;
-}
-
 }  // namespace
 
 FilePickState& file_pick_state() {
@@ -60,6 +40,31 @@ FilePickState& file_pick_state() {
 }
 void file_pick_reset() {
     state = FilePickState{};
+}
+
+int file_pick_list_directory(const std::string& name_part, bool first_listing,
+                             std::vector<std::string>& entries) {
+    entries.clear();
+    platform::DirectorySearch search;
+    platform::FindData found;
+    for (bool ok = search.find_first("*.*", platform::kAttrDirectory, found);
+         ok && static_cast<int>(entries.size()) < kFilePickMaxEntries;
+         ok = search.find_next(found)) {
+        if (found.attrib & platform::kAttrDirectory) entries.push_back(found.name + "/");
+    }
+    bool ok = search.find_first(name_part, 0, found);
+    if (!ok && first_listing) {
+        entries.clear();
+        return 24;
+    }
+    for (; ok && static_cast<int>(entries.size()) < kFilePickMaxEntries;
+         ok = search.find_next(found)) {
+        entries.push_back(found.name);
+    }
+    // A directory we may enter but not read still offers the way back.
+    if (entries.empty()) entries.push_back("../");
+    std::sort(entries.begin(), entries.end(), byte_less);
+    return 0;
 }
 
 std::string file_pick_shown_name(const std::string& entry, int width) {
@@ -99,23 +104,15 @@ const char* file_pick(int top_row, int left_col, int bottom_row, int right_col, 
             change_to = state.current;
 
             std::vector<std::string> entries;
-            entries.reserve(64);
-            if (read_entries(entries, first) == Listing::no_files) {
-                window_error = 24;
+            if (const int code = file_pick_list_directory(state.name_part, first, entries)) {
+                window_error = code;
                 return nullptr;
             }
-            // A directory we may enter but not read still offers the way back.
-            if (entries.empty()) entries.push_back("../");
-            std::sort(entries.begin(), entries.end(), byte_less);
 
             std::vector<std::string> shown;
+            for (const std::string& e : entries) shown.push_back(file_pick_shown_name(e, width));
             std::vector<const char*> items;
-            shown.reserve(entries.size());
-            items.reserve(entries.size() + 1);
-            for (const std::string& e : entries) {
-                shown.push_back(file_pick_shown_name(e, width));
-                items.push_back(shown.back().c_str());
-            }
+            for (const std::string& e : shown) items.push_back(e.c_str());
             items.push_back(nullptr);
 
             const int chosen =

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "ui/pick/pick_list.h"
 
@@ -24,6 +25,12 @@ struct FilePickState {
 };
 FilePickState& file_pick_state();
 void file_pick_reset();
+
+// The entries of the current directory as the picker lists them: subdirectories as "name/",
+// then the files matching name_part, at most kFilePickMaxEntries in the order found, then
+// sorted by bytes. 0, or 24 when no file matches and first_listing is set.
+int file_pick_list_directory(const std::string& name_part, bool first_listing,
+                             std::vector<std::string>& entries);
 
 // The shown form of an entry: cut to width with a '~' (before a directory's '/') when it
 // is longer.
