@@ -11,27 +11,78 @@
 namespace mirtal {
 
 namespace {
-void not_available_yet() { error_box("Not available yet"); }
-void name_search() { not_available_yet(); }
-void protocol_selection() { not_available_yet(); }
-void level_selection() { not_available_yet(); }
-void usage_selection() { not_available_yet(); }
-void count_limits_selection(int) { not_available_yet(); }
-void byte_limits_selection(int) { not_available_yet(); }
-void date_limits_selection(int) { not_available_yet(); }
-void list_records_to_file() { not_available_yet(); }
-void protocol_stats() { not_available_yet(); }
-void usage_stats() { not_available_yet(); }
-void security_level_stats() { not_available_yet(); }
-void download_count_selection() { count_limits_selection(1); }
-void download_bytes_selection() { byte_limits_selection(1); }
-void upload_count_selection() { count_limits_selection(0); }
-void upload_bytes_selection() { byte_limits_selection(0); }
-void last_on_selection() { date_limits_selection(1); }
-void dir_date_selection() { date_limits_selection(0); }
-void expiration_selection() { date_limits_selection(2); }
+void not_available_yet() {
+    error_box("Not available yet");
+}
+void name_search() {
+    not_available_yet();
+}
+void protocol_selection() {
+    not_available_yet();
+}
+void level_selection() {
+    not_available_yet();
+}
+void usage_selection() {
+    not_available_yet();
+}
+void count_limits_selection(int) {
+    not_available_yet();
+}
+void byte_limits_selection(int) {
+    not_available_yet();
+}
+void date_limits_selection(int) {
+    not_available_yet();
+}
+void list_records_to_file() {
+    not_available_yet();
+}
+void protocol_stats() {
+    not_available_yet();
+}
+void usage_stats() {
+    not_available_yet();
+}
+void security_level_stats() {
+    not_available_yet();
+}
+void download_count_selection() {
+    count_limits_selection(1);
+}
+void download_bytes_selection() {
+    byte_limits_selection(1);
+}
+void upload_count_selection() {
+    count_limits_selection(0);
+}
+void upload_bytes_selection() {
+    byte_limits_selection(0);
+}
+void last_on_selection() {
+    date_limits_selection(1);
+}
+void dir_date_selection() {
+    date_limits_selection(0);
+}
+void expiration_selection() {
+    date_limits_selection(2);
+}
 
 constexpr int kPulldownRow = 13;
+
+// "Downloads" and "Uploads" of the View Records bar: each drops a Number/Totals pull-down, ten
+// columns wide from the column `left` (tags tag*10 + 1..3).
+void transfer_item(int col, int left, const char* text, char hot, int tag, void (*number)(),
+                   void (*totals)(), const char* description) {
+    menu_item(0, col, text, hot, tag, ITEM_PULLDOWN, nullptr, 0, 2);
+    menu_begin(kPulldownRow, left, 18, left + 9, 0, 0x0E, 0x1B, nullptr);
+    menu_item(0, 1, "Number", 'N', tag * 10 + 1, 0, number, 0, 17);
+    menu_item(1, 1, "Totals", 'T', tag * 10 + 2, 0, totals, 0, 16);
+    menu_item(3, 1, "Quit", 'Q', tag * 10 + 3, 0, nullptr, 0, 0);
+    menu_end(tag * 10 + 1, MENU_PULLDOWN, 0, 1, 0x1E, 0x1B, 0x00, 0x5E);
+    menu_item_desc(1, 0, 0x1A, description);
+}
 }  // namespace
 
 void menu_open_routine() {
@@ -39,7 +90,9 @@ void menu_open_routine() {
     shadow_07();
 }
 
-void browse_all_records() { record_browser(); }
+void browse_all_records() {
+    record_browser();
+}
 
 void main_menu_define() {
     menu_begin(9, 27, 18, 53, 0, 0x19, 0x19, menu_open_routine);
@@ -57,21 +110,10 @@ void main_menu_define() {
     menu_item(0, 31, "uSage", 'S', 15, 0, usage_selection, 0, 2);
     menu_item_desc(1, 0, 0x1A, "Display users by times on           ");
 
-    menu_item(0, 38, "Downloads", 'D', 16, ITEM_PULLDOWN, nullptr, 0, 2);
-    menu_begin(kPulldownRow, 42, 18, 51, 0, 0x0E, 0x1B, nullptr);
-    menu_item(0, 1, "Number", 'N', 161, 0, download_count_selection, 0, 17);
-    menu_item(1, 1, "Totals", 'T', 162, 0, download_bytes_selection, 0, 16);
-    menu_item(3, 1, "Quit", 'Q', 163, 0, nullptr, 0, 0);
-    menu_end(161, MENU_PULLDOWN, 0, 1, 0x1E, 0x1B, 0x00, 0x5E);
-    menu_item_desc(1, 0, 0x1A, "Display users with download levels  ");
-
-    menu_item(0, 49, "Uploads", 'U', 17, ITEM_PULLDOWN, nullptr, 0, 2);
-    menu_begin(kPulldownRow, 52, 18, 61, 0, 0x0E, 0x1B, nullptr);
-    menu_item(0, 1, "Number", 'N', 171, 0, upload_count_selection, 0, 17);
-    menu_item(1, 1, "Totals", 'T', 172, 0, upload_bytes_selection, 0, 16);
-    menu_item(3, 1, "Quit", 'Q', 173, 0, nullptr, 0, 0);
-    menu_end(171, MENU_PULLDOWN, 0, 1, 0x1E, 0x1B, 0x00, 0x5E);
-    menu_item_desc(1, 0, 0x1A, "Display users with upload levels    ");
+    transfer_item(38, 42, "Downloads", 'D', 16, download_count_selection, download_bytes_selection,
+                  "Display users with download levels  ");
+    transfer_item(49, 52, "Uploads", 'U', 17, upload_count_selection, upload_bytes_selection,
+                  "Display users with upload levels    ");
 
     menu_item(0, 58, "daTes", 'T', 18, ITEM_PULLDOWN, nullptr, 0, 2);
     menu_begin(kPulldownRow, 60, 19, 71, 0, 0x0E, 0x1B, nullptr);
