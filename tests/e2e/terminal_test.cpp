@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include <cstdlib>
-#include <regex>
 #include <string>
 
 #include "support/temp_dir.h"
@@ -132,10 +131,12 @@ TEST(Terminal, SigtermPutsTheTerminalBack) {
     TmuxSession t(probe_command("--mouse"));
     ASSERT_TRUE(t.wait_for_text("Press keys; q ends.")) << t.capture();
     EXPECT_EQ(t.format("#{mouse_any_flag} #{mouse_sgr_flag}"), "1 1");
-    std::smatch m;
     const std::string pane = t.capture();
-    ASSERT_TRUE(std::regex_search(pane, m, std::regex("pid=([0-9]+)")));
-    ASSERT_EQ(::kill(std::stoi(m[1]), SIGTERM), 0);
+    const std::size_t at = pane.find("pid=");
+    ASSERT_NE(at, std::string::npos) << pane;
+    const int pid = std::atoi(pane.c_str() + at + 4);
+    ASSERT_GT(pid, 0);
+    ASSERT_EQ(::kill(pid, SIGTERM), 0);
     ASSERT_TRUE(t.wait_for_text("probe-exit=143")) << t.capture();
     EXPECT_NE(t.capture().find("before-probe"), std::string::npos);
     EXPECT_EQ(t.format("#{alternate_on} #{cursor_flag} #{wrap_flag}"), "0 1 1");
