@@ -45,19 +45,29 @@ const std::vector<Case>& cases() {
         // characters with their US scan codes
         {"letters", "aA", {0x1E61, 0x1E41}},
         {"digits and shifted digits", "1!0)", {0x0231, 0x0221, 0x0B30, 0x0B29}},
-        {"punctuation", " /~-=[;',.\\`", {0x3920, 0x352F, 0x297E, 0x0C2D, 0x0D3D, 0x1A5B, 0x273B,
-                                          0x2827, 0x332C, 0x342E, 0x2B5C, 0x2960}},
+        {"punctuation",
+         " /~-=[;',.\\`",
+         {0x3920, 0x352F, 0x297E, 0x0C2D, 0x0D3D, 0x1A5B, 0x273B, 0x2827, 0x332C, 0x342E, 0x2B5C,
+          0x2960}},
         // control bytes
         {"Ctrl letters", "\x01\x04\x15\x0c\x1a", {0x1E01, 0x2004, 0x1615, 0x260C, 0x2C1A}},
         {"Enter, Ctrl-Enter, Tab", "\r\n\t", {0x1C0D, 0x1C0A, 0x0F09}},
         {"Backspace is VERASE, the other Ctrl-Backspace", "\x7f\x08", {0x0E08, 0x0E7F}},
-        {"Ctrl punctuation", std::string("\x1c\x1d\x1e\x1f\x00", 5),
+        {"Ctrl punctuation",
+         std::string("\x1c\x1d\x1e\x1f\x00", 5),
          {0x2B1C, 0x1B1D, 0x071E, 0x0C1F, 0x0300}},
         // ESC x is Alt-x
-        {"Alt letters of the hot keys", "\x1bl\x1bn\x1bp\x1bs\x1b" "d\x1bu\x1b" "f",
+        {"Alt letters of the hot keys",
+         "\x1bl\x1bn\x1bp\x1bs\x1b"
+         "d\x1bu\x1b"
+         "f",
          {0x2600, 0x3100, 0x1900, 0x1F00, 0x2000, 0x1600, 0x2100}},
         {"Alt with Shift is Alt", "\x1bL", {0x2600}},
-        {"Alt digits", "\x1b" "1\x1b" "0\x1b-", {0x7800, 0x8100, 0x8200}},
+        {"Alt digits",
+         "\x1b"
+         "1\x1b"
+         "0\x1b-",
+         {0x7800, 0x8100, 0x8200}},
         {"Alt-Backspace, Alt-Enter", "\x1b\x7f\x1b\r", {0x0E00, 0x1C00}},
         // cursor keys
         {"arrows CSI", "\x1b[A\x1b[B\x1b[C\x1b[D", {0x4800, 0x5000, 0x4D00, 0x4B00}},
@@ -69,11 +79,13 @@ const std::vector<Case>& cases() {
         {"F1 variants", "\x1bOP\x1b[11~\x1b[[A", {0x3B00, 0x3B00, 0x3B00}},
         {"F2-F4 SS3", "\x1bOQ\x1bOR\x1bOS", {0x3C00, 0x3D00, 0x3E00}},
         {"F4, F5 Linux console", "\x1b[[D\x1b[[E", {0x3E00, 0x3F00}},
-        {"F5-F12", "\x1b[15~\x1b[17~\x1b[18~\x1b[19~\x1b[20~\x1b[21~\x1b[23~\x1b[24~",
+        {"F5-F12",
+         "\x1b[15~\x1b[17~\x1b[18~\x1b[19~\x1b[20~\x1b[21~\x1b[23~\x1b[24~",
          {0x3F00, 0x4000, 0x4100, 0x4200, 0x4300, 0x4400, 0x8500, 0x8600}},
         // xterm modifier parameter
         {"Ctrl-Left/Right", "\x1b[1;5D\x1b[1;5C", {0x7300, 0x7400}},
-        {"Ctrl-Home/End/PgUp/PgDn", "\x1b[1;5H\x1b[1;5F\x1b[5;5~\x1b[6;5~",
+        {"Ctrl-Home/End/PgUp/PgDn",
+         "\x1b[1;5H\x1b[1;5F\x1b[5;5~\x1b[6;5~",
          {0x7700, 0x7500, 0x8400, 0x7600}},
         {"Alt-Up, Ctrl-Up", "\x1b[1;3A\x1b[1;5A", {0x9800, 0x8D00}},
         {"Shift/Ctrl/Alt F1", "\x1b[1;2P\x1b[1;5P\x1b[1;3P", {0x5400, 0x5E00, 0x6800}},
@@ -95,7 +107,10 @@ const std::vector<Case>& cases() {
         {"keypad application mode", "\x1bOM\x1bOq", {0x1C0D, 0x0231}},
         // UTF-8 characters the code page has
         {"UTF-8 e acute and box line", "\xc3\xa9\xe2\x94\x80", {0x0082, 0x00C4}},
-        {"UTF-8 without CP437 glyph dropped", "\xe2\x82\xac" "a", {0x1E61}},
+        {"UTF-8 without CP437 glyph dropped",
+         "\xe2\x82\xac"
+         "a",
+         {0x1E61}},
         // unknown or foreign sequences vanish whole
         {"unknown tilde number", "\x1b[99~x", {0x2D78}},
         {"too many parameters", "\x1b[1;2;3;4Ax", {0x2D78}},
@@ -180,7 +195,8 @@ TEST(KeyDecoder, SgrMouseReports) {
     d.feed(";5M", out);
     d.feed("\x1b[<32;12;6M\x1b[<0;12;6m\x1b[<2;1;1M\x1b[<2;1;1m\x1b[<35;80;25M", out);
     ASSERT_EQ(out.size(), 6u);
-    const int expected[6][3] = {{4, 9, 1}, {5, 11, 1}, {5, 11, 0}, {0, 0, 2}, {0, 0, 0}, {24, 79, 0}};
+    const int expected[6][3] = {{4, 9, 1}, {5, 11, 1}, {5, 11, 0},
+                                {0, 0, 2}, {0, 0, 0},  {24, 79, 0}};
     for (std::size_t i = 0; i < out.size(); ++i) {
         EXPECT_EQ(out[i].kind, InputEvent::Kind::mouse) << i;
         EXPECT_EQ(out[i].row, expected[i][0]) << i;

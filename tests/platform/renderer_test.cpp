@@ -13,7 +13,8 @@ constexpr int kRows = 25;
 struct Frame {
     std::vector<std::uint16_t> cells = std::vector<std::uint16_t>(kRows * 80, 0x0720);
     void put(int row, int col, std::uint8_t attr, std::uint8_t ch) {
-        cells[static_cast<std::size_t>(row * 80 + col)] = static_cast<std::uint16_t>(attr << 8 | ch);
+        cells[static_cast<std::size_t>(row * 80 + col)] =
+            static_cast<std::uint16_t>(attr << 8 | ch);
     }
 };
 

@@ -1,0 +1,159 @@
+// The terminal backend with a real terminal: tmux runs the probe program, and the tests read
+// what the pane shows and which modes it is in.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "support/temp_dir.h"
+#include "support/tmux.h"
+
+namespace mirtal::test {
+namespace {
+
+// The probe beside this test binary (ctest also names the build directory).
+std::string probe_path() {
+    if (const char* dir = std::getenv("MIRTAL_BUILD_DIR"))
+        return std::string(dir) + "/tests/term_probe";
+    char self[4096];
+    const ssize_t n = ::readlink("/proc/self/exe", self, sizeof self - 1);
+    std::string path(self, n > 0 ? static_cast<std::size_t>(n) : 0);
+    return path.substr(0, path.rfind('/') + 1) + "term_probe";
+}
+
+// The probe in a UTF-8 locale, with something on the normal screen before it and its exit
+// status after it; cat then keeps the pane alive in the shell's terminal modes.
+std::string probe_command(const std::string& args = "") {
+    EXPECT_EQ(::access(probe_path().c_str(), X_OK), 0) << probe_path() << " is not built";
+    return "printf 'before-probe\\n'; env LANG=C.UTF-8 LC_ALL= NO_COLOR= " +
+           shell_quote(probe_path()) + " " + args + "; echo \"probe-exit=$?\"; exec cat";
+}
+
+// PC colour number to the ANSI number the terminal shows.
+int ansi(int pc) {
+    static const int swap[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+    return (pc & 8) + swap[pc & 7];
+}
+
+const PaneCell& cell(const PaneGrid& g, int row, int col) {
+    static const PaneCell none;
+    if (row >= static_cast<int>(g.size()) || col >= static_cast<int>(g[row].size())) return none;
+    return g[static_cast<std::size_t>(row)][static_cast<std::size_t>(col)];
+}
+
+std::string row_text(const PaneGrid& g, int row) {
+    std::string s;
+    if (row < static_cast<int>(g.size())) {
+        for (const auto& c : g[static_cast<std::size_t>(row)]) s += c.glyph;
+    }
+    return s;
+}
+
+TEST(Terminal, WindowsGlyphsAndColours) {
+    TmuxSession t(probe_command());
+    ASSERT_TRUE(t.wait_for_text("Press keys; q ends.")) << t.capture();
+    EXPECT_EQ(t.format("#{alternate_on} #{wrap_flag}"), "1 0");
+    const PaneGrid g = t.capture_cells();
+    ASSERT_GE(g.size(), 25u);
+
+    // Frame, title and its colours: white on blue, title yellow.
+    EXPECT_EQ(cell(g, 1, 1).glyph, "╔");
+    EXPECT_EQ(cell(g, 1, 1).fg, 15);
+    EXPECT_EQ(cell(g, 1, 1).bg, 4);
+    EXPECT_NE(row_text(g, 1).find("═ Colours ═"), std::string::npos);
+    EXPECT_EQ(cell(g, 1, 17).fg, ansi(0x0E));
+    // All 16 foregrounds and all 8 backgrounds.
+    for (int fg = 0; fg < 16; ++fg) {
+        EXPECT_EQ(cell(g, 2, 2 + fg * 2).glyph, "█") << fg;
+        EXPECT_EQ(cell(g, 2, 2 + fg * 2).fg, ansi(fg)) << fg;
+        EXPECT_EQ(cell(g, 2, 2 + fg * 2).bg, 0) << fg;
+    }
+    for (int bg = 0; bg < 8; ++bg) {
+        EXPECT_EQ(cell(g, 3, 2 + bg * 4).glyph, "b") << bg;
+        EXPECT_EQ(cell(g, 3, 2 + bg * 4).bg, ansi(bg)) << bg;
+        EXPECT_EQ(cell(g, 3, 2 + bg * 4).fg, 15) << bg;
+    }
+    EXPECT_TRUE(cell(g, 4, 2).blink);
+    EXPECT_FALSE(cell(g, 5, 2).blink);
+    // The shadow right of the frame: the background's shade in dark grey on black.
+    EXPECT_EQ(cell(g, 3, 39).glyph, "▒");
+    EXPECT_EQ(cell(g, 3, 39).fg, 8);
+    EXPECT_EQ(cell(g, 3, 39).bg, 0);
+    EXPECT_EQ(cell(g, 3, 41).fg, ansi(0x07));
+    EXPECT_EQ(cell(g, 3, 41).bg, ansi(0x01));
+    // The PC's glyphs, 0x01-0x1F and 0x7F included, and the frames of every style.
+    EXPECT_NE(row_text(g, 2).find("│☺☻♥♦♣♠►◄↑↓→←⌂é░▒▓█αßπ±°√"), std::string::npos);
+    EXPECT_NE(row_text(g, 3).find("┌─┐││└─┘  ╔═╗║║╚═╝  ╓─╖║║╙─╜"), std::string::npos);
+    EXPECT_NE(row_text(g, 4).find("╒═╕││╘═╛  ▄▄▄▌▐▀▀▀"), std::string::npos);
+    EXPECT_EQ(cell(g, 2, 43).fg, ansi(0x0E));
+    EXPECT_EQ(cell(g, 2, 43).bg, ansi(0x04));
+}
+
+TEST(Terminal, KeysArriveAsBiosCodes) {
+    TmuxSession t(probe_command());
+    ASSERT_TRUE(t.wait_for_text("Press keys; q ends.")) << t.capture();
+    struct Key {
+        const char* tmux;
+        const char* code;
+    };
+    const Key keys[] = {
+        {"Up", "4800"},   {"Down", "5000"},   {"Left", "4B00"},   {"Right", "4D00"},
+        {"Home", "4700"}, {"End", "4F00"},    {"PPage", "4900"},  {"NPage", "5100"},
+        {"F1", "3B00"},   {"F5", "3F00"},     {"F12", "8600"},    {"M-l", "2600"},
+        {"C-d", "2004"},  {"C-u", "1615"},    {"C-Left", "7300"}, {"C-Right", "7400"},
+        {"BTab", "0F00"}, {"Escape", "011B"}, {"a", "1E61"},      {"Enter", "1C0D"},
+        {"M-Up", "9800"}, {"DC", "5300"},     {"Escape", "011B"}, {"x", "2D78"},
+    };
+    int n = 0;
+    for (const Key& k : keys) {
+        t.send_keys({k.tmux});
+        const std::string want = "n=" + std::to_string(++n) + " key=" + k.code;
+        EXPECT_TRUE(t.wait_for_text(want)) << k.tmux << " should give " << k.code << "\n"
+                                           << t.capture();
+    }
+}
+
+TEST(Terminal, NormalScreenAndCursorAfterTheEnd) {
+    TmuxSession t(probe_command());
+    ASSERT_TRUE(t.wait_for_text("Press keys; q ends.")) << t.capture();
+    t.send_keys({"q"});
+    ASSERT_TRUE(t.wait_for_text("probe-exit=0")) << t.capture();
+    const std::string pane = t.capture();
+    EXPECT_NE(pane.find("before-probe"), std::string::npos) << pane;
+    EXPECT_NE(pane.find("term_probe done"), std::string::npos);
+    EXPECT_EQ(pane.find("Press keys"), std::string::npos);
+    EXPECT_EQ(t.format("#{alternate_on} #{cursor_flag} #{wrap_flag}"), "0 1 1");
+}
+
+TEST(Terminal, SigtermPutsTheTerminalBack) {
+    TmuxSession t(probe_command("--mouse"));
+    ASSERT_TRUE(t.wait_for_text("Press keys; q ends.")) << t.capture();
+    EXPECT_EQ(t.format("#{mouse_any_flag} #{mouse_sgr_flag}"), "1 1");
+    const std::string pane = t.capture();
+    const std::size_t at = pane.find("pid=");
+    ASSERT_NE(at, std::string::npos) << pane;
+    const int pid = std::atoi(pane.c_str() + at + 4);
+    ASSERT_GT(pid, 0);
+    ASSERT_EQ(::kill(pid, SIGTERM), 0);
+    ASSERT_TRUE(t.wait_for_text("probe-exit=143")) << t.capture();
+    EXPECT_NE(t.capture().find("before-probe"), std::string::npos);
+    EXPECT_EQ(t.format("#{alternate_on} #{cursor_flag} #{wrap_flag}"), "0 1 1");
+    EXPECT_EQ(t.format("#{mouse_any_flag} #{mouse_sgr_flag}"), "0 0");
+}
+
+TEST(Terminal, SmallTerminalShowsNoticeUntilItGrows) {
+    TmuxSession t(probe_command());
+    ASSERT_TRUE(t.wait_for_text("Press keys; q ends.")) << t.capture();
+    t.resize(60, 25);
+    ASSERT_TRUE(t.wait_for_text("Please enlarge the terminal")) << t.capture();
+    t.send_keys({"Up"});  // keys still work while the notice shows
+    t.resize(80, 25);
+    ASSERT_TRUE(t.wait_for_text("n=1 key=4800")) << t.capture();
+    EXPECT_TRUE(t.wait_for_text("Press keys; q ends.")) << t.capture();
+    EXPECT_EQ(t.capture().find("Please enlarge"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace mirtal::test

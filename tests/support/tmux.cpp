@@ -1,0 +1,199 @@
+#include "support/tmux.h"
+
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdio>
+#include <stdexcept>
+#include <thread>
+
+namespace mirtal::test {
+namespace {
+
+// How often a wait looks at the pane again.
+constexpr auto kPollInterval = std::chrono::milliseconds(20);
+
+std::string run(const std::string& command) {
+    std::FILE* p = ::popen(command.c_str(), "r");
+    if (p == nullptr) throw std::runtime_error("cannot run: " + command);
+    std::string out;
+    char buf[4096];
+    std::size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+    ::pclose(p);
+    return out;
+}
+
+void apply_sgr(const std::vector<int>& params, PaneCell& pen) {
+    if (params.empty()) {
+        pen = PaneCell{};
+        return;
+    }
+    for (std::size_t i = 0; i < params.size(); ++i) {
+        const int p = params[i];
+        if (p == 0) {
+            pen = PaneCell{};
+        } else if (p == 1) {
+            pen.bold = true;
+        } else if (p == 22) {
+            pen.bold = false;
+        } else if (p == 5) {
+            pen.blink = true;
+        } else if (p == 25) {
+            pen.blink = false;
+        } else if (p >= 30 && p <= 37) {
+            pen.fg = p - 30;
+        } else if (p == 39) {
+            pen.fg = -1;
+        } else if (p >= 40 && p <= 47) {
+            pen.bg = p - 40;
+        } else if (p == 49) {
+            pen.bg = -1;
+        } else if (p >= 90 && p <= 97) {
+            pen.fg = p - 90 + 8;
+        } else if (p >= 100 && p <= 107) {
+            pen.bg = p - 100 + 8;
+        } else if ((p == 38 || p == 48) && i + 2 < params.size() && params[i + 1] == 5) {
+            (p == 38 ? pen.fg : pen.bg) = params[i + 2];
+            i += 2;
+        } else if ((p == 38 || p == 48) && i + 4 < params.size() && params[i + 1] == 2) {
+            i += 4;
+        }
+    }
+}
+
+std::atomic<int> session_counter{0};
+
+}  // namespace
+
+PaneGrid parse_pane(const std::string& s) {
+    PaneGrid grid(1);
+    PaneCell pen;
+    std::size_t i = 0;
+    while (i < s.size()) {
+        const auto c = static_cast<unsigned char>(s[i]);
+        if (c == 0x1B) {
+            if (i + 1 < s.size() && s[i + 1] == '[') {
+                std::size_t j = i + 2;
+                std::vector<int> params;
+                int value = 0;
+                bool any = false;
+                while (j < s.size() &&
+                       ((s[j] >= '0' && s[j] <= '9') || s[j] == ';' || s[j] == ':')) {
+                    if (s[j] == ';' || s[j] == ':') {
+                        params.push_back(value);
+                        value = 0;
+                    } else {
+                        value = value * 10 + (s[j] - '0');
+                    }
+                    any = true;
+                    ++j;
+                }
+                if (any) params.push_back(value);
+                if (j < s.size() && s[j] == 'm') apply_sgr(params, pen);
+                i = j + 1;
+            } else {
+                i += 2;  // other escapes carry no cell
+            }
+            continue;
+        }
+        if (c == '\n') {
+            grid.emplace_back();
+            ++i;
+            continue;
+        }
+        std::size_t len = 1;
+        if (c >= 0xF0)
+            len = 4;
+        else if (c >= 0xE0)
+            len = 3;
+        else if (c >= 0xC0)
+            len = 2;
+        PaneCell cell = pen;
+        cell.glyph = s.substr(i, len);
+        grid.back().push_back(cell);
+        i += len;
+    }
+    if (grid.back().empty()) grid.pop_back();
+    return grid;
+}
+
+std::string shell_quote(const std::string& text) {
+    std::string out = "'";
+    for (char c : text) {
+        if (c == '\'') {
+            out += "'\\''";
+        } else {
+            out += c;
+        }
+    }
+    return out + "'";
+}
+
+TmuxSession::TmuxSession(const std::string& command, int cols, int rows) {
+    socket_ = "mirtal-test-" + std::to_string(::getpid()) + "-" + std::to_string(session_counter++);
+    tmux("-f /dev/null new-session -d -s t -x " + std::to_string(cols) + " -y " +
+         std::to_string(rows) + " " + shell_quote(command));
+    alive_ = true;
+    // A pane that outlives its program so that the tests can look at what it left behind.
+    tmux("set-option -t t remain-on-exit on");
+}
+
+TmuxSession::~TmuxSession() {
+    kill();
+}
+
+std::string TmuxSession::tmux(const std::string& args) {
+    return run("tmux -u -L " + socket_ + " " + args + " 2>/dev/null");
+}
+
+void TmuxSession::send_keys(std::initializer_list<std::string> keys) {
+    std::string args = "send-keys -t t";
+    for (const auto& k : keys) args += " " + shell_quote(k);
+    tmux(args);
+}
+
+void TmuxSession::send_text(const std::string& text) {
+    tmux("send-keys -t t -l " + shell_quote(text));
+}
+
+std::string TmuxSession::capture() {
+    return tmux("capture-pane -t t -p");
+}
+
+PaneGrid TmuxSession::capture_cells() {
+    return parse_pane(tmux("capture-pane -t t -p -e -N"));
+}
+
+std::string TmuxSession::format(const std::string& fmt) {
+    std::string out = tmux("display-message -t t -p " + shell_quote(fmt));
+    while (!out.empty() && (out.back() == '\n' || out.back() == '\r')) out.pop_back();
+    return out;
+}
+
+bool TmuxSession::wait_until(const std::function<bool(const std::string&)>& check,
+                             std::chrono::milliseconds timeout) {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    for (;;) {
+        if (check(capture())) return true;
+        if (std::chrono::steady_clock::now() >= deadline) return false;
+        std::this_thread::sleep_for(kPollInterval);
+    }
+}
+
+bool TmuxSession::wait_for_text(const std::string& text, std::chrono::milliseconds timeout) {
+    return wait_until([&](const std::string& pane) { return pane.find(text) != std::string::npos; },
+                      timeout);
+}
+
+void TmuxSession::resize(int cols, int rows) {
+    tmux("resize-window -t t -x " + std::to_string(cols) + " -y " + std::to_string(rows));
+}
+
+void TmuxSession::kill() {
+    if (!alive_) return;
+    tmux("kill-server");
+    alive_ = false;
+}
+
+}  // namespace mirtal::test

@@ -1,0 +1,67 @@
+// Drives a program inside a private tmux server for end-to-end tests: start it in a pane of a
+// given size, send keys, wait for screen content (never a fixed time), read the pane back with
+// its colours, kill it.
+#pragma once
+
+#include <chrono>
+#include <functional>
+#include <initializer_list>
+#include <string>
+#include <vector>
+
+namespace mirtal::test {
+
+// One cell of a captured pane: its glyph as UTF-8 and its colours as ANSI numbers 0-15
+// (-1: the terminal's default).
+struct PaneCell {
+    std::string glyph = " ";
+    int fg = -1;
+    int bg = -1;
+    bool bold = false;
+    bool blink = false;
+};
+using PaneGrid = std::vector<std::vector<PaneCell>>;
+
+// Reads the output of `tmux capture-pane -e -p` into cells.
+PaneGrid parse_pane(const std::string& escaped);
+
+// Puts a text in single quotes for sh.
+std::string shell_quote(const std::string& text);
+
+class TmuxSession {
+  public:
+    // Starts a detached session whose only pane runs command through sh.
+    explicit TmuxSession(const std::string& command, int cols = 80, int rows = 25);
+    ~TmuxSession();
+    TmuxSession(const TmuxSession&) = delete;
+    TmuxSession& operator=(const TmuxSession&) = delete;
+
+    // Keys by tmux's names ("Up", "C-Left", "M-l", "Escape", "F1") or plain characters.
+    void send_keys(std::initializer_list<std::string> keys);
+    // Text typed as it is.
+    void send_text(const std::string& text);
+    // The pane as text (rows joined by '\n').
+    std::string capture();
+    // The pane with its colours.
+    PaneGrid capture_cells();
+    // A tmux format for the pane ("#{alternate_on}", "#{cursor_flag}", ...).
+    std::string format(const std::string& fmt);
+    // Waits until the pane shows text; false when timeout passes first.
+    bool wait_for_text(const std::string& text,
+                       std::chrono::milliseconds timeout = std::chrono::seconds(5));
+    // Waits until check(capture()) holds.
+    bool wait_until(const std::function<bool(const std::string&)>& check,
+                    std::chrono::milliseconds timeout = std::chrono::seconds(5));
+    void resize(int cols, int rows);
+    // Ends the session and its programs.
+    void kill();
+
+    // Runs a tmux command on this session's server and returns its standard output.
+    std::string tmux(const std::string& args);
+
+  private:
+    std::string socket_;
+    bool alive_ = false;
+};
+
+}  // namespace mirtal::test
