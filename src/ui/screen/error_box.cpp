@@ -1,0 +1,38 @@
+#include "ui/screen/error_box.h"
+
+#include <cstring>
+
+#include "ui/screen/keyboard.h"
+#include "ui/screen/screen.h"
+#include "ui/screen/window.h"
+#include "ui/screen/window_output.h"
+
+namespace mirtal {
+
+int error_box(const char* message) {
+    const int len = static_cast<int>(std::strlen(message));
+    const int width = len + 3;  // the box spans columns left to left + width
+    int row = 0, col = 0;
+    cursor_get(row, col);
+    const int top = row <= 20 ? row + 2 : row - 4;
+    int left = col;
+    if (col + width >= screen_info.columns) left = screen_info.columns - width - 1;
+    if (left < 0) return window_error = kWinNoFit;
+
+    const TextAttr box_attr = screen_info.mono ? 0x07 : 0x4F;
+    const TextAttr text_attr = screen_info.mono ? 0x0F : 0x4E;
+    if (window_open(top, left, top + 2, left + width, 0, box_attr, box_attr) == 0) {
+        return window_error;
+    }
+    window_title("[ Error ]", 2, box_attr);
+    window_set_attr(text_attr);
+    window_putc(' ');
+    window_puts(message);
+    beep();
+    key_wait();
+    window_close();
+    cursor_set(row, col);
+    return window_error = kWinOk;
+}
+
+}  // namespace mirtal

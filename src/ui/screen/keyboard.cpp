@@ -1,0 +1,250 @@
+#include "ui/screen/keyboard.h"
+
+#include <new>
+
+#include "ui/screen/screen.h"
+
+namespace mirtal {
+
+namespace {
+KeyboardState state;
+
+// How long the mouse polling loop blocks when nothing happens: about three timer ticks. Mouse
+// reports and keys wake it at once.
+constexpr int kIdleWaitMs = 165;
+
+bool pop_key_ahead(KeyCode& key) {
+    if (state.key_ahead.empty()) return false;
+    key = state.key_ahead.front();
+    state.key_ahead.pop_front();
+    return true;
+}
+
+HotKey* find_hotkey(KeyCode key) {
+    for (HotKey* h = state.hotkeys.get(); h; h = h->next.get()) {
+        if (h->key == key) return h;
+    }
+    return nullptr;
+}
+
+// Runs a hot-key or menu routine on top of whatever waits for a key, and gives the waiting code
+// back the cursor and the menu it had.
+void run_routine(HotKeyRoutine routine) {
+    int start = 0, end = 0, row = 0, col = 0;
+    cursor_shape_get(start, end);
+    cursor_get(row, col);
+    void* const menu = state.current_menu;
+    routine();
+    state.current_menu = menu;
+    cursor_set(row, col);
+    cursor_shape_set(start, end);
+}
+
+// The key the mouse stands for, or 0 while it rests in the middle of the screen.
+KeyCode mouse_key() {
+    int status = 0, count = 0, row = 0, col = 0;
+    mouse_button_releases(0, status, count, row, col);
+    if (count > 0) return kKeyEnter;
+    mouse_button_releases(1, status, count, row, col);
+    if (count > 0) return kKeyEsc;
+    int buttons = 0;
+    mouse_position(buttons, row, col);
+    if (row <= 10) return kKeyUp;
+    if (row >= 14) return kKeyDown;
+    if (col <= 36) return kKeyLeft;
+    if (col >= 44) return kKeyRight;
+    return 0;
+}
+}  // namespace
+
+int& key_source = state.key_source;
+int& mouse_level = state.mouse_level;
+bool& menu_input_active = state.menu_input_active;
+void*& menu_hotkey_root = state.menu_hotkey_root;
+void*& current_menu = state.current_menu;
+MenuHotkeyFind& menu_hotkey_find = state.menu_hotkey_find;
+
+KeyboardState& keyboard_state() {
+    return state;
+}
+
+void keyboard_reset() {
+    // The list is unlinked first so that nothing reaches it while it is being freed.
+    HotKeyList old = std::move(state.hotkeys);
+    old.reset();
+    state = KeyboardState{};
+}
+
+KeyCode key_read() {
+    KeyCode key = 0;
+    if (pop_key_ahead(key)) {
+        key_source = 1;
+        return key;
+    }
+    if ((mouse_level & 1) && !platform::key_available()) {
+        mouse_move(12, 40);
+        mouse_clear_buttons();
+    }
+    for (;;) {
+        key = 0;
+        if ((mouse_level & 1) && !platform::key_available()) {
+            key_source = 2;
+            for (;;) {
+                if (!state.key_ahead.empty() || platform::key_available()) break;
+                key = mouse_key();
+                if (key != 0) break;
+                platform::input_wait(kIdleWaitMs);
+            }
+        }
+        if (key == 0) {
+            if (pop_key_ahead(key)) {
+                key_source = 1;
+                return key;
+            }
+            key = platform::key_read_raw();
+            key_source = 0;
+        }
+
+        if (HotKey* hot = find_hotkey(key)) {
+            const KeyCode result = hot->result_key;
+            // The routine may remove its own entry: nothing of it is used after the call.
+            run_routine(hot->routine);
+            if (menu_input_active && (mouse_level & 2)) return 0;
+            if (result == 0) continue;
+            return result;
+        }
+
+        if (menu_hotkey_root && menu_hotkey_find && key != 0) {
+            if (HotKeyRoutine routine = menu_hotkey_find(menu_hotkey_root, key)) {
+                run_routine(routine);
+                if (menu_input_active && (mouse_level & 2)) return 0;
+                continue;
+            }
+        }
+        return key;
+    }
+}
+
+int key_wait() {
+    platform::discard_input();
+    for (;;) {
+        const KeyCode key = key_read();
+        if (key_source != 2 || key == kKeyEnter || key == kKeyEsc) return key & 0xFF;
+    }
+}
+
+int key_stuff(KeyCode key) {
+    try {
+        state.key_ahead.push_back(key);
+    } catch (const std::bad_alloc&) {
+        return 1;
+    }
+    return 0;
+}
+
+void key_stuff_clear() {
+    state.key_ahead.clear();
+}
+
+bool key_stuff_pending() {
+    return !state.key_ahead.empty();
+}
+
+bool key_pressed() {
+    return platform::key_available();
+}
+
+void input_idle_wait() {
+    platform::input_wait(kIdleWaitMs);
+}
+
+int hotkey_set(KeyCode key, HotKeyRoutine routine, KeyCode result_key) {
+    HotKey* found = find_hotkey(key);
+    if (routine) {
+        if (found) {
+            found->routine = routine;
+            return 0;
+        }
+        HotKeyList entry;
+        try {
+            entry = std::make_unique<HotKey>();
+        } catch (const std::bad_alloc&) {
+            return 1;
+        }
+        entry->key = key;
+        entry->routine = routine;
+        entry->result_key = result_key;
+        entry->next = std::move(state.hotkeys);
+        if (entry->next) entry->next->prev = entry.get();
+        state.hotkeys = std::move(entry);
+        return 0;
+    }
+    if (!found) return 2;
+    HotKeyList next = std::move(found->next);
+    if (next) next->prev = found->prev;
+    HotKeyList& link = found->prev ? found->prev->next : state.hotkeys;
+    HotKeyList gone = std::move(link);  // this is found itself
+    link = std::move(next);
+    return 0;
+}
+
+HotKeyList hotkey_swap(HotKeyList head) {
+    HotKeyList old = std::move(state.hotkeys);
+    state.hotkeys = std::move(head);
+    return old;
+}
+
+void hotkey_clear_all() {
+    HotKeyList old = std::move(state.hotkeys);
+    old.reset();
+}
+
+int mouse_init() {
+    if (!platform::installed() || !platform::mouse_driver_reset()) return 0;
+    mouse_level = 1;
+    return 1;
+}
+
+void mouse_set_level(int level) {
+    if (level < 0) level = 0;
+    if (level > 3) level = 3;
+    if (mouse_level != 0) mouse_level = level;
+}
+
+// The platform's driver reports in text cells already, so the pixel scaling by the cell sizes of
+// ScreenInfo cancels out.
+void mouse_show() {
+    platform::mouse_driver_show();
+}
+void mouse_hide() {
+    platform::mouse_driver_hide();
+}
+void mouse_move(int row, int col) {
+    platform::mouse_driver_move(row, col);
+}
+
+void mouse_set_text_cursor(int type, unsigned screen_mask, unsigned cursor_mask) {
+    state.text_cursor_type = type;
+    state.text_cursor_screen_mask = screen_mask;
+    state.text_cursor_cursor_mask = cursor_mask;
+}
+
+void mouse_clear_buttons() {
+    int status = 0, count = 0, row = 0, col = 0;
+    for (int button = 0; button < 2; ++button) {
+        platform::mouse_driver_presses(button, status, count, row, col);
+    }
+    for (int button = 0; button < 2; ++button) {
+        platform::mouse_driver_releases(button, status, count, row, col);
+    }
+}
+
+void mouse_button_releases(int button, int& status, int& count, int& row, int& col) {
+    platform::mouse_driver_releases(button, status, count, row, col);
+}
+
+void mouse_position(int& buttons, int& row, int& col) {
+    platform::mouse_driver_position(buttons, row, col);
+}
+
+}  // namespace mirtal

@@ -1,0 +1,133 @@
+// All input arrives through key_read: keys the program queued ahead, the mouse standing in for
+// Enter, Esc and the arrows, and the keyboard. Keys from the mouse and the keyboard are offered to
+// the hot-key list and then to the menu tree's item hot keys first.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <memory>
+
+#include "platform/platform.h"
+
+namespace mirtal {
+
+// BIOS key codes the program uses: scan code high byte, character low byte.
+constexpr KeyCode kKeyEsc = 0x011B;
+constexpr KeyCode kKeyEnter = 0x1C0D;
+constexpr KeyCode kKeyCtrlEnter = 0x1C0A;
+constexpr KeyCode kKeyTab = 0x0F09;
+constexpr KeyCode kKeyShiftTab = 0x0F00;
+constexpr KeyCode kKeyBackspace = 0x0E08;
+constexpr KeyCode kKeyUp = 0x4800;
+constexpr KeyCode kKeyDown = 0x5000;
+constexpr KeyCode kKeyLeft = 0x4B00;
+constexpr KeyCode kKeyRight = 0x4D00;
+constexpr KeyCode kKeyHome = 0x4700;
+constexpr KeyCode kKeyEnd = 0x4F00;
+constexpr KeyCode kKeyPgUp = 0x4900;
+constexpr KeyCode kKeyPgDn = 0x5100;
+constexpr KeyCode kKeyIns = 0x5200;
+constexpr KeyCode kKeyDel = 0x5300;
+constexpr KeyCode kKeyCtrlLeft = 0x7300;
+constexpr KeyCode kKeyCtrlRight = 0x7400;
+constexpr KeyCode kKeyCtrlHome = 0x7700;
+constexpr KeyCode kKeyCtrlEnd = 0x7500;
+constexpr KeyCode kKeyCtrlPgUp = 0x8400;
+constexpr KeyCode kKeyCtrlPgDn = 0x7600;
+constexpr KeyCode kKeyF1 = 0x3B00;
+constexpr KeyCode kKeyF2 = 0x3C00;
+constexpr KeyCode kKeyF3 = 0x3D00;
+constexpr KeyCode kKeyF4 = 0x3E00;
+constexpr KeyCode kKeyF5 = 0x3F00;
+constexpr KeyCode kKeyF6 = 0x4000;
+constexpr KeyCode kKeyF7 = 0x4100;
+constexpr KeyCode kKeyF8 = 0x4200;
+constexpr KeyCode kKeyF9 = 0x4300;
+constexpr KeyCode kKeyF10 = 0x4400;
+constexpr KeyCode kKeyAltD = 0x2000;
+constexpr KeyCode kKeyAltF = 0x2100;
+constexpr KeyCode kKeyAltL = 0x2600;
+constexpr KeyCode kKeyAltN = 0x3100;
+constexpr KeyCode kKeyAltP = 0x1900;
+constexpr KeyCode kKeyAltS = 0x1F00;
+constexpr KeyCode kKeyAltU = 0x1600;
+constexpr KeyCode kKeyCtrlD = 0x2004;
+constexpr KeyCode kKeyCtrlL = 0x260C;
+constexpr KeyCode kKeyCtrlU = 0x1615;
+
+// Hot-key, menu and selection routines take no arguments and return nothing.
+using HotKeyRoutine = void (*)();
+
+// One entry of the hot-key list, newest first. An entry owns the older ones behind it.
+struct HotKey {
+    std::unique_ptr<HotKey> next;  // the older entry
+    HotKey* prev = nullptr;        // the newer entry; null for the head
+    KeyCode key = 0;
+    HotKeyRoutine routine = nullptr;
+    KeyCode result_key = 0;  // 0: the key is consumed; else key_read returns this after the routine
+};
+using HotKeyList = std::unique_ptr<HotKey>;
+
+// Finds, in the menu tree root, an enabled item with this hot key and a select routine, and
+// returns that routine (null when none). The menu engine installs it; key_read calls it only while
+// menu_hotkey_root is set.
+using MenuHotkeyFind = HotKeyRoutine (*)(void* root, KeyCode key);
+
+struct KeyboardState {
+    HotKeyList hotkeys;
+    std::deque<KeyCode> key_ahead;  // oldest first
+    int key_source = 0;             // 0 keyboard, 1 key-ahead queue, 2 mouse
+    int mouse_level = 0;            // bit 0: mouse as keys; bit 1: menus and pick lists use it
+    bool menu_input_active = false;
+    void* menu_hotkey_root = nullptr;  // the menu engine's tree, opaque here
+    void* current_menu = nullptr;      // kept across hot-key routines
+    MenuHotkeyFind menu_hotkey_find = nullptr;
+    // The last mouse_set_text_cursor call (the terminal draws its own pointer).
+    int text_cursor_type = 0;
+    unsigned text_cursor_screen_mask = 0xFFFF;
+    unsigned text_cursor_cursor_mask = 0x7700;
+};
+KeyboardState& keyboard_state();
+// Frees the hot keys and the key-ahead queue and puts every variable back to its start value.
+void keyboard_reset();
+
+extern int& key_source;
+extern int& mouse_level;
+extern bool& menu_input_active;
+extern void*& menu_hotkey_root;
+extern void*& current_menu;
+extern MenuHotkeyFind& menu_hotkey_find;
+
+KeyCode key_read();
+// Discards typed-ahead keys, then waits for a key that is not mouse movement; its character byte.
+int key_wait();
+// Queues a key behind those already queued: 0, or 1 when memory runs out.
+int key_stuff(KeyCode key);
+void key_stuff_clear();
+// True when the key-ahead queue holds a key.
+bool key_stuff_pending();
+// True when a key is waiting at the keyboard (the queue not counted).
+bool key_pressed();
+// Waits a short while for input (a key or a mouse report) without spinning; for the mouse polling
+// loops of the menus and pick lists.
+void input_idle_wait();
+
+// Registers (routine not null) or removes (routine null) a hot key: 0; 1 when memory runs out;
+// 2 when removing a key that is not registered. A registered key keeps its result_key.
+int hotkey_set(KeyCode key, HotKeyRoutine routine, KeyCode result_key);
+// Makes head the hot-key list and gives back the list that was in force.
+HotKeyList hotkey_swap(HotKeyList head);
+void hotkey_clear_all();
+
+// Nonzero when a mouse driver answered; sets mouse_level 1 then.
+int mouse_init();
+void mouse_set_level(int level);
+void mouse_show();
+void mouse_hide();
+void mouse_move(int row, int col);
+void mouse_set_text_cursor(int type, unsigned screen_mask, unsigned cursor_mask);
+void mouse_clear_buttons();
+void mouse_button_releases(int button, int& status, int& count, int& row, int& col);
+void mouse_position(int& buttons, int& row, int& col);
+
+}  // namespace mirtal

@@ -1,0 +1,87 @@
+// The window stack. Opening a window keeps the cells it covers; closing it puts them back, so the
+// screen underneath reappears exactly. A covered window is brought to the top by exchanging cells
+// with the save buffers of the windows above it, without redrawing anything.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "ui/screen/screen.h"
+
+namespace mirtal {
+
+struct Window {
+    Window* below = nullptr;  // null for the bottom window
+    Window* above = nullptr;  // null for the active window
+    void* forms = nullptr;    // the newest data-entry form of this window (the entry layer's)
+    // Four words srow, scol, erow, ecol, then the covered cells row by row.
+    std::unique_ptr<std::uint16_t[]> saved_area;
+    // The cells under the shadow: rows srow + 1 to erow at columns ecol + 1 and ecol + 2, then row
+    // erow + 1 from scol + 2 to ecol + 2. Null without a shadow.
+    std::unique_ptr<std::uint16_t[]> shadow_cells;
+    const char* title = nullptr;  // the caller's text, not copied
+    std::uint16_t handle = 0;
+    std::uint16_t help_category = 0;
+    int srow = 0, scol = 0, erow = 0, ecol = 0;  // frame included
+    int style = 0;
+    TextAttr window_attr = 0;
+    TextAttr border_attr = 0;
+    int border = 0;                      // 1 with a frame, 0 for style 5
+    int cursor_row = 0, cursor_col = 0;  // absolute screen position
+    TextAttr text_attr = 0;
+    int title_position = 0;
+    TextAttr title_attr = 0;
+    TextAttr shadow_attr = 0;  // 255 once the shadow is removed
+};
+
+// window_error codes of the window and help layers; the menu, entry and pick layers add theirs.
+constexpr int kWinOk = 0;
+constexpr int kWinEsc = 1;
+constexpr int kWinNoMemory = 2;
+constexpr int kWinNoSuchHandle = 3;
+constexpr int kWinNoWindow = 4;
+constexpr int kWinBadPosition = 5;
+constexpr int kWinNoFit = 8;
+constexpr int kWinBadStyle = 9;
+constexpr int kWinNoBorder = 10;
+constexpr int kWinHelpUndefined = 20;
+constexpr int kWinHelpStackFull = 21;
+constexpr int kWinHelpStackEmpty = 22;
+
+struct WindowState {
+    std::vector<std::unique_ptr<Window>> records;  // owns every open window, in no order
+    Window* active = nullptr;
+    int open_count = 0;
+    std::uint16_t handle_counter = 0;
+    int window_error = 0;
+    std::uint8_t window_fill_char = 0x20;
+    int tab_width = 8;
+    // The help category in force (0 none). It is kept here because closing or activating a window
+    // brings that window's category back; the help layer sets and reads it.
+    std::uint16_t current_help_category = 0;
+};
+WindowState& window_state();
+// Frees every window (without touching the screen) and puts the layer back to its start.
+void window_reset();
+
+extern int& window_error;
+extern std::uint8_t& window_fill_char;
+
+// The active window, or null when none is open.
+Window* window_active();
+
+// The handle of the new window, or 0 (window_error 9, 5 or 2).
+std::uint16_t window_open(int srow, int scol, int erow, int ecol, int style, TextAttr border_attr,
+                          TextAttr window_attr);
+void window_close();
+int window_activate(std::uint16_t handle);
+std::uint16_t window_handle();
+// position 1 left, 2 centred, anything else right.
+void window_title(const char* title, int position, TextAttr attr);
+int window_shadow(TextAttr attr);
+void window_unshadow();
+// Scrolls the client area by count lines, up when up is nonzero; the cursor stays.
+void window_scroll(int count, int up);
+
+}  // namespace mirtal

@@ -1,0 +1,14 @@
+// Puts the whole program back to its start: a fresh headless platform and every subsystem's
+// state at its start value.
+#pragma once
+
+#include "platform/headless_backend.h"
+
+namespace mirtal::test {
+
+// Installs a new headless backend (rows, monochrome, mouse wanted) and resets every subsystem.
+// The backend stays owned by the platform; the reference is for scripting input.
+platform::HeadlessBackend& reset_program_state(int rows = 25, bool mono = false,
+                                               bool mouse = false);
+
+}  // namespace mirtal::test
