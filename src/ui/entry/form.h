@@ -1,0 +1,81 @@
+// Forms: masked input fields placed in the active window, edited together until the user
+// finishes (Enter on the last field, Ctrl-Enter) or cancels (Esc). Editing works on copies;
+// only a finished form writes the texts back into the caller's buffers.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "platform/platform.h"
+#include "ui/entry/mask.h"
+
+namespace mirtal {
+
+using TextAttr = std::uint8_t;
+struct Window;
+
+// The caller's check of a field's text (length characters, blank-padded, without the mask's
+// literals): 0 accepts; 1..length rejects and puts the cursor on that position; anything else
+// rejects with the cursor on the first position.
+using FormValidate = int (*)(const char* text);
+
+struct FormField {
+    FormField* prev = nullptr;  // definition order
+    FormField* next = nullptr;
+    char* buffer = nullptr;  // the caller's: length characters and a NUL
+    char* text = nullptr;    // the working copy (length characters and a NUL)
+    const char* mask = nullptr;
+    FormValidate validate = nullptr;
+    std::uint16_t help_category = 0;
+    int length = 0;       // input positions
+    int width = 0;        // screen columns
+    int mask_length = 0;  // characters in the mask string
+    int row = 0;          // window position of the first column
+    int col = 0;
+    int keep = 0;     // 0 start blank, 1 keep the buffer's text, 2 keep it until a key types
+    int decimal = 0;  // 1-based position after the decimal point
+    FieldConversion conversion = kConvertNone;
+
+    std::unique_ptr<char[]> text_storage;
+};
+
+struct Form {
+    Form* older_form = nullptr;  // the form of the same window begun before this one
+    Form* newer_form = nullptr;
+    FormField* last_field = nullptr;
+    FormField* current_field = nullptr;
+    const char* mask_pos = nullptr;  // the mask element of the cursor position
+    char* cursor = nullptr;          // the cursor position in the current field's text
+    int cursor_row = 0;              // window position of the cursor
+    int cursor_col = 0;
+    bool after_point = false;  // the cursor is past the mask's decimal point
+    bool insert = false;
+    TextAttr field_attr = 0;    // fields not being edited
+    TextAttr current_attr = 0;  // the field being edited
+
+    Window* window = nullptr;  // the window the form belongs to
+    // A keep-2 field was just entered: a key that types clears it first.
+    bool clear_on_type = false;
+    // Fields in definition order; the form owns them.
+    std::vector<std::unique_ptr<FormField>> fields;
+};
+
+// Every form begun and not yet read. window_close does not free a window's forms, so the ones
+// whose window closed unread stay here until the reset.
+struct FormState {
+    std::vector<std::unique_ptr<Form>> forms;
+};
+FormState& form_state();
+void form_reset();
+
+// Each call leaves its result in window_error and returns it.
+// 0, 4 no window, 2 no memory.
+int form_begin(int field_attr, int current_attr);
+// 0, 19 the window has no form, 5 outside the window, 6 bad mask, 2 no memory.
+int form_field(int row, int col, char* buffer, const char* mask, FieldConversion conversion,
+               int keep, FormValidate validate, int help_category);
+// 0 finished, 1 cancelled with Esc, 4 no window, 19 no form, 7 no field.
+int form_read();
+
+}  // namespace mirtal

@@ -1,0 +1,434 @@
+#include "ui/entry/form.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/headless_backend.h"
+#include "platform/key_codes.h"
+#include "ui/help/help_stack.h"
+#include "ui/screen/keyboard.h"
+#include "ui/screen/screen.h"
+#include "ui/screen/window.h"
+
+namespace mirtal {
+namespace {
+
+constexpr const char* kDateMask = "<01>#'/'<0123>#'/'<89>#";
+constexpr KeyCode kCtrlBackspace = 0x0E7F;
+constexpr KeyCode kCtrlT = 0x1414;
+constexpr KeyCode kCtrlY = 0x1519;
+constexpr KeyCode kCtrlR = 0x1312;
+
+// Window client area starts at screen row 6, column 11.
+constexpr int kTop = 6;
+constexpr int kLeft = 11;
+
+// A script of keys: key codes and typed text mixed.
+struct Keys {
+    std::vector<KeyCode> codes;
+    Keys() = default;
+    Keys(std::initializer_list<KeyCode> k) : codes(k) {}
+    Keys& text(const char* s) {
+        for (; *s; ++s) codes.push_back(platform::key_for_char(static_cast<unsigned char>(*s)));
+        return *this;
+    }
+    Keys& key(KeyCode k) {
+        codes.push_back(k);
+        return *this;
+    }
+};
+Keys T(const char* s) { return Keys().text(s); }
+
+class FormTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        auto b = std::make_unique<platform::HeadlessBackend>();
+        backend_ = b.get();
+        platform::install(std::move(b));
+        screen_init();
+        ASSERT_NE(window_open(5, 10, 15, 60, 0, 0x1F, 0x1F), 0);
+    }
+    void TearDown() override {
+        form_reset();
+        window_reset();
+        keyboard_reset();
+        help_reset();
+        screen_reset();
+        platform::uninstall();
+    }
+    void script(const Keys& k) {
+        for (KeyCode c : k.codes) backend_->script_key(c);
+    }
+    // n characters shown from window position (row, col).
+    static std::string shown(int row, int col, int n) {
+        std::string s;
+        for (int i = 0; i < n; ++i) {
+            s += static_cast<char>(screen_get_cell(kTop + row, kLeft + col + i) & 0xFF);
+        }
+        return s;
+    }
+    static TextAttr attr_at(int row, int col) {
+        return static_cast<TextAttr>(screen_get_cell(kTop + row, kLeft + col) >> 8);
+    }
+    // Runs a one-field form over `buffer` and returns form_read's result.
+    int one_field(char* buffer, const char* mask, FieldConversion conv, int keep, const Keys& k,
+                  FormValidate validate = nullptr) {
+        EXPECT_EQ(form_begin(0x1F, 0x7F), 0);
+        EXPECT_EQ(form_field(1, 3, buffer, mask, conv, keep, validate, 7), 0);
+        script(k);
+        const int r = form_read();
+        EXPECT_TRUE(backend_->script_done()) << "keys left over";
+        return r;
+    }
+
+    platform::HeadlessBackend* backend_ = nullptr;
+};
+
+TEST_F(FormTest, ErrorCodes) {
+    char buf[20] = "x";
+    EXPECT_EQ(form_field(0, 0, buf, "###", 0, 0, nullptr, 0), 19);
+    EXPECT_EQ(window_error, 19);
+    EXPECT_EQ(form_read(), 19);
+    ASSERT_EQ(form_begin(0x1F, 0x7F), 0);
+    EXPECT_EQ(form_read(), 7);
+    EXPECT_EQ(form_field(0, 60, buf, "###", 0, 0, nullptr, 0), 5);
+    EXPECT_EQ(form_field(0, 0, buf, "#a#", 0, 0, nullptr, 0), 6);
+    EXPECT_EQ(form_field(0, 0, buf, "'--'", 0, 0, nullptr, 0), 6);
+    EXPECT_STREQ(buf, "x");  // no field was made, so the buffer was left alone
+    window_close();
+    EXPECT_EQ(form_begin(0x1F, 0x7F), 4);
+    EXPECT_EQ(form_read(), 4);
+}
+
+TEST_F(FormTest, KeepDecidesTheStartingText) {
+    char keep0[8] = "abc";
+    char keep1[8] = "abcdefg";  // cut to the field's length
+    char keep1b[8] = "ab";      // padded
+    ASSERT_EQ(form_begin(0x1F, 0x7F), 0);
+    ASSERT_EQ(form_field(0, 0, keep0, "*****", 0, 0, nullptr, 0), 0);
+    ASSERT_EQ(form_field(1, 0, keep1, "*****", 0, 1, nullptr, 0), 0);
+    ASSERT_EQ(form_field(2, 0, keep1b, "*****", 0, 1, nullptr, 0), 0);
+    EXPECT_STREQ(keep0, "     ");
+    EXPECT_STREQ(keep1, "abcde");
+    EXPECT_STREQ(keep1b, "ab   ");
+    EXPECT_EQ(shown(1, 0, 5), "abcde");
+    EXPECT_EQ(attr_at(1, 0), 0x1F);
+}
+
+TEST_F(FormTest, EnterFinishesAndWritesTheBuffer) {
+    char name[13] = "users.lst";
+    // Conversion L lowers typed capitals; the rest of the old text stays (overwrite mode).
+    EXPECT_EQ(one_field(name, "FFFFFFFFFFFF", 'L', 1, T("USERS.TXT").key(kKeyEnter)), 0);
+    EXPECT_STREQ(name, "users.txt   ");
+    EXPECT_EQ(shown(1, 3, 12), "users.txt   ");
+    EXPECT_EQ(attr_at(1, 3), 0x1F);
+    EXPECT_EQ(window_active()->forms, nullptr);
+}
+
+TEST_F(FormTest, EscShowsTheStartingTextsAndKeepsTheBuffers) {
+    char a[13] = "users.lst";
+    char b[6] = "zz";
+    ASSERT_EQ(form_begin(0x1F, 0x7F), 0);
+    ASSERT_EQ(form_field(1, 3, a, "FFFFFFFFFFFF", 'L', 1, nullptr, 0), 0);
+    ASSERT_EQ(form_field(2, 3, b, "*****", 0, 0, nullptr, 0), 0);
+    script(T("abc").key(kKeyTab).text("xyz").key(kKeyEsc));
+    EXPECT_EQ(form_read(), 1);
+    EXPECT_EQ(window_error, 1);
+    EXPECT_STREQ(a, "users.lst   ");
+    EXPECT_STREQ(b, "     ");
+    EXPECT_EQ(shown(1, 3, 12), "users.lst   ");
+    EXPECT_EQ(shown(2, 3, 5), "     ");
+    EXPECT_EQ(attr_at(2, 3), 0x1F);
+}
+
+TEST_F(FormTest, FilenameFieldRefusesWildcardsAndStaysOnTheLastPosition) {
+    char name[13] = "";
+    // The 12th character keeps the cursor on the 12th position; the 13th overwrites it.
+    EXPECT_EQ(one_field(name, "FFFFFFFFFFFF", 'L', 0, T("a*b?cdefghijklm").key(kKeyEnter)), 0);
+    EXPECT_STREQ(name, "abcdefghijkm");
+    char wild[5] = "";
+    EXPECT_EQ(one_field(wild, "WWWW", 0, 0, T("*.?x").key(kKeyEnter)), 0);
+    EXPECT_STREQ(wild, "*.?x");
+}
+
+TEST_F(FormTest, NumericLayoutOnEnter) {
+    char amount[8] = "";
+    EXPECT_EQ(one_field(amount, "99999.99", '9', 0, T("12").key(kKeyEnter)), 0);
+    EXPECT_STREQ(amount, "   1200");
+    EXPECT_EQ(shown(1, 3, 8), "   12.00");
+}
+
+TEST_F(FormTest, NumericPointAndFraction) {
+    char amount[8] = "";
+    // "." lays out the integer part and jumps to the fraction.
+    EXPECT_EQ(one_field(amount, "99999.99", '9', 0, T("12.5").key(kKeyEnter)), 0);
+    EXPECT_STREQ(amount, "   1250");
+    // A defined numeric field is laid out at once; Enter on the first position lays out from the
+    // end, Enter elsewhere cuts off the cursor and what follows.
+    char kept[8] = "3";
+    EXPECT_EQ(one_field(kept, "99999.99", '9', 1, Keys{kKeyEnter}), 0);
+    EXPECT_STREQ(kept, "    300");
+    char cut[8] = "";
+    EXPECT_EQ(one_field(cut, "99999.99", '9', 0,
+                        T("98765").key(kKeyHome).key(kKeyRight).key(kKeyRight).key(kKeyEnter)),
+              0);
+    EXPECT_STREQ(cut, "   9800");
+}
+
+TEST_F(FormTest, DateMaskPositionsAndRefusals) {
+    char date[7] = "";
+    // A 2 in the month's first position is refused; the slashes are skipped and not stored.
+    EXPECT_EQ(one_field(date, kDateMask, 0, 0, T("2123199").key(kKeyEnter)), 0);
+    EXPECT_STREQ(date, "123199");
+    EXPECT_EQ(shown(1, 3, 8), "12/31/99");
+    char refused[7] = "";
+    EXPECT_EQ(one_field(refused, kDateMask, 0, 0, T("014127988").key(kKeyEnter)),
+              0);
+    // 4 is no day's first digit, 7 no year's first digit; the last 8 overwrites the year's end.
+    EXPECT_STREQ(refused, "011298");
+}
+
+TEST_F(FormTest, NameConversionCapitalises) {
+    char name[26] = "";
+    EXPECT_EQ(one_field(name, "*************************", 'M', 0,
+                        T("JOHN o'brien-smith jr").key(kKeyEnter)),
+              0);
+    EXPECT_STREQ(name, "John O'brien-Smith Jr    ");
+    char upper[6] = "";
+    EXPECT_EQ(one_field(upper, "UUUAA", 0, 0, T("abcDE").key(kKeyEnter)), 0);
+    EXPECT_STREQ(upper, "ABCDE");
+}
+
+TEST_F(FormTest, HiddenPositionsShowBlanks) {
+    char pw[5] = "";
+    EXPECT_EQ(one_field(pw, "XXPP", 0, 0, T("ab12").key(kKeyEnter)), 0);
+    EXPECT_STREQ(pw, "ab12");
+    EXPECT_EQ(shown(1, 3, 4), "ab  ");
+    char all[4] = "";
+    EXPECT_EQ(one_field(all, "***", 'P', 0, T("xyz").key(kKeyEnter)), 0);
+    EXPECT_STREQ(all, "xyz");
+    EXPECT_EQ(shown(1, 3, 3), "   ");
+}
+
+struct EditCase {
+    const char* start;
+    int keep;
+    Keys keys;
+    const char* result;
+};
+
+TEST_F(FormTest, EditingKeys) {
+    const char* mask = "***************";  // 15 positions
+    const EditCase cases[] = {
+        {"abcdef", 1, Keys{kKeyRight, kKeyRight, kKeyDel}, "abdef"},
+        {"abcdef", 1, Keys{kKeyRight, kKeyIns}.text("X"), "aXbcdef"},
+        {"abcdefghijklmno", 1, Keys{kKeyIns}.text("X"), "Xabcdefghijklmn"},  // last one lost
+        {"abcdef", 1, T("XY"), "XYcdef"},
+        {"abcdef", 1, Keys{kKeyEnd, kKeyBackspace}, "abcde"},
+        {"abcdef", 1, Keys{kKeyRight, kKeyRight, kKeyRight, kKeyIns, kKeyBackspace}, "abdef"},
+        {"abcdef", 1, Keys{kKeyRight, kKeyRight, kKeyRight, kKeyBackspace}.text("X"), "abXdef"},
+        {"abc", 1, Keys{kKeyBackspace}.text("X"), "Xbc"},  // nothing before the first field
+        {"one two three", 1, Keys{kKeyEnd, kCtrlBackspace}.text("X"), "one two X"},
+        {"one two three", 1, Keys{kKeyCtrlRight, kKeyCtrlRight, kKeyIns, kCtrlBackspace},
+         "one three"},
+        {"one two   three", 1, Keys{kKeyCtrlRight, kKeyCtrlRight, kCtrlBackspace}.text("X"),
+         "one X     three"},
+        {"one two three", 1, Keys{kKeyCtrlRight, kCtrlT}, "one three"},
+        {"one two three", 1, Keys{kKeyCtrlRight, kKeyRight, kCtrlT}, "one tthree"},
+        {"one two three", 1, Keys{kKeyCtrlRight, kCtrlT, kCtrlT}, "one"},
+        {"one two three", 1, Keys{kKeyCtrlRight, kKeyCtrlU}, "one"},
+        {"one two three", 1, Keys{kKeyEnd, kKeyCtrlLeft}.text("X"), "one two Xhree"},
+        {"one two three", 1, Keys{kKeyEnd, kKeyCtrlLeft, kKeyCtrlLeft}.text("X"),
+         "one Xwo three"},
+        {"one two three", 1, Keys{kKeyCtrlRight, kKeyRight, kKeyCtrlLeft}.text("X"),
+         "one Xwo three"},
+        {"abc", 1, Keys{kKeyEnd}.text("X"), "abcX"},
+        {"abc", 1, Keys{kKeyEnd, kKeyEnd}.text("X"), "abc           X"},
+        {"", 1, Keys{kKeyEnd}.text("X"), "              X"},
+        {"abcdefghijklmno", 1, Keys{kKeyEnd}.text("X"), "abcdefghijklmnX"},
+        {"abc", 1, Keys{kKeyEnd, kKeyHome}.text("X"), "Xbc"},
+        {"abc", 1, T("XYZ").key(kCtrlR).text("Q"), "abcQ"},  // restored; the cursor stays
+        {"abcdefghijklmno", 1, Keys{kKeyEnd, kKeyRight}.text("X"), "Xbcdefghijklmno"},
+        {"abc", 1, Keys{kKeyLeft}.text("X"), "abc           X"},  // wraps to the last position
+        // keep 2: the first typing key clears the field, a table key first does not.
+        {"users.lst", 2, T("a"), "a"},
+        {"users.lst", 2, Keys{kKeyLeft}.text("a"), "users.lsa"},  // starts after the text
+        {"users.lst", 2, Keys{kKeyHome}.text("X"), "Xsers.lst"},
+    };
+    for (const auto& c : cases) {
+        char buf[16];
+        std::snprintf(buf, sizeof buf, "%s", c.start);
+        Keys k = c.keys;
+        k.key(kKeyCtrlEnter);
+        EXPECT_EQ(one_field(buf, mask, 0, c.keep, k), 0) << c.start;
+        std::string want = c.result;
+        want.resize(15, ' ');
+        EXPECT_EQ(buf, want) << "start \"" << c.start << "\" keep " << c.keep;
+    }
+}
+
+// Three fields in a column and one to the right of the middle one.
+class FormLayoutTest : public FormTest {
+protected:
+    char a[6] = "aaaaa";
+    char b[6] = "bbbbb";
+    char c[6] = "ccccc";
+    char d[6] = "ddddd";
+    void define() {
+        ASSERT_EQ(form_begin(0x1F, 0x7F), 0);
+        ASSERT_EQ(form_field(1, 5, a, "*****", 0, 1, nullptr, 0), 0);
+        ASSERT_EQ(form_field(2, 5, b, "*****", 0, 1, nullptr, 0), 0);
+        ASSERT_EQ(form_field(3, 5, c, "*****", 0, 1, nullptr, 0), 0);
+        ASSERT_EQ(form_field(2, 30, d, "*****", 0, 1, nullptr, 0), 0);
+    }
+    void run(const Keys& k) {
+        define();
+        Keys all = k;
+        all.key(kKeyCtrlEnter);
+        script(all);
+        EXPECT_EQ(form_read(), 0);
+        EXPECT_TRUE(backend_->script_done());
+    }
+};
+
+TEST_F(FormLayoutTest, TabWrapsAndUpOnTopStays) {
+    run(Keys{kKeyShiftTab}.text("1").key(kKeyTab).text("2").key(kKeyUp).text("3"));
+    // Shift-Tab from the first goes to the last defined (d); Tab from it to a; Up from a stays.
+    EXPECT_STREQ(d, "1dddd");
+    EXPECT_STREQ(a, "23aaa");
+}
+
+TEST_F(FormLayoutTest, UpDownFollowRowsAndColumns) {
+    run(Keys{kKeyRight, kKeyRight, kKeyDown}.text("1").key(kKeyDown).text("2").key(kKeyUp)
+            .key(kKeyUp).text("3"));
+    // Down keeps the column: the third position of b, then the fourth of c (typing moved the
+    // cursor on); Up twice goes back through b to a.
+    EXPECT_STREQ(b, "bb1bb");
+    EXPECT_STREQ(c, "ccc2c");
+    EXPECT_STREQ(a, "aaaa3");
+}
+
+TEST_F(FormLayoutTest, DownPicksTheNearestColumnInTheNextRow) {
+    // From d (row 2, columns 30-34) Up goes to a, the only field of row 1, on its last column;
+    // typing there carries into b. Down from a's last column goes to b, nearer than d.
+    run(Keys{kKeyCtrlEnd, kKeyUp}.text("1").key(kKeyUp).key(kKeyEnd).key(kKeyDown).text("2"));
+    EXPECT_STREQ(a, "aaaa1");
+    EXPECT_STREQ(b, "bbbb2");
+}
+
+TEST_F(FormLayoutTest, InsertModeEndsAtAFieldChange) {
+    run(Keys{kKeyIns}.text("1").key(kKeyTab).text("2"));
+    EXPECT_STREQ(a, "1aaaa");  // inserted, the last a lost
+    EXPECT_STREQ(b, "2bbbb");  // overwritten
+    EXPECT_FALSE(backend_->cursor_block());
+}
+
+TEST_F(FormLayoutTest, TypingCarriesIntoTheNextField) {
+    run(T("123456"));
+    EXPECT_STREQ(a, "12345");
+    EXPECT_STREQ(b, "6bbbb");
+}
+
+TEST_F(FormLayoutTest, CtrlYBlanksTheRestOfTheForm) {
+    run(Keys{kKeyTab, kKeyRight, kCtrlY});
+    EXPECT_STREQ(a, "aaaaa");
+    EXPECT_STREQ(b, "b    ");
+    EXPECT_STREQ(c, "     ");
+    EXPECT_STREQ(d, "     ");
+}
+
+TEST_F(FormLayoutTest, BackspaceIntoThePreviousField) {
+    char e[6] = "ab";
+    ASSERT_EQ(form_begin(0x1F, 0x7F), 0);
+    ASSERT_EQ(form_field(1, 5, e, "*****", 0, 1, nullptr, 0), 0);
+    ASSERT_EQ(form_field(2, 5, b, "*****", 0, 1, nullptr, 0), 0);
+    script(Keys{kKeyTab, kKeyBackspace}.text("X").key(kKeyCtrlEnter));
+    EXPECT_EQ(form_read(), 0);
+    EXPECT_STREQ(e, "aX   ");
+}
+
+TEST_F(FormTest, FieldThatRefusesBlanksCannotBeLeftPartlyBlank) {
+    char n[4] = "";
+    char m[4] = "";
+    ASSERT_EQ(form_begin(0x1F, 0x7F), 0);
+    ASSERT_EQ(form_field(1, 3, n, "###", 0, 0, nullptr, 0), 0);
+    ASSERT_EQ(form_field(2, 3, m, "###", 0, 0, nullptr, 0), 0);
+    // Tab from the all-blank first field is allowed; "1 2" in the second fails at position 2,
+    // where the next digit lands.
+    script(Keys{kKeyTab}.text("1 2").key(kKeyTab).text("5").key(kKeyTab).text("999").key(
+        kKeyCtrlEnter));
+    EXPECT_EQ(form_read(), 0);
+    EXPECT_STREQ(n, "999");
+    EXPECT_STREQ(m, "152");
+}
+
+int g_validate_calls = 0;
+// Rejects the first text it sees at position 3, then accepts.
+int reject_once(const char*) { return g_validate_calls++ == 0 ? 3 : 0; }
+// A day above 31 puts the cursor on the day.
+int day_check(const char* text) {
+    if (text[0] == ' ') return 0;
+    const int day = (text[2] - '0') * 10 + (text[3] - '0');
+    return day > 31 ? 3 : 0;
+}
+int out_of_range(const char*) { return g_validate_calls++ == 0 ? 99 : 0; }
+
+TEST_F(FormTest, ValidationRejectsThenAccepts) {
+    g_validate_calls = 0;
+    char t[6] = "";
+    EXPECT_EQ(one_field(t, "*****", 0, 0, T("abcde").key(kKeyEnter).text("X").key(kKeyEnter),
+                        reject_once),
+              0);
+    EXPECT_EQ(g_validate_calls, 2);
+    EXPECT_STREQ(t, "abXde");
+    g_validate_calls = 0;
+    EXPECT_EQ(one_field(t, "*****", 0, 1, Keys{kKeyEnd, kKeyEnter}.text("Y").key(kKeyEnter),
+                        out_of_range),
+              0);
+    EXPECT_STREQ(t, "YbXde");  // a result above the length resumes on the first position
+}
+
+TEST_F(FormTest, DateFormKeepsTheCursorOnTheDayAndCtrlEnterSkipsUnenteredFields) {
+    char first[7] = "";
+    char last[7] = "";
+    ASSERT_EQ(form_begin(0x1F, 0x7F), 0);
+    ASSERT_EQ(form_field(1, 14, first, kDateMask, 0, 0, day_check, 13), 0);
+    ASSERT_EQ(form_field(2, 14, last, kDateMask, 0, 0, day_check, 13), 0);
+    // 01/32/89: typing the last digit tries to move on and is refused at the day, and so is
+    // Enter; the digits typed next replace the day.
+    script(T("013289").key(kKeyEnter).text("15").key(kKeyEnter));
+    // On the last field Ctrl-Enter checks it too.
+    script(T("123289").key(kKeyCtrlEnter).text("31").key(kKeyCtrlEnter));
+    EXPECT_EQ(form_read(), 0);
+    EXPECT_STREQ(first, "011589");
+    EXPECT_STREQ(last, "123189");
+}
+
+TEST_F(FormTest, CtrlEnterChecksOnlyTheCurrentField) {
+    char first[7] = "013289";
+    char last[7] = "1299";  // would fail its mask, but the field is never entered
+    ASSERT_EQ(form_begin(0x1F, 0x7F), 0);
+    ASSERT_EQ(form_field(1, 14, first, kDateMask, 0, 1, day_check, 13), 0);
+    ASSERT_EQ(form_field(2, 14, last, "######", 0, 1, nullptr, 13), 0);
+    script(Keys{kKeyCtrlEnter}.text("15").key(kKeyCtrlEnter));
+    EXPECT_EQ(form_read(), 0);
+    EXPECT_STREQ(first, "011589");
+    EXPECT_STREQ(last, "1299  ");
+}
+
+int g_hotkey_runs = 0;
+void count_hotkey() { ++g_hotkey_runs; }
+
+TEST_F(FormTest, HotKeyTypedInAFieldRunsItsRoutineInstead) {
+    g_hotkey_runs = 0;
+    ASSERT_EQ(hotkey_set(platform::key_for_char('x'), count_hotkey, 0), 0);
+    char t[6] = "";
+    EXPECT_EQ(one_field(t, "*****", 0, 0, T("axbx").key(kKeyEnter)), 0);
+    EXPECT_EQ(g_hotkey_runs, 2);
+    EXPECT_STREQ(t, "ab   ");
+}
+
+}  // namespace
+}  // namespace mirtal
