@@ -9,7 +9,7 @@ namespace mirtal::platform {
 namespace {
 
 class PlatformTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         auto b = std::make_unique<HeadlessBackend>(25, false, true);
         backend = b.get();
@@ -67,10 +67,10 @@ TEST_F(PlatformTest, MouseDriverFollowsReportsByDistance) {
     ASSERT_TRUE(mouse_driver_reset());
     EXPECT_TRUE(backend->mouse_enabled());
     mouse_driver_move(12, 40);
-    backend->script_mouse(3, 3, 0);   // first report only sets the reference
-    backend->script_mouse(1, 7, 0);   // two up, four right
-    backend->script_mouse(1, 7, 1);   // left press
-    backend->script_mouse(1, 7, 0);   // left release
+    backend->script_mouse(3, 3, 0);  // first report only sets the reference
+    backend->script_mouse(1, 7, 0);  // two up, four right
+    backend->script_mouse(1, 7, 1);  // left press
+    backend->script_mouse(1, 7, 0);  // left release
     for (int i = 0; i < 4; ++i) input_wait(-1);
     int buttons, row, col, status, count;
     mouse_driver_position(buttons, row, col);
@@ -97,13 +97,13 @@ TEST(KeyCodes, UsKeyboardCodes) {
     const struct {
         KeyCode got, want;
     } cases[] = {
-        {key_for_char('a'), 0x1E61}, {key_for_char('A'), 0x1E41}, {key_for_char('1'), 0x0231},
-        {key_for_char('!'), 0x0221}, {key_for_char(' '), 0x3920}, {key_for_char('/'), 0x352F},
+        {key_for_char('a'), 0x1E61}, {key_for_char('A'), 0x1E41},  {key_for_char('1'), 0x0231},
+        {key_for_char('!'), 0x0221}, {key_for_char(' '), 0x3920},  {key_for_char('/'), 0x352F},
         {key_for_char('?'), 0x353F}, {key_for_char('\\'), 0x2B5C}, {key_for_char(0xB0), 0x00B0},
-        {key_for_ctrl('a'), 0x1E01}, {key_for_ctrl('D'), 0x2004}, {key_for_ctrl('u'), 0x1615},
-        {key_for_ctrl('l'), 0x260C}, {key_for_alt('a'), 0x1E00}, {key_for_alt('L'), 0x2600},
-        {key_for_alt('n'), 0x3100}, {key_for_alt('p'), 0x1900}, {key_for_alt('s'), 0x1F00},
-        {key_for_alt('f'), 0x2100}, {key_for_alt('1'), 0x7800}, {key_for_alt('0'), 0x8100},
+        {key_for_ctrl('a'), 0x1E01}, {key_for_ctrl('D'), 0x2004},  {key_for_ctrl('u'), 0x1615},
+        {key_for_ctrl('l'), 0x260C}, {key_for_alt('a'), 0x1E00},   {key_for_alt('L'), 0x2600},
+        {key_for_alt('n'), 0x3100},  {key_for_alt('p'), 0x1900},   {key_for_alt('s'), 0x1F00},
+        {key_for_alt('f'), 0x2100},  {key_for_alt('1'), 0x7800},   {key_for_alt('0'), 0x8100},
     };
     for (const auto& c : cases) EXPECT_EQ(c.got, c.want) << std::hex << c.want;
 }

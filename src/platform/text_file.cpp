@@ -1,0 +1,183 @@
+#include "platform/text_file.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdarg>
+#include <cstring>
+#include <vector>
+
+namespace mirtal::platform {
+
+bool text_file_mode(const char* mode, char (&fopen_mode)[8], bool& text) {
+    if (!mode || (mode[0] != 'r' && mode[0] != 'w' && mode[0] != 'a')) return false;
+    bool plus = false, t = false, b = false;
+    for (const char* p = mode + 1; *p; ++p) {
+        bool* seen = *p == '+' ? &plus : *p == 't' ? &t : *p == 'b' ? &b : nullptr;
+        if (!seen || *seen) return false;
+        *seen = true;
+    }
+    if (t && b) return false;
+    int n = 0;
+    fopen_mode[n++] = mode[0];
+    if (plus) fopen_mode[n++] = '+';
+    fopen_mode[n] = '\0';
+    text = !b;
+    return true;
+}
+
+TextFile& TextFile::operator=(TextFile&& other) noexcept {
+    if (this != &other) {
+        close();
+        file_ = other.file_;
+        text_ = other.text_;
+        other.file_ = nullptr;
+    }
+    return *this;
+}
+
+bool TextFile::finish_open(std::FILE* file, bool text) {
+    if (!file) return false;
+    // Files must not leak into programs started later.
+    const int fd = ::fileno(file);
+    if (fd >= 0) ::fcntl(fd, F_SETFD, ::fcntl(fd, F_GETFD) | FD_CLOEXEC);
+    file_ = file;
+    text_ = text;
+    return true;
+}
+
+bool TextFile::open(const char* path, const char* mode) {
+    close();
+    char fmode[8];
+    bool text = false;
+    if (!path || !text_file_mode(mode, fmode, text)) {
+        errno = EINVAL;
+        return false;
+    }
+    return finish_open(std::fopen(path, fmode), text);
+}
+
+bool TextFile::adopt(int fd, const char* mode) {
+    close();
+    char fmode[8];
+    bool text = false;
+    if (fd < 0 || !text_file_mode(mode, fmode, text)) {
+        if (fd >= 0) ::close(fd);
+        errno = EINVAL;
+        return false;
+    }
+    std::FILE* f = ::fdopen(fd, fmode);
+    if (!f) {
+        const int e = errno;
+        ::close(fd);
+        errno = e;
+        return false;
+    }
+    return finish_open(f, text);
+}
+
+int TextFile::close() {
+    if (!file_) return 0;
+    const int r = std::fclose(file_);
+    file_ = nullptr;
+    return r;
+}
+
+int TextFile::get_char() {
+    if (!file_) return EOF;
+    const int c = std::getc(file_);
+    if (c != '\r' || !text_) return c;
+    const int next = std::getc(file_);
+    if (next == '\n') return '\n';
+    if (next != EOF) std::ungetc(next, file_);
+    return c;
+}
+
+char* TextFile::get_line(char* buffer, int size) {
+    if (!file_ || size <= 0) return nullptr;
+    int n = 0;
+    while (n < size - 1) {
+        const int c = get_char();
+        if (c == EOF) break;
+        buffer[n++] = static_cast<char>(c);
+        if (c == '\n') break;
+    }
+    buffer[n] = '\0';
+    if (n == 0 && size > 1) return nullptr;
+    if (std::ferror(file_)) return nullptr;
+    return buffer;
+}
+
+std::size_t TextFile::read(void* buffer, std::size_t size) {
+    if (!file_) return 0;
+    return std::fread(buffer, 1, size, file_);
+}
+
+int TextFile::put_char(int c) {
+    if (!file_) return EOF;
+    if (text_ && c == '\n' && std::putc('\r', file_) == EOF) return EOF;
+    return std::putc(c, file_);
+}
+
+bool TextFile::write(std::string_view text) {
+    if (!file_) return false;
+    if (!text_) return std::fwrite(text.data(), 1, text.size(), file_) == text.size();
+    while (!text.empty()) {
+        const std::size_t nl = text.find('\n');
+        const std::string_view piece = text.substr(0, nl);
+        if (std::fwrite(piece.data(), 1, piece.size(), file_) != piece.size()) return false;
+        if (nl == std::string_view::npos) break;
+        if (std::fwrite("\r\n", 1, 2, file_) != 2) return false;
+        text.remove_prefix(nl + 1);
+    }
+    return true;
+}
+
+int TextFile::print(const char* format, ...) {
+    char small[256];
+    std::va_list args;
+    va_start(args, format);
+    std::va_list again;
+    va_copy(again, args);
+    const int n = std::vsnprintf(small, sizeof small, format, args);
+    va_end(args);
+    int result = n;
+    if (n < 0) {
+        result = -1;
+    } else if (static_cast<std::size_t>(n) < sizeof small) {
+        if (!write(std::string_view(small, static_cast<std::size_t>(n)))) result = -1;
+    } else {
+        std::vector<char> big(static_cast<std::size_t>(n) + 1);
+        std::vsnprintf(big.data(), big.size(), format, again);
+        if (!write(std::string_view(big.data(), static_cast<std::size_t>(n)))) result = -1;
+    }
+    va_end(again);
+    return result;
+}
+
+std::int64_t TextFile::tell() {
+    if (!file_) return -1;
+    return static_cast<std::int64_t>(::ftello(file_));
+}
+
+int TextFile::seek(std::int64_t offset, int whence) {
+    if (!file_) return -1;
+    return ::fseeko(file_, static_cast<off_t>(offset), whence) == 0 ? 0 : -1;
+}
+
+void TextFile::rewind() {
+    if (file_) std::rewind(file_);
+}
+
+bool TextFile::flush() {
+    return file_ && std::fflush(file_) == 0;
+}
+bool TextFile::at_end() const {
+    return !file_ || std::feof(file_);
+}
+bool TextFile::failed() const {
+    return !file_ || std::ferror(file_);
+}
+
+}  // namespace mirtal::platform
