@@ -1,0 +1,75 @@
+// The name search's regular expressions: a compiler from expression text to a compact byte code,
+// and a backtracking matcher over NUL-terminated subjects that takes the longest repetition first.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "pattern/fail_memo.h"
+
+namespace mirtal {
+
+// Item codes of the compiled form. A single-character item (OP_CHAR, OP_ANY, OP_CLASS) may carry
+// the repetition flags: REPEAT_STAR alone for '*', REPEAT_STAR | REPEAT_COUNT for '\{m,n\}', in
+// which case the minimum and maximum bytes follow the item's operands (maximum 255: unbounded).
+enum ExprCode : std::uint8_t {
+    REPEAT_STAR = 1,
+    REPEAT_COUNT = 2,
+    OP_CHAR = 4,         // + the character
+    OP_ANY = 8,          // any character but the end of the subject
+    OP_CLASS = 12,       // + 16 bytes of bit map, codes 0..127
+    OP_GROUP = 16,       // + group number; records where the group starts
+    OP_UNGROUP = 20,     // + group number; records where the group ends
+    OP_END_ANCHOR = 24,  // only the end of the subject, consuming nothing
+    OP_END = 28,         // success
+};
+
+inline constexpr int kExprGroups = 8;
+inline constexpr int kExprClassBytes = 16;
+inline constexpr int kExprErrorCount = 11;
+
+// Backtracking calls a search makes before it starts remembering failed (item, position) pairs;
+// small searches never pay for the bookkeeping.
+inline constexpr int kExprMemoAfter = 64;
+
+// The engine's program-wide variables.
+struct ExprState {
+    int expr_anchored = 0;  // 1 when the last compiled expression began with '^'
+    int expr_error = 0;     // result of the last expr_compile, an index into expr_error_text
+    const char* expr_match_start = nullptr;
+    const char* expr_match_end = nullptr;
+    std::array<const char*, kExprGroups> group_start{};
+    std::array<const char*, kExprGroups> group_end{};
+    // How many backtracking calls go unremembered (0: remember from the first one).
+    int memo_after = kExprMemoAfter;
+    FailMemo memo;  // the matcher's scratch
+};
+
+ExprState& expr_state();
+void expr_reset();
+
+extern const char* const expr_error_text[kExprErrorCount];
+
+// Compiles text up to its NUL or the first unescaped delimiter into out. No item starts at or
+// past limit, and nothing is written beyond the byte at limit itself, so out must hold
+// limit - out + 1 bytes. Returns the position just past OP_END, or nullptr on error (expr_error
+// says which). stop, when given, receives where compiling stopped: the NUL or the delimiter on
+// success, the offending character on error. Sets expr_error and, on success, expr_anchored.
+std::uint8_t* expr_compile(const char* text, std::uint8_t* out, std::uint8_t* limit, char delimiter,
+                           const char** stop);
+
+// 1 when code matches somewhere in subject (from its start only when expr_anchored is 1), with
+// expr_match_start and expr_match_end set; else 0.
+int expr_find(const char* subject, const std::uint8_t* code);
+
+// 1 when code matches the subject starting exactly at position (sets expr_match_end).
+int expr_match_at(const char* position, const std::uint8_t* code);
+
+// 1 when the single-character item at item does not match c (0 is the end of the subject).
+int expr_item_fails(const std::uint8_t* item, unsigned char c);
+
+// For an item with a count: stores its minimum and returns maximum - minimum, or 32767 when
+// the maximum is 255 (no upper bound).
+int expr_repeat_bounds(const std::uint8_t* item, int& minimum);
+
+}  // namespace mirtal
