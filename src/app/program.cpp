@@ -8,8 +8,16 @@
 #include <cstring>
 #include <vector>
 
+#include "app/main_menu.h"
+#include "app/startup_screen.h"
 #include "app/user_index.h"
+#include "platform/platform.h"
+#include "platform/terminal_backend.h"
 #include "reports/scratch_file.h"
+#include "ui/help/help.h"
+#include "ui/help/help_stack.h"
+#include "ui/menu/menu.h"
+#include "ui/screen/keyboard.h"
 
 namespace mirtal {
 
@@ -77,14 +85,29 @@ int program_parse_arguments(int argc, char** argv) {
 }
 
 int app_startup() {
+    startup_screen_open();
+    help_define(state.help_file_path.data(), 0x3B00, 0x4E, 0x40, 0x4F, 0x74, shadow_07);
+    wait_box_open();
     if (user_index_load() != 0) return 1;
+    wait_box_close();
+    status_bar_draw();
+    main_hotkeys_register();
     return 0;
 }
 
 void app_shutdown() {
     scratch_file_remove();
     user_index_reset();
+    startup_screen_close();
     throw ProgramExit{0};
+}
+
+void program_run() {
+    app_startup();
+    help_push_category(1);
+    main_menu_define();
+    menu_run();
+    app_shutdown();
 }
 
 int program_main(int argc, char** argv) {
@@ -102,11 +125,20 @@ int program_main(int argc, char** argv) {
     state.help_file_path = program_drive_part(exe) + program_dir_part(exe) + "mirtal.hlp";
 
     try {
-        app_startup();
-        app_shutdown();
-    } catch (const ProgramExit& end) {
-        return end.status;
+        platform::install(std::make_unique<platform::TerminalBackend>(state.mouse));
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "mirtal: %s\n", e.what());
+        return 1;
     }
+    int status = 0;
+    try {
+        program_run();
+    } catch (const ProgramExit& end) {
+        status = end.status;
+    }
+    // Gives the terminal back before anything else is printed.
+    platform::uninstall();
+    return status;
 }
 
 }  // namespace mirtal

@@ -35,6 +35,9 @@ int app_startup();
 // Undoes the start-up and ends the program (throws ProgramExit{0}).
 [[noreturn]] void app_shutdown();
 
+// Start-up, the main menu and shutdown, on the installed platform backend (ends with ProgramExit).
+[[noreturn]] void program_run();
+
 // The whole program; returns the exit status.
 int program_main(int argc, char** argv);
 

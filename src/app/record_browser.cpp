@@ -1,0 +1,105 @@
+#include "app/record_browser.h"
+
+#include <cstdio>
+
+#include "app/record_display.h"
+#include "app/user_index.h"
+#include "ui/help/help_stack.h"
+#include "ui/screen/keyboard.h"
+#include "ui/screen/screen.h"
+#include "ui/screen/window.h"
+#include "ui/screen/window_output.h"
+
+namespace mirtal {
+
+namespace {
+RecordBrowserState state;
+constexpr int kTitleSize = 48;
+}  // namespace
+
+RecordBrowserState& record_browser_state() { return state; }
+void record_browser_reset() { state = RecordBrowserState{}; }
+
+void show_current_record() {
+    CurrentList& list = user_index_state().list;
+    const IndexNode* node = list.current();
+    if (node) user_record_read(*node);
+    window_clear(0x0B);
+    if (state.title) {
+        std::snprintf(state.title, kTitleSize, "record: %4d  total: %4d", list.current_index,
+                      list.empty() ? 0 : list.last_index + 1);
+        window_title(state.title, 1, 0x1B);
+    }
+    // An empty list has no record to show: the window stays empty.
+    if (node) format_user_record(true);
+}
+
+void record_browser() {
+    CurrentList& list = user_index_state().list;
+    char title[kTitleSize] = "";
+    char* const outer_title = state.title;
+    state.title = title;
+
+    cursor_hide();
+    help_push();
+    help_set_category(4);
+    window_open(2, 10, 21, 69, 0, 0x1B, 0x0B);
+    window_shadow(0x07);
+
+    list.current_index = 0;
+    const std::int32_t step = list.last_index / 10;
+    const bool empty = list.empty();
+
+    show_current_record();
+    for (;;) {
+        const KeyCode key = key_read();
+        if (key == kKeyEsc) break;
+        const std::int32_t at = list.current_index;
+        const bool at_first = empty || at == 0;
+        const bool at_last = empty || at == list.last_index;
+        bool boundary = true;  // also for keys the browser does not know
+        std::int32_t to = at;
+        switch (key) {
+            case kKeyHome:
+                boundary = at_first;
+                to = 0;
+                break;
+            case kKeyUp:
+            case kKeyLeft:
+                boundary = at_first;
+                to = at - 1;
+                break;
+            case kKeyDown:
+            case kKeyRight:
+                boundary = at_last;
+                to = at + 1;
+                break;
+            case kKeyEnd:
+                boundary = at_last;
+                to = list.last_index;
+                break;
+            case kKeyPgDn:
+                // With fewer than 11 records the step is 0 and the same record shows again.
+                boundary = at_last;
+                to = at + step > list.last_index ? list.last_index : at + step;
+                break;
+            case kKeyPgUp:
+                boundary = at_first;
+                to = at < step ? 0 : at - step;
+                break;
+            default:
+                break;
+        }
+        if (boundary) {
+            beep();
+            continue;
+        }
+        list.current_index = to;
+        show_current_record();
+    }
+    window_close();
+    help_pop();
+    state.title = outer_title;
+}
+
+}  // namespace mirtal

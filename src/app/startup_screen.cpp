@@ -1,0 +1,73 @@
+#include "app/startup_screen.h"
+
+#include "app/program.h"
+#include "ui/screen/keyboard.h"
+#include "ui/screen/screen.h"
+#include "ui/screen/window.h"
+#include "ui/screen/window_output.h"
+
+namespace mirtal {
+
+namespace {
+StartupScreenState state;
+constexpr unsigned char kLightShade = 176;
+}  // namespace
+
+StartupScreenState& startup_screen_state() { return state; }
+
+void startup_screen_reset() {
+    if (state.saved_screen) screen_restore(state.saved_screen);
+    state = StartupScreenState{};
+}
+
+void shadow_07() { window_shadow(0x07); }
+
+int startup_screen_open() {
+    screen_init();
+    cursor_get(state.saved_cursor_row, state.saved_cursor_col);
+    state.saved_screen = screen_save();
+    if (!state.saved_screen) throw ProgramExit{3};
+    if (mouse_init()) {
+        mouse_set_level(3);
+        mouse_move(12, 49);
+    }
+    cursor_hide();
+
+    window_fill_char = kLightShade;
+    window_open(0, 0, screen_info.rows - 1, 79, 5, 0x00, 0x3B);
+    window_fill_char = ' ';
+
+    window_open(1, 12, 5, 67, 0, 0x5C, 0x5C);
+    shadow_07();
+    window_print_centred(0, 0x5F, "Mirtal v2.1");
+    return 0;
+}
+
+void wait_box_open() {
+    window_open(9, 26, 13, 55, 0, 0x1F, 0x1F);
+    shadow_07();
+    window_print_centred(1, 0x1F, "Buliding Pointer List");
+}
+
+void wait_box_close() { window_close(); }
+
+void status_bar_draw() {
+    window_fill_char = kLightShade;
+    window_open(screen_info.rows - 1, 0, screen_info.rows - 1, 79, 5, 0x00, 0x47);
+    window_print_at(0, 1, 0x47, "[F1]=Help");
+    window_print_centred(0, 0x47, "Select function.");
+    window_print_right(0, 78, 0x47, "[ESC]=Quit");
+    window_fill_char = ' ';
+}
+
+void startup_screen_close() {
+    if (state.saved_screen) {
+        screen_restore(state.saved_screen);
+        state.saved_screen = nullptr;
+    }
+    cursor_set(state.saved_cursor_row, state.saved_cursor_col);
+    if (mouse_level != 0) mouse_hide();
+    cursor_show();
+}
+
+}  // namespace mirtal
