@@ -3,6 +3,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "select/selection_run.h"
+#include "ui/screen/error_box.h"
 #include "ui/screen/text_helpers.h"
 
 namespace mirtal {
@@ -56,6 +58,13 @@ int date_entry_fault(const char* entered, const char** message) {
     return 0;
 }
 
+int date_entry_check(const char* field) {
+    const char* message = nullptr;
+    const int position = date_entry_fault(field, &message);
+    if (position != 0) error_box(message);
+    return position;
+}
+
 const char* date_field(const UserRecord& record, DateKind kind) {
     switch (kind) {
         case DATE_DIR:
@@ -73,6 +82,22 @@ bool date_in_limits(const UserRecord& record, DateKind kind, const char* first, 
     field_text(date_field(record, kind), 6, stored);
     // strcmp orders by unsigned bytes, and a zero byte inside the field ends the text there.
     return std::strcmp(stored, first) >= 0 && std::strcmp(stored, last) <= 0;
+}
+
+void date_limits_selection(int kind) {
+    constexpr const char* kDateMask = "<01>#'/'<0123>#'/'<89>#";
+    char first_entry[7], last_entry[7];
+    if (!selection_dialog(
+            9, 26, 14, 56, "Select Date Limits",
+            {{1, "First Date : ", 14, first_entry, kDateMask, kConvertNone, date_entry_check},
+             {2, "Last  Date : ", 14, last_entry, kDateMask, kConvertNone, date_entry_check}}))
+        return;
+    char first[7], last[7];
+    date_entry_to_stored(first_entry, first);
+    date_entry_to_stored(last_entry, last);
+    const auto k = static_cast<DateKind>(kind);
+    run_selection(
+        [k, &first, &last](const UserRecord& r) { return date_in_limits(r, k, first, last); });
 }
 
 }  // namespace mirtal

@@ -29,4 +29,11 @@ const char* date_field(const UserRecord& record, DateKind kind);
 // (unsigned bytes, both included).
 bool date_in_limits(const UserRecord& record, DateKind kind, const char* first, const char* last);
 
+// The validation routine of both date fields: shows "Invalid month" or "Invalid day" and names
+// the position to edit, or accepts (0).
+int date_entry_check(const char* field);
+
+// The date selection of the kind (a DateKind), from the menu or a hot key.
+void date_limits_selection(int kind);
+
 }  // namespace mirtal

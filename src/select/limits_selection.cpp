@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "select/selection_run.h"
 #include "ui/screen/text_helpers.h"
 
 namespace mirtal {
@@ -38,6 +39,61 @@ bool bytes_in_limits(const UserRecord& record, CountKind kind, double lower, dou
     const double value =
         mbf_double_to_double(kind == COUNT_UPLOADS ? record.upload_bytes : record.download_bytes);
     return !(value < lower) && !(value > upper);
+}
+
+namespace {
+
+constexpr const char* kLowerPrompt = "Lower limit: ";
+constexpr const char* kUpperPrompt = "Upper limit: ";
+
+// The two-field dialog of the usage and Number selections.
+bool ask_count_limits(const char* title, std::int16_t& lower, std::int16_t& upper) {
+    char low[5], high[5];
+    if (!selection_dialog(
+            9, 26, 14, 46, title,
+            {{1, kLowerPrompt, 14, low, "%%%%"}, {2, kUpperPrompt, 14, high, "%%%%"}}))
+        return false;
+    lower = count_limit_from_entry(low);
+    upper = count_limit_from_entry(high);
+    return true;
+}
+
+}  // namespace
+
+void level_selection() {
+    char entry[4];
+    if (!selection_dialog(9, 26, 13, 39, "Select User Level", {{1, "Level: ", 8, entry, "%%%"}}))
+        return;
+    const std::uint8_t level = level_from_entry(entry);
+    run_selection([level](const UserRecord& r) { return level_matches(r, level); });
+}
+
+void usage_selection() {
+    std::int16_t lower = 0, upper = 0;
+    if (!ask_count_limits("Select useage limits", lower, upper)) return;
+    run_selection(
+        [lower, upper](const UserRecord& r) { return times_on_in_limits(r, lower, upper); });
+}
+
+void count_limits_selection(int kind) {
+    std::int16_t lower = 0, upper = 0;
+    if (!ask_count_limits("Select number limits", lower, upper)) return;
+    const auto k = static_cast<CountKind>(kind);
+    run_selection(
+        [k, lower, upper](const UserRecord& r) { return count_in_limits(r, k, lower, upper); });
+}
+
+void byte_limits_selection(int kind) {
+    char low[15], high[15];
+    if (!selection_dialog(9, 26, 14, 56, "Select byte limits",
+                          {{1, kLowerPrompt, 14, low, "%%%%%%%%%%%%%%"},
+                           {2, kUpperPrompt, 14, high, "%%%%%%%%%%%%%%"}}))
+        return;
+    const double lower = byte_limit_from_entry(low);
+    const double upper = byte_limit_from_entry(high);
+    const auto k = static_cast<CountKind>(kind);
+    run_selection(
+        [k, lower, upper](const UserRecord& r) { return bytes_in_limits(r, k, lower, upper); });
 }
 
 }  // namespace mirtal

@@ -26,4 +26,10 @@ bool count_in_limits(const UserRecord& record, CountKind kind, std::int16_t lowe
                      std::int16_t upper);
 bool bytes_in_limits(const UserRecord& record, CountKind kind, double lower, double upper);
 
+// The selections, from the menu or a hot key; kind is a CountKind.
+void level_selection();
+void usage_selection();
+void count_limits_selection(int kind);
+void byte_limits_selection(int kind);
+
 }  // namespace mirtal

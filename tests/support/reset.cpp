@@ -4,6 +4,9 @@
 
 #include "app/program.h"
 #include "app/user_index.h"
+#include "reports/protocol_stats.h"
+#include "reports/scratch_file.h"
+#include "select/name_search.h"
 #include "select/selection_list.h"
 #include "ui/help/help_stack.h"
 #include "ui/screen/keyboard.h"
@@ -22,6 +25,9 @@ platform::HeadlessBackend& reset_program_state(int rows, bool mono, bool mouse) 
     window_reset();
     help_stack_reset();
     selection_reset();
+    name_search_reset();
+    breakdown_reset();
+    scratch_file_state() = ScratchFileState{};
     user_index_reset();
     program_reset();
     return ref;
