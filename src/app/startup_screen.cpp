@@ -16,7 +16,6 @@ constexpr unsigned char kLightShade = 176;
 StartupScreenState& startup_screen_state() { return state; }
 
 void startup_screen_reset() {
-    if (state.saved_screen) screen_restore(state.saved_screen);
     state = StartupScreenState{};
 }
 
@@ -61,10 +60,7 @@ void status_bar_draw() {
 }
 
 void startup_screen_close() {
-    if (state.saved_screen) {
-        screen_restore(state.saved_screen);
-        state.saved_screen = nullptr;
-    }
+    if (state.saved_screen) screen_restore(std::move(state.saved_screen));
     cursor_set(state.saved_cursor_row, state.saved_cursor_col);
     if (mouse_level != 0) mouse_hide();
     cursor_show();

@@ -3,10 +3,12 @@
 
 #include <cstdint>
 
+#include "ui/screen/screen.h"
+
 namespace mirtal {
 
 struct StartupScreenState {
-    std::uint16_t* saved_screen = nullptr;  // from screen_save, given back by screen_restore
+    ScreenBuffer saved_screen;  // from screen_save, given back by screen_restore
     int saved_cursor_row = 0;
     int saved_cursor_col = 0;
 };

@@ -40,14 +40,13 @@ KeyCode key_for_ctrl(char letter) {
 }
 
 KeyCode key_for_alt(char c) {
-    const unsigned char u = static_cast<unsigned char>(c);
-    if (u >= '1' && u <= '9') return static_cast<KeyCode>((0x78 + (u - '1')) << 8);
-    if (u == '0') return 0x8100;
-    if (u == '-') return 0x8200;
-    if (u == '=') return 0x8300;
-    const unsigned char lower = static_cast<unsigned char>(u | 0x20);
-    if (lower < 'a' || lower > 'z') return 0;
-    return static_cast<KeyCode>(scan_code_of(lower) << 8);
+    const auto u = static_cast<unsigned char>(c);
+    if (u == ' ') return 0x3920;
+    const std::uint8_t scan = scan_code_of(u);
+    if (u < 0x21 || u > 0x7E || scan == 0) return 0;
+    // The digit row and - = have Alt codes of their own.
+    if (scan >= 0x02 && scan <= 0x0D) return static_cast<KeyCode>((scan + 0x76) << 8);
+    return static_cast<KeyCode>(scan << 8);
 }
 
 }  // namespace mirtal::platform

@@ -12,7 +12,8 @@ std::uint8_t scan_code_of(unsigned char c);
 KeyCode key_for_char(unsigned char c);
 // Ctrl with a letter (either case): the letter's scan code and the control character.
 KeyCode key_for_ctrl(char letter);
-// Alt with a letter, digit, '-' or '=': the BIOS extended code; 0 when there is none.
+// Alt with a printable character: the BIOS extended code (the digit row, - and = have codes
+// of their own); 0 when there is none.
 KeyCode key_for_alt(char c);
 
 }  // namespace mirtal::platform

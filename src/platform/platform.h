@@ -32,7 +32,7 @@ struct InputEvent {
 // What a backend must do. The platform core owns video memory, the key queue, the mouse driver
 // state and the tick count; a backend only shows, listens and keeps time.
 class Backend {
-public:
+  public:
     virtual ~Backend() = default;
     // Rows of the text mode the backend starts in (25, 43, 50 or 60).
     virtual int text_rows() = 0;
@@ -117,7 +117,9 @@ void mouse_driver_releases(int button, int& status, int& count, int& row, int& c
 
 // ---- Multitasker ----
 // No multitasker here: the installation check answers "not present".
-inline bool multitasker_present() { return false; }
+inline bool multitasker_present() {
+    return false;
+}
 
 }  // namespace platform
 }  // namespace mirtal

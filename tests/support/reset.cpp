@@ -8,10 +8,15 @@
 #include "reports/scratch_file.h"
 #include "select/name_search.h"
 #include "select/selection_list.h"
+#include "ui/entry/form.h"
+#include "ui/help/help.h"
 #include "ui/help/help_stack.h"
+#include "ui/menu/menu.h"
+#include "ui/pick/file_pick.h"
 #include "ui/screen/keyboard.h"
 #include "ui/screen/screen.h"
 #include "ui/screen/window.h"
+#include "viewer/file_viewer.h"
 
 namespace mirtal::test {
 
@@ -20,16 +25,21 @@ platform::HeadlessBackend& reset_program_state(int rows, bool mono, bool mouse) 
     auto backend = std::make_unique<platform::HeadlessBackend>(rows, mono, mouse);
     platform::HeadlessBackend& ref = *backend;
     platform::install(std::move(backend));
+    menu_state_reset();
     screen_reset();
     keyboard_reset();
+    form_reset();
     window_reset();
     help_stack_reset();
+    help_reset();
     selection_reset();
     name_search_reset();
     breakdown_reset();
     scratch_file_state() = ScratchFileState{};
     user_index_reset();
     program_reset();
+    file_pick_reset();
+    file_view_reset();
     return ref;
 }
 

@@ -36,9 +36,13 @@ int set_error(int code) {
     return code;
 }
 
-Form* newest_form(Window* w) { return w == nullptr ? nullptr : static_cast<Form*>(w->forms); }
+Form* newest_form(Window* w) {
+    return w == nullptr ? nullptr : static_cast<Form*>(w->forms);
+}
 
-bool is_blank_char(char c) { return c == ' '; }
+bool is_blank_char(char c) {
+    return c == ' ';
+}
 
 // Frees a form that form_read has ended and gives its window the older form back.
 void form_free(Form* form) {
@@ -77,7 +81,8 @@ void draw_field(const Form& form, const FormField& f, TextAttr attr, int from = 
                 if (pos >= from) put('.');
                 ++col;
                 break;
-            case MaskElementKind::blank: break;
+            case MaskElementKind::blank:
+                break;
             default:  // a position
                 if (pos >= from) put(mask_position_hidden(e, f.conversion) ? ' ' : f.text[pos]);
                 ++pos;
@@ -93,12 +98,12 @@ void lay_out_from_end(FormField& f) {
 
 // The editor of one form_read.
 class Editor {
-public:
+  public:
     explicit Editor(Form& form) : form_(form) {}
 
     int run();
 
-private:
+  private:
     enum class Place { start, last, after_end, last_word };
 
     FormField& field() { return *form_.current_field; }
@@ -168,9 +173,12 @@ int Editor::end_position(const FormField& f, int from) const {
 
 int Editor::place_position(FormField& f, Place place) const {
     switch (place) {
-        case Place::start: return 0;
-        case Place::last: return f.length - 1;
-        case Place::after_end: return end_position(f, -1);
+        case Place::start:
+            return 0;
+        case Place::last:
+            return f.length - 1;
+        case Place::after_end:
+            return end_position(f, -1);
         case Place::last_word: {
             int i = f.length;
             while (i > 0 && is_blank_char(f.text[i - 1])) --i;
@@ -221,9 +229,9 @@ bool Editor::change_vertical(bool up) {
     for (FormField* f = last(); f != nullptr; f = f->prev) {
         if (up ? f->row >= row : f->row <= row) continue;
         const int rows = std::abs(f->row - row);
-        const int cols = col < f->col ? f->col - col : col > f->col + f->width - 1
-                                                           ? col - (f->col + f->width - 1)
-                                                           : 0;
+        const int cols = col < f->col                  ? f->col - col
+                         : col > f->col + f->width - 1 ? col - (f->col + f->width - 1)
+                                                       : 0;
         if (best == nullptr || rows < best_rows || (rows == best_rows && cols < best_cols)) {
             best = f;
             best_rows = rows;
@@ -369,16 +377,35 @@ bool Editor::handle(KeyCode key) {
             if (form_.current_field == last()) return finish();
             change_to(f.next, Place::start);
             return false;
-        case kKeyCtrlEnter: return finish();
-        case kKeyEsc: cancel(); return true;
-        case kKeyTab: change_to(next_wrap(&f), Place::start); return false;
-        case kKeyShiftTab: change_to(prev_wrap(&f), Place::start); return false;
-        case kKeyUp: change_vertical(true); return false;
-        case kKeyDown: change_vertical(false); return false;
-        case kKeyCtrlHome: change_to(first(), Place::start); return false;
-        case kKeyCtrlEnd: change_to(last(), Place::last); return false;
-        case kKeyHome: set_cursor(0); return false;
-        case kKeyEnd: set_cursor(end_position(f, p)); return false;
+        case kKeyCtrlEnter:
+            return finish();
+        case kKeyEsc:
+            cancel();
+            return true;
+        case kKeyTab:
+            change_to(next_wrap(&f), Place::start);
+            return false;
+        case kKeyShiftTab:
+            change_to(prev_wrap(&f), Place::start);
+            return false;
+        case kKeyUp:
+            change_vertical(true);
+            return false;
+        case kKeyDown:
+            change_vertical(false);
+            return false;
+        case kKeyCtrlHome:
+            change_to(first(), Place::start);
+            return false;
+        case kKeyCtrlEnd:
+            change_to(last(), Place::last);
+            return false;
+        case kKeyHome:
+            set_cursor(0);
+            return false;
+        case kKeyEnd:
+            set_cursor(end_position(f, p));
+            return false;
         case kKeyLeft:
             if (p > 0) {
                 set_cursor(p - 1);
@@ -427,8 +454,12 @@ bool Editor::handle(KeyCode key) {
             text_shift_left(f.text + p, 1);
             redraw(p);
             return false;
-        case kKeyBackspace: backspace(); return false;
-        case kKeyCtrlBackspace: ctrl_backspace(); return false;
+        case kKeyBackspace:
+            backspace();
+            return false;
+        case kKeyCtrlBackspace:
+            ctrl_backspace();
+            return false;
         case kKeyCtrlT: {
             int e = p;
             while (e < f.length && !is_blank_char(f.text[e])) ++e;
@@ -454,7 +485,8 @@ bool Editor::handle(KeyCode key) {
             lay_out_from_end(f);
             redraw();
             return false;
-        default: break;
+        default:
+            break;
     }
     if ((key == kKeyPoint || key == kKeyPadPoint) && numeric && f.decimal <= f.length) {
         point_key();
@@ -492,11 +524,16 @@ int Editor::run() {
 
 }  // namespace
 
-FormState& form_state() { return g_forms; }
+FormState& form_state() {
+    return g_forms;
+}
 
 void form_reset() {
-    for (auto& f : g_forms.forms) {
-        if (f->window != nullptr && f->window->forms == f.get()) f->window->forms = nullptr;
+    // Only windows still open are touched: a form's window may have closed long ago.
+    for (auto& w : window_state().records) {
+        for (auto& f : g_forms.forms) {
+            if (w.get() == f->window && w->forms == f.get()) w->forms = nullptr;
+        }
     }
     g_forms.forms.clear();
 }

@@ -7,6 +7,8 @@
 
 #include "platform/headless_backend.h"
 #include "platform/key_codes.h"
+#include "support/reset.h"
+#include "support/screen_text.h"
 #include "ui/help/help_stack.h"
 #include "ui/screen/keyboard.h"
 #include "ui/screen/screen.h"
@@ -39,39 +41,26 @@ struct Keys {
         return *this;
     }
 };
-Keys T(const char* s) { return Keys().text(s); }
+Keys T(const char* s) {
+    return Keys().text(s);
+}
 
 class FormTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
-        auto b = std::make_unique<platform::HeadlessBackend>();
-        backend_ = b.get();
-        platform::install(std::move(b));
+        backend_ = &test::reset_program_state();
         screen_init();
         ASSERT_NE(window_open(5, 10, 15, 60, 0, 0x1F, 0x1F), 0);
     }
-    void TearDown() override {
-        form_reset();
-        window_reset();
-        keyboard_reset();
-        help_reset();
-        screen_reset();
-        platform::uninstall();
-    }
+    void TearDown() override { test::reset_program_state(); }
     void script(const Keys& k) {
         for (KeyCode c : k.codes) backend_->script_key(c);
     }
     // n characters shown from window position (row, col).
     static std::string shown(int row, int col, int n) {
-        std::string s;
-        for (int i = 0; i < n; ++i) {
-            s += static_cast<char>(screen_get_cell(kTop + row, kLeft + col + i) & 0xFF);
-        }
-        return s;
+        return test::screen_text(kTop + row, kLeft + col, n);
     }
-    static TextAttr attr_at(int row, int col) {
-        return static_cast<TextAttr>(screen_get_cell(kTop + row, kLeft + col) >> 8);
-    }
+    static TextAttr attr_at(int row, int col) { return test::screen_attr(kTop + row, kLeft + col); }
     // Runs a one-field form over `buffer` and returns form_read's result.
     int one_field(char* buffer, const char* mask, FieldConversion conv, int keep, const Keys& k,
                   FormValidate validate = nullptr) {
@@ -153,6 +142,11 @@ TEST_F(FormTest, FilenameFieldRefusesWildcardsAndStaysOnTheLastPosition) {
     EXPECT_STREQ(wild, "*.?x");
 }
 
+std::string g_snapshot;
+void snapshot_field() {
+    g_snapshot = test::screen_text(kTop + 1, kLeft + 3, 8);
+}
+
 TEST_F(FormTest, NumericLayoutOnEnter) {
     char amount[8] = "";
     EXPECT_EQ(one_field(amount, "99999.99", '9', 0, T("12").key(kKeyEnter)), 0);
@@ -175,6 +169,22 @@ TEST_F(FormTest, NumericPointAndFraction) {
                         T("98765").key(kKeyHome).key(kKeyRight).key(kKeyRight).key(kKeyEnter)),
               0);
     EXPECT_STREQ(cut, "   9800");
+    // A digit typed after the point gathers the integer part at once (Ctrl-U first blanks the
+    // zeros the layout put in when the field was defined); F2 takes a look at the screen.
+    ASSERT_EQ(hotkey_set(kKeyF2, snapshot_field, 0), 0);
+    char moved[8] = "";
+    EXPECT_EQ(one_field(moved, "99999.99", '9', 0,
+                        T("12")
+                            .key(kKeyCtrlU)
+                            .key(kKeyRight)
+                            .key(kKeyRight)
+                            .key(kKeyRight)
+                            .text("5")
+                            .key(kKeyF2)
+                            .key(kKeyEnter)),
+              0);
+    EXPECT_EQ(g_snapshot, "   12.5 ");
+    EXPECT_STREQ(moved, "   1250");
 }
 
 TEST_F(FormTest, DateMaskPositionsAndRefusals) {
@@ -184,8 +194,7 @@ TEST_F(FormTest, DateMaskPositionsAndRefusals) {
     EXPECT_STREQ(date, "123199");
     EXPECT_EQ(shown(1, 3, 8), "12/31/99");
     char refused[7] = "";
-    EXPECT_EQ(one_field(refused, kDateMask, 0, 0, T("014127988").key(kKeyEnter)),
-              0);
+    EXPECT_EQ(one_field(refused, kDateMask, 0, 0, T("014127988").key(kKeyEnter)), 0);
     // 4 is no day's first digit, 7 no year's first digit; the last 8 overwrites the year's end.
     EXPECT_STREQ(refused, "011298");
 }
@@ -240,8 +249,7 @@ TEST_F(FormTest, EditingKeys) {
         {"one two three", 1, Keys{kKeyCtrlRight, kCtrlT, kCtrlT}, "one"},
         {"one two three", 1, Keys{kKeyCtrlRight, kKeyCtrlU}, "one"},
         {"one two three", 1, Keys{kKeyEnd, kKeyCtrlLeft}.text("X"), "one two Xhree"},
-        {"one two three", 1, Keys{kKeyEnd, kKeyCtrlLeft, kKeyCtrlLeft}.text("X"),
-         "one Xwo three"},
+        {"one two three", 1, Keys{kKeyEnd, kKeyCtrlLeft, kKeyCtrlLeft}.text("X"), "one Xwo three"},
         {"one two three", 1, Keys{kKeyCtrlRight, kKeyRight, kKeyCtrlLeft}.text("X"),
          "one Xwo three"},
         {"abc", 1, Keys{kKeyEnd}.text("X"), "abcX"},
@@ -271,7 +279,7 @@ TEST_F(FormTest, EditingKeys) {
 
 // Three fields in a column and one to the right of the middle one.
 class FormLayoutTest : public FormTest {
-protected:
+  protected:
     char a[6] = "aaaaa";
     char b[6] = "bbbbb";
     char c[6] = "ccccc";
@@ -301,8 +309,13 @@ TEST_F(FormLayoutTest, TabWrapsAndUpOnTopStays) {
 }
 
 TEST_F(FormLayoutTest, UpDownFollowRowsAndColumns) {
-    run(Keys{kKeyRight, kKeyRight, kKeyDown}.text("1").key(kKeyDown).text("2").key(kKeyUp)
-            .key(kKeyUp).text("3"));
+    run(Keys{kKeyRight, kKeyRight, kKeyDown}
+            .text("1")
+            .key(kKeyDown)
+            .text("2")
+            .key(kKeyUp)
+            .key(kKeyUp)
+            .text("3"));
     // Down keeps the column: the third position of b, then the fourth of c (typing moved the
     // cursor on); Up twice goes back through b to a.
     EXPECT_STREQ(b, "bb1bb");
@@ -329,6 +342,26 @@ TEST_F(FormLayoutTest, TypingCarriesIntoTheNextField) {
     run(T("123456"));
     EXPECT_STREQ(a, "12345");
     EXPECT_STREQ(b, "6bbbb");
+}
+
+TEST_F(FormTest, TypingIntoAKeepTwoFieldGoesToItsEndAndClearsIt) {
+    char a[4] = "";
+    char b[4] = "xyz";
+    char c[4] = "";
+    char d[4] = "pqr";
+    ASSERT_EQ(form_begin(0x1F, 0x7F), 0);
+    ASSERT_EQ(form_field(1, 3, a, "***", 0, 0, nullptr, 0), 0);
+    ASSERT_EQ(form_field(2, 3, b, "***", 0, 2, nullptr, 0), 0);
+    ASSERT_EQ(form_field(3, 3, c, "***", 0, 0, nullptr, 0), 0);
+    ASSERT_EQ(form_field(4, 3, d, "***", 0, 2, nullptr, 0), 0);
+    // Typing carries into b on its last position; the next typed key clears b first. In d a
+    // table key comes first, so d keeps its text.
+    script(T("abcQ").key(kKeyTab).text("def").key(kKeyLeft).text("Z").key(kKeyCtrlEnter));
+    EXPECT_EQ(form_read(), 0);
+    EXPECT_STREQ(a, "abc");
+    EXPECT_STREQ(b, "Q  ");
+    EXPECT_STREQ(c, "def");
+    EXPECT_STREQ(d, "pZr");
 }
 
 TEST_F(FormLayoutTest, CtrlYBlanksTheRestOfTheForm) {
@@ -366,14 +399,18 @@ TEST_F(FormTest, FieldThatRefusesBlanksCannotBeLeftPartlyBlank) {
 
 int g_validate_calls = 0;
 // Rejects the first text it sees at position 3, then accepts.
-int reject_once(const char*) { return g_validate_calls++ == 0 ? 3 : 0; }
+int reject_once(const char*) {
+    return g_validate_calls++ == 0 ? 3 : 0;
+}
 // A day above 31 puts the cursor on the day.
 int day_check(const char* text) {
     if (text[0] == ' ') return 0;
     const int day = (text[2] - '0') * 10 + (text[3] - '0');
     return day > 31 ? 3 : 0;
 }
-int out_of_range(const char*) { return g_validate_calls++ == 0 ? 99 : 0; }
+int out_of_range(const char*) {
+    return g_validate_calls++ == 0 ? 99 : 0;
+}
 
 TEST_F(FormTest, ValidationRejectsThenAccepts) {
     g_validate_calls = 0;
@@ -419,7 +456,9 @@ TEST_F(FormTest, CtrlEnterChecksOnlyTheCurrentField) {
 }
 
 int g_hotkey_runs = 0;
-void count_hotkey() { ++g_hotkey_runs; }
+void count_hotkey() {
+    ++g_hotkey_runs;
+}
 
 TEST_F(FormTest, HotKeyTypedInAFieldRunsItsRoutineInstead) {
     g_hotkey_runs = 0;
@@ -428,6 +467,58 @@ TEST_F(FormTest, HotKeyTypedInAFieldRunsItsRoutineInstead) {
     EXPECT_EQ(one_field(t, "*****", 0, 0, T("axbx").key(kKeyEnter)), 0);
     EXPECT_EQ(g_hotkey_runs, 2);
     EXPECT_STREQ(t, "ab   ");
+}
+
+std::vector<std::uint16_t> g_categories;
+void note_category() {
+    g_categories.push_back(help_current_category());
+}
+
+TEST_F(FormTest, EachFieldMakesItsHelpCategoryCurrent) {
+    help_defined = true;
+    ASSERT_EQ(help_push_category(1), 0);
+    ASSERT_EQ(help_set_category(4), 0);
+    g_categories.clear();
+    ASSERT_EQ(hotkey_set(kKeyF1, note_category, 0), 0);
+    char a[4] = "";
+    char b[4] = "";
+    ASSERT_EQ(form_begin(0x1F, 0x7F), 0);
+    ASSERT_EQ(form_field(1, 3, a, "***", 0, 0, nullptr, 7), 0);
+    ASSERT_EQ(form_field(2, 3, b, "***", 0, 0, nullptr, 13), 0);
+    script(Keys{kKeyF1}.text("x").key(kKeyF1).key(kKeyTab).key(kKeyF1).key(kKeyEnter));
+    EXPECT_EQ(form_read(), 0);
+    EXPECT_EQ(g_categories, (std::vector<std::uint16_t>{7, 7, 13}));
+    EXPECT_STREQ(a, "x  ");                 // F1 typed nothing
+    EXPECT_EQ(help_current_category(), 4);  // the caller's category is back
+    EXPECT_EQ(help_stack_state().top, 0);
+}
+
+TEST_F(FormTest, MonochromeFieldsUseTheSwappedCurrentAttribute) {
+    screen_info.map_mono = true;
+    char a[4] = "";
+    ASSERT_EQ(form_begin(0x1F, 0x7F), 0);
+    ASSERT_EQ(form_field(1, 3, a, "***", 0, 0, nullptr, 0), 0);
+    EXPECT_EQ(attr_at(1, 3), attr_swap(attr_map_mono(0x7F)));
+    EXPECT_NE(attr_at(1, 3), attr_map_mono(0x7F));
+}
+
+TEST_F(FormTest, FormsStackPerWindow) {
+    char a[4] = "";
+    char b[4] = "";
+    ASSERT_EQ(form_begin(0x1F, 0x7F), 0);
+    ASSERT_EQ(form_field(1, 3, a, "***", 0, 0, nullptr, 0), 0);
+    void* older = window_active()->forms;
+    ASSERT_EQ(form_begin(0x1F, 0x7F), 0);
+    ASSERT_EQ(form_field(2, 3, b, "***", 0, 0, nullptr, 0), 0);
+    script(T("new").key(kKeyEnter));
+    EXPECT_EQ(form_read(), 0);  // the newest form
+    EXPECT_STREQ(b, "new");
+    EXPECT_EQ(window_active()->forms, older);
+    script(T("old").key(kKeyEnter));
+    EXPECT_EQ(form_read(), 0);
+    EXPECT_STREQ(a, "old");
+    EXPECT_EQ(window_active()->forms, nullptr);
+    EXPECT_EQ(form_read(), 19);
 }
 
 }  // namespace

@@ -1,0 +1,60 @@
+// Turns video memory into the bytes that make a terminal show it.
+//
+// Pure: render() compares the new frame with what the terminal was last sent (kept in
+// TerminalScreen) and returns only the bytes for the difference; nothing is written here.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace mirtal::platform {
+
+enum class ColourMode {
+    none,     // NO_COLOR: intensity as bold, a light background as reverse video
+    eight,    // SGR 30-37/40-47; a bright foreground is bold
+    sixteen,  // bright foregrounds as SGR 90-97
+};
+
+struct RenderOptions {
+    ColourMode colours = ColourMode::sixteen;
+    bool utf8 = true;            // CP437 as UTF-8; otherwise ASCII stand-ins
+    bool linux_console = false;  // cursor shape with ESC [ ? N c instead of DECSCUSR
+};
+
+struct CursorState {
+    int row = 0;
+    int col = 0;
+    bool visible = true;
+    bool block = false;
+};
+
+// What the terminal shows as far as the renderer has told it. A fresh one (or one after
+// invalidate()) knows nothing, and the next render() redraws everything.
+struct TerminalScreen {
+    std::vector<std::uint16_t> cells;  // rows x 80, as last sent
+    int rows = 0;
+    bool valid = false;
+    int attr = -1;  // attribute last set with SGR, -1 unknown
+    int row = -1;   // where the terminal's cursor stands, -1 unknown
+    int col = -1;
+    int visible = -1;  // cursor shown (1) or hidden (0), -1 unknown
+    int block = -1;    // cursor shape block (1) or underline (0), -1 unknown
+
+    void invalidate() { *this = TerminalScreen{}; }
+};
+
+// The bytes that bring the terminal from screen to the new frame (rows x 80 cells) and its
+// cursor; screen is updated to match. An unchanged frame gives an empty string.
+std::string render(TerminalScreen& screen, const std::uint16_t* cells, int rows,
+                   const CursorState& cursor, const RenderOptions& options);
+
+// The SGR sequence for a PC attribute from scratch (ESC [ 0 ; ... m).
+std::string sgr_for_attr(std::uint8_t attr, ColourMode colours);
+
+// The notice shown while the terminal is smaller than the text mode needs (cols x rows is the
+// terminal's size). It clears the screen; screen is invalidated so that everything is redrawn
+// once the terminal is large enough again.
+std::string render_too_small(TerminalScreen& screen, int term_cols, int term_rows, int need_rows);
+
+}  // namespace mirtal::platform

@@ -1,0 +1,563 @@
+#include "platform/terminal_backend.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <array>
+#include <atomic>
+#include <cctype>
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <exception>
+#include <memory>
+#include <stdexcept>
+#include <string_view>
+
+#include "platform/exit_hook.h"
+
+namespace mirtal::platform {
+namespace {
+
+// Everything the signal handlers need to put the terminal back or set it up again. Handlers
+// cannot reach the backend object, so this one plain record lives here; it holds only prebuilt
+// bytes, termios records and flags, so that the handlers use nothing but write and tcsetattr.
+struct TerminalRestore {
+    int fd = -1;
+    termios saved{};  // the user's settings
+    termios raw{};    // ours
+    std::array<char, 256> setup{};
+    std::size_t setup_len = 0;
+    std::array<char, 256> mouse_on{};
+    std::size_t mouse_on_len = 0;
+    std::array<char, 256> restore{};
+    std::size_t restore_len = 0;
+    std::atomic<bool> owned{false};   // a backend exists
+    std::atomic<bool> active{false};  // the terminal is in our modes now
+    std::atomic<bool> mouse{false};   // mouse reports are switched on
+    volatile sig_atomic_t resized = 0;
+    volatile sig_atomic_t continued = 0;
+    int wake[2] = {-1, -1};  // self-pipe that wakes poll() from a signal handler
+    bool handlers_installed = false;
+    bool atexit_registered = false;
+    std::terminate_handler old_terminate = nullptr;
+    std::unique_ptr<char[]> alt_stack;
+};
+
+TerminalRestore term;
+static_assert(std::atomic<bool>::is_always_lock_free);
+
+constexpr int kFatalSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGSYS, SIGTRAP};
+constexpr int kEndSignals[] = {SIGTERM, SIGHUP, SIGINT, SIGQUIT};
+constexpr int kOtherSignals[] = {SIGTSTP, SIGCONT, SIGWINCH};
+constexpr std::size_t kAltStackSize = 64 * 1024;
+
+struct SavedActions {
+    struct sigaction fatal[std::size(kFatalSignals)];
+    struct sigaction end[std::size(kEndSignals)];
+    struct sigaction other[std::size(kOtherSignals)];
+};
+SavedActions saved_actions;
+
+void write_all(int fd, const char* data, std::size_t len) {
+    while (len > 0) {
+        const ssize_t n = ::write(fd, data, len);
+        if (n > 0) {
+            data += n;
+            len -= static_cast<std::size_t>(n);
+        } else if (n < 0 && errno == EINTR) {
+            continue;
+        } else if (n < 0 && errno == EAGAIN) {
+            pollfd p{fd, POLLOUT, 0};
+            ::poll(&p, 1, 100);
+        } else {
+            return;  // the terminal is gone; nothing more can be shown
+        }
+    }
+}
+
+void copy_bytes(std::array<char, 256>& to, std::size_t& len, std::string_view bytes) {
+    len = std::min(bytes.size(), to.size());
+    std::memcpy(to.data(), bytes.data(), len);
+}
+
+void wake_up() {
+    if (term.wake[1] >= 0) {
+        const char c = 0;
+        [[maybe_unused]] const ssize_t n = ::write(term.wake[1], &c, 1);
+    }
+}
+
+// The one way back to the user's terminal; idempotent and async-signal-safe.
+void restore_terminal() {
+    if (!term.active.exchange(false)) return;
+    write_all(term.fd, term.restore.data(), term.restore_len);
+    // TCSAFLUSH also throws away input nobody read, so no stray bytes reach the shell.
+    ::tcsetattr(term.fd, TCSAFLUSH, &term.saved);
+}
+
+// Puts our modes on again (after a stop); async-signal-safe.
+void setup_terminal() {
+    if (!term.owned.load() || term.fd < 0) return;
+    ::tcsetattr(term.fd, TCSANOW, &term.raw);
+    write_all(term.fd, term.setup.data(), term.setup_len);
+    if (term.mouse.load()) write_all(term.fd, term.mouse_on.data(), term.mouse_on_len);
+    term.active.store(true);
+}
+
+void die_of(int sig) {
+    ::signal(sig, SIG_DFL);
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, sig);
+    ::sigprocmask(SIG_UNBLOCK, &set, nullptr);
+    ::raise(sig);
+    ::_exit(128 + sig);
+}
+
+void on_end_signal(int sig) {
+    restore_terminal();
+    run_exit_hook();
+    die_of(sig);
+}
+
+void on_fatal_signal(int sig) {
+    restore_terminal();
+    run_exit_hook();
+    die_of(sig);
+}
+
+void on_stop_signal(int) {
+    const int saved_errno = errno;
+    restore_terminal();
+    ::signal(SIGTSTP, SIG_DFL);
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, SIGTSTP);
+    ::sigprocmask(SIG_UNBLOCK, &set, nullptr);
+    ::raise(SIGTSTP);
+    // Here again after SIGCONT; its handler has set the terminal up.
+    struct sigaction sa {};
+    sa.sa_handler = on_stop_signal;
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = SA_RESTART;
+    ::sigaction(SIGTSTP, &sa, nullptr);
+    errno = saved_errno;
+}
+
+void on_continue_signal(int) {
+    const int saved_errno = errno;
+    // Only the foreground process may take the terminal; in the background it would stop again.
+    if (term.owned.load() && ::tcgetpgrp(term.fd) == ::getpgrp()) {
+        setup_terminal();
+        term.continued = 1;
+        wake_up();
+    }
+    errno = saved_errno;
+}
+
+void on_resize_signal(int) {
+    const int saved_errno = errno;
+    term.resized = 1;
+    wake_up();
+    errno = saved_errno;
+}
+
+// Before the program leaves: ask for the cursor position and read until the answer comes (at
+// most 200 ms), so that what the terminal still had to send is not typed into the shell.
+void drain_input(int fd) {
+    static constexpr char kQuery[] = "\x1b[6n";
+    write_all(fd, kQuery, sizeof kQuery - 1);
+    KeyDecoder decoder;
+    decoder.expect_cursor_report(true);
+    std::vector<InputEvent> ignored;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(200);
+    char buf[256];
+    while (decoder.cursor_reports() == 0) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                              deadline - std::chrono::steady_clock::now())
+                              .count();
+        if (left <= 0) break;
+        pollfd p{fd, POLLIN, 0};
+        const int r = ::poll(&p, 1, static_cast<int>(left));
+        if (r < 0 && errno == EINTR) continue;
+        if (r <= 0 || !(p.revents & POLLIN)) break;
+        const ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n <= 0) break;
+        decoder.feed(std::string_view(buf, static_cast<std::size_t>(n)), ignored);
+    }
+}
+
+void at_exit() {
+    if (term.active.load()) drain_input(term.fd);
+    restore_terminal();
+}
+
+void on_terminate() {
+    restore_terminal();
+    run_exit_hook();
+    if (term.old_terminate != nullptr) term.old_terminate();
+    std::abort();
+}
+
+void install_handlers() {
+    if (term.handlers_installed) return;
+    // Fatal faults may come from a blown stack: handle them on a stack of their own, unless
+    // someone (a sanitizer) has set one up already.
+    stack_t old{};
+    if (::sigaltstack(nullptr, &old) == 0 && (old.ss_flags & SS_DISABLE)) {
+        term.alt_stack = std::make_unique<char[]>(kAltStackSize);
+        stack_t ss{};
+        ss.ss_sp = term.alt_stack.get();
+        ss.ss_size = kAltStackSize;
+        ::sigaltstack(&ss, nullptr);
+    }
+    struct sigaction sa {};
+    sigemptyset(&sa.sa_mask);
+    for (int s : kEndSignals) sigaddset(&sa.sa_mask, s);
+    sa.sa_handler = on_fatal_signal;
+    sa.sa_flags = SA_ONSTACK | SA_RESETHAND;
+    for (std::size_t i = 0; i < std::size(kFatalSignals); ++i) {
+        ::sigaction(kFatalSignals[i], &sa, &saved_actions.fatal[i]);
+    }
+    sa.sa_handler = on_end_signal;
+    sa.sa_flags = 0;
+    for (std::size_t i = 0; i < std::size(kEndSignals); ++i) {
+        ::sigaction(kEndSignals[i], &sa, &saved_actions.end[i]);
+    }
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = SA_RESTART;
+    sa.sa_handler = on_stop_signal;
+    ::sigaction(SIGTSTP, &sa, &saved_actions.other[0]);
+    sa.sa_handler = on_continue_signal;
+    ::sigaction(SIGCONT, &sa, &saved_actions.other[1]);
+    sa.sa_handler = on_resize_signal;
+    ::sigaction(SIGWINCH, &sa, &saved_actions.other[2]);
+    term.old_terminate = std::set_terminate(on_terminate);
+    if (!term.atexit_registered) {
+        std::atexit(at_exit);
+        term.atexit_registered = true;
+    }
+    term.handlers_installed = true;
+}
+
+void remove_handlers() {
+    if (!term.handlers_installed) return;
+    for (std::size_t i = 0; i < std::size(kFatalSignals); ++i) {
+        ::sigaction(kFatalSignals[i], &saved_actions.fatal[i], nullptr);
+    }
+    for (std::size_t i = 0; i < std::size(kEndSignals); ++i) {
+        ::sigaction(kEndSignals[i], &saved_actions.end[i], nullptr);
+    }
+    for (std::size_t i = 0; i < std::size(kOtherSignals); ++i) {
+        ::sigaction(kOtherSignals[i], &saved_actions.other[i], nullptr);
+    }
+    std::set_terminate(term.old_terminate);
+    if (term.alt_stack) {
+        stack_t ss{};
+        ss.ss_flags = SS_DISABLE;
+        ::sigaltstack(&ss, nullptr);
+        term.alt_stack.reset();
+    }
+    term.handlers_installed = false;
+}
+
+bool env_set(const char* name) {
+    const char* v = std::getenv(name);
+    return v != nullptr && *v != '\0';
+}
+
+std::string env_or_empty(const char* name) {
+    const char* v = std::getenv(name);
+    return v != nullptr ? v : "";
+}
+
+bool starts_with(std::string_view s, std::string_view prefix) {
+    return s.substr(0, prefix.size()) == prefix;
+}
+
+std::uint64_t steady_ms() {
+    return static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                          std::chrono::steady_clock::now().time_since_epoch())
+                                          .count());
+}
+
+}  // namespace
+
+int text_rows_for(int term_rows) {
+    for (int rows : {60, 50, 43}) {
+        if (term_rows >= rows) return rows;
+    }
+    return 25;
+}
+
+TerminalConfig terminal_config_from_environment() {
+    TerminalConfig c;
+    const std::string term_name = env_or_empty("TERM");
+    c.render.linux_console = starts_with(term_name, "linux");
+    // The character set is the locale's: the first of these that is set names it.
+    std::string locale;
+    for (const char* name : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+        if (env_set(name)) {
+            locale = env_or_empty(name);
+            break;
+        }
+    }
+    for (char& ch : locale) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+    c.render.utf8 =
+        locale.find("utf-8") != std::string::npos || locale.find("utf8") != std::string::npos;
+    c.monochrome = env_set("NO_COLOR");
+    if (c.monochrome) {
+        c.render.colours = ColourMode::none;
+    } else if (c.render.linux_console || starts_with(term_name, "cons25") || term_name == "ansi" ||
+               starts_with(term_name, "vt") || term_name == "xterm-color") {
+        // Terminals known for eight colours: brightness comes from bold.
+        c.render.colours = ColourMode::eight;
+    } else {
+        c.render.colours = ColourMode::sixteen;
+    }
+    c.esc_delay_ms = esc_delay_ms(std::getenv("ESCDELAY"));
+    return c;
+}
+
+TerminalBackend::TerminalBackend(bool mouse)
+    : config_(terminal_config_from_environment()), mouse_wanted_(mouse) {
+    const int fd = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+        throw std::runtime_error(std::string("mirtal needs a terminal: cannot open /dev/tty: ") +
+                                 std::strerror(errno));
+    }
+    start(fd);
+}
+
+TerminalBackend::TerminalBackend(int fd, bool mouse, const TerminalConfig& config)
+    : config_(config), mouse_wanted_(mouse) {
+    start(fd);
+}
+
+void TerminalBackend::start(int fd) {
+    if (term.owned.load()) {
+        ::close(fd);
+        throw std::runtime_error("mirtal: the terminal is already in use by this program");
+    }
+    termios saved{};
+    if (!::isatty(fd) || ::tcgetattr(fd, &saved) != 0) {
+        const int err = errno;
+        ::close(fd);
+        throw std::runtime_error(std::string("mirtal needs a terminal: ") + std::strerror(err));
+    }
+    fd_ = fd;
+    KeyDecoderOptions dopt;
+    dopt.erase = saved.c_cc[VERASE];
+    dopt.utf8 = config_.render.utf8;
+    decoder_ = KeyDecoder(dopt);
+
+    termios raw = saved;
+    // Ctrl-C, Ctrl-S, Ctrl-Q, Ctrl-Z, Ctrl-V and CR reach the program as keys.
+    raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ISIG | IEXTEN);
+    raw.c_iflag &= ~static_cast<tcflag_t>(IXON | ICRNL | INLCR | IGNCR | ISTRIP | BRKINT);
+    raw.c_cc[VMIN] = 0;
+    raw.c_cc[VTIME] = 0;
+
+    std::string setup = "\x1b[?1049h\x1b[?7l\x1b[?1036s\x1b[?1036h";
+    std::string restore = "\x1b[0m\x1b[?1003l\x1b[?1006l\x1b[?1036r";
+    restore += config_.render.linux_console ? "\x1b[?0c" : "\x1b[0 q";
+    restore += "\x1b[?25h\x1b[?7h";
+    // The Linux console has no alternate screen: leave it clean instead.
+    if (config_.render.linux_console) restore += "\x1b[H\x1b[2J";
+    restore += "\x1b[?1049l";
+
+    int pipe_fds[2];
+    if (::pipe2(pipe_fds, O_CLOEXEC | O_NONBLOCK) != 0) {
+        const int err = errno;
+        ::close(fd);
+        fd_ = -1;
+        throw std::runtime_error(std::string("mirtal: cannot set up the terminal: ") +
+                                 std::strerror(err));
+    }
+    term.fd = fd;
+    term.saved = saved;
+    term.raw = raw;
+    copy_bytes(term.setup, term.setup_len, setup);
+    copy_bytes(term.mouse_on, term.mouse_on_len, "\x1b[?1003h\x1b[?1006h");
+    copy_bytes(term.restore, term.restore_len, restore);
+    term.wake[0] = pipe_fds[0];
+    term.wake[1] = pipe_fds[1];
+    term.resized = 0;
+    term.continued = 0;
+    term.mouse.store(false);
+    term.owned.store(true);
+    install_handlers();
+    if (::tcsetattr(fd, TCSANOW, &raw) != 0) {
+        const int err = errno;
+        remove_handlers();
+        term.owned.store(false);
+        ::close(pipe_fds[0]);
+        ::close(pipe_fds[1]);
+        term.wake[0] = term.wake[1] = -1;
+        ::close(fd);
+        fd_ = -1;
+        term.fd = -1;
+        throw std::runtime_error(std::string("mirtal: cannot set up the terminal: ") +
+                                 std::strerror(err));
+    }
+    write_all(fd, term.setup.data(), term.setup_len);
+    term.active.store(true);
+    query_size();
+    text_rows_ = text_rows_for(term_rows_);
+}
+
+TerminalBackend::~TerminalBackend() {
+    if (term.active.load()) drain_input(fd_);
+    restore_terminal();
+    remove_handlers();
+    term.owned.store(false);
+    term.mouse.store(false);
+    ::close(term.wake[0]);
+    ::close(term.wake[1]);
+    term.wake[0] = term.wake[1] = -1;
+    term.fd = -1;
+    ::close(fd_);
+}
+
+void TerminalBackend::query_size() {
+    winsize ws{};
+    if (::ioctl(fd_, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0 && ws.ws_col > 0) {
+        term_rows_ = ws.ws_row;
+        term_cols_ = ws.ws_col;
+    }
+}
+
+void TerminalBackend::write_bytes(const std::string& bytes) {
+    if (!bytes.empty()) write_all(fd_, bytes.data(), bytes.size());
+}
+
+void TerminalBackend::show_frame() {
+    if (frame_rows_ == 0) return;
+    if (term_cols_ < kColumns || term_rows_ < frame_rows_) {
+        if (!notice_shown_) {
+            write_bytes(render_too_small(screen_, term_cols_, term_rows_, frame_rows_));
+            notice_shown_ = true;
+        }
+        return;
+    }
+    notice_shown_ = false;
+    write_bytes(render(screen_, frame_.data(), frame_rows_, cursor_, config_.render));
+}
+
+void TerminalBackend::present(const std::uint16_t* cells, int rows, int cursor_row, int cursor_col,
+                              bool cursor_visible, bool cursor_block) {
+    frame_.assign(cells, cells + static_cast<std::ptrdiff_t>(rows) * kColumns);
+    frame_rows_ = rows;
+    cursor_ = CursorState{cursor_row, cursor_col, cursor_visible, cursor_block};
+    show_frame();
+}
+
+void TerminalBackend::handle_signals() {
+    char buf[64];
+    while (::read(term.wake[0], buf, sizeof buf) > 0) {
+    }
+    bool redraw = false;
+    if (term.resized) {
+        term.resized = 0;
+        query_size();
+        notice_shown_ = false;
+        redraw = true;
+    }
+    if (term.continued) {
+        term.continued = 0;
+        query_size();
+        notice_shown_ = false;
+        redraw = true;
+    }
+    if (redraw) {
+        screen_.invalidate();
+        show_frame();
+    }
+}
+
+bool TerminalBackend::wait_input(int timeout_ms, std::vector<InputEvent>& out) {
+    const std::size_t before = out.size();
+    const std::uint64_t start = steady_ms();
+    const std::uint64_t deadline =
+        timeout_ms < 0 ? UINT64_MAX : start + static_cast<std::uint64_t>(timeout_ms);
+    for (;;) {
+        handle_signals();
+        const std::uint64_t now = steady_ms();
+        // A lone ESC (or a sequence cut short) becomes final once the Esc delay has passed.
+        if (decoder_.pending() &&
+            now >= pending_since_ms_ + static_cast<std::uint64_t>(config_.esc_delay_ms)) {
+            decoder_.flush(out);
+        }
+        if (out.size() > before) return true;
+        if (now >= deadline) return false;
+        std::uint64_t wait = deadline - now;
+        if (decoder_.pending()) {
+            wait = std::min<std::uint64_t>(
+                wait, pending_since_ms_ + static_cast<std::uint64_t>(config_.esc_delay_ms) - now);
+        }
+        const int poll_ms = wait > 1000000 ? -1 : static_cast<int>(wait);
+        pollfd fds[2] = {{fd_, POLLIN, 0}, {term.wake[0], POLLIN, 0}};
+        const int r = ::poll(fds, 2, poll_ms);
+        if (r < 0) {
+            if (errno == EINTR) continue;
+            return out.size() > before;
+        }
+        if (fds[0].revents & POLLIN) {
+            char buf[4096];
+            const ssize_t n = ::read(fd_, buf, sizeof buf);
+            if (n > 0) {
+                decoder_.feed(std::string_view(buf, static_cast<std::size_t>(n)), out);
+                // The Esc delay counts from the last byte that came.
+                if (decoder_.pending()) pending_since_ms_ = steady_ms();
+                continue;
+            }
+            if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+            // End of input: the terminal hung up.
+            ::raise(SIGHUP);
+            return out.size() > before;
+        }
+        if (fds[0].revents & (POLLHUP | POLLERR | POLLNVAL)) {
+            ::raise(SIGHUP);
+            return out.size() > before;
+        }
+    }
+}
+
+void TerminalBackend::bell() {
+    write_bytes("\a");
+}
+
+std::uint64_t TerminalBackend::now_ms() {
+    return steady_ms();
+}
+
+void TerminalBackend::sleep_ms(std::uint64_t ms) {
+    const std::uint64_t deadline = steady_ms() + ms;
+    for (;;) {
+        handle_signals();
+        const std::uint64_t now = steady_ms();
+        if (now >= deadline) return;
+        pollfd p{term.wake[0], POLLIN, 0};
+        ::poll(&p, 1, static_cast<int>(std::min<std::uint64_t>(deadline - now, 1000000)));
+    }
+}
+
+void TerminalBackend::mouse_enable(bool on) {
+    if (on && !mouse_wanted_) return;
+    if (on == term.mouse.load()) return;
+    term.mouse.store(on);
+    write_bytes(on ? "\x1b[?1003h\x1b[?1006h" : "\x1b[?1006l\x1b[?1003l");
+}
+
+void TerminalBackend::discard_input() {
+    ::tcflush(fd_, TCIFLUSH);
+    decoder_.reset();
+}
+
+}  // namespace mirtal::platform

@@ -1,0 +1,78 @@
+// The real terminal: raw mode on /dev/tty, the alternate screen, CP437 and PC colours as escape
+// sequences, keys and mouse reports decoded from what the terminal sends. The terminal is put
+// back on every way out: the destructor, exit(), std::terminate, SIGTERM/SIGHUP/SIGINT/SIGQUIT
+// and fatal signals (which then end the program with their usual status, 128 + signal).
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/key_decoder.h"
+#include "platform/platform.h"
+#include "platform/renderer.h"
+
+namespace mirtal::platform {
+
+// What the environment says about the terminal.
+struct TerminalConfig {
+    RenderOptions render;
+    bool monochrome = false;  // NO_COLOR set and not empty
+    int esc_delay_ms = 40;
+};
+
+// Reads TERM, COLORTERM, NO_COLOR, LC_ALL/LC_CTYPE/LANG and ESCDELAY.
+TerminalConfig terminal_config_from_environment();
+
+// The text mode for a terminal of term_rows lines: the largest of 25, 43, 50 and 60 that fits,
+// 25 when none does.
+int text_rows_for(int term_rows);
+
+class TerminalBackend : public Backend {
+  public:
+    // Opens /dev/tty and sets it up. Throws std::runtime_error with a message for the user when
+    // there is no terminal or it cannot be set up.
+    explicit TerminalBackend(bool mouse);
+    // Sets up the terminal on an open descriptor, which the backend then owns (for tests on a
+    // pseudo-terminal).
+    TerminalBackend(int fd, bool mouse, const TerminalConfig& config);
+    ~TerminalBackend() override;
+    TerminalBackend(const TerminalBackend&) = delete;
+    TerminalBackend& operator=(const TerminalBackend&) = delete;
+
+    int text_rows() override { return text_rows_; }
+    bool monochrome() override { return config_.monochrome; }
+    void present(const std::uint16_t* cells, int rows, int cursor_row, int cursor_col,
+                 bool cursor_visible, bool cursor_block) override;
+    bool wait_input(int timeout_ms, std::vector<InputEvent>& out) override;
+    void bell() override;
+    std::uint64_t now_ms() override;
+    void sleep_ms(std::uint64_t ms) override;
+    bool mouse_wanted() override { return mouse_wanted_; }
+    void mouse_enable(bool on) override;
+    void discard_input() override;
+
+  private:
+    void start(int fd);
+    void query_size();
+    // Handles a resize or a return from a stop that a signal announced.
+    void handle_signals();
+    void show_frame();
+    void write_bytes(const std::string& bytes);
+
+    TerminalConfig config_;
+    bool mouse_wanted_;
+    int fd_ = -1;
+    int term_rows_ = 25;
+    int term_cols_ = 80;
+    int text_rows_ = 25;
+    KeyDecoder decoder_;
+    std::uint64_t pending_since_ms_ = 0;  // when the decoder began to hold an unfinished sequence
+    TerminalScreen screen_;
+    std::vector<std::uint16_t> frame_;
+    int frame_rows_ = 0;
+    CursorState cursor_;
+    bool notice_shown_ = false;
+};
+
+}  // namespace mirtal::platform

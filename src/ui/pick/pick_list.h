@@ -1,0 +1,49 @@
+// A scrolling pick list: strings laid out in as many columns as fit a window, a selection bar
+// moved with the cursor and page keys, first letters or the mouse, one string chosen with Enter.
+#pragma once
+
+#include <cstdint>
+
+#include "ui/screen/screen.h"
+
+namespace mirtal {
+
+// A routine without arguments, run once right after the list window has opened.
+using PickOpenRoutine = void (*)();
+
+// The working state of one pick_list call.
+struct PickState {
+    int item_count = 0;
+    int last_item = -1;
+    int cursor_item = 0;  // under the bar
+    int page_top = 0;     // first shown; always the first index of a row
+    int page_bottom = 0;  // last shown
+    int column_count = 1;
+    int page_size = 0;  // column_count x inner_height
+    int item_width = 0;
+    int inner_width = 0;
+    int inner_height = 0;
+    int spare_width = 0;
+    int column_gap = 0;
+    int left_margin = 0;
+    TextAttr item_attr = 0;
+    TextAttr bar_attr = 0;
+    int has_arrows = 0;
+};
+
+// Columns, gaps and the first page for item_count strings of item_width in a client area of
+// inner_width x inner_height; the bar on string 0.
+void pick_layout(PickState& state, int item_count, int item_width, int inner_width,
+                 int inner_height);
+// Client column where the cell of string i starts (i on the page).
+int pick_cell_column(const PickState& state, int i);
+
+// Shows items (ended by a null pointer) in a window with corners srow, scol, erow, ecol (ecol
+// -1: just wide enough for one column) and returns the index chosen, or -1. window_error: 0
+// chosen, 1 Esc or right click, 8 the longest string does not fit (no window opened), or what
+// window_open left when the window could not be opened.
+int pick_list(int srow, int scol, int erow, int ecol, int border_style, TextAttr border_attr,
+              TextAttr item_attr, TextAttr bar_attr, const char* const* items, int initial,
+              PickOpenRoutine open_routine);
+
+}  // namespace mirtal

@@ -1,0 +1,279 @@
+#include "ui/help/help.h"
+
+#include <gtest/gtest.h>
+
+#include <initializer_list>
+#include <string>
+
+#include "platform/headless_backend.h"
+#include "support/reset.h"
+#include "support/screen_text.h"
+#include "support/temp_dir.h"
+#include "ui/help/help_file.h"
+#include "ui/help/help_stack.h"
+#include "ui/screen/keyboard.h"
+#include "ui/screen/window.h"
+
+namespace mirtal {
+namespace {
+
+// Client cell (row, col) of the help window on the screen.
+constexpr int kTop = kHelpWindowTop + 1;
+constexpr int kLeft = kHelpWindowLeft + 1;
+
+std::string help_row(int row) {
+    return test::screen_text(kTop + row, kLeft, 62);
+}
+std::string help_row_text(int row) {
+    std::string s = help_row(row);
+    while (!s.empty() && s.back() == ' ') s.pop_back();
+    return s;
+}
+std::string indicator() {
+    return test::screen_text(kHelpWindowBottom, kHelpWindowLeft + kHelpIndicatorColumn, 9);
+}
+const std::string kFrame5(5, '\xC4');
+
+const std::vector<HelpCategoryText> kCategories = {
+    {1,
+     "General",
+     {{"General help", "See ^Menus^ and ^Keys^.", "Caret ^^ here", "Lost ^Nowhere^"}}},
+    {2, "Plain", {{"Plain text only"}}},
+    {5, "Menus", {{"Menus text"}}},
+    {6, "Keys", {{"Keys one", "Back to ^General^"}, {"Keys two"}, {"Keys three"}}},
+    {7, "Pages", {{"Pages one"}, {"Pages two"}}},
+};
+
+int alt_l_runs = 0;
+void count_alt_l() {
+    ++alt_l_runs;
+}
+
+class HelpShow : public ::testing::Test {
+  protected:
+    // A fresh program with help defined on a help file of the categories above, a patterned
+    // screen beneath, and category 1 at the bottom of the stack.
+    void start(const std::string& image) {
+        backend_ = &test::reset_program_state();
+        help_reset();
+        test::screen_fill_pattern(7);
+        path_ = dir_.write("mirtal.hlp", image);
+        help_define(path_.c_str(), kKeyF1, 0x4E, 0x40, 0x4F, 0x74, nullptr);
+        ASSERT_EQ(window_error, 0);
+        help_push_category(1);
+        before_ = test::screen_cells();
+    }
+    void start() { start(help_file_image(kCategories)); }
+
+    // Presses F1 and then the keys while something waits in key_read. True when help closed and
+    // key_read returned (its key in returned_); false when the keys ran out with help still up.
+    bool press(std::initializer_list<KeyCode> keys) {
+        backend_->script_key(kKeyF1);
+        backend_->script_keys(keys);
+        try {
+            returned_ = key_read();
+            return true;
+        } catch (const platform::HeadlessScriptExhausted&) {
+            return false;
+        }
+    }
+
+    test::TempDir dir_;
+    std::string path_;
+    platform::HeadlessBackend* backend_ = nullptr;
+    std::vector<std::uint16_t> before_;
+    KeyCode returned_ = 0;
+};
+
+TEST_F(HelpShow, HelpKeyShowsTheBottomCategoryAndEscPutsTheScreenBack) {
+    start();
+    EXPECT_EQ(help_current_category(), 0);
+    ASSERT_FALSE(press({}));
+    EXPECT_NE(test::screen_row(kHelpWindowTop).find("[ Help ]"), std::string::npos);
+    EXPECT_EQ(help_row_text(0), "General help");
+    EXPECT_EQ(help_row_text(1), "See Menus and Keys.");
+    EXPECT_EQ(help_row_text(2), "Caret ^ here");
+    EXPECT_EQ(indicator(), std::string(9, '\xC4'));
+    EXPECT_EQ(test::screen_attr(kTop, kLeft), 0x40);
+    EXPECT_EQ(test::screen_attr(kHelpWindowBottom, kHelpWindowLeft + 52), 0x4E);
+
+    // Esc while the reference bar is up closes help at once; key_read then goes on.
+    start();
+    alt_l_runs = 0;
+    hotkey_set(kKeyAltL, count_alt_l, 0);
+    before_ = test::screen_cells();
+    ASSERT_TRUE(press({kKeyAltL, kKeyF1, kKeyEsc, kKeyAltL, 'x'}));
+    EXPECT_EQ(returned_, 'x');
+    EXPECT_EQ(alt_l_runs, 1) << "hot keys are off inside help and back afterwards";
+    EXPECT_EQ(test::screen_cells(), before_);
+    EXPECT_EQ(window_active(), nullptr);
+    EXPECT_EQ(help_current_category(), 0);
+    std::uint8_t start_line = 0, end_line = 0;
+    platform::video_cursor_shape_get(start_line, end_line);
+    EXPECT_EQ(start_line & 0x20, 0) << "the cursor is shown after help";
+    EXPECT_EQ(keyboard_state().key_ahead.size(), 0u);
+}
+
+TEST_F(HelpShow, CurrentCategoryWinsAndComesBack) {
+    start();
+    help_set_category(2);
+    ASSERT_FALSE(press({}));
+    EXPECT_EQ(help_row_text(0), "Plain text only");
+    EXPECT_EQ(indicator(), std::string(9, '\xC4'));
+
+    start();
+    help_set_category(2);
+    // Without references every key but Esc and the page keys just waits again; F1 does nothing.
+    ASSERT_TRUE(press({kKeyPgDn, kKeyPgUp, 'q', kKeyF1, kKeyEsc, 'z'}));
+    EXPECT_EQ(returned_, 'z');
+    EXPECT_EQ(help_current_category(), 2);
+    EXPECT_EQ(test::screen_cells(), before_);
+}
+
+TEST_F(HelpShow, PagesTurnWithPgDnAndPgUp) {
+    struct Step {
+        std::initializer_list<KeyCode> keys;
+        const char* first_row;
+        std::string indicator;
+    };
+    const Step steps[] = {
+        {{}, "Keys one", kFrame5 + "PgDn"},
+        {{kKeyPgDn}, "Keys two", "PgUp/PgDn"},
+        {{kKeyPgDn, kKeyPgDn}, "Keys three", kFrame5 + "PgUp"},
+        {{kKeyPgDn, kKeyPgDn, kKeyPgDn}, "Keys three", kFrame5 + "PgUp"},
+        {{kKeyPgDn, kKeyPgDn, kKeyPgUp}, "Keys two", "PgUp/PgDn"},
+        {{kKeyPgUp}, "Keys one", kFrame5 + "PgDn"},
+    };
+    for (const Step& step : steps) {
+        start();
+        help_set_category(6);
+        ASSERT_FALSE(press(step.keys));
+        EXPECT_EQ(help_row_text(0), step.first_row);
+        EXPECT_EQ(indicator(), step.indicator) << step.first_row;
+        if (std::string(step.first_row) != "Keys one") {
+            EXPECT_EQ(help_row_text(1), "") << "the page before is cleared";
+        }
+    }
+    // A page without references pages the same way.
+    start();
+    help_set_category(7);
+    ASSERT_FALSE(press({kKeyPgDn, kKeyPgDn}));
+    EXPECT_EQ(help_row_text(0), "Pages two");
+    EXPECT_EQ(indicator(), kFrame5 + "PgUp");
+}
+
+TEST_F(HelpShow, CrossReferencesAreAMenuInTheWindow) {
+    start();
+    ASSERT_FALSE(press({}));
+    // "See ^Menus^ and ^Keys^.": Menus at column 4 under the bar, Keys at column 14.
+    EXPECT_EQ(test::screen_text(kTop + 1, kLeft + 4, 5), "Menus");
+    EXPECT_EQ(test::screen_attr(kTop + 1, kLeft + 4), 0x74);
+    EXPECT_EQ(test::screen_text(kTop + 1, kLeft + 14, 4), "Keys");
+    EXPECT_EQ(test::screen_attr(kTop + 1, kLeft + 14), 0x4F);
+    EXPECT_EQ(test::screen_attr(kTop + 1, kLeft + 3), 0x40);
+    EXPECT_EQ(test::screen_attr(kTop + 2, kLeft + 6), 0x40) << "^^ is no reference";
+
+    // Right moves the bar to Keys, Enter shows Keys from its first page.
+    start();
+    ASSERT_FALSE(press({kKeyRight, kKeyEnter}));
+    EXPECT_EQ(help_row_text(0), "Keys one");
+    EXPECT_EQ(help_row_text(1), "Back to General");
+    EXPECT_EQ(help_row_text(2), "");
+    EXPECT_EQ(indicator(), kFrame5 + "PgDn");
+    EXPECT_EQ(test::screen_attr(kTop + 1, kLeft + 8), 0x74);
+
+    // A hot letter only moves the bar; PgDn then pages the new category.
+    start();
+    ASSERT_FALSE(press({'k', kKeyEnter, kKeyPgDn}));
+    EXPECT_EQ(help_row_text(0), "Keys two");
+    EXPECT_EQ(indicator(), "PgUp/PgDn");
+
+    // And back through a reference of the new category, then Esc closes help.
+    start();
+    ASSERT_TRUE(press({'k', kKeyEnter, kKeyEnter, kKeyEsc, 'y'}));
+    EXPECT_EQ(returned_, 'y');
+    EXPECT_EQ(test::screen_cells(), before_);
+}
+
+TEST_F(HelpShow, ReferenceToAMissingNameShowsTheMessageThenTheCategoryAgain) {
+    start();
+    ASSERT_FALSE(press({'n', kKeyEnter}));
+    // The message follows the page text at the window cursor.
+    EXPECT_EQ(help_row_text(4), "Help category not found:  Nowhere");
+    EXPECT_EQ(help_row_text(5), "Press a key to continue.");
+    EXPECT_EQ(test::screen_attr(kTop + 4, kLeft), 0x40);
+
+    start();
+    ASSERT_FALSE(press({'n', kKeyEnter, 'x'}));
+    EXPECT_EQ(help_row_text(0), "General help");
+    EXPECT_EQ(help_row_text(4), "");
+    EXPECT_EQ(test::screen_attr(kTop + 1, kLeft + 4), 0x74) << "the bar starts on Menus again";
+}
+
+TEST_F(HelpShow, FailureMessages) {
+    std::string no_marker = help_file_image(kCategories);
+    no_marker[1] = 'X';
+    struct Case {
+        const char* what;
+        std::string image;
+        std::uint16_t current;
+        bool push_general;
+        std::string first;
+    };
+    const Case cases[] = {
+        {"no category", help_file_image(kCategories), 0, false, "No help category defined."},
+        {"number not in the index", help_file_image(kCategories), 42, true,
+         "Help category not found:  42"},
+        {"no *I line", no_marker, 0, true, "Help category not found:  1"},
+    };
+    for (const Case& c : cases) {
+        start(c.image);
+        if (!c.push_general) help_pop();
+        help_set_category(c.current);
+        before_ = test::screen_cells();
+        ASSERT_FALSE(press({})) << c.what;
+        EXPECT_EQ(help_row_text(0), c.first) << c.what;
+        EXPECT_EQ(help_row_text(1), "Press a key to continue.") << c.what;
+
+        start(c.image);
+        if (!c.push_general) help_pop();
+        help_set_category(c.current);
+        before_ = test::screen_cells();
+        ASSERT_TRUE(press({'a', 'b'})) << c.what;
+        EXPECT_EQ(returned_, 'b') << c.what;
+        EXPECT_EQ(test::screen_cells(), before_) << c.what;
+    }
+
+    // A help file that is not there.
+    start();
+    static const char missing[] = "no/such/dir/mirtal.hlp";
+    help_define(missing, kKeyF1, 0x4E, 0x40, 0x4F, 0x74, nullptr);
+    ASSERT_FALSE(press({}));
+    EXPECT_EQ(help_row_text(0), std::string("Help file not found:  ") + missing);
+    EXPECT_EQ(help_row_text(1), "Press a key to continue.");
+}
+
+int opened = 0;
+void note_open() {
+    ++opened;
+}
+
+TEST_F(HelpShow, DefinitionRegistersAndRemovesTheHelpKey) {
+    start();
+    EXPECT_STREQ(help_state().file_path, path_.c_str()) << "the path is used as it is";
+    help_define(path_.c_str(), kKeyF1, 0x4E, 0x40, 0x4F, 0x74, note_open);
+    opened = 0;
+    ASSERT_TRUE(press({kKeyEsc, 'x'}));
+    EXPECT_EQ(opened, 1);
+
+    help_define(nullptr, 0, 0, 0, 0, 0, nullptr);
+    EXPECT_EQ(window_error, 0);
+    EXPECT_FALSE(help_defined);
+    EXPECT_EQ(help_push(), kWinHelpUndefined);
+    backend_->script_key(kKeyF1);
+    EXPECT_EQ(key_read(), kKeyF1) << "F1 is an ordinary key again";
+    EXPECT_EQ(opened, 1);
+}
+
+}  // namespace
+}  // namespace mirtal

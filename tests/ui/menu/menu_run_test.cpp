@@ -1,0 +1,612 @@
+// Flow tests of the menu engine: keys in through the headless backend, the screen read back.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/key_codes.h"
+#include "ui/help/help_stack.h"
+#include "ui/menu/menu.h"
+#include "ui/menu/menu_fixture.h"
+#include "ui/screen/keyboard.h"
+#include "ui/screen/window.h"
+#include "ui/screen/window_output.h"
+
+namespace mirtal {
+namespace {
+
+// What the select routines saw, in order.
+struct Seen {
+    std::string what;
+    int open_windows;
+    int help_category;
+};
+std::vector<Seen> g_log;
+
+void note(const char* what) {
+    g_log.push_back({what, window_state().open_count, help_current_category()});
+}
+void run_routine() {
+    note("run");
+}
+void one_routine() {
+    note("one");
+}
+void first_routine() {
+    note("first");
+}
+void second_routine() {
+    note("second");
+}
+void alpha_routine() {
+    note("alpha");
+}
+void usage_routine() {
+    note("usage");
+}
+void open_routine() {
+    note("open");
+}
+// Opens a window of its own and leaves it open: the engine must bring its menu back on top.
+void messy_routine() {
+    note("messy");
+    window_open(0, 0, 4, 10, 0, 0x4E, 0x4E);
+}
+
+// Where things land on the screen (client origin = frame + 1).
+constexpr int kRootRow = 3, kRootCol = 21;   // root window 2-8 x 20-45
+constexpr int kBarRow = 13, kBarCol = 3;     // bar window 12-15 x 2-70
+constexpr int kPullRow = 16, kPullCol = 9;   // Pull's pull-down 15-19 x 8-18
+constexpr int kDropRow = 16, kDropCol = 15;  // Drop's pull-down 15-19 x 14-24
+
+// Bar item columns inside the bar's client area.
+constexpr int kOne = 0, kPull = 6, kDrop = 12, kUsage = 19, kGone = 27, kQuit = 33;
+
+const char* const kDescOne = "Run one";
+const char* const kDescPull = "Pull things down";
+const char* const kDescUsage = "Usage of it";
+
+struct TreeOptions {
+    int bar_type = MENU_HORIZONTAL;
+    int bar_initial = 11;
+    int root_type = MENU_VERTICAL;
+    MenuRoutine run = run_routine;
+    int run_flags = 0;
+    MenuRoutine root_open = nullptr;
+};
+
+// Root (vertical): Browse -> bar, Run (routine), Off (disabled), Exit.
+// Bar (horizontal): One, Pull -> pull-down, Drop -> pull-down, uSage, Gone (disabled), Quit.
+void define_tree(const TreeOptions& o = {}) {
+    ASSERT_EQ(menu_begin(2, 20, 8, 45, 0, 0x19, 0x19, o.root_open), 0);
+    ASSERT_EQ(menu_item(0, 0, "Browse", 'B', 1, 0, nullptr, 0, 2), 0);
+    ASSERT_EQ(menu_begin(12, 2, 15, 70, 0, 0x0E, 0x1B, nullptr), 0);
+    ASSERT_EQ(menu_item(0, kOne, "One", 'O', 11, 0, one_routine, 0, 11), 0);
+    ASSERT_EQ(menu_item_desc(1, 0, 0x1A, kDescOne), 0);
+    ASSERT_EQ(menu_item(0, kPull, "Pull", 'P', 12, ITEM_PULLDOWN, nullptr, 0, 12), 0);
+    ASSERT_EQ(menu_begin(15, 8, 19, 18, 0, 0x0E, 0x1B, nullptr), 0);
+    ASSERT_EQ(menu_item(0, 1, "First", 'F', 121, 0, first_routine, 0, 21), 0);
+    ASSERT_EQ(menu_item(1, 1, "Second", 'S', 122, 0, second_routine, 0, 22), 0);
+    ASSERT_EQ(menu_item(2, 1, "Quit", 'Q', 123, 0, nullptr, 0, 0), 0);
+    ASSERT_EQ(menu_end(121, MENU_PULLDOWN, 0, 1, 0x1E, 0x1B, 0x18, 0x5E), 0);
+    ASSERT_EQ(menu_item_desc(1, 0, 0x1A, kDescPull), 0);
+    ASSERT_EQ(menu_item(0, kDrop, "Drop", 'D', 13, ITEM_PULLDOWN, nullptr, 0, 13), 0);
+    ASSERT_EQ(menu_begin(15, 14, 19, 24, 0, 0x0E, 0x1B, nullptr), 0);
+    ASSERT_EQ(menu_item(0, 1, "Alpha", 'A', 131, 0, alpha_routine, 0, 31), 0);
+    ASSERT_EQ(menu_item(1, 1, "Zap", 'Z', 132, ITEM_QUIT_ALL, nullptr, 0, 32), 0);
+    ASSERT_EQ(menu_item(2, 1, "Quit", 'Q', 133, 0, nullptr, 0, 0), 0);
+    ASSERT_EQ(menu_end(131, MENU_PULLDOWN, 0, 1, 0x1E, 0x1B, 0x18, 0x5E), 0);
+    ASSERT_EQ(menu_item(0, kUsage, "uSage", 'S', 14, 0, usage_routine, 0, 14), 0);
+    ASSERT_EQ(menu_item_desc(1, 0, 0x1A, kDescUsage), 0);
+    ASSERT_EQ(menu_item(0, kGone, "Gone", 'G', 15, ITEM_DISABLED, one_routine, 0, 15), 0);
+    ASSERT_EQ(menu_item(0, kQuit, "Quit", 'Q', 16, 0, nullptr, 0, 0), 0);
+    ASSERT_EQ(menu_end(o.bar_initial, o.bar_type, 0, 0, 0x1D, 0x1F, 0x18, 0x7E), 0);
+    ASSERT_EQ(menu_item(1, 0, "Run", 'R', 2, o.run_flags, o.run, 0, 3), 0);
+    ASSERT_EQ(menu_item(2, 0, "Off", 'O', 3, ITEM_DISABLED, run_routine, 0, 4), 0);
+    ASSERT_EQ(menu_item(3, 0, "Exit", 'E', 4, 0, nullptr, 0, 5), 0);
+    ASSERT_EQ(menu_end(1, o.root_type, 20, 2, 0x1B, 0x1F, 0x18, 0x71), 0);
+}
+
+class MenuRunTest : public test::MenuFixture {
+  protected:
+    void SetUp() override {
+        start_screen();
+        g_log.clear();
+        help_define_for_tests();
+    }
+    // Help categories are only tracked once help is defined.
+    static void help_define_for_tests() { help_stack_state().help_defined = true; }
+
+    // Runs the tree with a script and reads what the bar shows before each key: the engine
+    // draws, then waits; a key that ends the script throws out of key_read.
+    int run(std::initializer_list<KeyCode> keys) {
+        backend->script_keys(keys);
+        const int result = menu_run();
+        EXPECT_TRUE(backend->script_done()) << backend->script_left() << " keys left unread";
+        return result;
+    }
+
+    // Whether the root item in client row r is drawn as the bar.
+    static bool root_bar_on(int r) { return attr_at(kRootRow + r, kRootCol) == 0x71; }
+    static bool bar_on(int col) { return attr_at(kBarRow, kBarCol + col) == 0x7E; }
+};
+
+KeyCode kChar(char c) {
+    return platform::key_for_char(static_cast<unsigned char>(c));
+}
+
+TEST_F(MenuRunTest, EscInTheRootGivesMinusOneAndPutsTheScreenBack) {
+    const auto before = snapshot();
+    define_tree();
+    EXPECT_EQ(run({kKeyEsc}), -1);
+    EXPECT_EQ(window_error, 1);
+    EXPECT_EQ(snapshot(), before);
+    EXPECT_EQ(window_state().open_count, 0);
+    // The tree ran once and is gone.
+    EXPECT_EQ(menu_run(), -1);
+    EXPECT_EQ(window_error, 16);
+}
+
+TEST_F(MenuRunTest, RootIsPaintedWithBarHotLetterAndDisabledItem) {
+    define_tree();
+    backend->script_keys({kKeyDown});
+    EXPECT_THROW(menu_run(), platform::HeadlessScriptExhausted);
+    // Text from offset 2 in a bar 20 wide; Run (after Down) highlighted across the whole width.
+    EXPECT_EQ(text_at(kRootRow, kRootCol, 20), "  Browse            ");
+    EXPECT_EQ(text_at(kRootRow + 1, kRootCol, 20), "  Run               ");
+    for (int i = 0; i < 20; ++i) EXPECT_EQ(attr_at(kRootRow + 1, kRootCol + i), 0x71) << i;
+    EXPECT_EQ(attr_at(kRootRow + 1, kRootCol + 20), 0x19);  // the window beyond the bar
+    // Browse back to normal, with its hot letter.
+    EXPECT_EQ(attr_at(kRootRow, kRootCol + 2), 0x1F);      // 'B'
+    EXPECT_EQ(attr_at(kRootRow, kRootCol + 3), 0x1B);      // 'r'
+    EXPECT_EQ(attr_at(kRootRow, kRootCol), 0x1B);          // padding
+    EXPECT_EQ(attr_at(kRootRow + 2, kRootCol + 2), 0x18);  // Off, disabled
+    EXPECT_EQ(attr_at(kRootRow + 2, kRootCol + 3), 0x18);
+}
+
+TEST_F(MenuRunTest, MovementSkipsDisabledItemsAndWrapsBothWays) {
+    struct Case {
+        std::vector<KeyCode> keys;
+        int result;
+        std::size_t runs;  // times Run's routine ran
+    };
+    const Case cases[] = {
+        {{kKeyDown, kKeyDown, kKeyEnter}, 4, 0},  // Browse -> Run -> (Off) -> Exit
+        {{kKeyUp, kKeyEnter}, 4, 0},              // wraps up to the bottom row
+        {{kKeyEnd, kKeyDown, kKeyDown, kKeyEnter, kKeyEsc}, -1, 1},  // wraps down to the top
+        {{kKeyEnd, kKeyHome, kKeyF2, kKeyDown, kKeyDown, kKeyUp, kKeyUp, kKeyUp, kKeyEnter}, 4, 0},
+        {{kKeyLeft, kKeyRight, kKeyDown, kKeyDown, kKeyEnter},
+         4,
+         0},  // a vertical menu ignores these
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.keys));
+        start_screen();
+        g_log.clear();
+        define_tree();
+        for (KeyCode k : c.keys) backend->script_key(k);
+        int result = 0;
+        ASSERT_NO_THROW(result = menu_run());
+        EXPECT_EQ(result, c.result);
+        EXPECT_EQ(window_error, c.result == -1 ? 1 : 0);
+        EXPECT_EQ(g_log.size(), c.runs);
+        EXPECT_TRUE(backend->script_done());
+        EXPECT_EQ(window_state().open_count, 0);
+    }
+}
+
+// A grid for the up/down/home/end rules:   row 0:  A "Aaaa"@0   B "Bbbb"@10
+//                                          row 1:  C "Cc"@4     D "Dd"@8
+//                                          row 2:  E "Ee"@0     F "Ff"@8
+// B and C share the hot letter X; the menu only moves on hot letters.
+void define_grid(int disabled_tag) {
+    auto flags = [disabled_tag](int tag) { return tag == disabled_tag ? ITEM_DISABLED : 0; };
+    ASSERT_EQ(menu_begin(2, 20, 8, 45, 0, 0x19, 0x19, nullptr), 0);
+    ASSERT_EQ(menu_item(0, 0, "Aaaa", 'A', 1, flags(1), nullptr, 0, 0), 0);
+    ASSERT_EQ(menu_item(0, 10, "Bbbb", 'X', 2, flags(2), nullptr, 0, 0), 0);
+    ASSERT_EQ(menu_item(1, 4, "Cc", 'x', 3, flags(3), nullptr, 0, 0), 0);
+    ASSERT_EQ(menu_item(1, 8, "Dd", 'D', 4, flags(4), nullptr, 0, 0), 0);
+    ASSERT_EQ(menu_item(2, 0, "Ee", 'E', 5, flags(5), nullptr, 0, 0), 0);
+    ASSERT_EQ(menu_item(2, 8, "Ff", 'F', 6, flags(6), nullptr, 0, 0), 0);
+    ASSERT_EQ(menu_end(1, MENU_VERTICAL | MENU_HOTLETTER_MOVES, 0, 0, 0x1B, 0x1F, 0x18, 0x71), 0);
+}
+
+TEST_F(MenuRunTest, UpDownTakeTheNearestCentreAndHomeEndThePositionOrder) {
+    struct Case {
+        int disabled;
+        std::vector<KeyCode> keys;
+        const char* lands_on;
+    };
+    const Case cases[] = {
+        {0, {}, "Aaaa"},
+        {0, {kKeyDown}, "Cc"},            // centre 2: C (5) is nearer than D (9)
+        {0, {kKeyDown, kKeyDown}, "Ff"},  // from 5, E (1) and F (9) tie: F defined later
+        {0, {kKeyDown, kKeyDown, kKeyDown}, "Bbbb"},  // wraps to the top, nearest to 9
+        {0, {kKeyUp}, "Ee"},                          // wraps to the bottom, nearest to 2
+        {0, {kKeyEnd, kKeyUp}, "Dd"},
+        {0, {kKeyEnd, kKeyHome}, "Aaaa"},
+        {0, {kKeyEnd}, "Ff"},
+        {0, {kChar('x')}, "Bbbb"},  // either case, from the item after the bar onwards
+        {0, {kChar('x'), kChar('X')}, "Cc"},
+        {0, {kChar('x'), kChar('X'), kChar('x')}, "Bbbb"},  // wraps round
+        {0, {kChar('a')}, "Aaaa"},                          // the bar's own letter
+        {1, {}, "Bbbb"},  // the first position is disabled: the next in reading order
+        {1, {kKeyHome}, "Bbbb"},
+        {6, {kKeyEnd}, "Ee"},               // the last position is disabled: the previous one
+        {6, {kKeyDown, kKeyDown}, "Bbbb"},  // F wins the tie but is disabled: on down from F
+        {3, {kChar('x'), kChar('x')}, "Bbbb"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.keys) + " disabled " + std::to_string(c.disabled));
+        start_screen();
+        define_grid(c.disabled);
+        Menu* grid = menu_tree_root();
+        backend->script_keys({});
+        for (KeyCode k : c.keys) backend->script_key(k);
+        EXPECT_THROW(menu_run(), platform::HeadlessScriptExhausted);
+        ASSERT_NE(grid->current_item, nullptr);
+        EXPECT_STREQ(grid->current_item->text, c.lands_on);
+    }
+}
+
+TEST_F(MenuRunTest, HotLettersInEitherCaseChooseAndTheBarStaysOnARoutineItem) {
+    define_tree();
+    backend->script_keys({kChar('r'), kChar('R')});
+    EXPECT_THROW(menu_run(), platform::HeadlessScriptExhausted);
+    ASSERT_EQ(g_log.size(), 2u);
+    EXPECT_EQ(g_log[0].what, "run");
+    // The routine runs with the menu's window open beneath it and its own category pushed.
+    EXPECT_EQ(g_log[0].open_windows, 1);
+    EXPECT_EQ(g_log[0].help_category, 3);
+    EXPECT_TRUE(root_bar_on(1));
+
+    start_screen();
+    define_tree();
+    // 'o' matches only the disabled "Off" (ignored), then 'e' chooses Exit.
+    EXPECT_EQ(run({kChar('o'), kChar('x'), kChar('e')}), 4);
+}
+
+TEST_F(MenuRunTest, RoutineCallLeavesTheMenuWindowOnTopAndHelpBalanced) {
+    TreeOptions o;
+    o.run = messy_routine;
+    o.root_open = open_routine;
+    define_tree(o);
+    const int depth = help_stack_state().top;
+    backend->script_keys({kChar('r'), kKeyUp});
+    EXPECT_THROW(menu_run(), platform::HeadlessScriptExhausted);
+    ASSERT_EQ(g_log.size(), 2u);
+    EXPECT_EQ(g_log[0].what, "open");
+    EXPECT_EQ(g_log[0].open_windows, 1);
+    EXPECT_EQ(g_log[1].what, "messy");
+    // The routine's window stays open, but the menu was brought back on top and Up redrew in it.
+    EXPECT_EQ(window_state().open_count, 2);
+    EXPECT_TRUE(root_bar_on(0));
+    EXPECT_EQ(help_stack_state().top, depth);
+    EXPECT_EQ(help_current_category(), 2);
+}
+
+TEST_F(MenuRunTest, ClosingTheMenuReactivatesTheWindowThatWasActiveBefore) {
+    const std::uint16_t base = window_open(0, 0, 24, 79, 5, 0x07, 0x07);
+    ASSERT_NE(base, 0);
+    TreeOptions o;
+    o.run = messy_routine;  // leaves a window of its own between the base and the menu
+    define_tree(o);
+    EXPECT_EQ(run({kChar('r'), kKeyEsc}), -1);
+    EXPECT_EQ(window_state().open_count, 2);
+    EXPECT_EQ(window_handle(), base);
+}
+
+TEST_F(MenuRunTest, AllDisabledRootGives13AndLeavesTheScreenAsItWas) {
+    const auto before = snapshot();
+    ASSERT_EQ(menu_begin(2, 20, 8, 45, 0, 0x19, 0x19, nullptr), 0);
+    ASSERT_EQ(menu_item(0, 0, "Off", 'O', 1, ITEM_DISABLED, nullptr, 0, 0), 0);
+    ASSERT_EQ(menu_end(1, MENU_VERTICAL, 0, 0, 0x1B, 0x1F, 0x18, 0x71), 0);
+    EXPECT_EQ(menu_run(), -1);
+    EXPECT_EQ(window_error, 13);
+    EXPECT_EQ(snapshot(), before);
+    EXPECT_EQ(menu_tree_root(), nullptr);
+}
+
+TEST_F(MenuRunTest, SubMenuFailureEndsEveryLevelWithItsCode) {
+    const auto before = snapshot();
+    ASSERT_EQ(menu_begin(2, 20, 8, 45, 0, 0x19, 0x19, nullptr), 0);
+    ASSERT_EQ(menu_item(0, 0, "Sub", 'S', 1, 0, nullptr, 0, 0), 0);
+    ASSERT_EQ(menu_begin(12, 2, 15, 70, 7, 0x0E, 0x1B, nullptr), 0);  // style 7: cannot open
+    ASSERT_EQ(menu_item(0, 0, "Never", 'N', 11, 0, nullptr, 0, 0), 0);
+    ASSERT_EQ(menu_end(11, MENU_HORIZONTAL, 0, 0, 0x1D, 0x1F, 0x18, 0x7E), 0);
+    ASSERT_EQ(menu_end(1, MENU_VERTICAL, 0, 0, 0x1B, 0x1F, 0x18, 0x71), 0);
+    EXPECT_EQ(run({kKeyEnter}), -1);
+    EXPECT_EQ(window_error, 9);
+    EXPECT_EQ(snapshot(), before);
+    EXPECT_EQ(menu_tree_root(), nullptr);
+}
+
+TEST_F(MenuRunTest, EscAndQuitAtEachLevelReturnToTheOwningItem) {
+    define_tree();
+    backend->script_keys({kKeyEnter,            // Browse: the bar opens on One
+                          kKeyRight, kKeyDown,  // Pull's pull-down
+                          kKeyEsc});            // back to the bar, Pull highlighted
+    EXPECT_THROW(menu_run(), platform::HeadlessScriptExhausted);
+    EXPECT_EQ(window_state().open_count, 2);
+    EXPECT_TRUE(bar_on(kPull));
+    EXPECT_EQ(text_at(kPullRow, kPullCol, 6), "      ");  // the pull-down is gone
+
+    start_screen();
+    define_tree();
+    EXPECT_EQ(run({kKeyEnter, kKeyRight, kKeyDown, kChar('q'),  // pull-down Quit: bar on Pull
+                   kChar('q'),                                  // bar Quit: root on Browse
+                   kKeyDown, kKeyEsc}),
+              -1);
+    EXPECT_EQ(window_error, 1);
+}
+
+TEST_F(MenuRunTest, PullDownLeftRightMovesAlongTheBarWithAutoOpen) {
+    define_tree();
+    backend->script_keys({
+        kKeyEnter,            // bar, on One
+        kKeyRight, kKeyDown,  // Pull opens
+        kKeyRight,            // Pull closes, Drop (a pull-down item) opens at once
+        kChar('a'),           // Alpha runs inside Drop's pull-down
+        kKeyRight,            // Drop closes; uSage has no pull-down: only highlighted
+    });
+    EXPECT_THROW(menu_run(), platform::HeadlessScriptExhausted);
+    ASSERT_EQ(g_log.size(), 1u);
+    EXPECT_EQ(g_log[0].what, "alpha");
+    EXPECT_EQ(g_log[0].open_windows, 3);
+    EXPECT_EQ(g_log[0].help_category, 31);
+    EXPECT_EQ(window_state().open_count, 2);
+    EXPECT_TRUE(bar_on(kUsage));
+    EXPECT_EQ(text_at(kBarRow + 1, kBarCol, 11), "Usage of it");
+
+    // Right from a pull-down onto a pull-down item opens the neighbour's pull-down at once.
+    start_screen();
+    define_tree();
+    backend->script_keys({kKeyEnter, kKeyRight, kKeyDown, kKeyRight});
+    EXPECT_THROW(menu_run(), platform::HeadlessScriptExhausted);
+    EXPECT_EQ(window_state().open_count, 3);
+    EXPECT_EQ(text_at(kDropRow, kDropCol + 1, 5), "Alpha");
+    EXPECT_EQ(attr_at(kDropRow, kDropCol + 1), 0x5E);
+    EXPECT_EQ(text_at(kPullRow, kPullCol + 1, 4), "    ");  // Pull's pull-down has closed
+
+    // Left with the switch still set opens Drop again; Esc there clears the switch, so the next
+    // Left only moves.
+    start_screen();
+    g_log.clear();
+    define_tree();
+    backend->script_keys({kKeyEnter, kKeyRight, kKeyDown, kKeyRight, kKeyRight,
+                          kKeyLeft,    // Drop opens at once
+                          kChar('a'),  // proves it is open
+                          kKeyEsc,     // back on Drop, switch cleared
+                          kKeyLeft,    // Pull highlighted, not opened
+                          kKeyUp});    // a horizontal bar ignores Up
+    EXPECT_THROW(menu_run(), platform::HeadlessScriptExhausted);
+    ASSERT_EQ(g_log.size(), 1u);
+    EXPECT_EQ(g_log[0].what, "alpha");
+    EXPECT_EQ(window_state().open_count, 2);
+    EXPECT_TRUE(bar_on(kPull));
+}
+
+TEST_F(MenuRunTest, QuitAllFromAPullDownClosesEveryLevel) {
+    const auto before = snapshot();
+    define_tree();
+    EXPECT_EQ(run({kKeyEnter, kChar('d'), kChar('z')}), MENU_QUIT_ALL);
+    EXPECT_EQ(window_error, 0);
+    EXPECT_EQ(window_state().open_count, 0);
+    EXPECT_EQ(snapshot(), before);
+}
+
+TEST_F(MenuRunTest, ReadingOrderWrapsAndSkipsTheDisabledItem) {
+    define_tree();
+    backend->script_keys({kKeyEnter, kKeyEnd,  // Quit
+                          kKeyRight,           // wraps to One
+                          kKeyLeft,            // back to Quit
+                          kKeyLeft});          // over Gone to uSage
+    EXPECT_THROW(menu_run(), platform::HeadlessScriptExhausted);
+    EXPECT_TRUE(bar_on(kUsage));
+    EXPECT_EQ(attr_at(kBarRow, kBarCol + kGone), 0x18);
+
+    start_screen();
+    define_tree();
+    backend->script_keys({kKeyEnter, kKeyLeft});  // One, Left wraps to the last: Quit
+    EXPECT_THROW(menu_run(), platform::HeadlessScriptExhausted);
+    EXPECT_TRUE(bar_on(kQuit));
+    EXPECT_EQ(text_at(kBarRow, kBarCol + kQuit, 4), "Quit");
+}
+
+TEST_F(MenuRunTest, DescriptionShowsTheHighlightedItemAndHotLetterIsTheFirstExactOne) {
+    define_tree();
+    backend->script_keys({kKeyEnter, kKeyRight, kKeyLeft});  // the longer line, then the shorter
+    EXPECT_THROW(menu_run(), platform::HeadlessScriptExhausted);
+    EXPECT_EQ(text_at(kBarRow + 1, kBarCol, 8), "Run one ");
+    EXPECT_EQ(attr_at(kBarRow + 1, kBarCol), 0x1A);
+    // The rest of the line is cleared (in the description's attribute, the text attribute then).
+    EXPECT_EQ(text_at(kBarRow + 1, kBarCol + 7, 60), std::string(60, ' '));
+    // "uSage": the capital S is the hot letter, not the lower-case s.
+    EXPECT_EQ(attr_at(kBarRow, kBarCol + kUsage), 0x1D);
+    EXPECT_EQ(attr_at(kBarRow, kBarCol + kUsage + 1), 0x1F);
+    EXPECT_EQ(attr_at(kBarRow, kBarCol + kUsage + 2), 0x1D);
+
+    start_screen();
+    define_tree();
+    backend->script_keys({kKeyEnter, kKeyRight});
+    EXPECT_THROW(menu_run(), platform::HeadlessScriptExhausted);
+    EXPECT_EQ(text_at(kBarRow + 1, kBarCol, 16), "Pull things down");
+    // An item without a description leaves the line as the last one drew it.
+    start_screen();
+    define_tree();
+    backend->script_keys({kKeyEnter, kKeyRight, kKeyRight});
+    EXPECT_THROW(menu_run(), platform::HeadlessScriptExhausted);
+    EXPECT_EQ(text_at(kBarRow + 1, kBarCol, 16), "Pull things down");
+}
+
+TEST_F(MenuRunTest, InitialTagAppliesOnceRememberKeepsTheLastItem) {
+    // Without MENU_REMEMBER: the bar starts on uSage first, on One the second time.
+    TreeOptions o;
+    o.bar_initial = 14;
+    define_tree(o);
+    backend->script_keys({kKeyEnter, kKeyEnter, kKeyEsc, kKeyEnter});
+    EXPECT_THROW(menu_run(), platform::HeadlessScriptExhausted);
+    ASSERT_EQ(g_log.size(), 1u);
+    EXPECT_EQ(g_log[0].what, "usage");
+    EXPECT_TRUE(bar_on(kOne));
+
+    start_screen();
+    g_log.clear();
+    o.bar_type = MENU_HORIZONTAL | MENU_REMEMBER;
+    define_tree(o);
+    backend->script_keys({kKeyEnter, kKeyLeft, kKeyEsc, kKeyEnter});
+    EXPECT_THROW(menu_run(), platform::HeadlessScriptExhausted);
+    EXPECT_TRUE(bar_on(kDrop));
+}
+
+TEST_F(MenuRunTest, HotLetterMovesOnlyWhenTheMenuSaysSo) {
+    TreeOptions o;
+    o.root_type = MENU_VERTICAL | MENU_HOTLETTER_MOVES;
+    define_tree(o);
+    EXPECT_EQ(run({kChar('e'), kChar('r'), kKeyEnter, kChar('E'), kKeyEnter}), 4);
+    ASSERT_EQ(g_log.size(), 1u);
+    EXPECT_EQ(g_log[0].what, "run");
+}
+
+TEST_F(MenuRunTest, CloseAndCloseFirstFlagsEndTheMenuWithTheTag) {
+    struct Case {
+        int flags;
+        int windows_in_routine;
+    };
+    for (const Case c : {Case{ITEM_CLOSE, 1}, Case{ITEM_CLOSE_FIRST, 0}}) {
+        start_screen();
+        g_log.clear();
+        TreeOptions o;
+        o.run_flags = c.flags;
+        define_tree(o);
+        EXPECT_EQ(run({kChar('r')}), 2);
+        ASSERT_EQ(g_log.size(), 1u);
+        EXPECT_EQ(g_log[0].open_windows, c.windows_in_routine) << "flags " << c.flags;
+        EXPECT_EQ(window_state().open_count, 0);
+    }
+}
+
+TEST_F(MenuRunTest, HelpCategoryFollowsTheBarAndSubMenusPushAndPop) {
+    help_set_category(1);
+    const int depth = help_stack_state().top;
+    define_tree();
+    backend->script_keys({kKeyDown, kKeyUp, kKeyEnter, kKeyRight, kKeyDown});
+    EXPECT_THROW(menu_run(), platform::HeadlessScriptExhausted);
+    EXPECT_EQ(help_current_category(), 21);        // First in Pull's pull-down
+    EXPECT_EQ(help_stack_state().top, depth + 2);  // one push per sub-menu level
+
+    start_screen();
+    help_stack_state().help_defined = true;
+    define_tree();
+    EXPECT_EQ(run({kKeyEnter, kKeyRight, kKeyDown, kKeyEsc, kKeyEsc, kKeyEsc}), -1);
+    EXPECT_EQ(help_stack_state().top, depth);
+}
+
+// Menu item hot keys work through key_read from wherever keys are read.
+TEST_F(MenuRunTest, ItemHotKeyRunsItsRoutineFromKeyRead) {
+    ASSERT_EQ(menu_begin(2, 20, 8, 45, 0, 0x19, 0x19, nullptr), 0);
+    ASSERT_EQ(menu_item(0, 0, "Sub", 'S', 1, 0, nullptr, 0, 0), 0);
+    ASSERT_EQ(menu_begin(12, 2, 15, 70, 0, 0x0E, 0x1B, nullptr), 0);
+    ASSERT_EQ(menu_item(0, 0, "Deep", 'D', 11, 0, alpha_routine, kKeyF5, 0), 0);
+    ASSERT_EQ(menu_item(0, 6, "Dead", 'E', 12, ITEM_DISABLED, one_routine, kKeyF6, 0), 0);
+    ASSERT_EQ(menu_end(11, MENU_HORIZONTAL, 0, 0, 0x1D, 0x1F, 0x18, 0x7E), 0);
+    ASSERT_EQ(menu_item(1, 0, "Exit", 'E', 2, 0, nullptr, 0, 0), 0);
+    ASSERT_EQ(menu_end(1, MENU_VERTICAL, 0, 0, 0x1B, 0x1F, 0x18, 0x71), 0);
+    EXPECT_EQ(run({kKeyF5, kKeyF6, kKeyF5, kChar('e')}), 2);
+    ASSERT_EQ(g_log.size(), 2u);
+    EXPECT_EQ(g_log[0].what, "alpha");
+    EXPECT_EQ(g_log[1].what, "alpha");
+}
+
+// A tree begun while another runs (as help does) takes over and gives the older one back.
+void inner_tree_routine() {
+    note("inner-start");
+    menu_begin(18, 40, 22, 70, 0, 0x4E, 0x4E, nullptr);
+    menu_item(0, 0, "Cross", 'C', 77, 0, nullptr, 0, 0);
+    menu_end(77, MENU_VERTICAL, 0, 0, 0x4E, 0x4F, 0x48, 0x1F);
+    const int r = menu_run();
+    g_log.push_back({"inner=" + std::to_string(r), window_state().open_count, 0});
+}
+
+TEST_F(MenuRunTest, NestedTreeRunsAndTheOuterRunGoesOn) {
+    TreeOptions o;
+    o.run = inner_tree_routine;
+    define_tree(o);
+    EXPECT_EQ(run({kChar('r'), kKeyEnter, kKeyDown, kKeyEnter}), 4);
+    ASSERT_EQ(g_log.size(), 2u);
+    EXPECT_EQ(g_log[1].what, "inner=77");
+    EXPECT_EQ(g_log[1].open_windows, 1);
+    EXPECT_EQ(menu_tree_root(), nullptr);
+}
+
+// ---- the mouse path ----
+
+class MenuMouseTest : public MenuRunTest {
+  protected:
+    void SetUp() override {
+        start_screen(false, /*mouse=*/true);
+        g_log.clear();
+        help_define_for_tests();
+        ASSERT_NE(mouse_init(), 0);
+        mouse_set_level(3);
+        // The first report only tells the driver where the terminal's pointer is.
+        int b = 0, r = 0, c = 0;
+        mouse_position(b, r, c);
+        backend->script_mouse(r, c, 0);
+    }
+    void click(int row, int col, int button = 1) {
+        backend->script_mouse(row, col, button);
+        backend->script_mouse(row, col, 0);
+    }
+};
+
+TEST_F(MenuMouseTest, LeftClickChoosesRightClickLeaves) {
+    define_tree();
+    click(kRootRow + 1, kRootCol + 5);   // Run
+    click(kRootRow + 2, kRootCol + 5);   // Off: disabled, nothing
+    click(kRootRow + 3, kRootCol + 19);  // Exit, at the bar's far end
+    EXPECT_EQ(menu_run(), 4);
+    ASSERT_EQ(g_log.size(), 1u);
+    EXPECT_EQ(g_log[0].what, "run");
+
+    start_screen(false, true);
+    ASSERT_NE(mouse_init(), 0);
+    mouse_set_level(3);
+    define_tree();
+    click(12, 40, 2);  // right button
+    EXPECT_EQ(menu_run(), -1);
+    EXPECT_EQ(window_error, 1);
+}
+
+TEST_F(MenuMouseTest, ClickOnTheBarFromAPullDownMovesThereByHotLetter) {
+    define_tree();
+    backend->script_keys({kKeyEnter, kKeyRight, kKeyDown});  // Pull's pull-down
+    click(kBarRow, kBarCol + kUsage + 2);                    // uSage on the bar
+    backend->script_key(kKeyEsc);
+    backend->script_key(kKeyEsc);
+    EXPECT_EQ(menu_run(), -1);
+    ASSERT_EQ(g_log.size(), 1u);
+    EXPECT_EQ(g_log[0].what, "usage");
+}
+
+// Without level bit 1 the menu leaves the mouse to key_read, where a click is Enter on the bar.
+TEST_F(MenuMouseTest, WithoutLevelBitOneAClickIsJustEnter) {
+    mouse_set_level(1);
+    define_tree();
+    click(12, 40);  // key_read: Enter on Browse, the bar opens
+    backend->script_key(kChar('o'));
+    click(12, 40, 2);  // Esc
+    click(12, 40, 2);  // Esc
+    EXPECT_EQ(menu_run(), -1);
+    EXPECT_EQ(window_error, 1);
+    ASSERT_EQ(g_log.size(), 1u);
+    EXPECT_EQ(g_log[0].what, "one");
+}
+
+TEST_F(MenuMouseTest, KeysStillWorkWhileTheMouseIsPolled) {
+    define_tree();
+    EXPECT_EQ(run({kKeyUp, kKeyEnter}), 4);
+}
+
+}  // namespace
+}  // namespace mirtal

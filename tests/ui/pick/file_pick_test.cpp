@@ -1,0 +1,183 @@
+#include "ui/pick/file_pick.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "platform/directory.h"
+#include "platform/key_codes.h"
+#include "support/reset.h"
+#include "support/screen_text.h"
+#include "support/temp_dir.h"
+#include "ui/screen/keyboard.h"
+#include "ui/screen/window.h"
+
+namespace mirtal {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr KeyCode kSnap = kKeyF2;
+std::function<void()> on_snap;
+
+KeyCode ch(char c) {
+    return platform::key_for_char(static_cast<unsigned char>(c));
+}
+
+class FilePickTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        backend_ = &test::reset_program_state();
+        on_snap = [this] {
+            lists_.push_back(shown());
+            titles_.push_back(title());
+        };
+        hotkey_set(
+            kSnap, [] { on_snap(); }, 0);
+        root_ = fs::canonical(dir_.path()).string();
+        dir_.write("b.txt", "b");
+        dir_.write("A.txt", "a");
+        dir_.write("c.dat", "c");
+        fs::create_directories(dir_.file("sub/deeper"));
+        fs::create_directory(dir_.file("Zdir"));
+        fs::create_directory(dir_.file("empty"));
+        dir_.write("sub/inner.TXT", "i");
+    }
+
+    // The names in the list window of File View (rows 10-20, columns 10-65), row by row.
+    static std::vector<std::string> shown() {
+        std::vector<std::string> names;
+        for (int r = 11; r <= 19; ++r) {
+            std::istringstream in(test::screen_text(r, 11, 54));
+            for (std::string w; in >> w;) names.push_back(w);
+        }
+        return names;
+    }
+    static std::string title() {
+        std::string t = test::screen_text(10, 11, 54);
+        const std::size_t a = t.find(' '), b = t.rfind(' ');
+        return a == std::string::npos ? "" : t.substr(a, b - a + 1);
+    }
+    const char* pick(std::initializer_list<KeyCode> keys, const char* pattern = "*.*") {
+        backend_->script_keys(keys);
+        return file_pick(10, 10, 20, 65, 0, 0x1B, 0x13, 0x71, 1, pattern, nullptr);
+    }
+
+    platform::HeadlessBackend* backend_ = nullptr;
+    test::TempDir dir_;
+    std::string root_;
+    std::vector<std::vector<std::string>> lists_;
+    std::vector<std::string> titles_;
+};
+
+TEST_F(FilePickTest, SortedByBytesWithParentAndSelfAndWalksTheTree) {
+    test::ScopedChdir in(dir_.path());
+    // 's' finds "sub/"; in sub, the self entry lists sub again; the parent goes back up.
+    const char* path = pick({kSnap, ch('s'), kKeyEnter, kSnap, kKeyRight, kKeyEnter, kSnap,
+                             kKeyHome, kKeyEnter, kSnap, ch('b'), kKeyEnter});
+    ASSERT_NE(path, nullptr);
+    EXPECT_EQ(window_error, 0);
+    EXPECT_EQ(std::string(path), root_ + "/b.txt");
+    EXPECT_EQ(platform::current_directory(), root_);
+    const std::vector<std::string> top = {"../",   "./",    "A.txt",  "Zdir/",
+                                          "b.txt", "c.dat", "empty/", "sub/"};
+    const std::vector<std::string> sub = {"../", "./", "deeper/", "inner.TXT"};
+    ASSERT_EQ(lists_.size(), 4u);
+    EXPECT_EQ(lists_[0], top);
+    EXPECT_EQ(lists_[1], sub);
+    EXPECT_EQ(lists_[2], sub);
+    EXPECT_EQ(lists_[3], top);
+    EXPECT_EQ(titles_[0], " " + root_ + "/*.* ");
+    EXPECT_EQ(titles_[1], " " + root_ + "/sub/*.* ");
+}
+
+TEST_F(FilePickTest, EscAfterSeveralChangesPutsTheDirectoryBack) {
+    test::ScopedChdir in(dir_.file("sub"));
+    const auto before = test::screen_cells();
+    EXPECT_EQ(pick({kKeyHome, kKeyEnter, ch('z'), kKeyEnter, kKeyHome, kKeyEnter, ch('s'),
+                    kKeyEnter, ch('d'), kKeyEnter, kSnap, kKeyEsc}),
+              nullptr);
+    EXPECT_EQ(window_error, 1);
+    EXPECT_EQ(platform::current_directory(), root_ + "/sub");
+    EXPECT_EQ(test::screen_cells(), before);
+    ASSERT_EQ(titles_.size(), 1u);
+    EXPECT_EQ(titles_[0], " " + root_ + "/sub/deeper/*.* ");
+    EXPECT_EQ(lists_[0], (std::vector<std::string>{"../", "./"}));  // dirs only, no file: fine
+}
+
+TEST_F(FilePickTest, PatternsWithADirectoryPartAndPatternsThatMatchNothing) {
+    test::ScopedChdir in(dir_.file("empty"));
+    const std::string pattern = root_ + "/sub/*.txt";
+    const char* path = pick({kSnap, ch('i'), kKeyEnter}, pattern.c_str());
+    ASSERT_NE(path, nullptr);
+    EXPECT_EQ(std::string(path), root_ + "/sub/inner.TXT");
+    EXPECT_EQ(lists_[0], (std::vector<std::string>{"../", "./", "deeper/", "inner.TXT"}));
+    EXPECT_EQ(titles_[0], " " + root_ + "/sub/*.txt ");
+    EXPECT_EQ(platform::current_directory(), root_ + "/empty");
+
+    // No file of the first directory matches: nothing is shown, even with subdirectories.
+    const auto before = test::screen_cells();
+    EXPECT_EQ(pick({}, "*.none"), nullptr);
+    EXPECT_EQ(window_error, 24);
+    EXPECT_EQ(pick({}, (root_ + "/*.none").c_str()), nullptr);
+    EXPECT_EQ(window_error, 24);
+    EXPECT_EQ(pick({}, (root_ + "/missing/*.*").c_str()), nullptr);
+    EXPECT_EQ(window_error, 23);
+    EXPECT_EQ(test::screen_cells(), before);
+    EXPECT_EQ(platform::current_directory(), root_ + "/empty");
+
+    // A leading '/' lists the root.
+    EXPECT_EQ(pick({kSnap, kKeyEsc}, "/*.*"), nullptr);
+    EXPECT_EQ(titles_.back(), " /*.* ");
+    EXPECT_EQ(platform::current_directory(), root_ + "/empty");
+}
+
+TEST_F(FilePickTest, LongNamesAreCutForShowingButReturnedWhole) {
+    test::ScopedChdir in(dir_.path());
+    const std::string long_name = "long-" + std::string(70, 'n') + ".txt";
+    dir_.write(long_name, "x");
+    const char* path = pick({kSnap, ch('l'), kKeyEnter});
+    ASSERT_NE(path, nullptr);
+    EXPECT_EQ(std::string(path), root_ + "/" + long_name);
+    ASSERT_EQ(lists_.size(), 1u);
+    EXPECT_NE(std::find(lists_[0].begin(), lists_[0].end(), long_name.substr(0, 53) + "~"),
+              lists_[0].end());
+    EXPECT_EQ(file_pick_shown_name("abcdef/", 5), "abc~/");
+    EXPECT_EQ(file_pick_shown_name("abcdef", 5), "abcd~");
+    EXPECT_EQ(file_pick_shown_name("abcde", 5), "abcde");
+}
+
+TEST_F(FilePickTest, AtMostFiveHundredEntriesDirectoriesFirst) {
+    test::ScopedChdir in(dir_.path());
+    for (int i = 0; i < 510; ++i) dir_.write("f" + std::to_string(i) + ".txt", "");
+    std::vector<std::string> entries;
+    ASSERT_EQ(file_pick_list_directory("*.*", true, entries), 0);
+    ASSERT_EQ(entries.size(), 500u);
+    for (const char* d : {"../", "./", "Zdir/", "empty/", "sub/", "A.txt"}) {
+        EXPECT_NE(std::find(entries.begin(), entries.end(), d), entries.end()) << d;
+    }
+    EXPECT_TRUE(std::is_sorted(entries.begin(), entries.end()));
+    // Ordinary files only: a pipe is not offered (opening it would wait for a writer).
+    ASSERT_EQ(::mkfifo(dir_.file("pipe.txt").c_str(), 0600), 0);
+    ASSERT_EQ(file_pick_list_directory("p*.*", true, entries), 24);
+}
+
+TEST_F(FilePickTest, UnreadableDirectoryStillOffersTheWayBack) {
+    if (::geteuid() == 0) GTEST_SKIP() << "permissions do not apply to root";
+    test::ScopedChdir in(dir_.path());
+    ASSERT_EQ(::chmod(dir_.file("Zdir").c_str(), 0111), 0);
+    const char* path = pick({ch('z'), kKeyEnter, kSnap, kKeyEnter, ch('c'), kKeyEnter});
+    ASSERT_NE(path, nullptr);
+    EXPECT_EQ(lists_[0], (std::vector<std::string>{"../"}));
+    EXPECT_EQ(std::string(path), root_ + "/c.dat");
+}
+
+}  // namespace
+}  // namespace mirtal

@@ -1,0 +1,252 @@
+#include "ui/screen/window.h"
+
+#include <gtest/gtest.h>
+
+#include "support/reset.h"
+#include "support/screen_text.h"
+#include "ui/help/help_stack.h"
+#include "ui/screen/screen.h"
+#include "ui/screen/window_output.h"
+
+namespace mirtal {
+namespace {
+
+class Windows : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        test::reset_program_state();
+        screen_init();
+        test::screen_fill_pattern(3);
+        original = test::screen_cells();
+    }
+    std::vector<std::uint16_t> original;
+};
+
+TEST_F(Windows, RejectedOpensLeaveEverythingAlone) {
+    struct Case {
+        int srow, scol, erow, ecol, style, error;
+    } cases[] = {
+        {2, 2, 8, 20, 6, kWinBadStyle},     {2, 2, 8, 20, -1, kWinBadStyle},
+        {5, 10, 5, 20, 0, kWinBadPosition}, {5, 10, 9, 10, 1, kWinBadPosition},
+        {5, 10, 4, 20, 5, kWinBadPosition},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(window_open(c.srow, c.scol, c.erow, c.ecol, c.style, 0x1F, 0x1F), 0);
+        EXPECT_EQ(window_error, c.error);
+        EXPECT_EQ(window_active(), nullptr);
+        EXPECT_EQ(test::screen_cells(), original);
+    }
+    // A single row is a window when it has no frame.
+    EXPECT_EQ(window_open(5, 10, 5, 20, 5, 0x1F, 0x1F), 1);
+    EXPECT_EQ(window_error, 0);
+    EXPECT_EQ(test::screen_text(5, 10, 11), std::string(11, ' '));
+    EXPECT_EQ(test::screen_attr(5, 20), 0x1F);
+}
+
+TEST_F(Windows, OpenDrawsFrameAndClientAndPutsTheCursorInside) {
+    const std::uint16_t h = window_open(3, 10, 7, 20, 1, 0x1E, 0x71);
+    ASSERT_EQ(h, 1);
+    EXPECT_EQ(test::screen_text(3, 10, 11), "\xC9" + std::string(9, '\xCD') + "\xBB");
+    EXPECT_EQ(test::screen_text(5, 10, 11), "\xBA" + std::string(9, ' ') + "\xBA");
+    EXPECT_EQ(test::screen_attr(3, 10), 0x1E);
+    EXPECT_EQ(test::screen_attr(5, 11), 0x71);
+    EXPECT_EQ(test::screen_char(5, 9), static_cast<char>(original[5 * 80 + 9] & 0xFF));
+    const Window* w = window_active();
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->border, 1);
+    EXPECT_EQ(w->text_attr, 0x71);
+    EXPECT_EQ(w->cursor_row, 4);
+    EXPECT_EQ(w->cursor_col, 11);
+    int r = 0, c = 0;
+    cursor_get(r, c);
+    EXPECT_EQ(r, 4);
+    EXPECT_EQ(c, 11);
+    EXPECT_EQ(w->saved_area[0], 3);
+    EXPECT_EQ(w->saved_area[3], 20);
+    EXPECT_EQ(w->saved_area[4], original[3 * 80 + 10]);
+}
+
+TEST_F(Windows, FrameOnlyWindowOpens) {
+    ASSERT_NE(window_open(3, 10, 4, 20, 0, 0x1F, 0x1F), 0);
+    EXPECT_EQ(window_error, 0);
+    EXPECT_EQ(test::screen_text(4, 10, 3), "\xC0\xC4\xC4");
+    window_close();
+    EXPECT_EQ(test::screen_cells(), original);
+}
+
+TEST_F(Windows, FillCharacterAndMonoAttributes) {
+    test::reset_program_state(25, true);
+    screen_init();
+    window_fill_char = 0xB0;
+    ASSERT_NE(window_open(0, 0, 24, 79, 5, 0x1F, 0x1F), 0);
+    window_fill_char = 0x20;
+    EXPECT_EQ(test::screen_char(12, 40), '\xB0');
+    EXPECT_EQ(test::screen_attr(12, 40), 0x0F);
+    EXPECT_EQ(window_active()->window_attr, 0x0F);
+}
+
+TEST_F(Windows, StackedClosesGiveBackEachScreen) {
+    ASSERT_EQ(window_open(2, 2, 10, 30, 0, 0x1F, 0x1F), 1);
+    window_print_at(1, 1, 0x1E, "under");
+    const auto after_a = test::screen_cells();
+    ASSERT_EQ(window_open(5, 20, 15, 50, 3, 0x4F, 0x4E), 2);
+    window_close();
+    EXPECT_EQ(test::screen_cells(), after_a);
+    window_close();
+    EXPECT_EQ(test::screen_cells(), original);
+    window_close();
+    EXPECT_EQ(window_error, kWinNoWindow);
+    EXPECT_EQ(test::screen_cells(), original);
+}
+
+TEST_F(Windows, HandlesAreNotReused) {
+    EXPECT_EQ(window_open(2, 2, 5, 10, 0, 0x1F, 0x1F), 1);
+    window_close();
+    EXPECT_EQ(window_open(2, 2, 5, 10, 0, 0x1F, 0x1F), 2);
+    EXPECT_EQ(window_handle(), 2);
+    window_close();
+    EXPECT_EQ(window_handle(), 0);
+    EXPECT_EQ(window_error, kWinNoWindow);
+}
+
+TEST_F(Windows, HandleCounterSkipsZeroAndOpenHandlesWhenItWraps) {
+    ASSERT_EQ(window_open(2, 2, 5, 10, 0, 0x1F, 0x1F), 1);
+    window_state().handle_counter = 0xFFFF;
+    EXPECT_EQ(window_open(2, 2, 5, 10, 0, 0x1F, 0x1F), 2);
+}
+
+TEST_F(Windows, CloseBringsBackTheCursorAndHelpCategoryBelow) {
+    help_defined = true;
+    window_open(2, 2, 10, 30, 0, 0x1F, 0x1F);
+    window_goto(3, 4);
+    help_set_category(5);
+    window_open(5, 20, 15, 50, 0, 0x1F, 0x1F);
+    help_set_category(7);
+    EXPECT_EQ(help_current_category(), 7);
+    window_close();
+    EXPECT_EQ(help_current_category(), 5);
+    int r = 0, c = 0;
+    cursor_get(r, c);
+    EXPECT_EQ(r, 6);
+    EXPECT_EQ(c, 7);
+}
+
+TEST_F(Windows, RoutinesNeedAWindow) {
+    window_title("x", 1, 0x1F);
+    EXPECT_EQ(window_error, kWinNoWindow);
+    EXPECT_EQ(window_shadow(0x08), kWinNoWindow);
+    window_error = 0;
+    window_unshadow();
+    EXPECT_EQ(window_error, kWinNoWindow);
+    window_error = 0;
+    window_scroll(1, 1);
+    EXPECT_EQ(window_error, kWinNoWindow);
+    EXPECT_EQ(window_activate(1), kWinNoWindow);
+    EXPECT_EQ(test::screen_cells(), original);
+}
+
+TEST_F(Windows, TitlePositions) {
+    // Window 20 columns wide: the frame line between the corners is 18 wide, from scol + 1.
+    struct Case {
+        const char* title;
+        int position;
+        int start;  // from scol
+        const char* shown;
+    } cases[] = {
+        {"Select", 2, 7, "Select"},
+        {"Select", 1, 2, "Select"},
+        {"Select", 3, 12, "Select"},  // ends one frame character before the corner
+        {"abcdefghijklmnop", 3, 3, "abcdefghijklmnop"},  // gap 2: right next to the corner
+        {"abcdefghijklmnopq", 3, 2, "abcdefghijklmnopq"},
+        {"abcdefghijklmnopqr", 2, 1, "abcdefghijklmnopqr"},
+        {"abcdefghijklmnopqrstuvwxyz", 2, 1, "abcdefghijklmnopqr"},  // cut to the line
+        {"abcdefghijklmnopqrstuvwxyz", 1, 1, "abcdefghijklmnopqr"},
+        {"abcdefghijklmnopqrstuvwxyz", 3, 1, "abcdefghijklmnopqr"},
+    };
+    for (const Case& c : cases) {
+        test::reset_program_state();
+        screen_init();
+        ASSERT_NE(window_open(4, 10, 8, 29, 0, 0x1F, 0x1F), 0);
+        window_title(c.title, c.position, 0x1E);
+        EXPECT_EQ(window_error, 0);
+        const std::string line = test::screen_text(4, 10, 20);
+        const std::string want = std::string(c.shown);
+        EXPECT_EQ(line.substr(c.start, want.size()), want) << c.title << " at " << c.position;
+        EXPECT_EQ(line[0], '\xDA');
+        EXPECT_EQ(line[19], '\xBF');
+        EXPECT_EQ(test::screen_attr(4, 10 + c.start), 0x1E);
+        EXPECT_EQ(window_active()->title, c.title);
+    }
+}
+
+TEST_F(Windows, NewTitleWipesTheOldOneAndNullRemovesIt) {
+    ASSERT_NE(window_open(4, 10, 8, 29, 0, 0x1F, 0x1F), 0);
+    const std::string bare = test::screen_text(4, 10, 20);
+    window_title("A long title", 1, 0x1E);
+    window_title("B", 1, 0x1E);
+    EXPECT_EQ(test::screen_text(4, 10, 20),
+              "\xDA\xC4"
+              "B" +
+                  bare.substr(3));
+    window_title(nullptr, 1, 0x1E);
+    EXPECT_EQ(test::screen_text(4, 10, 20), bare);
+    EXPECT_EQ(window_active()->title, nullptr);
+}
+
+TEST_F(Windows, TitleOnAWindowWithoutFrameShowsNothing) {
+    ASSERT_NE(window_open(4, 10, 8, 29, 5, 0x1F, 0x1F), 0);
+    const auto before = test::screen_cells();
+    window_title("Hidden", 2, 0x1E);
+    EXPECT_EQ(window_error, 0);
+    EXPECT_EQ(test::screen_cells(), before);
+    EXPECT_STREQ(window_active()->title, "Hidden");
+}
+
+TEST_F(Windows, ShadowKeepsCharactersAndBlinkAndComesOff) {
+    // A blinking cell under the shadow keeps blinking.
+    screen_put_word(5, 21, 0x9E41);
+    original = test::screen_cells();
+    ASSERT_NE(window_open(2, 10, 6, 19, 0, 0x1F, 0x1F), 0);
+    const auto opened = test::screen_cells();
+    EXPECT_EQ(window_shadow(0x08), 0);
+    for (int r = 3; r <= 6; ++r) {
+        for (int c = 20; c <= 21; ++c) {
+            EXPECT_EQ(test::screen_char(r, c), static_cast<char>(original[r * 80 + c] & 0xFF));
+            EXPECT_EQ(test::screen_attr(r, c), (r == 5 && c == 21) ? 0x88 : 0x08);
+        }
+    }
+    for (int c = 12; c <= 21; ++c) EXPECT_EQ(test::screen_attr(7, c), 0x08);
+    EXPECT_NE(test::screen_attr(7, 11), 0x08);
+    EXPECT_NE(test::screen_attr(2, 20), 0x08);
+    const auto shadowed = test::screen_cells();
+    EXPECT_EQ(window_shadow(0x70), 0);  // already shadowed: nothing changes
+    EXPECT_EQ(test::screen_cells(), shadowed);
+    window_unshadow();
+    EXPECT_EQ(test::screen_cells(), opened);
+    EXPECT_EQ(window_active()->shadow_attr, 255);
+    EXPECT_EQ(window_active()->shadow_cells, nullptr);
+    window_shadow(0x08);
+    window_close();  // takes the shadow off first
+    EXPECT_EQ(test::screen_cells(), original);
+}
+
+TEST_F(Windows, ScrollMovesTheClientAreaOnly) {
+    ASSERT_NE(window_open(2, 10, 6, 19, 0, 0x1F, 0x4E), 0);
+    window_print_at(0, 0, 0x1F, "row0");
+    window_print_at(1, 0, 0x1F, "row1");
+    window_print_at(2, 0, 0x1F, "row2");
+    window_scroll(1, 1);
+    EXPECT_EQ(test::screen_text(3, 11, 4), "row1");
+    EXPECT_EQ(test::screen_text(4, 11, 4), "row2");
+    EXPECT_EQ(test::screen_text(5, 11, 8), std::string(8, ' '));
+    EXPECT_EQ(test::screen_attr(5, 11), 0x4E);
+    EXPECT_EQ(test::screen_char(2, 10), '\xDA');  // the frame stays
+    window_scroll(2, 0);
+    EXPECT_EQ(test::screen_text(5, 11, 4), "row1");
+    window_scroll(99, 1);  // more than the height: everything blank
+    for (int r = 3; r <= 5; ++r) EXPECT_EQ(test::screen_text(r, 11, 8), std::string(8, ' '));
+    EXPECT_EQ(window_error, 0);
+}
+
+}  // namespace
+}  // namespace mirtal
