@@ -9,4 +9,7 @@ namespace mirtal {
 // letters (exact case) passes when it is the criterion; any other byte passes for "?" (Other).
 bool protocol_matches(const UserRecord& record, char criterion);
 
+// The "Protocols" selection: the protocol is picked from the list of names.
+void protocol_selection();
+
 }  // namespace mirtal

@@ -4,6 +4,7 @@
 
 #include "app/program.h"
 #include "app/user_index.h"
+#include "reports/level_stats.h"
 #include "reports/protocol_stats.h"
 #include "reports/scratch_file.h"
 #include "select/name_search.h"
@@ -35,6 +36,7 @@ platform::HeadlessBackend& reset_program_state(int rows, bool mono, bool mouse) 
     selection_reset();
     name_search_reset();
     breakdown_reset();
+    level_stats_reset();
     scratch_file_state() = ScratchFileState{};
     user_index_reset();
     program_reset();
