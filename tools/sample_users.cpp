@@ -68,8 +68,8 @@ double byte_total(std::mt19937& rng) {
     const unsigned roll = rng() % 100;
     if (roll < 10) return 0.0;
     if (roll < 12) return 1e11;
-    // Spread over magnitudes from a few bytes to tens of billions.
-    const double magnitude = std::pow(10.0, static_cast<double>(rng() % 11));
+    // Mostly what a board sees, from a few bytes to a few gigabytes; now and then far more.
+    const double magnitude = std::pow(10.0, static_cast<double>(rng() % (roll < 20 ? 11 : 9)));
     return std::floor(magnitude * (1.0 + static_cast<double>(rng() % 9000) / 1000.0));
 }
 }  // namespace

@@ -52,7 +52,7 @@ constexpr char kAsciiHigh[129] =
     "EaAooouuyOUcLYPf"    // 0x90
     "aiounNao?--?" "?!<>" // 0xA0
     "###|++++++|+++++"    // 0xB0
-    "+++++-++++++++-+"    // 0xC0
+    "++++-++++++++-++"    // 0xC0
     "+++++++++++#####"    // 0xD0
     "aBGpSsutFOOd8fen"    // 0xE0
     "=+><||/~o..vn2# ";   // 0xF0

@@ -72,6 +72,17 @@ KeyCode special_key(Key key, int mods) {
     return c.plain;
 }
 
+// Alt with a printable character: the BIOS code for letters, digits, - and =, and the
+// enhanced keyboard's codes for the other punctuation keys (Alt-[ 1A00h...).
+KeyCode alt_char_key(std::uint8_t ch) {
+    if (ch == ' ') return 0x3920;
+    if (const KeyCode k = key_for_alt(static_cast<char>(ch)); k != 0) return k;
+    const std::uint8_t scan = scan_code_of(ch);
+    if (scan >= 0x02 && scan <= 0x0D)
+        return key_for_alt(static_cast<char>("1234567890-="[scan - 2]));
+    return code(scan, 0);
+}
+
 // A control byte as it arrives alone (not after ESC).
 KeyCode control_key(std::uint8_t b, std::uint8_t erase) {
     switch (b) {
@@ -116,7 +127,7 @@ KeyCode alt_control_key(std::uint8_t b) {
         default:
             break;
     }
-    if (b >= 0x01 && b <= 0x1A) return key_for_alt(static_cast<char>('a' + b - 1));
+    if (b >= 0x01 && b <= 0x1A) return alt_char_key(static_cast<std::uint8_t>('a' + b - 1));
     return 0;
 }
 
@@ -143,7 +154,7 @@ KeyCode modified_char_key(int cp, int mods, std::uint8_t erase) {
     }
     if (cp < 0x20 || cp > 0x7E) return 0;
     const auto ch = static_cast<std::uint8_t>(cp);
-    if (mods & kAlt) return key_for_alt(static_cast<char>(ch));
+    if (mods & kAlt) return alt_char_key(ch);
     if (mods & kCtrl) {
         if (ch >= 'a' && ch <= 'z') return control_key(static_cast<std::uint8_t>(ch - 0x60), erase);
         if (ch >= 'A' && ch <= 'Z') return control_key(static_cast<std::uint8_t>(ch - 0x40), erase);
@@ -412,7 +423,7 @@ KeyDecoder::Parse KeyDecoder::parse_escape(std::size_t start, std::size_t& pos, 
     if (next < 0x20 || next == 0x7F) {
         push_key(alt_control_key(next), out);
     } else if (next < 0x80) {
-        push_key(key_for_alt(static_cast<char>(next)), out);
+        push_key(alt_char_key(next), out);
     } else {
         // Alt with a character beyond ASCII: the PC has no such key; the character stands.
         pos = start + 1;
@@ -428,7 +439,7 @@ KeyDecoder::Parse KeyDecoder::parse_csi(std::size_t start, std::size_t& pos, boo
         if (!final) return Parse::incomplete;
         // ESC [ and nothing more: Alt-[ (after an Esc of its own when an ESC came first).
         if (alt) push_key(0x011B, out);
-        push_key(key_for_alt('['), out);
+        push_key(alt_char_key('['), out);
         pos = i;
         return Parse::done;
     }
@@ -584,7 +595,7 @@ KeyDecoder::Parse KeyDecoder::parse_ss3(std::size_t start, std::size_t& pos, boo
         if (!final) return Parse::incomplete;
         // ESC O and nothing more: Alt-O.
         if (alt) push_key(0x011B, out);
-        push_key(key_for_alt('O'), out);
+        push_key(alt_char_key('O'), out);
         pos = i;
         return Parse::done;
     }
@@ -633,7 +644,7 @@ KeyDecoder::Parse KeyDecoder::parse_ss3(std::size_t start, std::size_t& pos, boo
     if (f >= 'j' && f <= 'y') {
         static constexpr char kKeypad[] = "*+,-./0123456789";
         const auto ch = static_cast<std::uint8_t>(kKeypad[f - 'j']);
-        push_key(alt ? key_for_alt(static_cast<char>(ch)) : key_for_char(ch), out);
+        push_key(alt ? alt_char_key(ch) : key_for_char(ch), out);
         return Parse::done;
     }
     push_key(letter_key(f, mods), out);

@@ -86,9 +86,10 @@ int TextFile::close() {
 
 int TextFile::get_char() {
     if (!file_) return EOF;
-    const int c = std::getc(file_);
+    // One thread reads a file: the unlocked form saves a lock per character.
+    const int c = ::getc_unlocked(file_);
     if (c != '\r' || !text_) return c;
-    const int next = std::getc(file_);
+    const int next = ::getc_unlocked(file_);
     if (next == '\n') return '\n';
     if (next != EOF) std::ungetc(next, file_);
     return c;

@@ -3,6 +3,8 @@
 #include <memory>
 
 #include "app/program.h"
+#include "app/record_browser.h"
+#include "app/startup_screen.h"
 #include "app/user_index.h"
 #include "reports/level_stats.h"
 #include "reports/protocol_stats.h"
@@ -37,9 +39,11 @@ platform::HeadlessBackend& reset_program_state(int rows, bool mono, bool mouse) 
     name_search_reset();
     breakdown_reset();
     level_stats_reset();
-    scratch_file_state() = ScratchFileState{};
     user_index_reset();
     program_reset();
+    startup_screen_reset();
+    record_browser_reset();
+    scratch_file_state() = ScratchFileState{};
     file_pick_reset();
     file_view_reset();
     return ref;

@@ -273,6 +273,7 @@ TEST_F(WindowOutput, BorderText) {
     const auto before = test::screen_cells();
     window_border_text("123456789012345", 1, 52, 0x1E);  // would end at 74
     EXPECT_EQ(window_error, kWinNoFit);
+    EXPECT_EQ(test::screen_cells(), before);
     window_border_text("1234", 1, 60, 0x1E);  // ends at 71: fits
     EXPECT_EQ(window_error, 0);
     EXPECT_EQ(test::screen_char(20, 71), '4');
@@ -281,7 +282,6 @@ TEST_F(WindowOutput, BorderText) {
     window_border_text("x", 0, 0, 0x1E);
     EXPECT_EQ(window_error, kWinNoBorder);
     EXPECT_EQ(test::screen_cells(), framed);
-    (void)before;
 }
 
 TEST_F(WindowOutput, WindowWithoutFrameUsesItsWholeRectangle) {

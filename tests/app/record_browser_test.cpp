@@ -1,0 +1,157 @@
+#include "app/record_browser.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "app/record_display.h"
+#include "app/user_index.h"
+#include "sample_users.h"
+#include "support/reset.h"
+#include "support/screen_text.h"
+#include "support/temp_dir.h"
+#include "ui/help/help_stack.h"
+#include "ui/screen/keyboard.h"
+#include "ui/screen/window.h"
+
+namespace mirtal {
+namespace {
+
+constexpr KeyCode kSnap = kKeyF10;  // a hot key that notes what the browser shows
+
+struct Snapshot {
+    std::string title;
+    std::vector<std::string> lines;  // the 18 client rows
+    int bells = 0;
+};
+
+std::vector<Snapshot> snaps;
+platform::HeadlessBackend* backend_ptr = nullptr;
+
+void take_snapshot() {
+    Snapshot s;
+    s.title = test::screen_text(2, 12, 26);
+    for (int r = 3; r <= 20; ++r) s.lines.push_back(test::screen_text(r, 11, 58));
+    s.bells = backend_ptr->bells();
+    snaps.push_back(s);
+}
+
+class RecordBrowserTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        backend = &test::reset_program_state();
+        backend_ptr = backend;
+        snaps.clear();
+        hotkey_set(kSnap, take_snapshot, 0);
+    }
+    void TearDown() override { test::reset_program_state(); }
+
+    void load(std::uint32_t n) {
+        std::string bytes;
+        for (std::uint32_t i = 0; i < n; ++i) {
+            const UserRecord r = tools::sample_user(9, i);
+            bytes.append(reinterpret_cast<const char*>(&r), sizeof r);
+        }
+        std::string error;
+        ASSERT_TRUE(user_file_open(dir.write("users", bytes), error));
+        ASSERT_EQ(user_index_load(), 0);
+    }
+
+    // Runs the browser on the keys; a snapshot is taken first and after every key.
+    void browse(std::initializer_list<KeyCode> keys) {
+        backend->script_key(kSnap);
+        for (KeyCode k : keys) backend->script_keys({k, kSnap});
+        backend->script_key(kKeyEsc);
+        record_browser();
+    }
+
+    // The 17 lines the record of file position n shows.
+    static std::vector<std::string> record_lines(std::uint32_t n) {
+        current_record = tools::sample_user(9, n);
+        std::istringstream in(user_record_text(true));
+        std::vector<std::string> lines;
+        for (std::string line; std::getline(in, line);) {
+            line.resize(58, ' ');
+            lines.push_back(line.substr(0, 58));
+        }
+        return lines;
+    }
+
+    static std::string title(int record, int total) {
+        char buf[64];
+        std::snprintf(buf, sizeof buf, "record: %4d  total: %4d", record, total);
+        return buf;
+    }
+
+    platform::HeadlessBackend* backend = nullptr;
+    test::TempDir dir;
+};
+
+TEST_F(RecordBrowserTest, TwentyFiveRecordsStepByTwo) {
+    load(25);
+    browse({kKeyPgDn, kKeyEnd, kKeyPgDn, kKeyUp, kKeyPgDn, kKeyHome, kKeyPgUp, kKeyLeft, kKeyRight,
+            kKeyDown, kKeyPgUp, kKeyF2});
+    const struct {
+        int record;
+        bool beeped;
+    } expected[] = {{0, false},  {2, false}, {24, false}, {24, true}, {23, false}, {24, false},
+                    {0, false},  {0, true},  {0, true},   {1, false}, {2, false},  {0, false},
+                    {0, true}};
+    ASSERT_EQ(snaps.size(), std::size(expected));
+    for (std::size_t i = 0; i < snaps.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(snaps[i].title.substr(0, 25), title(expected[i].record, 25));
+        EXPECT_EQ(snaps[i].bells - (i ? snaps[i - 1].bells : 0), expected[i].beeped ? 1 : 0);
+    }
+    // The 17 lines of the record on show. The phone line fills the row, so the window wraps
+    // there and its newline leaves an empty row: the 18 rows hold it all.
+    auto lines = record_lines(2);
+    lines.insert(lines.begin() + 3, std::string(58, ' '));
+    for (int r = 0; r < 18; ++r) EXPECT_EQ(snaps[1].lines[r], lines[r]) << r;
+    EXPECT_EQ(user_index_state().list.current_index, 0);
+}
+
+TEST_F(RecordBrowserTest, FiveRecordsHaveNoPageStep) {
+    load(5);
+    browse({kKeyDown, kKeyDown, kKeyPgDn, kKeyPgUp, kKeyEnd, kKeyPgDn});
+    const int records[] = {0, 1, 2, 2, 2, 4, 4};
+    const int bells[] = {0, 0, 0, 0, 0, 0, 1};
+    ASSERT_EQ(snaps.size(), std::size(records));
+    for (std::size_t i = 0; i < snaps.size(); ++i) {
+        EXPECT_EQ(snaps[i].title.substr(0, 25), title(records[i], 5)) << i;
+        EXPECT_EQ(snaps[i].bells, bells[i]) << i;
+    }
+    EXPECT_EQ(snaps[5].lines[16], record_lines(4)[15]);
+    EXPECT_EQ(user_index_state().list.current_index, 4);  // left at the last record shown
+}
+
+TEST_F(RecordBrowserTest, OneRecordAndAnEmptyListBeepOnEveryMove) {
+    for (std::uint32_t n : {1u, 0u}) {
+        SetUp();
+        load(n);
+        browse({kKeyHome, kKeyEnd, kKeyUp, kKeyDown, kKeyLeft, kKeyRight, kKeyPgUp, kKeyPgDn,
+                kKeyEnter});
+        ASSERT_EQ(snaps.size(), 10u);
+        for (std::size_t i = 0; i < snaps.size(); ++i) {
+            EXPECT_EQ(snaps[i].title.substr(0, 25), title(0, static_cast<int>(n))) << n;
+            EXPECT_EQ(snaps[i].bells, static_cast<int>(i)) << n;
+        }
+        if (n == 0) {
+            for (const auto& line : snaps[0].lines) EXPECT_EQ(line, std::string(58, ' '));
+        }
+    }
+}
+
+TEST_F(RecordBrowserTest, WindowAndHelpCategoryAreGivenBack) {
+    load(3);
+    const auto before = test::screen_cells();
+    help_defined = true;
+    help_set_category(2);
+    browse({kKeyDown});
+    EXPECT_EQ(test::screen_cells(), before);
+    EXPECT_EQ(help_current_category(), 2);
+    EXPECT_EQ(window_active(), nullptr);
+}
+
+}  // namespace
+}  // namespace mirtal

@@ -1,0 +1,310 @@
+// The terminal backend on a pseudo-terminal: modes set and put back, bytes out, keys in.
+#include "platform/terminal_backend.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <stdexcept>
+#include <string>
+#include <thread>
+
+#include "platform/exit_hook.h"
+#include "support/temp_dir.h"
+
+namespace mirtal::platform {
+namespace {
+
+class Pty {
+  public:
+    Pty() {
+        master_ = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+        if (master_ < 0 || ::grantpt(master_) != 0 || ::unlockpt(master_) != 0) {
+            throw std::runtime_error("no pseudo-terminal");
+        }
+        slave_ = ::open(::ptsname(master_), O_RDWR | O_NOCTTY | O_CLOEXEC);
+        if (slave_ < 0) throw std::runtime_error("cannot open the pseudo-terminal");
+        resize(80, 25);
+    }
+    ~Pty() {
+        ::close(slave_);
+        ::close(master_);
+    }
+    void resize(int cols, int rows) {
+        winsize ws{};
+        ws.ws_col = static_cast<unsigned short>(cols);
+        ws.ws_row = static_cast<unsigned short>(rows);
+        ::ioctl(master_, TIOCSWINSZ, &ws);
+    }
+    // A descriptor of the terminal side for a backend to own.
+    int terminal() const { return ::dup(slave_); }
+    int slave() const { return slave_; }
+    void type(const std::string& bytes) const {
+        [[maybe_unused]] auto n = ::write(master_, bytes.data(), bytes.size());
+    }
+    // What the program wrote, read until `until` shows up or two seconds pass.
+    std::string output(const std::string& until = "") {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+        for (;;) {
+            pollfd p{master_, POLLIN, 0};
+            const int wait = until.empty() || seen_.find(until) != std::string::npos ? 0 : 50;
+            if (::poll(&p, 1, wait) > 0) {
+                char buf[8192];
+                const ssize_t n = ::read(master_, buf, sizeof buf);
+                if (n > 0) {
+                    seen_.append(buf, static_cast<std::size_t>(n));
+                    continue;
+                }
+            }
+            if (until.empty() || seen_.find(until) != std::string::npos ||
+                std::chrono::steady_clock::now() > deadline) {
+                break;
+            }
+        }
+        std::string out;
+        out.swap(seen_);
+        return out;
+    }
+
+  private:
+    int master_ = -1;
+    int slave_ = -1;
+    std::string seen_;
+};
+
+TerminalConfig test_config() {
+    TerminalConfig c;
+    c.esc_delay_ms = 30;
+    return c;
+}
+
+std::vector<InputEvent> wait_events(TerminalBackend& b) {
+    std::vector<InputEvent> out;
+    EXPECT_TRUE(b.wait_input(2000, out));
+    return out;
+}
+
+TEST(TerminalBackend, SetsUpTheTerminalAndPutsItBack) {
+    Pty pty;
+    termios before{};
+    ASSERT_EQ(::tcgetattr(pty.slave(), &before), 0);
+    auto b = std::make_unique<TerminalBackend>(pty.terminal(), false, test_config());
+    const std::string setup = pty.output("\x1b[?1036h");
+    EXPECT_NE(setup.find("\x1b[?1049h"), std::string::npos);
+    EXPECT_NE(setup.find("\x1b[?7l"), std::string::npos);
+    termios raw{};
+    ASSERT_EQ(::tcgetattr(pty.slave(), &raw), 0);
+    EXPECT_EQ(raw.c_lflag & (ICANON | ECHO | ISIG | IEXTEN), 0u);
+    EXPECT_EQ(raw.c_iflag & (IXON | ICRNL), 0u);
+    EXPECT_EQ(raw.c_cc[VMIN], 0);
+    EXPECT_EQ(raw.c_cc[VTIME], 0);
+    EXPECT_EQ(b->text_rows(), 25);
+
+    // One frame is one write of the whole screen; the same frame again writes nothing.
+    std::vector<std::uint16_t> cells(25 * 80, 0x1F41);
+    b->present(cells.data(), 25, 0, 0, true, false);
+    const std::string frame = pty.output("\x1b[?25h");
+    EXPECT_NE(frame.find("\x1b[0;97;44m" + std::string(80, 'A')), std::string::npos);
+    b->present(cells.data(), 25, 0, 0, true, false);
+    EXPECT_EQ(pty.output(), "");
+
+    // At the end the backend asks for the cursor position to drain input; answer it as a
+    // terminal would, and see every mode put back.
+    std::string during;
+    std::thread answer([&] {
+        during = pty.output("\x1b[6n");
+        pty.type("\x1b[3;4R");
+    });
+    b.reset();
+    answer.join();
+    const std::string restore = during + pty.output("\x1b[?1049l");
+    for (const char* mode : {"\x1b[0m", "\x1b[?1003l", "\x1b[?1006l", "\x1b[?1036r", "\x1b[0 q",
+                             "\x1b[?25h", "\x1b[?7h", "\x1b[?1049l"}) {
+        EXPECT_NE(restore.find(mode), std::string::npos) << mode + 1;
+    }
+    termios after{};
+    ASSERT_EQ(::tcgetattr(pty.slave(), &after), 0);
+    EXPECT_EQ(after.c_lflag, before.c_lflag);
+    EXPECT_EQ(after.c_iflag, before.c_iflag);
+    EXPECT_EQ(after.c_cc[VMIN], before.c_cc[VMIN]);
+}
+
+TEST(TerminalBackend, KeysFromTheTerminal) {
+    Pty pty;
+    TerminalBackend b(pty.terminal(), false, test_config());
+    pty.output("\x1b[?1036h");
+    pty.type("\x1b[1;5D");
+    auto events = wait_events(b);
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].key, 0x7300);
+    // A lone ESC turns into Esc once the delay has passed.
+    pty.type("\x1b");
+    events = wait_events(b);
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].key, 0x011B);
+    // Nothing typed: the wait ends empty.
+    std::vector<InputEvent> none;
+    EXPECT_FALSE(b.wait_input(0, none));
+    EXPECT_TRUE(none.empty());
+}
+
+TEST(TerminalBackend, MouseOnlyWhenAskedFor) {
+    Pty pty;
+    {
+        TerminalBackend b(pty.terminal(), false, test_config());
+        EXPECT_FALSE(b.mouse_wanted());
+        pty.output("\x1b[?1036h");
+        b.mouse_enable(true);
+        EXPECT_EQ(pty.output(), "");
+    }
+    pty.output("\x1b[?1049l");
+    TerminalBackend b(pty.terminal(), true, test_config());
+    pty.output("\x1b[?1036h");
+    EXPECT_TRUE(b.mouse_wanted());
+    b.mouse_enable(true);
+    EXPECT_EQ(pty.output("\x1b[?1006h"), "\x1b[?1003h\x1b[?1006h");
+    pty.type("\x1b[<0;3;2M");
+    const auto events = wait_events(b);
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].kind, InputEvent::Kind::mouse);
+    EXPECT_EQ(events[0].row, 1);
+    EXPECT_EQ(events[0].col, 2);
+    EXPECT_EQ(events[0].buttons, 1);
+}
+
+TEST(TerminalBackend, ResizeRedrawsAndSmallTerminalShowsNotice) {
+    Pty pty;
+    pty.resize(100, 52);
+    TerminalBackend b(pty.terminal(), false, test_config());
+    EXPECT_EQ(b.text_rows(), 50);
+    std::vector<std::uint16_t> cells(50 * 80, 0x0742);
+    b.present(cells.data(), 50, 0, 0, false, false);
+    pty.output("\x1b[?25l");
+
+    pty.resize(70, 52);
+    ::raise(SIGWINCH);
+    std::vector<InputEvent> none;
+    b.wait_input(0, none);
+    EXPECT_NE(pty.output("(now 70 x 52)").find("Please enlarge the terminal to 80 x 50"),
+              std::string::npos);
+    // Still too small: frames are kept, not drawn.
+    b.present(cells.data(), 50, 0, 0, false, false);
+    EXPECT_EQ(pty.output(), "");
+
+    pty.resize(80, 50);
+    ::raise(SIGWINCH);
+    b.wait_input(0, none);
+    const std::string redraw = pty.output("\x1b[?25l");
+    EXPECT_EQ(redraw.rfind("\x1b[0m\x1b[H\x1b[2J", 0), 0u);
+    EXPECT_NE(redraw.find("\x1b[50H" + std::string(80, 'B')), std::string::npos);
+}
+
+TEST(TerminalBackend, NoTerminalIsAClearError) {
+    int fds[2];
+    ASSERT_EQ(::pipe(fds), 0);
+    ::close(fds[1]);
+    try {
+        TerminalBackend b(fds[0], false, test_config());
+        FAIL() << "a pipe was taken for a terminal";
+    } catch (const std::runtime_error& e) {
+        EXPECT_NE(std::string(e.what()).find("needs a terminal"), std::string::npos);
+    }
+}
+
+// Set in the child, which is its own process: the hook removes the scratch file.
+const char* scratch_path = nullptr;
+void remove_scratch() {
+    ::unlink(scratch_path);
+}
+
+TEST(TerminalBackend, SignalPutsTerminalBackRunsHookAndEndsWithTheSignal) {
+    Pty pty;
+    test::TempDir dir;
+    const std::string scratch = dir.write("sec_levl", "x");
+    termios before{};
+    ASSERT_EQ(::tcgetattr(pty.slave(), &before), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        try {
+            TerminalBackend b(pty.terminal(), false, test_config());
+            scratch_path = scratch.c_str();
+            set_exit_hook(remove_scratch);
+            ::raise(SIGTERM);
+        } catch (...) {
+        }
+        ::_exit(99);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFSIGNALED(status));
+    if (WIFSIGNALED(status)) {
+        EXPECT_EQ(WTERMSIG(status), SIGTERM);
+    }
+    EXPECT_NE(pty.output("\x1b[?1049l").find("\x1b[?1049l"), std::string::npos);
+    EXPECT_NE(::access(scratch.c_str(), F_OK), 0) << "the exit hook did not run";
+    termios after{};
+    ASSERT_EQ(::tcgetattr(pty.slave(), &after), 0);
+    EXPECT_EQ(after.c_lflag, before.c_lflag);
+}
+
+TEST(TerminalBackend, TextRowsAndEnvironment) {
+    EXPECT_EQ(text_rows_for(24), 25);
+    EXPECT_EQ(text_rows_for(25), 25);
+    EXPECT_EQ(text_rows_for(42), 25);
+    EXPECT_EQ(text_rows_for(43), 43);
+    EXPECT_EQ(text_rows_for(55), 50);
+    EXPECT_EQ(text_rows_for(200), 60);
+
+    struct Env {
+        const char* term;
+        const char* no_color;
+        const char* lang;
+        ColourMode colours;
+        bool utf8;
+        bool mono;
+        bool linux_console;
+    };
+    const Env table[] = {
+        {"xterm-256color", nullptr, "en_US.UTF-8", ColourMode::sixteen, true, false, false},
+        {"linux", nullptr, "C", ColourMode::eight, false, false, true},
+        {"screen", "1", "de_DE.utf8", ColourMode::none, true, true, false},
+        {"tmux-256color", "", "POSIX", ColourMode::sixteen, false, false, false},
+    };
+    const char* names[] = {"TERM", "NO_COLOR", "LANG", "LC_ALL", "LC_CTYPE", "ESCDELAY"};
+    std::vector<std::pair<std::string, std::string>> saved;
+    for (const char* n : names) {
+        if (const char* v = std::getenv(n)) saved.emplace_back(n, v);
+        ::unsetenv(n);
+    }
+    for (const Env& e : table) {
+        ::setenv("TERM", e.term, 1);
+        if (e.no_color)
+            ::setenv("NO_COLOR", e.no_color, 1);
+        else
+            ::unsetenv("NO_COLOR");
+        ::setenv("LANG", e.lang, 1);
+        const TerminalConfig c = terminal_config_from_environment();
+        EXPECT_EQ(c.render.colours, e.colours) << e.term;
+        EXPECT_EQ(c.render.utf8, e.utf8) << e.term;
+        EXPECT_EQ(c.monochrome, e.mono) << e.term;
+        EXPECT_EQ(c.render.linux_console, e.linux_console) << e.term;
+    }
+    ::setenv("LC_ALL", "C.UTF-8", 1);
+    ::setenv("LANG", "C", 1);
+    ::setenv("ESCDELAY", "15", 1);
+    EXPECT_TRUE(terminal_config_from_environment().render.utf8);
+    EXPECT_EQ(terminal_config_from_environment().esc_delay_ms, 15);
+    for (const char* n : names) ::unsetenv(n);
+    for (const auto& [n, v] : saved) ::setenv(n.c_str(), v.c_str(), 1);
+}
+
+}  // namespace
+}  // namespace mirtal::platform
