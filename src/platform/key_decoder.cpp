@@ -10,7 +10,8 @@ namespace mirtal::platform {
 namespace {
 
 constexpr std::uint8_t kEsc = 0x1B;
-// A sequence longer than this is garbage, not a key.
+// A sequence longer than this (from its ESC) is garbage, not a key: it is skipped to its end
+// byte without being kept.
 constexpr std::size_t kMaxSequence = 64;
 
 constexpr KeyCode code(int scan, int ch) {
@@ -313,6 +314,7 @@ KeyDecoder::KeyDecoder(KeyDecoderOptions options) : options_(options) {}
 
 void KeyDecoder::reset() {
     buffer_.clear();
+    skip_ = Skip::none;
     mouse_buttons_ = 0;
 }
 
@@ -323,8 +325,6 @@ void KeyDecoder::feed(std::string_view bytes, std::vector<InputEvent>& out) {
         if (parse_one(pos, false, out) == Parse::incomplete) break;
     }
     buffer_.erase(0, pos);
-    // A sequence that never ends is dropped rather than kept forever.
-    if (buffer_.size() > kMaxSequence) buffer_.clear();
 }
 
 void KeyDecoder::flush(std::vector<InputEvent>& out) {
@@ -334,10 +334,52 @@ void KeyDecoder::flush(std::vector<InputEvent>& out) {
         if (parse_one(pos, true, out) == Parse::incomplete || pos == before) break;
     }
     buffer_.clear();
+    skip_ = Skip::none;  // an overlong sequence that stopped coming is over
+}
+
+// One byte of an overlong sequence being skipped. Its end byte goes with it; any other byte
+// that cannot belong to it ends the skip and is read as itself.
+void KeyDecoder::skip_byte(std::size_t& pos) {
+    const auto c = static_cast<std::uint8_t>(buffer_[pos]);
+    const bool parameter = c >= 0x30 && c <= 0x3F;
+    const bool intermediate = c >= 0x20 && c <= 0x2F;
+    const bool end = c >= 0x40 && c <= 0x7E;
+    switch (skip_) {
+        case Skip::csi_params:
+            if (parameter) break;
+            if (c == '$') {
+                skip_ = Skip::none;  // rxvt's Shift forms end there
+            } else if (intermediate) {
+                skip_ = Skip::csi_intermediates;
+            } else {
+                skip_ = Skip::none;
+                if (!end) return;
+            }
+            break;
+        case Skip::csi_intermediates:
+            if (intermediate) break;
+            skip_ = Skip::none;
+            if (!end) return;
+            break;
+        case Skip::ss3_params:
+            if ((c >= '0' && c <= '9') || c == ';') break;
+            skip_ = Skip::none;
+            if (!end) return;
+            break;
+        case Skip::none:
+            return;
+    }
+    ++pos;
 }
 
 KeyDecoder::Parse KeyDecoder::parse_one(std::size_t& pos, bool final,
                                         std::vector<InputEvent>& out) {
+    if (skip_ != Skip::none) {
+        const std::size_t before = pos;
+        skip_byte(pos);
+        if (pos != before) return Parse::done;
+        // The skip ended at a byte that is read as itself.
+    }
     const auto b = static_cast<std::uint8_t>(buffer_[pos]);
     if (b == kEsc) return parse_escape(pos, pos, final, false, out);
     if (b < 0x20 || b == 0x7F) {
@@ -461,7 +503,7 @@ KeyDecoder::Parse KeyDecoder::parse_csi(std::size_t start, std::size_t& pos, boo
     while (i < n) {
         const auto c = static_cast<std::uint8_t>(buffer_[i]);
         if (c >= 0x30 && c <= 0x3F) {
-            ++i;
+            if (++i - start >= kMaxSequence) return overlong(Skip::csi_params, i, pos);
             continue;
         }
         break;
@@ -478,7 +520,7 @@ KeyDecoder::Parse KeyDecoder::parse_csi(std::size_t start, std::size_t& pos, boo
     while (i < n) {
         const auto c = static_cast<std::uint8_t>(buffer_[i]);
         if (c >= 0x20 && c <= 0x2F) {
-            ++i;
+            if (++i - start >= kMaxSequence) return overlong(Skip::csi_intermediates, i, pos);
             continue;
         }
         break;
@@ -601,7 +643,9 @@ KeyDecoder::Parse KeyDecoder::parse_ss3(std::size_t start, std::size_t& pos, boo
     }
     // Some terminals put a modifier parameter between O and the final byte.
     const std::size_t params_begin = i;
-    while (i < n && ((buffer_[i] >= '0' && buffer_[i] <= '9') || buffer_[i] == ';')) ++i;
+    while (i < n && ((buffer_[i] >= '0' && buffer_[i] <= '9') || buffer_[i] == ';')) {
+        if (++i - start >= kMaxSequence) return overlong(Skip::ss3_params, i, pos);
+    }
     if (i >= n) {
         if (!final) return Parse::incomplete;
         pos = n;
@@ -648,6 +692,13 @@ KeyDecoder::Parse KeyDecoder::parse_ss3(std::size_t start, std::size_t& pos, boo
         return Parse::done;
     }
     push_key(letter_key(f, mods), out);
+    return Parse::done;
+}
+
+// The same bytes are overlong however they were split into reads, so the decision is the same.
+KeyDecoder::Parse KeyDecoder::overlong(Skip skip, std::size_t at, std::size_t& pos) {
+    skip_ = skip;
+    pos = at;
     return Parse::done;
 }
 

@@ -28,8 +28,9 @@ class KeyDecoder {
     // Decodes what it can of the bytes (after any kept from earlier calls) and appends the
     // events to out. An incomplete sequence at the end is kept for the next call.
     void feed(std::string_view bytes, std::vector<InputEvent>& out);
-    // True while bytes of an unfinished sequence (or a lone ESC) wait for more.
-    bool pending() const { return !buffer_.empty(); }
+    // True while bytes of an unfinished sequence (or a lone ESC) wait for more, or an overlong
+    // sequence is being skipped.
+    bool pending() const { return !buffer_.empty() || skip_ != Skip::none; }
     // No more bytes came in time: a lone ESC is Esc, ESC and one character is Alt plus that
     // character, any other unfinished sequence is dropped.
     void flush(std::vector<InputEvent>& out);
@@ -43,6 +44,8 @@ class KeyDecoder {
 
   private:
     enum class Parse { done, incomplete };
+    // Where in an overlong sequence the bytes being skipped are.
+    enum class Skip { none, csi_params, csi_intermediates, ss3_params };
     Parse parse_one(std::size_t& pos, bool final, std::vector<InputEvent>& out);
     Parse parse_escape(std::size_t start, std::size_t& pos, bool final, bool alt,
                        std::vector<InputEvent>& out);
@@ -50,10 +53,13 @@ class KeyDecoder {
                     std::vector<InputEvent>& out);
     Parse parse_ss3(std::size_t start, std::size_t& pos, bool final, bool alt,
                     std::vector<InputEvent>& out);
+    Parse overlong(Skip skip, std::size_t at, std::size_t& pos);
+    void skip_byte(std::size_t& pos);
     void mouse_report(int code, int x, int y, bool release, std::vector<InputEvent>& out);
 
     KeyDecoderOptions options_;
     std::string buffer_;
+    Skip skip_ = Skip::none;
     bool expect_report_ = false;
     int cursor_reports_ = 0;
     int mouse_buttons_ = 0;

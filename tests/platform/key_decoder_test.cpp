@@ -182,9 +182,53 @@ TEST(KeyDecoder, RunawaySequenceIsDropped) {
     KeyDecoder d;
     std::vector<InputEvent> out;
     d.feed("\x1b[" + std::string(100, '1'), out);
+    EXPECT_TRUE(d.pending());  // still skipping, but nothing of it is kept
+    d.flush(out);
     EXPECT_FALSE(d.pending());
     d.feed("a", out);
     EXPECT_EQ(keys_of(out), std::vector<KeyCode>{0x1E61});
+}
+
+// Inputs the fuzzer found: each must decode the same whole, one byte a read and in reads of a
+// few bytes, and an overlong sequence must be dropped whole, its tail never typed.
+TEST(KeyDecoder, FuzzFindingsDecodeTheSameHoweverSplit) {
+    const std::string bangs(86, '!');
+    const struct {
+        const char* what;
+        std::string bytes;
+        std::vector<KeyCode> keys;
+    } findings[] = {
+        // The tail after the intermediates is no end byte, so it is typed, as it is without
+        // the length limit.
+        {"overlong CSI intermediates, then keys",
+         std::string("\x1e"
+                     "d\x1b[\x1b\x9a\xff\x1b[") +
+             bangs + std::string(":SN\x0b\x00\x00\x00[\x1b\x1e\x1b", 11),
+         {0x071E, 0x2064, 0x273A, 0x1F53, 0x314E, 0x250B, 0x0300, 0x0300, 0x0300, 0x1A5B, 0x011B}},
+        {"overlong CSI parameters ended by a final byte",
+         "\x1b[" + std::string(80, '1') + "Az",
+         {0x2C7A}},
+        {"overlong CSI parameters ended by a control byte",
+         "\x1b[" + std::string(80, '2') + "\rz",
+         {0x1C0D, 0x2C7A}},
+        {"overlong rxvt Shift form", "\x1b[" + std::string(70, '3') + "$z", {0x2C7A}},
+        {"overlong SS3 parameters", "\x1bO" + std::string(70, ';') + "Pz", {0x2C7A}},
+        {"overlong after ESC ESC", "\x1b\x1b[" + std::string(70, '5') + "~z", {0x2C7A}},
+    };
+    for (const auto& f : findings) {
+        const std::vector<KeyCode> whole = decode(f.bytes);
+        EXPECT_EQ(whole, f.keys) << f.what;
+        EXPECT_EQ(decode_bytewise(f.bytes), whole) << f.what << " (one byte a read)";
+        for (std::size_t step = 2; step <= 7; ++step) {
+            KeyDecoder d;
+            std::vector<InputEvent> out;
+            for (std::size_t at = 0; at < f.bytes.size(); at += step) {
+                d.feed(std::string_view(f.bytes).substr(at, step), out);
+            }
+            d.flush(out);
+            EXPECT_EQ(keys_of(out), whole) << f.what << " (reads of " << step << ")";
+        }
+    }
 }
 
 TEST(KeyDecoder, SgrMouseReports) {

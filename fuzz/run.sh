@@ -1,0 +1,34 @@
+#!/usr/bin/env bash
+# Builds the fuzz targets in build-fuzz (clang, libFuzzer, ASan, UBSan) and runs each for
+# SECONDS (default 60), keeping its corpus in build-fuzz/corpus/NAME. A crash stops the run
+# with the target's report and the crashing input in build-fuzz/crashes/.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+seconds="${1:-60}"
+
+cmake -S . -B build-fuzz -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DMIRTAL_FUZZ=ON \
+  -DMIRTAL_TESTS=OFF -DMIRTAL_BENCH=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build build-fuzz --target fuzz_targets sample_users help_file
+
+# Seeds: real help and user records, so the search starts from well-formed input.
+mkdir -p build-fuzz/corpus/help_file_fuzz build-fuzz/corpus/user_record_fuzz
+cp build-fuzz/mirtal.hlp build-fuzz/corpus/help_file_fuzz/seed-mirtal.hlp
+head -c 4000 build-fuzz/users | split -b 400 - build-fuzz/corpus/user_record_fuzz/seed-
+
+mkdir -p build-fuzz/crashes
+status=0
+for target in build-fuzz/fuzz/*_fuzz; do
+  name="$(basename "$target")"
+  corpus="build-fuzz/corpus/$name"
+  mkdir -p "$corpus"
+  echo "== $name for ${seconds}s"
+  if ! "$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
+      -artifact_prefix="build-fuzz/crashes/$name-" "$corpus" 2>"build-fuzz/$name.log"; then
+    tail -n 60 "build-fuzz/$name.log"
+    echo "== $name FAILED (input in build-fuzz/crashes/)"
+    status=1
+  else
+    grep -E '^(stat::number_of_executed_units|Done)' "build-fuzz/$name.log" || true
+  fi
+done
+exit "$status"

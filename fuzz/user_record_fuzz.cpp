@@ -1,0 +1,23 @@
+// The record display on whatever 400 bytes a user file holds.
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+#include "app/record_display.h"
+#include "app/user_index.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    using namespace mirtal;
+    // A short record keeps what the buffer held before, as a short read does.
+    std::memcpy(&current_record, data, size < kUserRecordSize ? size : kUserRecordSize);
+    for (bool to_screen : {true, false}) {
+        const std::string text = user_record_text(to_screen);
+        if (text.size() > 4096) __builtin_trap();
+    }
+    char out[64];
+    for (std::size_t at = 0; at + 8 <= size && at < 64; at += 8) {
+        byte_total_text(data + at, out);
+        if (std::memchr(out, '\0', sizeof out) == nullptr) __builtin_trap();
+    }
+    return 0;
+}
