@@ -21,8 +21,11 @@ for target in build-fuzz/fuzz/*_fuzz; do
   name="$(basename "$target")"
   corpus="build-fuzz/corpus/$name"
   mkdir -p "$corpus"
+  # A help file is read line by line many times over: long inputs only slow the search.
+  extra=()
+  [ "$name" = help_file_fuzz ] && extra=(-max_len=4096)
   echo "== $name for ${seconds}s"
-  if ! "$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
+  if ! "$target" "${extra[@]}" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
       -artifact_prefix="build-fuzz/crashes/$name-" "$corpus" 2>"build-fuzz/$name.log"; then
     tail -n 60 "build-fuzz/$name.log"
     echo "== $name FAILED (input in build-fuzz/crashes/)"
