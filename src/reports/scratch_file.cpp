@@ -1,9 +1,12 @@
 #include "reports/scratch_file.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+
+#include "platform/exit_hook.h"
 
 namespace mirtal {
 
@@ -11,21 +14,45 @@ namespace {
 ScratchFileState state;
 }
 
-ScratchFileState& scratch_file_state() { return state; }
+ScratchFileState& scratch_file_state() {
+    return state;
+}
+
+void scratch_file_reset() {
+    if (state.dir_fd >= 0) ::close(state.dir_fd);
+    state = ScratchFileState{};
+}
 
 int scratch_file_create() {
+    if (!state.created) {
+        if (state.dir_fd >= 0) ::close(state.dir_fd);
+        state.dir_fd = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (state.dir_fd < 0) return -1;
+    }
     int flags = O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC;
     // Our own file from earlier in this run is emptied; anything else in the way is left alone.
     flags |= state.created ? O_TRUNC : O_EXCL;
-    const int fd = ::open(kScratchFileName, flags, 0644);
-    if (fd >= 0) state.created = true;
+    const int fd = ::openat(state.dir_fd, kScratchFileName, flags, 0644);
+    if (fd < 0) return -1;
+    struct stat st {};
+    if (::fstat(fd, &st) == 0) {
+        state.device = st.st_dev;
+        state.inode = st.st_ino;
+    }
+    state.created = true;
+    platform::set_exit_hook(scratch_file_remove);
     return fd;
 }
 
 void scratch_file_remove() {
     if (!state.created) return;
-    ::unlink(kScratchFileName);
     state.created = false;
+    struct stat st {};
+    // Someone may have put a file of their own in its place since.
+    if (::fstatat(state.dir_fd, kScratchFileName, &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+        st.st_dev == state.device && st.st_ino == state.inode) {
+        ::unlinkat(state.dir_fd, kScratchFileName, 0);
+    }
 }
 
 }  // namespace mirtal
