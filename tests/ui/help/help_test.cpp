@@ -277,3 +277,33 @@ TEST_F(HelpShow, DefinitionRegistersAndRemovesTheHelpKey) {
 
 }  // namespace
 }  // namespace mirtal
+
+namespace mirtal {
+namespace {
+
+// A help file cut short at every byte: help shows what is there or its not-found message, turns
+// pages and follows references without reading past the end, and always closes cleanly.
+TEST_F(HelpShow, FileCutShortAnywhere) {
+    const std::string whole = help_file_image(kCategories);
+    const std::size_t first_line = whole.find('\n') + 1;
+    const std::size_t texts = first_line + (kCategories.size() + 1) * kHelpIndexRecordSize;
+    for (std::size_t cut = 0; cut < whole.size(); ++cut) {
+        SCOPED_TRACE("cut at " + std::to_string(cut));
+        const std::string image = whole.substr(0, cut);
+        start(image);
+        ASSERT_FALSE(press({})) << "help closed without a key";
+        if (cut < first_line + kHelpIndexRecordSize) {
+            // No header line, or no whole index record for category 1.
+            EXPECT_EQ(help_row_text(0), "Help category not found:  1");
+            EXPECT_EQ(help_row_text(1), "Press a key to continue.");
+        } else if (cut > texts + 14) {
+            EXPECT_EQ(help_row_text(0), "General help");
+        }
+        start(image);
+        ASSERT_TRUE(press({kKeyPgDn, kKeyPgUp, kKeyEnter, kKeyEsc, kKeyEsc, 'z', 'z', 'z'}));
+        EXPECT_EQ(test::screen_cells(), before_);
+    }
+}
+
+}  // namespace
+}  // namespace mirtal
