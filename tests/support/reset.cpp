@@ -37,7 +37,7 @@ platform::HeadlessBackend& reset_program_state(int rows, bool mono, bool mouse) 
     program_reset();
     startup_screen_reset();
     record_browser_reset();
-    scratch_file_state() = ScratchFileState{};
+    scratch_file_reset();
     file_pick_reset();
     file_view_reset();
     return ref;
