@@ -48,22 +48,27 @@ const char* const kTypical[] = {
 };
 
 // The expressions of at most 25 characters that took longest per name in a search over
-// generated ones, with the subject that hurts them most (all the same letter: every split of
-// the repetitions is a candidate).
+// generated ones, each with the subject that hurt it most. The first group fails on subjects that
+// have every character a match needs (so only the search itself can say no); the second is the
+// classic family of stacked stars against a run of one letter.
 struct Worst {
     const char* expression;
     std::string subject;
 };
+const std::string kRunB = std::string(22, 'A') + "B C";
+const std::string kRunCB = std::string(23, 'A') + "CB";
 const Worst kWorst[] = {
+    {"B*B\\{0,\\}[^B]\\{,9\\}$", kRunB},
+    {"A*B*.[^B]*A\\{2,5\\}B$", kRunCB},
+    {"B\\{0,\\}[AB]\\{,9\\}[^C]*$", kRunB},
+    {"A*A*C*[AB]*B*[AB]\\{2,5\\}$", kRunCB},
+    {"C*.*C*A\\{,9\\}B*.\\{1,\\}BC", kRunB},
+    {".\\{,9\\}.\\{,9\\}.*C\\{0,\\}BC", "B" + std::string(23, 'A') + "C"},
+    {"A*A*A*A*A*A*A*A*A*A*A*BC", kRunB},
     {"A*A*A*A*A*A*A*A*A*A*A*A*B", std::string(25, 'A')},
     {".*.*.*.*.*.*.*.*.*.*.*.*B", std::string(25, 'A')},
     {".*A.*A.*A.*A.*A.*A.*A.*AB", std::string(25, 'A')},
-    {"A*.*A*.*A*.*A*.*A*.*A*.*C", std::string(25, 'A')},
-    {"A\\{,9\\}A\\{,9\\}A\\{,9\\}A*A*B", std::string(25, 'A')},
-    {".\\{0,\\}.\\{0,\\}.\\{0,\\}.*B", std::string(25, 'A')},
     {"\\(A*\\)\\(A*\\)\\(A*\\)A*A*B", std::string(25, 'A')},
-    {"[A]*[A]*[A]*[A]*[A]*A*A*B", std::string(25, 'A')},
-    {"\\(A\\{0,\\}[A]\\{1,\\}\\)BB", std::string(25, 'A')},
 };
 
 void run_ours(benchmark::State& st, const Compiled& c, const std::vector<std::string>& subjects,

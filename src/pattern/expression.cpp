@@ -1,5 +1,6 @@
 #include "pattern/expression.h"
 
+#include <climits>
 #include <cstring>
 
 namespace mirtal {
@@ -300,10 +301,10 @@ int expr_repeat_bounds(const std::uint8_t* item, int& minimum) {
 // first: only attempts that would fail are skipped.
 //
 // Two neighbours help as well. If the item matches the character at p, the repetition started
-// at p + 1 ends in the same run, so it tried every end that p would try except the floor at
-// p + minimum; once it is known to have failed only that floor is left. An unbounded repetition
-// started at p - 1 over a matching character tried every end that p would try, so its failure is
-// p's.
+// at p + 1 ends in the same run and tried every end that p would try except the floor at
+// p + minimum; once it is known to have failed only that floor is left. Likewise the repetition
+// started at p - 1 over a matching character tried every end that p would try except the top at
+// p + maximum: once it has failed only that top is left, and for '*', which has none, nothing.
 
 namespace {
 
@@ -399,14 +400,15 @@ int repeat_here(Search& s, const char* p, const std::uint8_t* code, const std::u
     const std::size_t column = static_cast<std::size_t>(p - s.subject);
     FailMemo& memo = state.memo;
     bool floor_only = false;
+    bool top_only = false;
     if (s.remembering) {
         if (memo.known_failed(key, column)) return 0;
-        // A count of 255 reaches 32767 past its floor, which is every end a shorter subject has.
-        const bool unbounded = span < 0 || (span == 32767 && memo.columns() <= 32768);
-        if (unbounded && column > 0 && !item_fails(code, at(p - 1)) &&
-            memo.known_failed(key, column - 1)) {
-            memo.mark_failed(key, column);
-            return 0;
+        if (column > 0 && !item_fails(code, at(p - 1)) && memo.known_failed(key, column - 1)) {
+            if (span < 0) {
+                memo.mark_failed(key, column);
+                return 0;
+            }
+            top_only = true;
         }
         floor_only = !item_fails(code, at(p)) && memo.known_failed(key, column + 1);
     } else if (--s.unremembered < 0) {
@@ -427,37 +429,73 @@ int repeat_here(Search& s, const char* p, const std::uint8_t* code, const std::u
         return 0;
     }
     const char* floor = q;
+    // Marks for later entries of this run (see below): up to which column they are known.
+    std::size_t mark_to = column;
     if (!floor_only) {
-        if (span < 0) {
-            while (!item_fails(code, at(q))) ++q;
-        } else {
-            for (int left = span; left > 0 && !item_fails(code, at(q)); --left) ++q;
+        // Consume; stop early at an end from which the same item entered later is known to
+        // have failed: the ends from there on have all been tried.
+        int left = span < 0 ? INT_MAX : span;
+        bool capped = false;
+        for (; left > 0 && !item_fails(code, at(q)); --left) {
+            ++q;
+            if (s.remembering &&
+                memo.known_failed(key, static_cast<std::size_t>(q - s.subject - minimum))) {
+                capped = true;
+                break;
+            }
+        }
+        if (capped) {
+            mark_to = static_cast<std::size_t>(q - s.subject - minimum) - 1;
+            if (top_only) {
+                memo.mark_failed(key, column);
+                return 0;
+            }
+            --q;
+        } else if (left > 0) {
+            mark_to = static_cast<std::size_t>(q - s.subject);
         }
     }
-    // Ends where the rest cannot even begin are passed over without a try; when the rest must
-    // begin with a given character, memrchr finds the candidates.
+    if (top_only) {
+        if (q - floor != span) {
+            memo.mark_failed(key, column);
+            return 0;
+        }
+        floor = q;
+        mark_to = column;
+    }
+    // Ends where the rest cannot even begin are passed over without a try: by its first
+    // character, or by what is remembered of it when it is itself a repetition.
     const std::uint8_t* guard = skip_markers(rest);
+    const bool guard_remembered = guard == rest && (*guard & (REPEAT_STAR | REPEAT_COUNT)) != 0;
+    const std::size_t guard_key = static_cast<std::size_t>(guard - s.code);
     if (*guard == OP_CHAR) {
-        const int x = guard[1];
+        const unsigned char x = guard[1];
         for (;;) {
-            const void* hit = memrchr(floor, x, static_cast<std::size_t>(q - floor) + 1);
-            if (hit == nullptr) break;
-            q = static_cast<const char*>(hit);
+            while (q != floor && at(q) != x) --q;
+            if (at(q) != x) break;
             --s.unremembered;
             if (match_here(s, q, rest)) return 1;
             if (q == floor || s.hopeless) break;
             --q;
         }
     } else {
+        const bool anchor = *guard == OP_END_ANCHOR;
+        const bool takes = least_taken(guard) > 0;
         for (;; --q) {
-            if (!cannot_start(guard, q)) {
+            if (!(anchor ? *q != '\0' : takes && item_fails(guard, at(q))) &&
+                !(s.remembering && guard_remembered &&
+                  memo.known_failed(guard_key, static_cast<std::size_t>(q - s.subject)))) {
                 --s.unremembered;
                 if (match_here(s, q, rest)) return 1;
             }
             if (q == floor || s.hopeless) break;
         }
     }
-    if (s.remembering) memo.mark_failed(key, column);
+    if (s.remembering) {
+        // Entered later in the same run, the item would try only ends tried here or ends already
+        // known to fail: the run's end is the same and its floor no lower.
+        for (std::size_t c = column; c <= mark_to; ++c) memo.mark_failed(key, c);
+    }
     return 0;
 }
 
