@@ -44,6 +44,21 @@ std::string pane_cells(const std::string& pane, int r, int col, int cols) {
     return out;
 }
 
+bool same_cells(const PaneGrid& a, const PaneGrid& b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t r = 0; r < a.size(); ++r) {
+        if (a[r].size() != b[r].size()) return false;
+        for (std::size_t c = 0; c < a[r].size(); ++c) {
+            const PaneCell& x = a[r][c];
+            const PaneCell& y = b[r][c];
+            if (x.glyph != y.glyph || x.fg != y.fg || x.bg != y.bg || x.bold != y.bold ||
+                x.blink != y.blink)
+                return false;
+        }
+    }
+    return true;
+}
+
 std::string browser_title(int record, int total) {
     char buf[64];
     std::snprintf(buf, sizeof buf, "record: %4d  total: %4d", record, total);
