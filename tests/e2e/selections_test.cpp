@@ -59,6 +59,12 @@ class SelectionsE2E : public AppE2E {
             << " / " << name << "\n"
             << session->capture();
     }
+    // Waits for the cursor at "row col".
+    bool cursor_at(const std::string& where) {
+        return session->wait_until([&](const std::string&) {
+            return session->format("#{cursor_y} #{cursor_x}") == where;
+        });
+    }
     // The listing text expected for the given users: the record layout with DOS line ends.
     std::string listing_of(const std::vector<int>& indexes) {
         std::string out;
@@ -158,6 +164,37 @@ TEST_F(SelectionsE2E, DateSelectionAndANestedUsageSelection) {
     expect_browser(1, 5, kIn1989[1]);
     t.send_keys({"Down"});
     expect_browser(2, 5, kIn1989[2]);
+    escape();
+    ASSERT_TRUE(wait_gone("record:")) << t.capture();
+    quit_from_main_menu();
+}
+
+TEST_F(SelectionsE2E, ImpossibleDatesSendTheCursorBack) {
+    TmuxSession& t = start();
+    t.send_keys({"C-l"});
+    ASSERT_TRUE(t.wait_for_text("First Date :")) << t.capture();
+    t.send_text("130189");
+    ASSERT_TRUE(t.wait_for_text("Invalid month")) << t.capture();
+    t.send_keys({"x"});  // any key acknowledges the box
+    ASSERT_TRUE(wait_gone("Invalid month")) << t.capture();
+    // The cursor is on the month digits of the first field, which keeps its text.
+    EXPECT_TRUE(cursor_at("11 41")) << t.format("#{cursor_y} #{cursor_x}");
+    EXPECT_NE(t.capture().find("First Date : 13/01/89"), std::string::npos) << t.capture();
+    t.send_text("01");
+    ASSERT_TRUE(t.wait_for_text("First Date : 01/01/89")) << t.capture();
+    t.send_keys({"Enter"});
+    // 1989 is no leap year. The last field is checked when the form ends.
+    t.send_text("022989");
+    ASSERT_TRUE(t.wait_for_text("Last  Date : 02/29/89")) << t.capture();
+    t.send_keys({"Enter"});
+    ASSERT_TRUE(t.wait_for_text("Invalid day")) << t.capture();
+    t.send_keys({"x"});
+    ASSERT_TRUE(wait_gone("Invalid day")) << t.capture();
+    EXPECT_TRUE(cursor_at("12 44")) << t.format("#{cursor_y} #{cursor_x}");
+    t.send_text("28");
+    ASSERT_TRUE(t.wait_for_text("Last  Date : 02/28/89")) << t.capture();
+    t.send_keys({"Enter"});
+    expect_browser(0, 1, 0);
     escape();
     ASSERT_TRUE(wait_gone("record:")) << t.capture();
     quit_from_main_menu();
