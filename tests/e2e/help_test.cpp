@@ -189,5 +189,36 @@ TEST_F(HelpE2E, CrossReferenceFromANameFieldAndBackToTyping) {
     quit_from_main_menu();
 }
 
+TEST_F(HelpE2E, PickerViewerAndStatisticsWindows) {
+    dir.write("notes.txt", "first line of the notes\n");
+    TmuxSession& t = start();
+    t.send_keys({"f"});
+    ASSERT_TRUE(t.wait_for_text("notes.txt")) << t.capture();
+    expect_help({"File View", "", "Shows any text file on the whole screen. First choose the"});
+    t.send_keys({"n", "Enter"});
+    ASSERT_TRUE(t.wait_for_text("first line of the notes")) << t.capture();
+    expect_help({"File viewer", "", "The file's name is on the top frame. The file is only read."});
+    escape();
+    ASSERT_TRUE(wait_gone("first line of the notes")) << t.capture();
+
+    t.send_keys({"s"});
+    ASSERT_TRUE(t.wait_for_text("Display protocol breakdown")) << t.capture();
+    t.send_keys({"p"});
+    ASSERT_TRUE(t.wait_for_text("Protocol Breakdown")) << t.capture();
+    expect_help(
+        {"Protocol breakdown", "", "The window lists the twelve protocols with the number of"});
+    escape();
+    ASSERT_TRUE(wait_gone("Protocol Breakdown")) << t.capture();
+    t.send_keys({"l"});
+    ASSERT_TRUE(t.wait_for_text("Security Levels")) << t.capture();
+    expect_help(
+        {"Security levels", "", "The window lists every security level that some user holds,"});
+    escape();
+    ASSERT_TRUE(wait_gone("Security Levels")) << t.capture();
+    escape();
+    ASSERT_TRUE(wait_gone("Display protocol breakdown")) << t.capture();
+    quit_from_main_menu();
+}
+
 }  // namespace
 }  // namespace mirtal::test
