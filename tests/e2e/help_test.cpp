@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "support/app_e2e.h"
+#include "support/program_e2e.h"
 
 namespace mirtal::test {
 namespace {
@@ -16,10 +16,10 @@ constexpr int kHelpTop = 4;
 constexpr int kHelpLeft = 9;
 constexpr int kHelpWidth = 62;
 
-class HelpE2E : public AppE2E {
+class HelpE2E : public ProgramE2E {
   protected:
     void SetUp() override {
-        AppE2E::SetUp();
+        ProgramE2E::SetUp();
         std::vector<UserRecord> v;
         for (std::uint32_t i = 0; i < 12; ++i) v.push_back(plain_user(i));
         write_users(v);

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "sample_users.h"
-#include "support/app_e2e.h"
+#include "support/program_e2e.h"
 
 namespace mirtal::test {
 namespace {
@@ -21,10 +21,10 @@ const Fixture kUsers[] = {
     {"Susan Smith", 'N'}, {"JOE PRICE", 'A'},  {"ED KOWALSKI", 'Z'},
 };
 
-class NamesProtocolsE2E : public AppE2E {
+class NamesProtocolsE2E : public ProgramE2E {
   protected:
     void SetUp() override {
-        AppE2E::SetUp();
+        ProgramE2E::SetUp();
         std::vector<UserRecord> v;
         for (std::uint32_t i = 0; i < std::size(kUsers); ++i) {
             UserRecord r = plain_user(i);

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "sample_users.h"
-#include "support/app_e2e.h"
+#include "support/program_e2e.h"
 
 namespace mirtal::test {
 namespace {
@@ -20,10 +20,10 @@ const char kProtocols[] = "AACFGKOWXXYZZZN z?";
 const int kTimesOn[18] = {0, 1, 2, 5, 6, 150, 151, -1, 10, 11, 20, 21, 30, 31, 40, 41, 50, 75};
 const int kLevels[18] = {10, 5, 10, 255, 7, 200, 100, 5, 10, 10, 0, 255, 7, 7, 100, 30, 30, 10};
 
-class ReportsE2E : public AppE2E {
+class ReportsE2E : public ProgramE2E {
   protected:
     void SetUp() override {
-        AppE2E::SetUp();
+        ProgramE2E::SetUp();
         std::vector<UserRecord> v;
         for (std::uint32_t i = 0; i < 18; ++i) {
             UserRecord r = plain_user(i);

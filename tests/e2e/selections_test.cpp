@@ -9,7 +9,7 @@
 #include "app/record_display.h"
 #include "app/user_index.h"
 #include "sample_users.h"
-#include "support/app_e2e.h"
+#include "support/program_e2e.h"
 
 namespace mirtal::test {
 namespace {
@@ -43,10 +43,10 @@ std::vector<UserRecord> fixture() {
 // The users of 1989 in file order.
 const std::vector<int> kIn1989 = {0, 3, 4, 8, 9};
 
-class SelectionsE2E : public AppE2E {
+class SelectionsE2E : public ProgramE2E {
   protected:
     void SetUp() override {
-        AppE2E::SetUp();
+        ProgramE2E::SetUp();
         write_users(fixture());
     }
     // The browser shows the title and the name of users[index].

@@ -34,7 +34,7 @@ UserRecord plain_user(std::uint32_t n);
 // A 25-character blank-padded name as it stands in the record.
 std::string name_of(const UserRecord& r);
 
-class AppE2E : public ::testing::Test {
+class ProgramE2E : public ::testing::Test {
   protected:
     void SetUp() override;
 

@@ -1,4 +1,4 @@
-#include "support/app_e2e.h"
+#include "support/program_e2e.h"
 
 #include <unistd.h>
 
@@ -82,18 +82,18 @@ std::string name_of(const UserRecord& r) {
     return std::string(r.user_name, sizeof r.user_name);
 }
 
-void AppE2E::SetUp() {
+void ProgramE2E::SetUp() {
     ASSERT_EQ(::access(program_path().c_str(), X_OK), 0) << program_path() << " is not built";
 }
 
-void AppE2E::write_users(const std::vector<UserRecord>& records) {
+void ProgramE2E::write_users(const std::vector<UserRecord>& records) {
     users = records;
     std::string bytes;
     for (const UserRecord& r : records) bytes.append(reinterpret_cast<const char*>(&r), sizeof r);
     dir.write("users", bytes);
 }
 
-TmuxSession& AppE2E::start() {
+TmuxSession& ProgramE2E::start() {
     const std::string command = "cd " + shell_quote(dir.path()) +
                                 " && env LANG=C.UTF-8 LC_ALL= " + shell_quote(program_path()) +
                                 " users; echo \"mirtal-exit=$?\"; exec cat";
@@ -102,18 +102,18 @@ TmuxSession& AppE2E::start() {
     return *session;
 }
 
-void AppE2E::escape() {
+void ProgramE2E::escape() {
     session->send_keys({"Escape"});
     // Longer than the decoder's Esc delay, so that the next key is not read as Alt-key.
     std::this_thread::sleep_for(std::chrono::milliseconds(120));
 }
 
-bool AppE2E::wait_gone(const std::string& text, std::chrono::milliseconds timeout) {
+bool ProgramE2E::wait_gone(const std::string& text, std::chrono::milliseconds timeout) {
     return session->wait_until(
         [&](const std::string& pane) { return pane.find(text) == std::string::npos; }, timeout);
 }
 
-void AppE2E::quit_from_main_menu() {
+void ProgramE2E::quit_from_main_menu() {
     ASSERT_TRUE(session->wait_for_text("Select function.")) << session->capture();
     escape();
     ASSERT_TRUE(session->wait_for_text("mirtal-exit=0")) << session->capture();
