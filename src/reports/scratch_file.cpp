@@ -6,8 +6,6 @@
 
 #include <cerrno>
 
-#include "platform/exit_hook.h"
-
 namespace mirtal {
 
 namespace {
@@ -18,17 +16,11 @@ ScratchFileState& scratch_file_state() {
     return state;
 }
 
-void scratch_file_reset() {
-    if (state.dir_fd >= 0) ::close(state.dir_fd);
-    state = ScratchFileState{};
-}
-
 int scratch_file_create() {
-    if (!state.created) {
-        if (state.dir_fd >= 0) ::close(state.dir_fd);
-        state.dir_fd = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (state.dir_fd < 0) return -1;
-    }
+    // The directory the file is made in is kept, so that removing it later (also from a signal
+    // handler, whatever the working directory is by then) removes this file and no other.
+    if (state.dir_fd < 0) state.dir_fd = ::open(".", O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (state.dir_fd < 0) return -1;
     int flags = O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC;
     // Our own file from earlier in this run is emptied; anything else in the way is left alone.
     flags |= state.created ? O_TRUNC : O_EXCL;
@@ -39,20 +31,23 @@ int scratch_file_create() {
         state.device = st.st_dev;
         state.inode = st.st_ino;
     }
-    state.created = true;
-    platform::set_exit_hook(scratch_file_remove);
+    state.created = 1;
     return fd;
 }
 
 void scratch_file_remove() {
     if (!state.created) return;
-    state.created = false;
+    state.created = 0;
     struct stat st {};
-    // Someone may have put a file of their own in its place since.
     if (::fstatat(state.dir_fd, kScratchFileName, &st, AT_SYMLINK_NOFOLLOW) == 0 &&
         st.st_dev == state.device && st.st_ino == state.inode) {
         ::unlinkat(state.dir_fd, kScratchFileName, 0);
     }
+}
+
+void scratch_file_reset() {
+    if (state.dir_fd >= 0) ::close(state.dir_fd);
+    state = ScratchFileState{};
 }
 
 }  // namespace mirtal

@@ -10,20 +10,12 @@
 #include <string>
 
 #include "sample_users.h"
+#include "support/program_e2e.h"
 #include "support/temp_dir.h"
 #include "support/tmux.h"
 
 namespace mirtal::test {
 namespace {
-
-std::string build_dir() {
-    if (const char* dir = std::getenv("MIRTAL_BUILD_DIR")) return dir;
-    char self[4096];
-    const ssize_t n = ::readlink("/proc/self/exe", self, sizeof self - 1);
-    std::string path(self, n > 0 ? static_cast<std::size_t>(n) : 0);
-    path = path.substr(0, path.rfind('/'));  // tests/
-    return path.substr(0, path.rfind('/'));  // the build directory
-}
 
 bool exists(const std::string& path) {
     struct stat st {};
@@ -37,13 +29,14 @@ bool shows(const std::string& pane, const std::string& text) {
 // The program in a directory of its own with a sample user file and a text file. Its pid is
 // written to "pid" just before it starts; its exit status is shown after it ends, and cat then
 // keeps the pane in the shell's terminal modes. as_user, when given, runs it under setpriv.
+// (ProgramE2E cannot give the pid, the exit status or another user, which these tests need.)
 class Program {
   public:
     explicit Program(const std::string& as_user = "") {
         ::chmod(dir.path().c_str(), 0755);
         EXPECT_TRUE(tools::write_sample_user_file(dir.file("users"), 60, 7));
         dir.write("notes.txt", "first line of the notes\nsecond line\n");
-        const std::string program = build_dir() + "/mirtal";
+        const std::string program = program_path();
         EXPECT_EQ(::access(program.c_str(), X_OK), 0) << program << " is not built";
         const std::string run = "echo $$ > pid; exec " + as_user +
                                 " env LANG=C.UTF-8 LC_ALL= NO_COLOR= " + shell_quote(program) +

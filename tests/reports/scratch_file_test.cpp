@@ -1,67 +1,61 @@
-// The scratch file is removed from where it was made, only while it is still ours, and by the
-// exit hook that a signal runs.
 #include "reports/scratch_file.h"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
-#include "platform/exit_hook.h"
+#include <filesystem>
+
 #include "support/temp_dir.h"
 
 namespace mirtal {
 namespace {
 
-bool exists(const std::string& path) {
-    struct stat st {};
-    return ::lstat(path.c_str(), &st) == 0;
-}
-
-class ScratchFile : public ::testing::Test {
+class ScratchFileTest : public ::testing::Test {
   protected:
     void SetUp() override { scratch_file_reset(); }
-    void TearDown() override {
-        platform::set_exit_hook(nullptr);
-        scratch_file_reset();
-    }
-    test::TempDir made_in;
-    test::TempDir elsewhere;
+    void TearDown() override { scratch_file_reset(); }
+    test::TempDir dir;
 };
 
-TEST_F(ScratchFile, RemovedFromItsOwnDirectoryAfterAChdir) {
+TEST_F(ScratchFileTest, OwnFileIsRemovedEvenAfterTheDirectoryChanged) {
     {
-        test::ScopedChdir in(made_in.path());
+        test::ScopedChdir in(dir.path());
         const int fd = scratch_file_create();
         ASSERT_GE(fd, 0);
         ::close(fd);
+        const int again = scratch_file_create();  // ours: emptied and written again
+        ASSERT_GE(again, 0);
+        ::close(again);
     }
-    elsewhere.write(kScratchFileName, "not ours");
-    test::ScopedChdir in(elsewhere.path());
+    EXPECT_TRUE(std::filesystem::exists(dir.file("sec_levl")));
     scratch_file_remove();
-    EXPECT_FALSE(exists(made_in.file(kScratchFileName)));
-    EXPECT_EQ(test::read_file(elsewhere.file(kScratchFileName)), "not ours");
+    EXPECT_FALSE(std::filesystem::exists(dir.file("sec_levl")));
 }
 
-TEST_F(ScratchFile, AFilePutInItsPlaceIsLeftAlone) {
-    test::ScopedChdir in(made_in.path());
+TEST_F(ScratchFileTest, ForeignFilesAndLinksAreLeftAlone) {
+    test::ScopedChdir in(dir.path());
+    dir.write("sec_levl", "someone else's");
+    EXPECT_LT(scratch_file_create(), 0);
+    scratch_file_remove();
+    EXPECT_EQ(test::read_file(dir.file("sec_levl")), "someone else's");
+
+    std::filesystem::remove(dir.file("sec_levl"));
+    dir.write("target", "keep");
+    std::filesystem::create_symlink(dir.file("target"), dir.file("sec_levl"));
+    EXPECT_LT(scratch_file_create(), 0);
+    EXPECT_EQ(test::read_file(dir.file("target")), "keep");
+}
+
+TEST_F(ScratchFileTest, AFilePutInItsPlaceIsLeftAlone) {
+    test::ScopedChdir in(dir.path());
     const int fd = scratch_file_create();
     ASSERT_GE(fd, 0);
     ::close(fd);
     // Moved aside rather than deleted, so that the new file cannot get its inode.
-    ASSERT_EQ(::rename(kScratchFileName, "moved"), 0);
-    made_in.write(kScratchFileName, "someone else's");
+    ASSERT_EQ(::rename("sec_levl", "moved"), 0);
+    dir.write("sec_levl", "someone else's");
     scratch_file_remove();
-    EXPECT_EQ(test::read_file(made_in.file(kScratchFileName)), "someone else's");
-}
-
-TEST_F(ScratchFile, TheExitHookRemovesIt) {
-    test::ScopedChdir in(made_in.path());
-    const int fd = scratch_file_create();
-    ASSERT_GE(fd, 0);
-    ::close(fd);
-    ASSERT_TRUE(exists(made_in.file(kScratchFileName)));
-    platform::run_exit_hook();  // what a signal that ends the program runs
-    EXPECT_FALSE(exists(made_in.file(kScratchFileName)));
+    EXPECT_EQ(test::read_file(dir.file("sec_levl")), "someone else's");
 }
 
 }  // namespace

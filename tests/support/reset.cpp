@@ -6,6 +6,7 @@
 #include "app/record_browser.h"
 #include "app/startup_screen.h"
 #include "app/user_index.h"
+#include "pattern/expression.h"
 #include "reports/level_stats.h"
 #include "reports/protocol_stats.h"
 #include "reports/scratch_file.h"
@@ -37,6 +38,7 @@ platform::HeadlessBackend& reset_program_state(int rows, bool mono, bool mouse) 
     help_reset();
     selection_reset();
     name_search_reset();
+    expr_reset();
     breakdown_reset();
     level_stats_reset();
     user_index_reset();
