@@ -36,11 +36,7 @@ class UserFileFaults : public test::FlowTest {
   protected:
     void SetUp() override {
         FlowTest::SetUp();
-        cwd = std::make_unique<test::ScopedChdir>(dir.path());
-    }
-    void TearDown() override {
-        cwd.reset();
-        FlowTest::TearDown();
+        work_in_dir();
     }
     // Runs an action with its keys and as many Esc after them as it could want, then reads
     // whatever it left so the next action starts with an empty script.
@@ -74,7 +70,6 @@ class UserFileFaults : public test::FlowTest {
             v.push_back(tools::sample_user(3, static_cast<std::uint32_t>(i)));
         return v;
     }
-    std::unique_ptr<test::ScopedChdir> cwd;
 };
 
 TEST_F(UserFileFaults, TruncatedWhileRunning) {

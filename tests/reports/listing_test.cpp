@@ -70,14 +70,9 @@ class Listing : public test::FlowTest {
   protected:
     void SetUp() override {
         FlowTest::SetUp();
-        cwd = std::make_unique<test::ScopedChdir>(dir.path());
-    }
-    void TearDown() override {
-        cwd.reset();
-        FlowTest::TearDown();
+        work_in_dir();
     }
     std::string listed(const char* name) const { return test::read_file(dir.file(name)); }
-    std::unique_ptr<test::ScopedChdir> cwd;
 };
 
 TEST_F(Listing, EveryRecordInFileOrderWithoutPasswords) {

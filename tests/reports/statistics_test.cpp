@@ -46,11 +46,10 @@ class Statistics : public test::FlowTest {
   protected:
     void SetUp() override {
         FlowTest::SetUp();
-        cwd = std::make_unique<test::ScopedChdir>(dir.path());
+        work_in_dir();
     }
     void TearDown() override {
         scratch_file_remove();
-        cwd.reset();
         FlowTest::TearDown();
     }
     std::vector<UserRecord> with_times(std::initializer_list<int> times) {
@@ -62,7 +61,6 @@ class Statistics : public test::FlowTest {
         }
         return users;
     }
-    std::unique_ptr<test::ScopedChdir> cwd;
 };
 
 TEST_F(Statistics, ProtocolCountsByExactLetter) {

@@ -57,6 +57,7 @@ void FlowTest::SetUp() {
 }
 
 void FlowTest::TearDown() {
+    cwd.reset();
     form_reset();
     reset_program_state();
 }

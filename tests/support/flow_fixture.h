@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -47,6 +48,8 @@ class FlowTest : public ::testing::Test {
     void SetUp() override;
     void TearDown() override;
 
+    // Makes the test's directory the working directory until the test ends.
+    void work_in_dir() { cwd = std::make_unique<ScopedChdir>(dir.path()); }
     // Writes the records as the user file, opens it and loads the index.
     void load_users(const std::vector<UserRecord>& records);
     // A record with blank texts, zero numbers and the given name.
@@ -64,6 +67,7 @@ class FlowTest : public ::testing::Test {
 
     RecordingBackend* backend = nullptr;
     TempDir dir;
+    std::unique_ptr<ScopedChdir> cwd;
     std::string user_file;
 };
 
