@@ -2,8 +2,14 @@
 
 #include "app/record_browser.h"
 #include "app/startup_screen.h"
+#include "reports/level_stats.h"
+#include "reports/listing.h"
+#include "reports/protocol_stats.h"
+#include "select/date_limits.h"
+#include "select/limits_selection.h"
+#include "select/name_search.h"
+#include "select/protocol_selection.h"
 #include "ui/menu/menu.h"
-#include "ui/screen/error_box.h"
 #include "ui/screen/keyboard.h"
 #include "ui/screen/screen.h"
 #include "viewer/file_viewer.h"
@@ -11,63 +17,13 @@
 namespace mirtal {
 
 namespace {
-void not_available_yet() {
-    error_box("Not available yet");
-}
-void name_search() {
-    not_available_yet();
-}
-void protocol_selection() {
-    not_available_yet();
-}
-void level_selection() {
-    not_available_yet();
-}
-void usage_selection() {
-    not_available_yet();
-}
-void count_limits_selection(int) {
-    not_available_yet();
-}
-void byte_limits_selection(int) {
-    not_available_yet();
-}
-void date_limits_selection(int) {
-    not_available_yet();
-}
-void list_records_to_file() {
-    not_available_yet();
-}
-void protocol_stats() {
-    not_available_yet();
-}
-void usage_stats() {
-    not_available_yet();
-}
-void security_level_stats() {
-    not_available_yet();
-}
-void download_count_selection() {
-    count_limits_selection(1);
-}
-void download_bytes_selection() {
-    byte_limits_selection(1);
-}
-void upload_count_selection() {
-    count_limits_selection(0);
-}
-void upload_bytes_selection() {
-    byte_limits_selection(0);
-}
-void last_on_selection() {
-    date_limits_selection(1);
-}
-void dir_date_selection() {
-    date_limits_selection(0);
-}
-void expiration_selection() {
-    date_limits_selection(2);
-}
+void download_count_selection() { count_limits_selection(1); }
+void download_bytes_selection() { byte_limits_selection(1); }
+void upload_count_selection() { count_limits_selection(0); }
+void upload_bytes_selection() { byte_limits_selection(0); }
+void last_on_selection() { date_limits_selection(1); }
+void dir_date_selection() { date_limits_selection(0); }
+void expiration_selection() { date_limits_selection(2); }
 
 constexpr int kPulldownRow = 13;
 

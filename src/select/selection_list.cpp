@@ -11,9 +11,13 @@ namespace {
 SelectionState state;
 }
 
-SelectionState& selection_state() { return state; }
+SelectionState& selection_state() {
+    return state;
+}
 
-void selection_reset() { state = SelectionState{}; }
+void selection_reset() {
+    state = SelectionState{};
+}
 
 bool selection_begin() {
     CurrentList& cur = user_index_state().list;

@@ -6,7 +6,10 @@
 #include "app/record_browser.h"
 #include "app/startup_screen.h"
 #include "app/user_index.h"
+#include "reports/level_stats.h"
+#include "reports/protocol_stats.h"
 #include "reports/scratch_file.h"
+#include "select/name_search.h"
 #include "select/selection_list.h"
 #include "ui/entry/form.h"
 #include "ui/help/help.h"
@@ -33,6 +36,9 @@ platform::HeadlessBackend& reset_program_state(int rows, bool mono, bool mouse) 
     help_stack_reset();
     help_reset();
     selection_reset();
+    name_search_reset();
+    breakdown_reset();
+    level_stats_reset();
     user_index_reset();
     program_reset();
     startup_screen_reset();

@@ -1,0 +1,138 @@
+#include "reports/level_stats.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <iterator>
+#include <new>
+
+#include "platform/text_file.h"
+#include "reports/record_walk.h"
+#include "reports/scratch_file.h"
+#include "ui/help/help_stack.h"
+#include "ui/screen/error_box.h"
+#include "ui/screen/screen.h"
+#include "ui/screen/window.h"
+#include "ui/screen/window_output.h"
+#include "viewer/file_viewer.h"
+
+namespace mirtal {
+
+namespace {
+
+LevelStatsState state;
+
+// Counts every user of the current list; false when memory ran out, with the partial list
+// discarded so that the next request counts again.
+bool count_levels() {
+    try {
+        for_each_current_record(
+            [](const UserRecord& r) { level_count_add(state.levels, r.security_level); });
+    } catch (const std::bad_alloc&) {
+        state.levels.clear();
+        state.levels.shrink_to_fit();
+        return false;
+    }
+    return true;
+}
+
+// Writes the lines to a scratch file created new by this run. False, with the reason shown,
+// when it cannot be made; a file of that name that is not ours is left untouched.
+bool write_level_file() {
+    const int fd = scratch_file_create();
+    if (fd < 0) {
+        char message[80];
+        if (errno == EEXIST || errno == ELOOP)
+            std::snprintf(message, sizeof message, "%s is in the way: not overwritten",
+                          kScratchFileName);
+        else
+            std::snprintf(message, sizeof message, "Error opening %s", kScratchFileName);
+        error_box(message);
+        return false;
+    }
+    platform::TextFile file;
+    bool ok = file.adopt(fd, "wt") && file.write(level_file_text(state.levels));
+    ok = file.close() == 0 && ok;
+    if (!ok) {
+        char message[80];
+        std::snprintf(message, sizeof message, "Error writing %s", kScratchFileName);
+        error_box(message);
+    }
+    return ok;
+}
+
+}  // namespace
+
+LevelStatsState& level_stats_state() {
+    return state;
+}
+void level_stats_reset() {
+    state = LevelStatsState{};
+}
+
+std::int32_t level_count_nodes() {
+    return static_cast<std::int32_t>(state.levels.size());
+}
+
+void level_count_add(std::vector<LevelCount>& levels, std::uint8_t level) {
+    // The ends first, so that records that extend the range need no walk.
+    if (levels.empty() || level > levels.back().level) {
+        levels.push_back({level, 1});
+        return;
+    }
+    if (level < levels.front().level) {
+        levels.insert(levels.begin(), {level, 1});
+        return;
+    }
+    for (auto it = levels.begin(); it != levels.end(); ++it) {
+        if (it->level == level) {
+            ++it->count;
+            return;
+        }
+        if (it->level < level && std::next(it)->level > level) {
+            levels.insert(std::next(it), {level, 1});
+            return;
+        }
+    }
+}
+
+std::string level_file_text(const std::vector<LevelCount>& levels) {
+    std::string text;
+    for (const LevelCount& node : levels) {
+        char line[32];
+        std::snprintf(line, sizeof line, "%4d    %4d\n", node.level, node.count);
+        text += line;
+    }
+    return text;
+}
+
+void security_level_stats() {
+    if (level_count_nodes() == 0) {
+        state.file_written = false;
+        const bool box = window_open(9, 26, 13, 55, 0, 0x1F, 0x1F) != 0;
+        if (box) {
+            window_shadow(0x07);
+            window_print_centred(1, 0x1F, "Calc. Security Level Stats");
+        }
+        const bool counted = count_levels();
+        if (box) window_close();
+        if (!counted) {
+            error_box("Out of memory in mirtal");
+            return;
+        }
+    }
+    // Written once per run; a write that failed is tried again rather than showing whatever
+    // file may stand there.
+    if (!state.file_written) {
+        if (!write_level_file()) return;
+        state.file_written = true;
+    }
+    help_push();
+    help_set_category(10);
+    const int bottom = std::min(screen_info.rows - 1, level_count_nodes() + 7);
+    if (wfilenvu(kScratchFileName, "Security Levels", 6, 32, bottom, 48, 0, 0x1F, 0x0B) != 0)
+        error_box("Error in file view function");
+    help_pop();
+}
+
+}  // namespace mirtal

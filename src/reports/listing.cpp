@@ -1,0 +1,69 @@
+#include "reports/listing.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "app/record_display.h"
+#include "platform/text_file.h"
+#include "reports/record_walk.h"
+#include "ui/entry/form.h"
+#include "ui/screen/error_box.h"
+#include "ui/screen/screen.h"
+#include "ui/screen/window.h"
+#include "ui/screen/window_output.h"
+
+namespace mirtal {
+
+std::string listing_file_name(const char* field) {
+    std::string name(field);
+    const std::size_t end = name.find_last_not_of(" \t\n\v\f\r");
+    name.erase(end == std::string::npos ? 0 : end + 1);
+    return name;
+}
+
+bool write_listing(platform::TextFile& listing_file) {
+    bool ok = true;
+    for_each_current_record(
+        [&](const UserRecord&) { ok = listing_file.write(user_record_text(false)) && ok; });
+    return ok;
+}
+
+void list_records_to_file() {
+    char field[13] = "users.lst";
+    if (window_open(9, 26, 13, 55, 0, 0x1F, 0x1F) == 0) return;
+    window_shadow(0x07);
+    form_begin(0x1F, 0x7F);
+    window_print_at(1, 3, 0x1F, "File name: ");
+    form_field(1, 14, field, "FFFFFFFFFFFF", 'L', 1, nullptr, 7);
+    if (form_read() == 1) {
+        cursor_hide();
+        window_close();
+        return;
+    }
+    window_close();
+    cursor_hide();
+
+    const std::string name = listing_file_name(field);
+    char message[64];
+    std::snprintf(message, sizeof message, "Listing to file %s", name.c_str());
+    const bool box = window_open(9, 26, 13, 55, 0, 0x6F, 0x6F) != 0;
+    if (box) {
+        window_shadow(0x07);
+        window_print_centred(1, 0x6F, message);
+    }
+    platform::TextFile listing_file;
+    if (!listing_file.open(name.c_str(), "wt+")) {
+        std::snprintf(message, sizeof message, "Error opening %s", name.c_str());
+        error_box(message);
+    } else {
+        bool ok = write_listing(listing_file);
+        ok = listing_file.close() == 0 && ok;
+        if (!ok) {
+            std::snprintf(message, sizeof message, "Error writing %s", name.c_str());
+            error_box(message);
+        }
+    }
+    if (box) window_close();
+}
+
+}  // namespace mirtal

@@ -1,0 +1,104 @@
+#include "reports/protocol_stats.h"
+
+#include "app/user_index.h"
+#include "reports/record_walk.h"
+#include "ui/screen/keyboard.h"
+#include "ui/screen/window.h"
+#include "ui/screen/window_output.h"
+
+namespace mirtal {
+
+namespace {
+
+BreakdownState state;
+
+struct UsageRange {
+    int most;  // the highest times_on in the range
+    const char* format;
+};
+constexpr UsageRange kUsageRanges[kUsageRangeCount] = {
+    {1, "  At least one : %4d\n"},     {5, "  2 to 5       : %4d\n"},
+    {10, "  6 to 10      : %4d\n"},    {20, "  11 to 20     : %4d\n"},
+    {30, "  21 to 30     : %4d\n"},    {40, "  31 to 40     : %4d\n"},
+    {50, "  41 to 50     : %4d\n"},    {75, "  51 to 75     : %4d\n"},
+    {100, "  76 to 100    : %4d\n"},   {150, "  101 to 150   : %4d\n"},
+    {32767, "  More than 150: %4d\n"},
+};
+
+// The wait window of a first count; false when it could not be opened.
+bool wait_box(const char* text) {
+    if (window_open(9, 26, 13, 55, 0, 0x1F, 0x1F) == 0) return false;
+    window_shadow(0x07);
+    window_print_centred(1, 0x1F, text);
+    return true;
+}
+
+void wait_for_esc() {
+    while (key_read() != kKeyEsc) {
+    }
+}
+
+}  // namespace
+
+BreakdownState& breakdown_state() {
+    return state;
+}
+void breakdown_reset() {
+    state = BreakdownState{};
+}
+
+int usage_range(std::int16_t times_on) {
+    int range = 0;
+    while (times_on > kUsageRanges[range].most) ++range;
+    return range;
+}
+
+const char* usage_range_format(int range) {
+    return kUsageRanges[range].format;
+}
+
+void count_protocols() {
+    for_each_current_record(
+        [](const UserRecord& r) { ++state.protocol_counts[protocol_index(r.protocol)]; });
+}
+
+void count_usage() {
+    for_each_current_record(
+        [](const UserRecord& r) { ++state.usage_counts[usage_range(r.times_on)]; });
+}
+
+void protocol_stats() {
+    if (!state.protocol_done) {
+        const bool box = wait_box("Calc. Protocol Stats");
+        count_protocols();
+        if (box) window_close();
+        state.protocol_done = true;
+    }
+    if (window_open(6, 20, 21, 55, 0, 0x1B, 0x0B) == 0) return;
+    window_shadow(0x07);
+    window_title("Protocol Breakdown", 1, 0x1B);
+    window_printf("\n");
+    for (int i = 0; protocol_names[i]; ++i)
+        window_printf("  %-25s: %4d\n", protocol_names[i], state.protocol_counts[i]);
+    wait_for_esc();
+    window_close();
+}
+
+void usage_stats() {
+    if (!state.usage_done) {
+        const bool box = wait_box("Calc. Connect Stats");
+        count_usage();
+        if (box) window_close();
+        state.usage_done = true;
+    }
+    if (window_open(6, 25, 20, 49, 0, 0x1B, 0x0B) == 0) return;
+    window_shadow(0x07);
+    window_title("User's Times On", 1, 0x1B);
+    window_printf("\n");
+    for (int i = 0; i < kUsageRangeCount; ++i)
+        window_printf(kUsageRanges[i].format, state.usage_counts[i]);
+    wait_for_esc();
+    window_close();
+}
+
+}  // namespace mirtal

@@ -1,0 +1,49 @@
+// The name search: selects the records whose user name matches at least one of a list of
+// regular expressions, separated by commas.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "app/user_record.h"
+
+namespace mirtal {
+
+// One compiled expression kept for matching, with the anchored flag it was compiled with.
+struct StoredExpression {
+    std::vector<std::uint8_t> code;  // the coded expression, OP_END included
+    std::int16_t anchored = 0;
+    std::unique_ptr<StoredExpression> next;  // the next older expression
+};
+
+struct NameSearchState {
+    // Each expression is compiled here first; the compiler may write the byte at its limit
+    // (511 past the start), so 512 bytes always suffice.
+    std::array<std::uint8_t, 512> expression_buffer{};
+    std::unique_ptr<StoredExpression> expression_list;  // newest first
+    ~NameSearchState();
+};
+
+NameSearchState& name_search_state();
+void name_search_reset();
+
+// Frees every stored expression.
+void expression_list_clear();
+
+// Keeps the coded bytes from start up to end, with the current expr_anchored, at the head of
+// expression_list. Out of memory ends the program with status 2.
+void expression_store(const std::uint8_t* start, const std::uint8_t* end);
+
+// Compiles and stores each comma-separated expression of text. 0 when all were stored, 1 after
+// a compile error, which has been shown in the red box.
+int compile_name_list(const char* text);
+
+// True when the record's name (its 25 bytes, up to a zero byte) matches a stored expression.
+bool name_matches(const UserRecord& record);
+
+// The "Names" selection.
+void name_search();
+
+}  // namespace mirtal

@@ -1,0 +1,23 @@
+#include "select/protocol_selection.h"
+
+#include "select/selection_run.h"
+#include "ui/pick/pick_list.h"
+#include "ui/screen/screen.h"
+
+namespace mirtal {
+
+bool protocol_matches(const UserRecord& record, char criterion) {
+    if (protocol_index(record.protocol) == kProtocolOther)
+        return criterion == protocol_letters[kProtocolOther];
+    return record.protocol == criterion;
+}
+
+void protocol_selection() {
+    const int chosen = pick_list(6, 15, 19, -1, 0, 0x4A, 0x4B, 0x74, protocol_names, 0, nullptr);
+    cursor_hide();
+    if (chosen < 0 || chosen >= kProtocolCount) return;
+    const char criterion = protocol_letters[chosen];
+    run_selection([criterion](const UserRecord& r) { return protocol_matches(r, criterion); });
+}
+
+}  // namespace mirtal

@@ -1,0 +1,87 @@
+#include "select/selection_run.h"
+
+#include "app/record_browser.h"
+#include "app/user_index.h"
+#include "select/selection_list.h"
+#include "ui/screen/error_box.h"
+#include "ui/screen/screen.h"
+#include "ui/screen/window.h"
+#include "ui/screen/window_output.h"
+
+namespace mirtal {
+
+namespace {
+
+// The box the walk and the notices share, in the middle of the screen.
+bool centre_box(const char* text) {
+    if (window_open(9, 26, 13, 55, 0, 0x1F, 0x1F) == 0) return false;
+    window_shadow(0x07);
+    window_print_centred(1, 0x1F, text);
+    return true;
+}
+
+}  // namespace
+
+bool selection_dialog(int top, int left, int bottom, int right, const char* title,
+                      std::initializer_list<SelectionField> fields) {
+    if (window_open(top, left, bottom, right, 0, 0x1F, 0x1F) == 0) return false;
+    window_shadow(0x07);
+    if (title) window_title(title, 1, 0x1F);
+    form_begin(0x1F, 0x7F);
+    for (const SelectionField& f : fields) {
+        window_print_at(f.row, 1, 0x1F, f.prompt);
+        form_field(f.row, f.col, f.buffer, f.mask, f.conversion, 0, f.validate, f.help_category);
+    }
+    // Only a finished form gives a criterion; a form that could not be read counts as Esc.
+    const bool finished = form_read() == 0;
+    if (finished) {
+        window_close();
+        cursor_hide();
+    } else {
+        cursor_hide();
+        window_close();
+    }
+    return finished;
+}
+
+bool selection_progress_open() {
+    return centre_box("Buliding Pointer List");
+}
+
+void run_selection_walk(const SelectionTest& test, bool box_open) {
+    if (!selection_begin()) {
+        if (box_open) window_close();
+        error_box("Out of memory in mirtal");
+        return;
+    }
+    SelectionState& sel = selection_state();
+    // The list that was current is the one walked; it is only read. An empty one walks nothing
+    // and so ends as if no record had matched.
+    const NodeList* walked = sel.frames.back()->saved_nodes;
+    if (walked) {
+        for (const IndexNode& node : *walked) {
+            sel.walk_node = node;
+            user_record_read(node);
+            if (test(current_record)) selection_add();
+        }
+    }
+    if (box_open) window_close();
+    if (sel.selection_found)
+        record_browser();
+    else
+        no_matches_box();
+    selection_end();
+}
+
+void run_selection(const SelectionTest& test) {
+    const bool box_open = selection_progress_open();
+    run_selection_walk(test, box_open);
+}
+
+void no_matches_box() {
+    const bool open = centre_box("No matches located");
+    delay_ticks(25);
+    if (open) window_close();
+}
+
+}  // namespace mirtal

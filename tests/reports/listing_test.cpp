@@ -1,0 +1,186 @@
+// "List Records": the file, its name, Esc, a file that cannot be made, and the listing of a
+// selection's matches from inside its browser.
+#include "reports/listing.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cstring>
+
+#include "app/user_index.h"
+#include "sample_users.h"
+#include "select/limits_selection.h"
+#include "select/selection_list.h"
+#include "support/flow_fixture.h"
+#include "ui/screen/keyboard.h"
+#include "ui/screen/window.h"
+
+namespace mirtal {
+namespace {
+
+// One record and the lines the listing holds for it, with DOS line ends.
+UserRecord john() {
+    UserRecord r;
+    std::memset(&r, 0, sizeof r);
+    tools::put_field(r.user_name, 25, "JOHN SMITH");
+    tools::put_field(r.city, 24, "Springfield, IL");
+    tools::put_field(r.password, 12, "SECRET");
+    tools::put_field(r.home_phone, 13, "555-765-4321");
+    tools::put_field(r.data_phone, 13, "555-123-4567");
+    std::memcpy(r.last_on_date, "891225", 6);
+    std::memcpy(r.last_on_time, "13:45", 5);
+    std::memcpy(r.dir_date, "900101", 6);
+    std::memcpy(r.expiration_date, "901231", 6);
+    r.protocol = 'Z';
+    r.expert_flag = 'N';
+    r.delete_flag = ' ';
+    r.security_level = 30;
+    r.times_on = 12;
+    r.download_count = 3;
+    r.upload_count = 1;
+    tools::double_to_mbf(1234567, r.download_bytes);
+    tools::put_field(r.user_comment, 30, "Likes files");
+    tools::put_field(r.sysop_comment, 30, "OK");
+    r.message_areas[0] = 0x03;
+    r.scan_areas[4] = 0x80;
+    r.expired_areas[1] = 0x01;
+    return r;
+}
+constexpr const char* kJohnListed =
+    "Name: JOHN SMITH                  PW       : ************\r\n"
+    "City: Springfield, IL             Level    : 30 \r\n"
+    "Home #   : 555-765-4321           Data #   : 555-123-4567 \r\n"
+    "Times On :   12                   Delete   :  \r\n"
+    "Last Date: 12/25/89               Last Time: 13:45\r\n"
+    "Exp. Date: 12/31/90               Dir Date : 01/01/90\r\n"
+    "Protocol :   Z                    Expert   : N\r\n"
+    "Downloads:   3                    Bytes    :  1,234,567\r\n"
+    "Uploads  :   1                    Bytes    :          0\r\n"
+    "User Com.: Likes files                   \r\n"
+    "SysOp    : OK                            \r\n"
+    "Message Base Areas:\r\n"
+    "                    1         2         3\r\n"
+    "          M123456789012345678901234567890123456789\r\n"
+    "MB Areas: XX                                      \r\n"
+    "MB Scan :                                        X\r\n"
+    "Expired :         X                               \r\n"
+    "\r\n";
+
+class Listing : public test::FlowTest {
+  protected:
+    void SetUp() override {
+        FlowTest::SetUp();
+        cwd = std::make_unique<test::ScopedChdir>(dir.path());
+    }
+    void TearDown() override {
+        cwd.reset();
+        FlowTest::TearDown();
+    }
+    std::string listed(const char* name) const { return test::read_file(dir.file(name)); }
+    std::unique_ptr<test::ScopedChdir> cwd;
+};
+
+TEST_F(Listing, EveryRecordInFileOrderWithoutPasswords) {
+    UserRecord second = john();
+    tools::put_field(second.user_name, 25, "MARY JONES");
+    tools::put_field(second.password, 12, "HUNTER2");
+    second.security_level = 5;
+    load_users({john(), second});
+    dir.write("users.lst", std::string(5000, 'x'));  // an old listing is overwritten
+    keys({kKeyEnter});
+    list_records_to_file();
+
+    std::string expected_second = kJohnListed;
+    expected_second.replace(0, 16, "Name: MARY JONES");
+    expected_second.replace(expected_second.find("Level    : 30"), 13, "Level    : 5 ");
+    EXPECT_EQ(listed("users.lst"), std::string(kJohnListed) + expected_second);
+    EXPECT_EQ(listed("users.lst").find("SECRET"), std::string::npos);
+    EXPECT_EQ(listed("users.lst").find("HUNTER2"), std::string::npos);
+    EXPECT_EQ(window_active(), nullptr);
+    EXPECT_TRUE(backend->script_done());  // no key is awaited after the form
+}
+
+TEST_F(Listing, PromptAndFieldStartWithTheDefaultName) {
+    load_users({john()});
+    keys({kKeyEsc});
+    list_records_to_file();
+    ASSERT_EQ(backend->key_waits.size(), 1u);
+    EXPECT_NE(backend->key_waits[0].screen.find("File name: users.lst"), std::string::npos);
+}
+
+TEST_F(Listing, TypedNameIsLowerCasedAndTrimmed) {
+    load_users({john()});
+    type("USERS.TXT");
+    keys({kKeyEnter});
+    list_records_to_file();
+    EXPECT_EQ(listed("users.txt"), kJohnListed);
+    EXPECT_EQ(listed("users.lst"), "");
+    struct stat st {};
+    EXPECT_NE(::stat(dir.file("users.txt   ").c_str(), &st), 0);
+}
+
+TEST_F(Listing, EscWritesNothing) {
+    load_users({john()});
+    keys({kKeyEsc});
+    list_records_to_file();
+    struct stat st {};
+    EXPECT_NE(::stat(dir.file("users.lst").c_str(), &st), 0);
+    EXPECT_EQ(window_active(), nullptr);
+}
+
+TEST_F(Listing, EmptyListGivesAnEmptyFile) {
+    load_users({});
+    keys({kKeyEnter});
+    list_records_to_file();
+    struct stat st {};
+    ASSERT_EQ(::stat(dir.file("users.lst").c_str(), &st), 0);
+    EXPECT_EQ(st.st_size, 0);
+}
+
+TEST_F(Listing, FileThatCannotBeMadeIsReported) {
+    load_users({john()});
+    ASSERT_EQ(::mkdir(dir.file("users.lst").c_str(), 0755), 0);
+    keys({kKeyEnter, kKeyEnter});  // the form, then the error box
+    list_records_to_file();
+    EXPECT_EQ(waits_showing("Error opening users.lst").size(), 1u);
+    EXPECT_EQ(window_active(), nullptr);
+    EXPECT_TRUE(backend->script_done());
+}
+
+void listing_hotkey() {
+    list_records_to_file();
+}
+
+TEST_F(Listing, AltFInsideABrowserListsItsMatchesAndKeepsItsPlace) {
+    std::vector<UserRecord> users;
+    const std::uint8_t levels[] = {10, 5, 10, 7, 10};
+    for (int i = 0; i < 5; ++i) {
+        UserRecord r = john();
+        tools::put_field(r.user_name, 25, "USER " + std::to_string(i));
+        r.security_level = levels[i];
+        users.push_back(r);
+    }
+    load_users(users);
+    hotkey_set(kKeyAltF, listing_hotkey, 0);
+    type("10");
+    keys({kKeyEnter, kKeyDown, kKeyAltF, kKeyEnter, kKeyEsc});
+    level_selection();
+
+    const std::string text = listed("users.lst");
+    EXPECT_NE(text.find("Name: USER 0 "), std::string::npos);
+    EXPECT_EQ(text.find("Name: USER 1 "), std::string::npos);
+    EXPECT_LT(text.find("Name: USER 2 "), text.find("Name: USER 4 "));
+    EXPECT_EQ(text.size(), 3 * std::strlen(kJohnListed));
+    // The browser's last wait, after the listing: still on its second record.
+    std::vector<const test::WaitShot*> browser;
+    for (const auto& s : backend->key_waits)
+        if (s.in_browser()) browser.push_back(&s);
+    ASSERT_EQ(browser.size(), 3u);
+    EXPECT_EQ(browser.back()->current_index, 1);
+    EXPECT_NE(browser.back()->screen.find("record:    1  total:    3"), std::string::npos);
+    EXPECT_NE(browser.back()->screen.find("USER 2"), std::string::npos);
+    EXPECT_EQ(selection_depth(), 0);
+}
+
+}  // namespace
+}  // namespace mirtal

@@ -1,0 +1,214 @@
+// The protocol, times-on and security-level breakdowns.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstring>
+
+#include "app/user_index.h"
+#include "reports/level_stats.h"
+#include "reports/protocol_stats.h"
+#include "reports/scratch_file.h"
+#include "support/flow_fixture.h"
+#include "ui/screen/keyboard.h"
+#include "ui/screen/window.h"
+
+namespace mirtal {
+namespace {
+
+TEST(UsageRange, RangesOfTheTable) {
+    const struct {
+        std::int16_t times_on;
+        int range;
+    } cases[] = {{-1, 0},  {0, 0},   {1, 0},   {2, 1},    {5, 1},      {6, 2},
+                 {10, 2},  {11, 3},  {20, 3},  {21, 4},   {30, 4},     {31, 5},
+                 {40, 5},  {41, 6},  {50, 6},  {51, 7},   {75, 7},     {76, 8},
+                 {100, 8}, {101, 9}, {150, 9}, {151, 10}, {32767, 10}, {-32768, 0}};
+    for (const auto& c : cases) EXPECT_EQ(usage_range(c.times_on), c.range) << c.times_on;
+}
+
+TEST(LevelList, SortedDistinctLevelsWithCounts) {
+    std::vector<LevelCount> levels;
+    for (std::uint8_t l : {10, 5, 10, 255, 7, 200, 100, 7, 0, 6, 8}) level_count_add(levels, l);
+    std::vector<std::pair<int, int>> got;
+    for (const LevelCount& n : levels) got.emplace_back(n.level, n.count);
+    EXPECT_EQ(got,
+              (std::vector<std::pair<int, int>>{
+                  {0, 1}, {5, 1}, {6, 1}, {7, 2}, {8, 1}, {10, 2}, {100, 1}, {200, 1}, {255, 1}}));
+}
+
+TEST(LevelList, FileLines) {
+    std::vector<LevelCount> levels;
+    for (std::uint8_t l : {10, 5, 10, 255, 7}) level_count_add(levels, l);
+    EXPECT_EQ(level_file_text(levels), "   5       1\n   7       1\n  10       2\n 255       1\n");
+}
+
+class Statistics : public test::FlowTest {
+  protected:
+    void SetUp() override {
+        FlowTest::SetUp();
+        cwd = std::make_unique<test::ScopedChdir>(dir.path());
+    }
+    void TearDown() override {
+        scratch_file_remove();
+        cwd.reset();
+        FlowTest::TearDown();
+    }
+    std::vector<UserRecord> with_times(std::initializer_list<int> times) {
+        std::vector<UserRecord> users;
+        for (int t : times) {
+            UserRecord r = user("STATS");
+            r.times_on = static_cast<std::int16_t>(t);
+            users.push_back(r);
+        }
+        return users;
+    }
+    std::unique_ptr<test::ScopedChdir> cwd;
+};
+
+TEST_F(Statistics, ProtocolCountsByExactLetter) {
+    std::vector<UserRecord> users;
+    for (char p : {'Z', 'z', ' '}) {
+        UserRecord r = user("P");
+        r.protocol = p;
+        users.push_back(r);
+    }
+    load_users(users);
+    keys({kKeyEnter, 'x', kKeyEsc});  // other keys are ignored without a sound
+    protocol_stats();
+    const auto& counts = breakdown_state().protocol_counts;
+    for (int i = 0; i < kProtocolCount; ++i)
+        EXPECT_EQ(counts[i], i == 9 ? 1 : i == kProtocolOther ? 2 : 0) << protocol_names[i];
+    EXPECT_EQ(backend->bells(), 0);
+    ASSERT_EQ(backend->key_waits.size(), 3u);
+    const std::string& screen = backend->key_waits[0].screen;
+    EXPECT_NE(screen.find("Protocol Breakdown"), std::string::npos);
+    EXPECT_NE(screen.find("  Zmodem                   :    1"), std::string::npos);
+    EXPECT_NE(screen.find("  Other                    :    2"), std::string::npos);
+    EXPECT_NE(screen.find("  Ascii (Non-Binary)       :    0"), std::string::npos);
+    EXPECT_EQ(window_active(), nullptr);
+}
+
+TEST_F(Statistics, UsageCountsAndASecondRequestDoesNotCountAgain) {
+    load_users(with_times({0, 1, 2, 5, 6, 150, 151}));
+    keys({kKeyEsc});
+    usage_stats();
+    const std::array<std::int32_t, kUsageRangeCount> expected = {2, 2, 1, 0, 0, 0, 0, 0, 0, 1, 1};
+    EXPECT_EQ(breakdown_state().usage_counts, expected);
+    ASSERT_EQ(backend->key_waits.size(), 1u);
+    EXPECT_NE(backend->key_waits[0].screen.find("User's Times On"), std::string::npos);
+    EXPECT_NE(backend->key_waits[0].screen.find("  At least one :    2"), std::string::npos);
+    EXPECT_NE(backend->key_waits[0].screen.find("  More than 150:    1"), std::string::npos);
+
+    // The user file changes under the program: the kept numbers are shown, not recounted.
+    const std::vector<UserRecord> changed = with_times({200, 200, 200, 200, 200, 200, 200});
+    std::string bytes;
+    for (const UserRecord& r : changed) bytes.append(reinterpret_cast<const char*>(&r), sizeof r);
+    dir.write("users", bytes);
+    keys({kKeyEsc});
+    usage_stats();
+    EXPECT_EQ(breakdown_state().usage_counts, expected);
+    EXPECT_EQ(backend->key_waits.back().screen, backend->key_waits.front().screen);
+}
+
+TEST_F(Statistics, EmptyIndexCountsNothing) {
+    load_users({});
+    keys({kKeyEsc, kKeyEsc});
+    protocol_stats();
+    usage_stats();
+    for (std::int32_t c : breakdown_state().protocol_counts) EXPECT_EQ(c, 0);
+    for (std::int32_t c : breakdown_state().usage_counts) EXPECT_EQ(c, 0);
+}
+
+std::vector<UserRecord> with_levels(std::initializer_list<int> levels) {
+    std::vector<UserRecord> users;
+    for (int l : levels) {
+        UserRecord r;
+        std::memset(&r, 0, sizeof r);
+        r.security_level = static_cast<std::uint8_t>(l);
+        users.push_back(r);
+    }
+    return users;
+}
+
+TEST_F(Statistics, LevelsWrittenOnceAndViewed) {
+    load_users(with_levels({10, 5, 10, 255, 7}));
+    keys({kKeyEsc});
+    security_level_stats();
+    EXPECT_EQ(level_count_nodes(), 4);
+    EXPECT_EQ(test::read_file(dir.file("sec_levl")),
+              "   5       1\r\n   7       1\r\n  10       2\r\n 255       1\r\n");
+    ASSERT_EQ(backend->key_waits.size(), 1u);
+    const std::string& screen = backend->key_waits[0].screen;
+    EXPECT_NE(screen.find("Security Levels"), std::string::npos);
+    EXPECT_NE(screen.find(" 255       1"), std::string::npos);
+    // Rows 6 to 4 + 7 = 11: the window is just tall enough for the four lines.
+    EXPECT_EQ(backend->key_waits[0].window[0], 6);
+    EXPECT_EQ(backend->key_waits[0].window[2], 11);
+
+    // A second request views the file written then: removed by hand, it cannot be shown.
+    ASSERT_EQ(::unlink("sec_levl"), 0);
+    keys({kKeyEnter, kKeyEnter});
+    security_level_stats();
+    EXPECT_EQ(waits_showing("Error opening sec_levl").size(), 1u);
+    EXPECT_EQ(waits_showing("Error in file view function").size(), 1u);
+    EXPECT_TRUE(backend->script_done());
+}
+
+TEST_F(Statistics, ManyLevelsScrollInAWindowToTheLastRow) {
+    std::vector<UserRecord> users;
+    for (int l = 0; l < 30; ++l) users.push_back(with_levels({l * 3})[0]);
+    load_users(users);
+    keys({kKeyEsc});
+    security_level_stats();
+    ASSERT_EQ(backend->key_waits.size(), 1u);
+    EXPECT_EQ(backend->key_waits[0].window[2], 24);
+}
+
+TEST_F(Statistics, EmptyIndexWritesAnEmptyFileEachTime) {
+    load_users({});
+    keys({kKeyEsc});
+    security_level_stats();
+    EXPECT_EQ(level_count_nodes(), 0);
+    EXPECT_EQ(test::read_file(dir.file("sec_levl")), "");
+    ASSERT_EQ(::unlink("sec_levl"), 0);
+    keys({kKeyEsc});
+    security_level_stats();
+    // Computed again, so the file is there again.
+    EXPECT_EQ(::access("sec_levl", F_OK), 0);
+    ASSERT_FALSE(backend->key_waits.empty());
+    EXPECT_EQ(backend->key_waits.back().window[2], 7);
+}
+
+TEST_F(Statistics, AFileInTheWayIsNotOverwritten) {
+    load_users(with_levels({1, 2}));
+    dir.write("sec_levl", "someone else's\n");
+    keys({kKeyEnter});
+    security_level_stats();
+    EXPECT_EQ(test::read_file(dir.file("sec_levl")), "someone else's\n");
+    EXPECT_EQ(waits_showing("sec_levl is in the way").size(), 1u);
+    EXPECT_TRUE(waits_showing("Security Levels").empty());
+
+    // Not ours at shutdown either.
+    scratch_file_remove();
+    EXPECT_EQ(test::read_file(dir.file("sec_levl")), "someone else's\n");
+
+    // Once it is gone, the next request writes the counts kept from the first.
+    ASSERT_EQ(::unlink("sec_levl"), 0);
+    keys({kKeyEsc});
+    security_level_stats();
+    EXPECT_EQ(test::read_file(dir.file("sec_levl")), "   1       1\r\n   2       1\r\n");
+}
+
+TEST_F(Statistics, SymbolicLinkInTheWayIsNotFollowed) {
+    load_users(with_levels({1}));
+    dir.write("target", "keep\n");
+    ASSERT_EQ(::symlink(dir.file("target").c_str(), "sec_levl"), 0);
+    keys({kKeyEnter});
+    security_level_stats();
+    EXPECT_EQ(test::read_file(dir.file("target")), "keep\n");
+    EXPECT_EQ(waits_showing("sec_levl is in the way").size(), 1u);
+    ::unlink("sec_levl");
+}
+
+}  // namespace
+}  // namespace mirtal
