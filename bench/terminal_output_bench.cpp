@@ -239,7 +239,7 @@ void BM_Ncurses(benchmark::State& state) {
     ::noecho();
     ::doupdate();
     std::fflush(out);
-    const std::size_t setup_bytes = sink.drain();
+    sink.drain();  // the set-up, as our backend's own set-up, is not part of the frames
 
     std::size_t bytes = 0;
     double seconds = 0;
@@ -289,7 +289,6 @@ void BM_Ncurses(benchmark::State& state) {
     std::fclose(in);
     sink.drain();
     report(state, frames.size(), bytes, seconds);
-    state.counters["setup_bytes"] = static_cast<double>(setup_bytes);
 }
 
 }  // namespace
