@@ -17,13 +17,27 @@
 namespace mirtal {
 
 namespace {
-void download_count_selection() { count_limits_selection(1); }
-void download_bytes_selection() { byte_limits_selection(1); }
-void upload_count_selection() { count_limits_selection(0); }
-void upload_bytes_selection() { byte_limits_selection(0); }
-void last_on_selection() { date_limits_selection(1); }
-void dir_date_selection() { date_limits_selection(0); }
-void expiration_selection() { date_limits_selection(2); }
+void download_count_selection() {
+    count_limits_selection(1);
+}
+void download_bytes_selection() {
+    byte_limits_selection(1);
+}
+void upload_count_selection() {
+    count_limits_selection(0);
+}
+void upload_bytes_selection() {
+    byte_limits_selection(0);
+}
+void last_on_selection() {
+    date_limits_selection(1);
+}
+void dir_date_selection() {
+    date_limits_selection(0);
+}
+void expiration_selection() {
+    date_limits_selection(2);
+}
 
 constexpr int kPulldownRow = 13;
 

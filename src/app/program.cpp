@@ -11,6 +11,7 @@
 #include "app/main_menu.h"
 #include "app/startup_screen.h"
 #include "app/user_index.h"
+#include "platform/exit_hook.h"
 #include "platform/platform.h"
 #include "platform/terminal_backend.h"
 #include "reports/scratch_file.h"
@@ -126,6 +127,8 @@ int program_main(int argc, char** argv) {
 
     try {
         platform::install(std::make_unique<platform::TerminalBackend>(state.mouse));
+        // A signal that ends the program still takes away the scratch file this run made.
+        platform::set_exit_hook(scratch_file_remove);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "mirtal: %s\n", e.what());
         return 1;

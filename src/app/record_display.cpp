@@ -5,6 +5,8 @@
 #include <cstring>
 
 #include "app/user_index.h"
+#include "platform/text_file.h"
+#include "reports/listing.h"
 #include "ui/screen/window_output.h"
 
 namespace mirtal {
@@ -102,6 +104,8 @@ void format_user_record(bool to_screen) {
             window_putc('\0');
         }
         window_puts(text.c_str() + from);
+    } else if (listing_file) {
+        listing_file->write(text);
     }
 }
 

@@ -1,5 +1,6 @@
 #include "pattern/expression.h"
 
+#include <climits>
 #include <cstring>
 
 namespace mirtal {
@@ -58,6 +59,27 @@ int read_count(const char*& t, unsigned& number) {
         ++t;
     }
     return number > 255 ? 10 : 0;
+}
+
+// The test of expr_item_fails, inlined into the matcher's loops.
+inline int item_fails(const std::uint8_t* item, unsigned char c) {
+    switch (*item & ~(REPEAT_STAR | REPEAT_COUNT)) {
+        case OP_CHAR:
+            return c != item[1];
+        case OP_ANY:
+            return c == 0;
+        case OP_CLASS: {
+            // A member that folds onto code 0 (such as 128) must not let a class step over the
+            // end of the subject.
+            if (c == 0) return 1;
+            const unsigned b = c & 0x7FU;
+            return ((item[1 + b / 8] >> (b % 8)) & 1U) == 0;
+        }
+        case OP_END_ANCHOR:
+            return c != 0;
+        default:
+            return 1;
+    }
 }
 }  // namespace
 
@@ -258,23 +280,7 @@ std::uint8_t* expr_compile(const char* text, std::uint8_t* out, std::uint8_t* li
 }
 
 int expr_item_fails(const std::uint8_t* item, unsigned char c) {
-    switch (*item & ~(REPEAT_STAR | REPEAT_COUNT)) {
-        case OP_CHAR:
-            return c != item[1];
-        case OP_ANY:
-            return c == 0;
-        case OP_CLASS: {
-            // A member that folds onto code 0 (such as 128) must not let a class step over the
-            // end of the subject.
-            if (c == 0) return 1;
-            const unsigned b = c & 0x7FU;
-            return ((item[1 + b / 8] >> (b % 8)) & 1U) == 0;
-        }
-        case OP_END_ANCHOR:
-            return c != 0;
-        default:
-            return 1;
-    }
+    return item_fails(item, c);
 }
 
 int expr_repeat_bounds(const std::uint8_t* item, int& minimum) {
@@ -287,53 +293,210 @@ int expr_repeat_bounds(const std::uint8_t* item, int& minimum) {
 // ---------------------------------------------------------------------------------------------
 // Matching.
 //
-// The matcher is the plain longest-first backtracker. Its only search points are the tries of
-// the code after a repeated item at each position the repetition can end; whether that code
-// matches from a given position depends on nothing else (the language has no back references
-// and group records never steer a match), so once such a try has failed it fails again. After a
-// few unremembered tries a search begins to remember failed (code, position) pairs, which keeps
-// the work polynomial without changing which match is found first.
+// The matcher is the plain longest-first backtracker. Whether the code from a repeated item on
+// matches at a given position depends on nothing but the two (the language has no back
+// references and group records never steer a match), so once such an attempt has failed it
+// fails every time. After a few unremembered attempts a search begins to remember failed
+// (item, position) pairs, which keeps the work polynomial without changing which match is found
+// first: only attempts that would fail are skipped.
+//
+// Two neighbours help as well. If the item matches the character at p, the repetition started
+// at p + 1 ends in the same run and tried every end that p would try except the floor at
+// p + minimum; once it is known to have failed only that floor is left. Likewise the repetition
+// started at p - 1 over a matching character tried every end that p would try except the top at
+// p + maximum: once it has failed only that top is left, and for '*', which has none, nothing.
 
 namespace {
 
 struct Search {
     const std::uint8_t* code = nullptr;  // start of the whole code, for memo keys
     const char* subject = nullptr;       // earliest position the search can see
-    int unremembered = 0;                // tries left before failures are remembered
+    int unremembered = 0;                // work left before failures are remembered
     bool remembering = false;
+    bool hopeless = false;  // the subject lacks what every match needs: give up
 };
+
+inline unsigned char at(const char* p) {
+    return static_cast<unsigned char>(*p);
+}
+
+// Count bytes of an item that has them.
+int count_size(std::uint8_t op) {
+    return single_character(op) && (op & REPEAT_COUNT) ? 2 : 0;
+}
 
 // Length of the code up to and including OP_END (or up to a code no item has).
 std::size_t code_length(const std::uint8_t* code) {
     const std::uint8_t* c = code;
     for (;;) {
-        int size = operand_size(*c);
+        const int size = operand_size(*c);
         if (size == 0) return static_cast<std::size_t>(c - code);
         if (*c == OP_END) return static_cast<std::size_t>(c - code) + 1;
-        if (single_character(*c) && (*c & REPEAT_COUNT)) size += 2;
-        c += size;
+        c += size + count_size(*c);
     }
+}
+
+// How many characters the item takes at least: 1 for a plain single-character item, the
+// minimum for a count, 0 for '*' and for everything else.
+int least_taken(const std::uint8_t* item) {
+    const std::uint8_t op = *item;
+    if (!single_character(op)) return 0;
+    if (op & REPEAT_COUNT) return item[operand_size(op)];
+    return (op & REPEAT_STAR) ? 0 : 1;
+}
+
+// The first item from code on that is not a group marker.
+const std::uint8_t* skip_markers(const std::uint8_t* code) {
+    while (*code == OP_GROUP || *code == OP_UNGROUP) code += 2;
+    return code;
+}
+
+// True when the code whose first non-marker item is guard certainly fails at q, from the
+// character there alone.
+inline bool cannot_start(const std::uint8_t* guard, const char* q) {
+    if (*guard == OP_END_ANCHOR) return *q != '\0';
+    return least_taken(guard) > 0 && item_fails(guard, at(q));
+}
+
+// A necessary condition for any match from p on: the items every match must take appear in the
+// subject in order (taken as early as possible), and the items between the last repetition and
+// a final '$' are the subject's last characters.
+bool could_match(const std::uint8_t* code, const char* p) {
+    const char* q = p;
+    const std::uint8_t* after_last_repeat = code;
+    for (const std::uint8_t* c = code; *c != OP_END; c += operand_size(*c) + count_size(*c)) {
+        if (operand_size(*c) == 0) return true;  // not code this compiler makes; let it run
+        if (*c & (REPEAT_STAR | REPEAT_COUNT))
+            after_last_repeat = c + operand_size(*c) + count_size(*c);
+        for (int n = least_taken(c); n > 0; --n) {
+            while (*q != '\0' && item_fails(c, at(q))) ++q;
+            if (*q == '\0') return false;
+            ++q;
+        }
+    }
+    // Plain items right before a closing '$' must be the last characters.
+    std::size_t tail = 0;
+    const std::uint8_t* c = after_last_repeat;
+    for (; *c != OP_END && *c != OP_END_ANCHOR; c += operand_size(*c)) {
+        if (*c != OP_GROUP && *c != OP_UNGROUP) ++tail;
+    }
+    if (*c != OP_END_ANCHOR || c[1] != OP_END || tail == 0) return true;
+    const std::size_t length = std::strlen(p);
+    if (tail > length) return false;
+    const char* t = p + length - tail;
+    for (c = after_last_repeat; *c != OP_END_ANCHOR; c += operand_size(*c)) {
+        if (*c != OP_GROUP && *c != OP_UNGROUP && item_fails(c, at(t++))) return false;
+    }
+    return true;
 }
 
 int match_here(Search& s, const char* p, const std::uint8_t* code);
 
-// One search point: the code after a repetition, tried from p.
-int try_rest(Search& s, const char* p, const std::uint8_t* rest) {
-    const auto key = static_cast<std::size_t>(rest - s.code);
-    const auto column = static_cast<std::size_t>(p - s.subject);
+// The repeated item at code, entered at p; rest is the code after it.
+int repeat_here(Search& s, const char* p, const std::uint8_t* code, const std::uint8_t* rest,
+                int minimum, int span) {
+    if (s.hopeless) return 0;
+    const std::size_t key = static_cast<std::size_t>(code - s.code);
+    const std::size_t column = static_cast<std::size_t>(p - s.subject);
+    FailMemo& memo = state.memo;
+    bool floor_only = false;
+    bool top_only = false;
     if (s.remembering) {
-        if (state.memo.known_failed(key, column)) return 0;
+        if (memo.known_failed(key, column)) return 0;
+        if (column > 0 && !item_fails(code, at(p - 1)) && memo.known_failed(key, column - 1)) {
+            if (span < 0) {
+                memo.mark_failed(key, column);
+                return 0;
+            }
+            top_only = true;
+        }
+        floor_only = !item_fails(code, at(p)) && memo.known_failed(key, column + 1);
     } else if (--s.unremembered < 0) {
-        state.memo.begin(code_length(s.code), std::strlen(s.subject) + 1);
+        // The search has grown: check once that a match is possible at all, then remember.
+        if (!could_match(s.code, s.subject)) {
+            s.hopeless = true;
+            return 0;
+        }
+        memo.begin(code_length(s.code), std::strlen(s.subject) + 1);
         s.remembering = true;
     }
-    if (match_here(s, p, rest)) return 1;
-    if (s.remembering) state.memo.mark_failed(key, column);
-    return 0;
-}
 
-inline unsigned char at(const char* p) {
-    return static_cast<unsigned char>(*p);
+    const char* q = p;
+    int i = 0;
+    for (; i < minimum && !item_fails(code, at(q)); ++i) ++q;
+    if (i < minimum) {
+        if (s.remembering) memo.mark_failed(key, column);
+        return 0;
+    }
+    const char* floor = q;
+    // Marks for later entries of this run (see below): up to which column they are known.
+    std::size_t mark_to = column;
+    if (!floor_only) {
+        // Consume; stop early at an end from which the same item entered later is known to
+        // have failed: the ends from there on have all been tried.
+        int left = span < 0 ? INT_MAX : span;
+        bool capped = false;
+        for (; left > 0 && !item_fails(code, at(q)); --left) {
+            ++q;
+            if (s.remembering &&
+                memo.known_failed(key, static_cast<std::size_t>(q - s.subject - minimum))) {
+                capped = true;
+                break;
+            }
+        }
+        if (capped) {
+            mark_to = static_cast<std::size_t>(q - s.subject - minimum) - 1;
+            if (top_only) {
+                memo.mark_failed(key, column);
+                return 0;
+            }
+            --q;
+        } else if (left > 0) {
+            mark_to = static_cast<std::size_t>(q - s.subject);
+        }
+    }
+    if (top_only) {
+        if (q - floor != span) {
+            memo.mark_failed(key, column);
+            return 0;
+        }
+        floor = q;
+        mark_to = column;
+    }
+    // Ends where the rest cannot even begin are passed over without a try: by its first
+    // character, or by what is remembered of it when it is itself a repetition.
+    const std::uint8_t* guard = skip_markers(rest);
+    const bool guard_remembered = guard == rest && (*guard & (REPEAT_STAR | REPEAT_COUNT)) != 0;
+    const std::size_t guard_key = static_cast<std::size_t>(guard - s.code);
+    if (*guard == OP_CHAR) {
+        const unsigned char x = guard[1];
+        for (;;) {
+            while (q != floor && at(q) != x) --q;
+            if (at(q) != x) break;
+            --s.unremembered;
+            if (match_here(s, q, rest)) return 1;
+            if (q == floor || s.hopeless) break;
+            --q;
+        }
+    } else {
+        const bool anchor = *guard == OP_END_ANCHOR;
+        const bool takes = least_taken(guard) > 0;
+        for (;; --q) {
+            if (!(anchor ? *q != '\0' : takes && item_fails(guard, at(q))) &&
+                !(s.remembering && guard_remembered &&
+                  memo.known_failed(guard_key, static_cast<std::size_t>(q - s.subject)))) {
+                --s.unremembered;
+                if (match_here(s, q, rest)) return 1;
+            }
+            if (q == floor || s.hopeless) break;
+        }
+    }
+    if (s.remembering) {
+        // Entered later in the same run, the item would try only ends tried here or ends already
+        // known to fail: the run's end is the same and its floor no lower.
+        for (std::size_t c = column; c <= mark_to; ++c) memo.mark_failed(key, c);
+    }
+    return 0;
 }
 
 int match_here(Search& s, const char* p, const std::uint8_t* code) {
@@ -348,19 +511,7 @@ int match_here(Search& s, const char* p, const std::uint8_t* code) {
                 span = expr_repeat_bounds(code, minimum);
                 rest += 2;
             }
-            for (int i = 0; i < minimum; ++i, ++p) {
-                if (expr_item_fails(code, at(p))) return 0;
-            }
-            const char* floor = p;
-            if (span < 0) {
-                while (!expr_item_fails(code, at(p))) ++p;
-            } else {
-                for (; span > 0 && !expr_item_fails(code, at(p)); --span) ++p;
-            }
-            for (;; --p) {
-                if (try_rest(s, p, rest)) return 1;
-                if (p == floor) return 0;
-            }
+            return repeat_here(s, p, code, rest, minimum, span);
         }
         switch (op) {
             case OP_GROUP:
@@ -377,7 +528,7 @@ int match_here(Search& s, const char* p, const std::uint8_t* code) {
             case OP_ANY:
             case OP_CLASS:
             case OP_END_ANCHOR:
-                if (expr_item_fails(code, at(p))) return 0;
+                if (item_fails(code, at(p))) return 0;
                 if (op != OP_END_ANCHOR) ++p;
                 code += operand_size(op);
                 break;
@@ -407,22 +558,43 @@ int expr_find(const char* subject, const std::uint8_t* code) {
         state.expr_match_start = subject;
         return match_here(s, subject, code);
     }
-    if (code[0] == OP_CHAR) {
-        const char first = static_cast<char>(code[1]);
-        for (const char* p = subject; *p != '\0'; ++p) {
-            if (*p == first && match_here(s, p, code)) {
+    // Every position is a candidate start, up to and including the terminator (an expression
+    // that can match nothing matches there); positions where the first item that must take a
+    // character cannot take it are passed over, which the plain literal case does by strchr.
+    const std::uint8_t* guard = skip_markers(code);
+    if ((*guard & ~(REPEAT_STAR | REPEAT_COUNT)) == OP_CHAR && least_taken(guard) > 0) {
+        const char first = static_cast<char>(guard[1]);
+        for (const char* p = std::strchr(subject, first); p != nullptr;
+             p = std::strchr(p + 1, first)) {
+            if (*p == '\0') break;
+            if (match_here(s, p, code)) {
                 state.expr_match_start = p;
                 return 1;
             }
+            if (s.hopeless) return 0;
+        }
+        return 0;
+    }
+    if (*guard == OP_CLASS ||
+        (*guard == (OP_CLASS | REPEAT_STAR | REPEAT_COUNT) && least_taken(guard) > 0)) {
+        // The class's own test, without the dispatch of the general loop below.
+        const std::uint8_t* map = guard + 1;
+        for (const char* p = subject; *p != '\0'; ++p) {
+            const unsigned b = at(p) & 0x7FU;
+            if (((map[b / 8] >> (b % 8)) & 1U) && match_here(s, p, code)) {
+                state.expr_match_start = p;
+                return 1;
+            }
+            if (s.hopeless) return 0;
         }
         return 0;
     }
     for (const char* p = subject;; ++p) {
-        if (match_here(s, p, code)) {
+        if (!cannot_start(guard, p) && match_here(s, p, code)) {
             state.expr_match_start = p;
             return 1;
         }
-        if (*p == '\0') return 0;
+        if (*p == '\0' || s.hopeless) return 0;
     }
 }
 

@@ -28,9 +28,9 @@ inline constexpr int kExprGroups = 8;
 inline constexpr int kExprClassBytes = 16;
 inline constexpr int kExprErrorCount = 11;
 
-// Backtracking calls a search makes before it starts remembering failed (item, position) pairs;
-// small searches never pay for the bookkeeping.
-inline constexpr int kExprMemoAfter = 64;
+// Work (repetitions entered plus the tries of what follows them) a search does before it starts
+// remembering failed (item, position) pairs; small searches never pay for the bookkeeping.
+inline constexpr int kExprMemoAfter = 8;
 
 // The engine's program-wide variables.
 struct ExprState {
@@ -40,7 +40,7 @@ struct ExprState {
     const char* expr_match_end = nullptr;
     std::array<const char*, kExprGroups> group_start{};
     std::array<const char*, kExprGroups> group_end{};
-    // How many backtracking calls go unremembered (0: remember from the first one).
+    // How much work goes unremembered (0: remember from the first repetition on).
     int memo_after = kExprMemoAfter;
     FailMemo memo;  // the matcher's scratch
 };

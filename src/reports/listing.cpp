@@ -21,11 +21,13 @@ std::string listing_file_name(const char* field) {
     return name;
 }
 
-bool write_listing(platform::TextFile& listing_file) {
-    bool ok = true;
-    for_each_current_record(
-        [&](const UserRecord&) { ok = listing_file.write(user_record_text(false)) && ok; });
-    return ok;
+platform::TextFile* listing_file = nullptr;
+
+bool write_listing(platform::TextFile& file) {
+    listing_file = &file;
+    for_each_current_record([](const UserRecord&) { format_user_record(false); });
+    listing_file = nullptr;
+    return !file.failed();
 }
 
 void list_records_to_file() {

@@ -10,11 +10,14 @@ namespace platform {
 class TextFile;
 }
 
+// The open listing file while a listing is written; format_user_record(false) writes to it.
+extern platform::TextFile* listing_file;
+
 // The name typed in the 12-position field, without the blanks that pad it.
 std::string listing_file_name(const char* field);
 
 // Writes each record of the current list, in order, to the open file. False on a write error.
-bool write_listing(platform::TextFile& listing_file);
+bool write_listing(platform::TextFile& file);
 
 // The "List Records" item and the Alt-F hot key.
 void list_records_to_file();

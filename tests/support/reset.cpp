@@ -6,6 +6,7 @@
 #include "app/record_browser.h"
 #include "app/startup_screen.h"
 #include "app/user_index.h"
+#include "pattern/expression.h"
 #include "reports/level_stats.h"
 #include "reports/protocol_stats.h"
 #include "reports/scratch_file.h"
@@ -37,13 +38,14 @@ platform::HeadlessBackend& reset_program_state(int rows, bool mono, bool mouse) 
     help_reset();
     selection_reset();
     name_search_reset();
+    expr_reset();
     breakdown_reset();
     level_stats_reset();
     user_index_reset();
     program_reset();
     startup_screen_reset();
     record_browser_reset();
-    scratch_file_state() = ScratchFileState{};
+    scratch_file_reset();
     file_pick_reset();
     file_view_reset();
     return ref;

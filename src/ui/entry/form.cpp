@@ -119,6 +119,8 @@ class Editor {
     void enter(FormField* f, int p);
     int place_position(FormField& f, Place place) const;
     int check(FormField& f);
+    // Checks the field being left; when it fails, editing resumes where the check says.
+    bool leave_current();
     bool change_to(FormField* target, Place place);
     bool change_vertical(bool up);
     bool finish();
@@ -203,12 +205,15 @@ int Editor::check(FormField& f) {
     return v >= 1 && v <= f.length ? v : 1;
 }
 
-bool Editor::change_to(FormField* target, Place place) {
+bool Editor::leave_current() {
     const int failed = check(field());
-    if (failed != 0) {
-        set_cursor(failed - 1);
-        return false;
-    }
+    if (failed == 0) return true;
+    set_cursor(failed - 1);
+    return false;
+}
+
+bool Editor::change_to(FormField* target, Place place) {
+    if (!leave_current()) return false;
     draw_field(form_, field(), form_.field_attr);
     insert_off();
     enter(target, place_position(*target, place));
@@ -216,11 +221,7 @@ bool Editor::change_to(FormField* target, Place place) {
 }
 
 bool Editor::change_vertical(bool up) {
-    const int failed = check(field());
-    if (failed != 0) {
-        set_cursor(failed - 1);
-        return false;
-    }
+    if (!leave_current()) return false;
     const int row = form_.cursor_row;
     const int col = form_.cursor_col;
     FormField* best = nullptr;
@@ -254,11 +255,7 @@ bool Editor::change_vertical(bool up) {
 }
 
 bool Editor::finish() {
-    const int failed = check(field());
-    if (failed != 0) {
-        set_cursor(failed - 1);
-        return false;
-    }
+    if (!leave_current()) return false;
     draw_field(form_, field(), form_.field_attr);
     insert_off();
     for (auto& f : form_.fields) {

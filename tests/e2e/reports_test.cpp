@@ -1,0 +1,208 @@
+// The statistics and the file viewer in the real program: the counts each breakdown shows for
+// a user file with known numbers, the scratch file of the level breakdown, and a file two
+// directories down chosen with the picker and paged through.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "sample_users.h"
+#include "support/program_e2e.h"
+
+namespace mirtal::test {
+namespace {
+
+// Eighteen users: protocol, times on and level of each.
+const char kProtocols[] = "AACFGKOWXXYZZZN z?";
+const int kTimesOn[18] = {0, 1, 2, 5, 6, 150, 151, -1, 10, 11, 20, 21, 30, 31, 40, 41, 50, 75};
+const int kLevels[18] = {10, 5, 10, 255, 7, 200, 100, 5, 10, 10, 0, 255, 7, 7, 100, 30, 30, 10};
+
+class ReportsE2E : public ProgramE2E {
+  protected:
+    void SetUp() override {
+        ProgramE2E::SetUp();
+        std::vector<UserRecord> v;
+        for (std::uint32_t i = 0; i < 18; ++i) {
+            UserRecord r = plain_user(i);
+            r.protocol = kProtocols[i];
+            r.times_on = static_cast<std::int16_t>(kTimesOn[i]);
+            r.security_level = static_cast<std::uint8_t>(kLevels[i]);
+            v.push_back(r);
+        }
+        write_users(v);
+    }
+    // From the main menu to the Statistics bar.
+    void open_statistics() {
+        session->send_keys({"s"});
+        ASSERT_TRUE(session->wait_for_text("Display protocol breakdown")) << session->capture();
+    }
+    // The rows of the pane from first to last, each cut to cols cells from col.
+    std::vector<std::string> block(int first, int last, int col, int cols) {
+        const std::string pane = session->capture();
+        std::vector<std::string> out;
+        for (int r = first; r <= last; ++r) out.push_back(pane_cells(pane, r, col, cols));
+        return out;
+    }
+};
+
+TEST_F(ReportsE2E, ProtocolBreakdown) {
+    TmuxSession& t = start();
+    open_statistics();
+    t.send_keys({"p"});
+    ASSERT_TRUE(t.wait_for_text("Protocol Breakdown")) << t.capture();
+    ASSERT_TRUE(t.wait_for_text("Other")) << t.capture();
+    // Window rows 6 to 21, columns 20 to 55: an empty first line, then the twelve counts.
+    const std::vector<std::string> want = {
+        "  Ascii (Non-Binary)       :    2", "  Xmodem-CRC (CRC)         :    1",
+        "  1K-XModem-G (Full Flow)  :    1", "  Ymodem-G                 :    1",
+        "  Kermit                   :    1", "  1K-Xmodem (Old Ymodem)   :    1",
+        "  WXmodem                  :    1", "  Xmodem (Checksum)        :    2",
+        "  Ymodem Batch             :    1", "  Zmodem                   :    3",
+        "  None                     :    1", "  Other                    :    3",
+    };
+    EXPECT_EQ(block(8, 19, 21, 33), want) << t.capture();
+    EXPECT_EQ(pane_cells(t.capture(), 7, 21, 34), std::string(34, ' '));
+    EXPECT_NE(pane_cells(t.capture(), 6, 20, 36).find("Protocol Breakdown"), std::string::npos);
+    // Other keys leave it up, and a hot key opens its dialog on top of it.
+    t.send_keys({"Enter", "x", "M-l"});
+    ASSERT_TRUE(t.wait_for_text("Level:")) << t.capture();
+    escape();
+    ASSERT_TRUE(wait_gone("Level:")) << t.capture();
+    EXPECT_EQ(block(8, 19, 21, 33), want) << t.capture();
+    escape();
+    ASSERT_TRUE(wait_gone("Protocol Breakdown")) << t.capture();
+    // Asked again, the same numbers.
+    t.send_keys({"p"});
+    ASSERT_TRUE(t.wait_for_text("Zmodem                   :    3")) << t.capture();
+    EXPECT_EQ(block(8, 19, 21, 33), want) << t.capture();
+    escape();
+    ASSERT_TRUE(wait_gone("Protocol Breakdown")) << t.capture();
+    escape();
+    ASSERT_TRUE(wait_gone("Display protocol breakdown")) << t.capture();
+    quit_from_main_menu();
+}
+
+TEST_F(ReportsE2E, UsageBreakdown) {
+    TmuxSession& t = start();
+    open_statistics();
+    t.send_keys({"u"});
+    ASSERT_TRUE(t.wait_for_text("User's Times On")) << t.capture();
+    ASSERT_TRUE(t.wait_for_text("More than 150")) << t.capture();
+    // Window rows 6 to 20, columns 25 to 49.
+    const std::vector<std::string> want = {
+        "  At least one :    3", "  2 to 5       :    2", "  6 to 10      :    2",
+        "  11 to 20     :    2", "  21 to 30     :    2", "  31 to 40     :    2",
+        "  41 to 50     :    2", "  51 to 75     :    1", "  76 to 100    :    0",
+        "  101 to 150   :    1", "  More than 150:    1",
+    };
+    EXPECT_EQ(block(8, 18, 26, 21), want) << t.capture();
+    escape();
+    ASSERT_TRUE(wait_gone("User's Times On")) << t.capture();
+    escape();
+    ASSERT_TRUE(wait_gone("Display protocol breakdown")) << t.capture();
+    quit_from_main_menu();
+}
+
+TEST_F(ReportsE2E, LevelBreakdownInTheViewerAndItsScratchFile) {
+    TmuxSession& t = start();
+    const std::string scratch = dir.file("sec_levl");
+    EXPECT_FALSE(std::filesystem::exists(scratch));
+    open_statistics();
+    t.send_keys({"l"});
+    ASSERT_TRUE(t.wait_for_text("Security Levels")) << t.capture();
+    ASSERT_TRUE(t.wait_for_text(" 255       2")) << t.capture();
+    // Eight levels: the window spans rows 6 to 15, columns 32 to 48, one line per level.
+    const std::vector<std::string> lines = {"   0       1", "   5       2", "   7       3",
+                                            "  10       5", "  30       2", " 100       2",
+                                            " 200       1", " 255       2"};
+    const std::string pane = t.capture();
+    EXPECT_NE(pane_cells(pane, 6, 32, 17).find("Security Levels"), std::string::npos) << pane;
+    for (int i = 0; i < 8; ++i) {
+        EXPECT_EQ(pane_cells(pane, 7 + i, 33, 15), lines[static_cast<std::size_t>(i)] + "   ")
+            << pane;
+    }
+    EXPECT_EQ(pane_cells(pane, 15, 32, 17).substr(0, 3), "└");
+    EXPECT_EQ(pane_cells(pane, 16, 32, 17).find("│"), std::string::npos) << pane;
+
+    // The scratch file lies in the working directory while the program runs.
+    std::string want;
+    for (const std::string& l : lines) want += l + "\r\n";
+    EXPECT_EQ(read_file(scratch), want);
+
+    escape();
+    ASSERT_TRUE(wait_gone("Security Levels")) << t.capture();
+    escape();
+    ASSERT_TRUE(wait_gone("Display protocol breakdown")) << t.capture();
+    EXPECT_TRUE(std::filesystem::exists(scratch));
+    // "Exit" ends the program, which removes it.
+    t.send_keys({"e"});
+    ASSERT_TRUE(t.wait_for_text("mirtal-exit=0")) << t.capture();
+    EXPECT_FALSE(std::filesystem::exists(scratch));
+}
+
+// The text of viewer line n (1-based) of the long file, as the file holds it.
+std::string long_line(int n) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "line %03d of the long file", n);
+    std::string s = buf;
+    // Line 50 is wider than the window.
+    if (n == 50) s += " " + std::string(80, '=') + "|end";
+    return s;
+}
+
+TEST_F(ReportsE2E, FileViewTwoDirectoriesDown) {
+    write_users({plain_user(0)});
+    std::filesystem::create_directories(dir.file("sub/dir"));
+    dir.write("sub/a.txt", "not this one\n");
+    std::string text;
+    for (int n = 1; n <= 100; ++n) text += long_line(n) + "\r\n";  // DOS line ends
+    dir.write("sub/dir/long.txt", text);
+
+    TmuxSession& t = start();
+    t.send_keys({"f"});
+    ASSERT_TRUE(t.wait_for_text(dir.path() + "/*.*")) << t.capture();
+    t.send_keys({"s", "Enter"});
+    ASSERT_TRUE(t.wait_for_text(dir.path() + "/sub/*.*")) << t.capture();
+    ASSERT_TRUE(t.wait_for_text("a.txt")) << t.capture();
+    t.send_keys({"d", "Enter"});
+    ASSERT_TRUE(t.wait_for_text(dir.path() + "/sub/dir/*.*")) << t.capture();
+    ASSERT_TRUE(t.wait_for_text("long.txt")) << t.capture();
+    t.send_keys({"l", "Enter"});
+    ASSERT_TRUE(t.wait_for_text(dir.path() + "/sub/dir/long.txt")) << t.capture();
+
+    // The whole screen: 23 rows of 78 columns between the frame.
+    auto shows_from = [&](int first) {
+        return t.wait_until([&](const std::string& pane) {
+            for (int r = 0; r < 23; ++r) {
+                std::string want = long_line(first + r).substr(0, 78);
+                want += std::string(78 - want.size(), ' ');
+                if (pane_cells(pane, 1 + r, 1, 78) != want) return false;
+            }
+            return true;
+        });
+    };
+    ASSERT_TRUE(shows_from(1)) << t.capture();
+    t.send_keys({"PageDown"});
+    EXPECT_TRUE(shows_from(24)) << t.capture();
+    t.send_keys({"PageDown"});
+    EXPECT_TRUE(shows_from(47)) << t.capture();  // line 50 cut at the frame
+    t.send_keys({"PageUp"});
+    EXPECT_TRUE(shows_from(24)) << t.capture();
+    t.send_keys({"End"});
+    EXPECT_TRUE(shows_from(78)) << t.capture();
+    t.send_keys({"PageUp"});
+    EXPECT_TRUE(shows_from(55)) << t.capture();
+    t.send_keys({"Up"});
+    EXPECT_TRUE(shows_from(54)) << t.capture();
+    t.send_keys({"Home"});
+    EXPECT_TRUE(shows_from(1)) << t.capture();
+    escape();
+    ASSERT_TRUE(wait_gone("long.txt")) << t.capture();
+    quit_from_main_menu();
+}
+
+}  // namespace
+}  // namespace mirtal::test

@@ -1,0 +1,123 @@
+#include "support/program_e2e.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <sstream>
+#include <thread>
+
+#include "sample_users.h"
+
+namespace mirtal::test {
+
+std::string program_path() {
+    const char* dir = std::getenv("MIRTAL_BUILD_DIR");
+    return dir ? std::string(dir) + "/mirtal" : std::string("mirtal");
+}
+
+std::string pane_row(const std::string& pane, int r) {
+    std::istringstream in(pane);
+    std::string line;
+    for (int i = 0; i <= r; ++i) {
+        if (!std::getline(in, line)) return "";
+    }
+    return line;
+}
+
+std::string pane_cells(const std::string& pane, int r, int col, int cols) {
+    const std::string line = pane_row(pane, r);
+    std::string out;
+    int cell = 0;
+    for (std::size_t i = 0; i < line.size(); ++cell) {
+        std::size_t len = 1;
+        const auto c = static_cast<unsigned char>(line[i]);
+        if (c >= 0xF0)
+            len = 4;
+        else if (c >= 0xE0)
+            len = 3;
+        else if (c >= 0xC0)
+            len = 2;
+        if (cell >= col && cell < col + cols) out.append(line, i, len);
+        i += len;
+    }
+    return out;
+}
+
+bool same_cells(const PaneGrid& a, const PaneGrid& b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t r = 0; r < a.size(); ++r) {
+        if (a[r].size() != b[r].size()) return false;
+        for (std::size_t c = 0; c < a[r].size(); ++c) {
+            const PaneCell& x = a[r][c];
+            const PaneCell& y = b[r][c];
+            if (x.glyph != y.glyph || x.fg != y.fg || x.bg != y.bg || x.bold != y.bold ||
+                x.blink != y.blink)
+                return false;
+        }
+    }
+    return true;
+}
+
+std::string browser_title(int record, int total) {
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "record: %4d  total: %4d", record, total);
+    return buf;
+}
+
+UserRecord plain_user(std::uint32_t n) {
+    UserRecord r = tools::sample_user(7, n);
+    r.times_on = static_cast<std::int16_t>(n + 1);
+    r.download_count = static_cast<std::int16_t>(n % 100);
+    r.upload_count = static_cast<std::int16_t>(n % 50);
+    r.security_level = 10;
+    r.protocol = 'X';
+    tools::double_to_mbf(1000.0 * (n + 1), r.download_bytes);
+    tools::double_to_mbf(100.0 * (n + 1), r.upload_bytes);
+    tools::put_field(r.last_on_date, sizeof r.last_on_date, "880101");
+    return r;
+}
+
+std::string name_of(const UserRecord& r) {
+    return std::string(r.user_name, sizeof r.user_name);
+}
+
+void ProgramE2E::SetUp() {
+    ASSERT_EQ(::access(program_path().c_str(), X_OK), 0) << program_path() << " is not built";
+}
+
+void ProgramE2E::write_users(const std::vector<UserRecord>& records) {
+    users = records;
+    std::string bytes;
+    for (const UserRecord& r : records) bytes.append(reinterpret_cast<const char*>(&r), sizeof r);
+    dir.write("users", bytes);
+}
+
+TmuxSession& ProgramE2E::start() {
+    const std::string command = "cd " + shell_quote(dir.path()) +
+                                " && env LANG=C.UTF-8 LC_ALL= " + shell_quote(program_path()) +
+                                " users; echo \"mirtal-exit=$?\"; exec cat";
+    session = std::make_unique<TmuxSession>(command);
+    EXPECT_TRUE(session->wait_for_text("Select function.")) << session->capture();
+    return *session;
+}
+
+void ProgramE2E::escape() {
+    session->send_keys({"Escape"});
+    // Longer than the decoder's Esc delay, so that the next key is not read as Alt-key.
+    std::this_thread::sleep_for(std::chrono::milliseconds(120));
+}
+
+bool ProgramE2E::wait_gone(const std::string& text, std::chrono::milliseconds timeout) {
+    return session->wait_until(
+        [&](const std::string& pane) { return pane.find(text) == std::string::npos; }, timeout);
+}
+
+void ProgramE2E::quit_from_main_menu() {
+    ASSERT_TRUE(session->wait_for_text("Select function.")) << session->capture();
+    escape();
+    ASSERT_TRUE(session->wait_for_text("mirtal-exit=0")) << session->capture();
+    EXPECT_EQ(session->format("#{alternate_on} #{cursor_flag}"), "0 1");
+}
+
+}  // namespace mirtal::test

@@ -1,0 +1,59 @@
+// The real program in tmux for end-to-end tests: a user file built by the test in a fresh
+// working directory, the program started on it, and small readers for what the pane shows.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/user_record.h"
+#include "support/temp_dir.h"
+#include "support/tmux.h"
+
+namespace mirtal::test {
+
+// The program built beside the tests (ctest names the build directory in MIRTAL_BUILD_DIR).
+std::string program_path();
+
+// Row r of a captured pane ("" past its end).
+std::string pane_row(const std::string& pane, int r);
+// cols characters of a pane row from col, counted in screen cells (glyphs, not bytes).
+std::string pane_cells(const std::string& pane, int r, int col, int cols);
+
+// Two captures with the same glyphs and colours in every cell.
+bool same_cells(const PaneGrid& a, const PaneGrid& b);
+
+// The browser title for a zero-based record number and a total.
+std::string browser_title(int record, int total);
+
+// A record whose browser lines fit the window: sample text fields, the numbers set plainly.
+UserRecord plain_user(std::uint32_t n);
+// A 25-character blank-padded name as it stands in the record.
+std::string name_of(const UserRecord& r);
+
+class ProgramE2E : public ::testing::Test {
+  protected:
+    void SetUp() override;
+
+    // Writes the user file "users" into the working directory.
+    void write_users(const std::vector<UserRecord>& records);
+    // Starts the program on "users" with the working directory as its current directory and
+    // waits for the main menu.
+    TmuxSession& start();
+    // Esc, then the short gap that tells the key decoder it came alone.
+    void escape();
+    // Waits until the pane no longer shows text.
+    bool wait_gone(const std::string& text,
+                   std::chrono::milliseconds timeout = std::chrono::seconds(5));
+    // Esc on the main menu ends the program: exit status 0 and the normal screen back.
+    void quit_from_main_menu();
+
+    TempDir dir;
+    std::vector<UserRecord> users;
+    std::unique_ptr<TmuxSession> session;
+};
+
+}  // namespace mirtal::test
