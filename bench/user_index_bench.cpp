@@ -4,31 +4,16 @@
 #include <unistd.h>
 
 #include <cstdio>
-#include <filesystem>
-#include <map>
 #include <string>
 #include <vector>
 
 #include "app/user_index.h"
-#include "sample_users.h"
+#include "bench_support.h"
 
 namespace {
 
-const std::string& user_file(std::int64_t records) {
-    static std::map<std::int64_t, std::string> files;
-    auto it = files.find(records);
-    if (it != files.end()) return it->second;
-    const std::string path = (std::filesystem::temp_directory_path() /
-                              ("mirtal-bench-users-" + std::to_string(records)))
-                                 .string();
-    if (!std::filesystem::exists(path) ||
-        std::filesystem::file_size(path) != static_cast<std::uintmax_t>(records) * 400)
-        mirtal::tools::write_sample_user_file(path, static_cast<std::uint32_t>(records), 1);
-    return files[records] = path;
-}
-
 void BM_UserIndexLoad(benchmark::State& state) {
-    const std::string& path = user_file(state.range(0));
+    const std::string& path = mirtal::bench::user_file(static_cast<std::uint32_t>(state.range(0)));
     std::string error;
     for (auto _ : state) {
         mirtal::user_file_open(path, error);
@@ -41,7 +26,7 @@ void BM_UserIndexLoad(benchmark::State& state) {
 
 // The reference: open the file and read it through once in large blocks.
 void BM_SequentialRead(benchmark::State& state) {
-    const std::string& path = user_file(state.range(0));
+    const std::string& path = mirtal::bench::user_file(static_cast<std::uint32_t>(state.range(0)));
     std::vector<char> block(256 * 400);
     for (auto _ : state) {
         const int fd = ::open(path.c_str(), O_RDONLY);

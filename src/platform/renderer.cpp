@@ -1,6 +1,7 @@
 #include "platform/renderer.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstdio>
 
 #include "platform/cp437.h"
@@ -54,8 +55,8 @@ void append_param(std::string& out, int value, bool& first) {
     if (!first) out += ';';
     first = false;
     char buf[8];
-    std::snprintf(buf, sizeof buf, "%d", value);
-    out += buf;
+    const auto end = std::to_chars(buf, buf + sizeof buf, value).ptr;
+    out.append(buf, end);
 }
 
 // SGR that turns from (attr of) `from` to `to`; from < 0 means unknown.
@@ -86,21 +87,134 @@ void append_sgr(std::string& out, int from, std::uint8_t to, ColourMode colours)
     out += 'm';
 }
 
-void append_move(std::string& out, TerminalScreen& s, int row, int col) {
-    char buf[32];
-    if (s.row != row) {
-        if (col == 0) {
-            std::snprintf(buf, sizeof buf, "\x1b[%dH", row + 1);
-        } else {
-            std::snprintf(buf, sizeof buf, "\x1b[%d;%dH", row + 1, col + 1);
+int digits(int value) {
+    return value < 10 ? 1 : value < 100 ? 2 : 3;
+}
+
+// Length of ESC [ value final, the value left out when it is 1.
+std::size_t csi_size(int value) {
+    return value == 1 ? 3 : 3 + static_cast<std::size_t>(digits(value));
+}
+
+void append_number(std::string& out, int value) {
+    char buf[4];
+    int n = 0;
+    do {
+        buf[n++] = static_cast<char>('0' + value % 10);
+        value /= 10;
+    } while (value > 0);
+    while (n > 0) out += buf[--n];
+}
+
+void append_csi(std::string& out, int value, char final) {
+    out += "\x1b[";
+    if (value != 1) append_number(out, value);
+    out += final;
+}
+
+// How the cursor gets from where the terminal has it to row, col: an absolute move, or a row
+// part (up, down or to a row) and a column part (carriage return, left, right or to a column),
+// each left out when the cursor is already there. The shortest is chosen.
+struct CursorMove {
+    enum Row { row_none, row_down, row_up, row_to } row_part = row_none;
+    enum Col { col_none, col_return, col_right, col_left, col_to } col_part = col_none;
+    bool absolute = true;
+    std::size_t size = 0;
+};
+
+CursorMove plan_move(const TerminalScreen& s, int row, int col) {
+    CursorMove m;
+    m.size = col == 0 ? 3 + static_cast<std::size_t>(digits(row + 1))
+                      : 4 + static_cast<std::size_t>(digits(row + 1) + digits(col + 1));
+    if (s.row < 0) return m;
+    CursorMove rel;
+    rel.absolute = false;
+    std::size_t rows = 0;
+    if (row != s.row) {
+        rel.row_part = row > s.row ? CursorMove::row_down : CursorMove::row_up;
+        rows = csi_size(row > s.row ? row - s.row : s.row - row);
+        if (csi_size(row + 1) < rows) {
+            rel.row_part = CursorMove::row_to;
+            rows = csi_size(row + 1);
         }
-        out += buf;
-    } else if (s.col != col) {
-        std::snprintf(buf, sizeof buf, "\x1b[%dG", col + 1);
-        out += buf;
     }
+    std::size_t cols = 0;
+    if (s.col != col) {
+        if (col == 0) {
+            rel.col_part = CursorMove::col_return;
+            cols = 1;
+        } else {
+            rel.col_part = CursorMove::col_to;
+            cols = csi_size(col + 1);
+            if (s.col >= 0) {
+                const std::size_t by = csi_size(col > s.col ? col - s.col : s.col - col);
+                if (by < cols) {
+                    rel.col_part = col > s.col ? CursorMove::col_right : CursorMove::col_left;
+                    cols = by;
+                }
+            }
+        }
+    }
+    rel.size = rows + cols;
+    return rel.size < m.size ? rel : m;
+}
+
+void append_planned_move(std::string& out, const TerminalScreen& s, const CursorMove& m, int row,
+                         int col) {
+    if (m.absolute) {
+        out += "\x1b[";
+        append_number(out, row + 1);
+        if (col != 0) {
+            out += ';';
+            append_number(out, col + 1);
+        }
+        out += 'H';
+        return;
+    }
+    switch (m.row_part) {
+        case CursorMove::row_none:
+            break;
+        case CursorMove::row_down:
+            append_csi(out, row - s.row, 'B');
+            break;
+        case CursorMove::row_up:
+            append_csi(out, s.row - row, 'A');
+            break;
+        case CursorMove::row_to:
+            append_csi(out, row + 1, 'd');
+            break;
+    }
+    switch (m.col_part) {
+        case CursorMove::col_none:
+            break;
+        case CursorMove::col_return:
+            out += '\r';
+            break;
+        case CursorMove::col_right:
+            append_csi(out, col - s.col, 'C');
+            break;
+        case CursorMove::col_left:
+            append_csi(out, s.col - col, 'D');
+            break;
+        case CursorMove::col_to:
+            append_csi(out, col + 1, 'G');
+            break;
+    }
+}
+
+void append_move(std::string& out, TerminalScreen& s, int row, int col) {
+    if (s.row != row || s.col != col) append_planned_move(out, s, plan_move(s, row, col), row, col);
     s.row = row;
     s.col = col;
+}
+
+bool is_blank(std::uint16_t cell) {
+    const auto ch = cell & 0xFF;
+    return ch == ' ' || ch == 0;
+}
+
+std::size_t glyph_size(std::uint8_t ch, const RenderOptions& options) {
+    return options.utf8 ? cp437_utf8(ch).size() : 1;
 }
 
 }  // namespace
@@ -125,20 +239,78 @@ std::string render(TerminalScreen& s, const std::uint16_t* cells, int rows,
         s.row = 0;
         s.col = 0;
     }
+    const bool may_erase = options.erase_fills && options.colours != ColourMode::none;
     for (int r = 0; r < rows; ++r) {
-        for (int c = 0; c < kCols; ++c) {
-            const std::size_t at =
-                static_cast<std::size_t>(r) * kCols + static_cast<std::size_t>(c);
-            const std::uint16_t cell = cells[at];
-            if (!full && s.cells[at] == cell) continue;
-            s.cells[at] = cell;
+        const std::uint16_t* want = cells + static_cast<std::size_t>(r) * kCols;
+        std::uint16_t* have = s.cells.data() + static_cast<std::size_t>(r) * kCols;
+        auto changed = [&](int c) { return full || have[c] != want[c]; };
+        int c = 0;
+        for (;;) {
+            while (c < kCols && !changed(c)) ++c;
+            if (c == kCols) break;
+            // Unchanged cells between the cursor and the next change: writing them again can
+            // be shorter than moving over them.
+            if (s.row == r && s.col >= 0 && s.col < c) {
+                std::size_t rewrite = 0;
+                bool same_attr = true;
+                // No move is longer than a dozen bytes: a longer gap is never written again.
+                for (int g = s.col; g < c && same_attr && rewrite <= 12; ++g) {
+                    same_attr = (want[g] >> 8) == s.attr;
+                    rewrite += glyph_size(static_cast<std::uint8_t>(want[g] & 0xFF), options);
+                }
+                const CursorMove move = plan_move(s, r, c);
+                if (same_attr && rewrite <= move.size) {
+                    for (int g = s.col; g < c; ++g) {
+                        const auto ch = static_cast<std::uint8_t>(want[g] & 0xFF);
+                        if (options.utf8) {
+                            out += cp437_utf8(ch);
+                        } else {
+                            out += cp437_ascii(ch);
+                        }
+                    }
+                } else {
+                    append_planned_move(out, s, move, r, c);
+                }
+                s.col = c;
+            }
             append_move(out, s, r, c);
-            const auto attr = static_cast<std::uint8_t>(cell >> 8);
+            const auto attr = static_cast<std::uint8_t>(want[c] >> 8);
+            if (may_erase && is_blank(want[c])) {
+                // A run of blanks in one attribute, up to its last changed cell: erased with
+                // ECH, or to the end of the row with EL, when that is shorter than the blanks
+                // and the move that ECH (which leaves the cursor) needs afterwards.
+                int end = c;
+                int last_changed = c;
+                while (end < kCols && want[end] == want[c]) {
+                    if (changed(end)) last_changed = end;
+                    ++end;
+                }
+                const int count = last_changed - c + 1;
+                std::string erase;
+                if (end == kCols) {
+                    erase = "\x1b[K";
+                } else {
+                    append_csi(erase, count, 'X');
+                }
+                const std::size_t after = end == kCols ? 0 : 4;
+                if (erase.size() + after < static_cast<std::size_t>(count)) {
+                    if (s.attr != attr) {
+                        append_sgr(out, s.attr, attr, options.colours);
+                        s.attr = attr;
+                    }
+                    out += erase;
+                    const int upto = end == kCols ? kCols : last_changed + 1;
+                    for (int e = c; e < upto; ++e) have[e] = want[e];
+                    c = upto;
+                    continue;
+                }
+            }
+            have[c] = want[c];
             if (s.attr != attr) {
                 append_sgr(out, s.attr, attr, options.colours);
                 s.attr = attr;
             }
-            const auto ch = static_cast<std::uint8_t>(cell & 0xFF);
+            const auto ch = static_cast<std::uint8_t>(want[c] & 0xFF);
             if (options.utf8) {
                 out += cp437_utf8(ch);
             } else {
@@ -147,6 +319,7 @@ std::string render(TerminalScreen& s, const std::uint16_t* cells, int rows,
             // With autowrap off the cursor stays on the last column, so its place after the
             // last cell is not simply one further.
             s.col = c + 1 < kCols ? c + 1 : -1;
+            ++c;
         }
     }
 

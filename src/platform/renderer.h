@@ -20,6 +20,10 @@ struct RenderOptions {
     ColourMode colours = ColourMode::sixteen;
     bool utf8 = true;            // CP437 as UTF-8; otherwise ASCII stand-ins
     bool linux_console = false;  // cursor shape with ESC [ ? N c instead of DECSCUSR
+    // The terminal erases (ECH, EL) in the current background colour ("bce"), so runs of
+    // blanks may be erased instead of written. Never used without colours, where a blank can
+    // be in reverse video.
+    bool erase_fills = false;
 };
 
 struct CursorState {

@@ -321,6 +321,10 @@ TerminalConfig terminal_config_from_environment() {
     } else {
         c.render.colours = ColourMode::sixteen;
     }
+    // Terminals known to erase in the current background colour. GNU screen does not by
+    // default, and a terminal it does not know may not either: those get every blank written.
+    c.render.erase_fills = starts_with(term_name, "xterm") || starts_with(term_name, "tmux") ||
+                           starts_with(term_name, "rxvt") || c.render.linux_console;
     c.esc_delay_ms = esc_delay_ms(std::getenv("ESCDELAY"));
     return c;
 }

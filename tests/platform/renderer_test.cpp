@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <vector>
+
+#include "platform/cp437.h"
 
 namespace mirtal::platform {
 namespace {
@@ -17,6 +20,183 @@ struct Frame {
             static_cast<std::uint16_t>(attr << 8 | ch);
     }
 };
+
+// A terminal that understands what the renderer may send (80 columns, autowrap off, erases in
+// the current background), so that tests can check what the screen shows, not which bytes.
+struct Pen {
+    int fg = 39, bg = 49;
+    bool bold = false, underline = false, blink = false, reverse = false;
+};
+
+struct ModelCell {
+    char32_t glyph = U' ';
+    Pen pen;
+};
+
+class ModelTerminal {
+  public:
+    explicit ModelTerminal(int rows) : rows_(rows), cells_(static_cast<std::size_t>(rows) * 80) {}
+
+    void feed(const std::string& bytes) {
+        for (std::size_t i = 0; i < bytes.size();) {
+            const auto b = static_cast<unsigned char>(bytes[i]);
+            if (b == 0x1b) {
+                i = escape(bytes, i + 1);
+            } else if (b == '\r') {
+                col_ = 0;
+                ++i;
+            } else {
+                ASSERT_GE(b, 0x20u) << "control byte " << int(b);
+                char32_t cp = b;
+                int more = b >= 0xF0 ? 3 : b >= 0xE0 ? 2 : b >= 0xC0 ? 1 : 0;
+                if (more) cp = b & (0x3F >> more);
+                for (++i; more > 0; --more, ++i)
+                    cp = (cp << 6) | (static_cast<unsigned char>(bytes[i]) & 0x3F);
+                at(row_, col_) = ModelCell{cp, pen_};
+                if (col_ < 79) ++col_;  // autowrap off: the last column keeps the cursor
+            }
+        }
+    }
+    const ModelCell& cell(int row, int col) const {
+        return cells_[static_cast<std::size_t>(row) * 80 + col];
+    }
+    int row() const { return row_; }
+    int col() const { return col_; }
+
+  private:
+    ModelCell& at(int row, int col) { return cells_[static_cast<std::size_t>(row) * 80 + col]; }
+
+    std::size_t escape(const std::string& bytes, std::size_t i) {
+        EXPECT_EQ(bytes[i], '[');
+        ++i;
+        std::string params;
+        while (i < bytes.size() && (bytes[i] < 0x40 || bytes[i] > 0x7E)) params += bytes[i++];
+        const char final = bytes[i++];
+        if (!params.empty() && (params[0] == '?' || params.back() == ' ')) return i;  // modes
+        std::vector<int> p;
+        std::size_t at_param = 0;
+        do {
+            const std::size_t semi = params.find(';', at_param);
+            const std::string one = params.substr(at_param, semi - at_param);
+            p.push_back(one.empty() ? -1 : std::stoi(one));
+            at_param = semi == std::string::npos ? semi : semi + 1;
+        } while (at_param != std::string::npos);
+        const int n = p[0] < 1 ? 1 : p[0];
+        switch (final) {
+            case 'H':
+                row_ = n - 1;
+                col_ = p.size() > 1 && p[1] > 0 ? p[1] - 1 : 0;
+                break;
+            case 'A':
+                row_ -= n;
+                break;
+            case 'B':
+                row_ += n;
+                break;
+            case 'C':
+                col_ += n;
+                break;
+            case 'D':
+                col_ -= n;
+                break;
+            case 'G':
+                col_ = n - 1;
+                break;
+            case 'd':
+                row_ = n - 1;
+                break;
+            case 'X':
+                for (int c = col_; c < col_ + n && c < 80; ++c) at(row_, c) = blank();
+                break;
+            case 'K':
+                EXPECT_LT(p[0], 1);
+                for (int c = col_; c < 80; ++c) at(row_, c) = blank();
+                break;
+            case 'J':
+                EXPECT_EQ(p[0], 2);
+                for (ModelCell& c : cells_) c = blank();
+                break;
+            case 'm':
+                sgr(p);
+                break;
+            default:
+                ADD_FAILURE() << "unexpected sequence ending " << final;
+        }
+        EXPECT_TRUE(row_ >= 0 && row_ < rows_ && col_ >= 0 && col_ < 80)
+            << "cursor off the screen at " << row_ << "," << col_;
+        return i;
+    }
+    // Erasing fills with the current background only.
+    ModelCell blank() const {
+        ModelCell c;
+        c.pen.bg = pen_.bg;
+        return c;
+    }
+    void sgr(const std::vector<int>& p) {
+        for (int v : p) {
+            if (v <= 0)
+                pen_ = Pen{};
+            else if (v == 1)
+                pen_.bold = true;
+            else if (v == 4)
+                pen_.underline = true;
+            else if (v == 5)
+                pen_.blink = true;
+            else if (v == 7)
+                pen_.reverse = true;
+            else if (v == 22)
+                pen_.bold = false;
+            else if (v == 24)
+                pen_.underline = false;
+            else if (v == 25)
+                pen_.blink = false;
+            else if (v == 27)
+                pen_.reverse = false;
+            else if ((v >= 30 && v <= 37) || (v >= 90 && v <= 97))
+                pen_.fg = v;
+            else if (v >= 40 && v <= 47)
+                pen_.bg = v;
+            else
+                ADD_FAILURE() << "unexpected SGR " << v;
+        }
+    }
+
+    int rows_;
+    std::vector<ModelCell> cells_;
+    Pen pen_;
+    int row_ = 0, col_ = 0;
+};
+
+// What a cell in a PC attribute must look like: the pen of the attribute's SGR from scratch.
+Pen pen_of(std::uint8_t attr, ColourMode colours) {
+    ModelTerminal t(1);
+    t.feed(sgr_for_attr(attr, colours) + "x");
+    return t.cell(0, 0).pen;
+}
+
+// Compares the model's screen with the frame; a blank only needs its background (and, without
+// colours, its reverse video and underline).
+::testing::AssertionResult shows(const ModelTerminal& t, const Frame& f, const RenderOptions& o) {
+    for (int r = 0; r < kRows; ++r) {
+        for (int c = 0; c < 80; ++c) {
+            const std::uint16_t cell = f.cells[static_cast<std::size_t>(r * 80 + c)];
+            const auto ch = static_cast<std::uint8_t>(cell & 0xFF);
+            const char32_t glyph =
+                o.utf8 ? cp437_to_unicode(ch) : static_cast<char32_t>(cp437_ascii(ch));
+            const Pen want = pen_of(static_cast<std::uint8_t>(cell >> 8), o.colours);
+            const ModelCell& got = t.cell(r, c);
+            const bool blank = glyph == U' ';
+            const bool same = got.glyph == glyph && got.pen.bg == want.bg &&
+                              got.pen.reverse == want.reverse &&
+                              got.pen.underline == want.underline &&
+                              (blank || (got.pen.fg == want.fg && got.pen.bold == want.bold &&
+                                         got.pen.blink == want.blink));
+            if (!same)
+                return ::testing::AssertionFailure() << "cell " << r << "," << c << " differs";
+        }
+    }
+    return ::testing::AssertionSuccess();
+}
 
 const CursorState kHidden{0, 0, false, false};
 
@@ -39,9 +219,10 @@ TEST(Renderer, FirstFrameDrawsEverything) {
     f.put(24, 79, 0x1F, 'Z');
     const std::string out = render(screen, f.cells.data(), kRows, kHidden, {});
     EXPECT_EQ(out.rfind("\x1b[0m\x1b[H\x1b[2J\x1b[0;37;40m", 0), 0u);
-    // Every row starts with one cursor move; the blanks follow without any.
+    // Every row starts with one cursor move (the shortest: down and back for the lower ones);
+    // the blanks follow without any.
     EXPECT_NE(out.find("\x1b[2H" + std::string(80, ' ')), std::string::npos);
-    EXPECT_NE(out.find("\x1b[25H" + std::string(79, ' ') + "\x1b[97;44mZ"), std::string::npos);
+    EXPECT_NE(out.find("\x1b[B\r" + std::string(79, ' ') + "\x1b[97;44mZ"), std::string::npos);
     EXPECT_NE(out.find("\x1b[?25l"), std::string::npos);
 }
 
@@ -55,10 +236,52 @@ TEST(Renderer, OneChangedCellIsOneMoveAndOneCell) {
     Drawn d;
     d.frame.put(10, 20, 0x07, 'X');
     EXPECT_EQ(d.next(), "\x1b[11;21HX");
-    // The same row again: a column move only, and none for the cell right after.
+    // The same row again: a column move only (to the right from the cursor), and none for the
+    // cell right after.
     d.frame.put(10, 30, 0x07, 'Y');
     d.frame.put(10, 31, 0x07, 'Z');
-    EXPECT_EQ(d.next(), "\x1b[31GYZ");
+    EXPECT_EQ(d.next(), "\x1b[9CYZ");
+    // A few unchanged cells in the same attribute are written again instead of moved over.
+    d.frame.put(10, 34, 0x07, 'W');
+    EXPECT_EQ(d.next(), "  W");
+    // Not so when they need another attribute.
+    d.frame.put(10, 35, 0x1F, 'Q');
+    d.frame.put(10, 37, 0x07, 'R');
+    EXPECT_EQ(d.next(), "\x1b[97;44mQ\x1b[C\x1b[37;40mR");
+    // Other rows: the shortest of an absolute move and a row plus a column move.
+    d.frame.put(2, 0, 0x07, 'U');
+    d.frame.put(11, 38, 0x07, 'S');
+    d.frame.put(20, 38, 0x07, 'T');
+    d.frame.put(21, 39, 0x07, 'V');
+    EXPECT_EQ(d.next(), "\x1b[3HU\x1b[12;39HS\x1b[9B\x1b[DT\x1b[BV");
+}
+
+TEST(Renderer, BlankRunsAreErasedWhereTheTerminalFillsWithTheBackground) {
+    RenderOptions o;
+    o.erase_fills = true;
+    Drawn d(o);
+    for (int c = 0; c < 80; ++c) d.frame.put(3, c, 0x1F, 'x');
+    d.next();
+    // Thirty blanks amid the row: ECH, which leaves the cursor, then a move on.
+    for (int c = 10; c < 40; ++c) d.frame.put(3, c, 0x1F, ' ');
+    d.frame.put(3, 41, 0x1F, 'y');
+    EXPECT_EQ(d.next(), "\x1b[11G\x1b[30X\x1b[42Gy");
+    // Blanks to the end of the row: EL; a short run is written.
+    for (int c = 50; c < 80; ++c) d.frame.put(3, c, 0x1F, ' ');
+    d.frame.put(5, 0, 0x1F, ' ');
+    d.frame.put(5, 1, 0x1F, ' ');
+    EXPECT_EQ(d.next(), "\x1b[8C\x1b[K\x1b[6H  ");
+
+    // Never without colours, where a blank may be in reverse video; nor where the terminal is
+    // not known to fill.
+    for (const RenderOptions& other : {RenderOptions{ColourMode::none, true, false, true},
+                                       RenderOptions{ColourMode::sixteen, true, false, false}}) {
+        Drawn n(other);
+        for (int c = 0; c < 80; ++c) n.frame.put(3, c, 0x70, ' ');
+        EXPECT_EQ(n.next().find("\x1b[K"), std::string::npos);
+        for (int c = 0; c < 80; ++c) n.frame.put(3, c, 0x07, ' ');
+        EXPECT_EQ(n.next().find("X"), std::string::npos);
+    }
 }
 
 TEST(Renderer, AttributesChangeOnlyWhereTheyDiffer) {
@@ -69,6 +292,47 @@ TEST(Renderer, AttributesChangeOnlyWhereTheyDiffer) {
     d.frame.put(5, 3, 0x4E, 'D');  // yellow on red: background only, blink off
     d.frame.put(5, 4, 0x4E, 'E');  // nothing
     EXPECT_EQ(d.next(), "\x1b[6H\x1b[97;44mA\x1b[93mB\x1b[5mC\x1b[25;41mDE");
+}
+
+// Random frames, one after another, in every mode: each time the terminal must show the frame
+// and have the cursor where it was asked to be.
+TEST(Renderer, RandomFramesShowExactlyOnAModelTerminal) {
+    const RenderOptions modes[] = {{ColourMode::sixteen, true, false, true},
+                                   {ColourMode::sixteen, true, false, false},
+                                   {ColourMode::eight, true, true, true},
+                                   {ColourMode::none, true, false, true},
+                                   {ColourMode::sixteen, false, false, true}};
+    const std::uint8_t attrs[] = {0x07, 0x1F, 0x1E, 0x70, 0x9E, 0x4F, 0x01, 0x08, 0x17};
+    const std::uint8_t glyphs[] = {' ', ' ', ' ', 0, 'a', 'Z', 0xC9, 0xCD, 0xB1, 0x01, 0xFF};
+    for (const RenderOptions& o : modes) {
+        std::mt19937 rng(7);
+        TerminalScreen screen;
+        ModelTerminal t(kRows);
+        Frame f;
+        for (int frame = 0; frame < 300; ++frame) {
+            // A few rectangles of one attribute, filled with one glyph or random ones.
+            for (int k = static_cast<int>(rng() % 4); k >= 0; --k) {
+                const int r0 = static_cast<int>(rng() % kRows), c0 = static_cast<int>(rng() % 80);
+                const int r1 = std::min(kRows, r0 + 1 + static_cast<int>(rng() % 8));
+                const int c1 = std::min(80, c0 + 1 + static_cast<int>(rng() % 60));
+                const std::uint8_t attr = attrs[rng() % std::size(attrs)];
+                const bool mixed = rng() % 2 == 0;
+                const std::uint8_t fill = glyphs[rng() % std::size(glyphs)];
+                for (int r = r0; r < r1; ++r)
+                    for (int c = c0; c < c1; ++c)
+                        f.put(r, c, attr, mixed ? glyphs[rng() % std::size(glyphs)] : fill);
+            }
+            if (frame % 97 == 50) screen.invalidate();
+            const CursorState cursor{static_cast<int>(rng() % kRows), static_cast<int>(rng() % 80),
+                                     rng() % 3 != 0, false};
+            t.feed(render(screen, f.cells.data(), kRows, cursor, o));
+            ASSERT_TRUE(shows(t, f, o)) << "frame " << frame;
+            if (cursor.visible) {
+                ASSERT_EQ(t.row(), cursor.row) << "frame " << frame;
+                ASSERT_EQ(t.col(), cursor.col) << "frame " << frame;
+            }
+        }
+    }
 }
 
 TEST(Renderer, PcColourNumbersBecomeAnsi) {
@@ -119,7 +383,7 @@ TEST(Renderer, CursorMovesShowsAndShapes) {
     Drawn d;
     EXPECT_EQ(d.next({3, 5, true, false}), "\x1b[4;6H\x1b[?25h");
     EXPECT_EQ(d.next({3, 5, true, false}), "");
-    EXPECT_EQ(d.next({3, 9, true, true}), "\x1b[10G\x1b[2 q");
+    EXPECT_EQ(d.next({3, 9, true, true}), "\x1b[4C\x1b[2 q");
     EXPECT_EQ(d.next({3, 9, false, true}), "\x1b[?25l");
 
     RenderOptions console;

@@ -203,7 +203,12 @@ TEST(TerminalBackend, ResizeRedrawsAndSmallTerminalShowsNotice) {
     b.wait_input(0, none);
     const std::string redraw = pty.output("\x1b[?25l");
     EXPECT_EQ(redraw.rfind("\x1b[0m\x1b[H\x1b[2J", 0), 0u);
-    EXPECT_NE(redraw.find("\x1b[50H" + std::string(80, 'B')), std::string::npos);
+    // Every row written whole once.
+    int rows = 0;
+    for (std::size_t at = 0; (at = redraw.find(std::string(80, 'B'), at)) != std::string::npos;
+         at += 80)
+        ++rows;
+    EXPECT_EQ(rows, 50);
 }
 
 TEST(TerminalBackend, NoTerminalIsAClearError) {

@@ -51,8 +51,10 @@ bool same_cells(const PaneGrid& a, const PaneGrid& b) {
         for (std::size_t c = 0; c < a[r].size(); ++c) {
             const PaneCell& x = a[r][c];
             const PaneCell& y = b[r][c];
-            if (x.glyph != y.glyph || x.fg != y.fg || x.bg != y.bg || x.bold != y.bold ||
-                x.blink != y.blink)
+            if (x.glyph != y.glyph || x.bg != y.bg) return false;
+            // A blank shows only its background: the terminal may have been told to erase it
+            // rather than to write a space in some foreground.
+            if (x.glyph != " " && (x.fg != y.fg || x.bold != y.bold || x.blink != y.blink))
                 return false;
         }
     }

@@ -23,7 +23,8 @@ std::string pane_row(const std::string& pane, int r);
 // cols characters of a pane row from col, counted in screen cells (glyphs, not bytes).
 std::string pane_cells(const std::string& pane, int r, int col, int cols);
 
-// Two captures with the same glyphs and colours in every cell.
+// Two captures that look the same: the same glyphs and colours in every cell (a blank by its
+// background only).
 bool same_cells(const PaneGrid& a, const PaneGrid& b);
 
 // The browser title for a zero-based record number and a total.

@@ -1,0 +1,111 @@
+#!/usr/bin/env bash
+# Builds the benchmarks (Release, in build-bench/), runs every one of them, and prints a table
+# of each figure beside the reference measured in the same run, with the ratio and the goal.
+#
+#   bench/run.sh [BUILD_DIR]
+#
+# Raw results (CSV, one file per benchmark) are kept in BUILD_DIR/bench-results/. Times are the
+# median of several repetitions. Needs CMake, Ninja, a C++20 compiler, Google Benchmark and
+# ncurses (libncurses-dev) for the terminal-output comparison.
+set -euo pipefail
+
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=${1:-$root/build-bench}
+results=$build/bench-results
+
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DMIRTAL_TESTS=OFF >/dev/null
+cmake --build "$build" >/dev/null
+mkdir -p "$results"
+
+run() {  # run NAME [benchmark options...]
+    local name=$1
+    shift
+    echo "running $name ..." >&2
+    "$build/bench/$name" --benchmark_format=csv "$@" >"$results/$name.csv" 2>"$results/$name.log"
+}
+
+repeat=(--benchmark_repetitions=5 --benchmark_report_aggregates_only=true)
+run user_index_bench "${repeat[@]}"
+run selection_bench "${repeat[@]}"
+run terminal_output_bench "${repeat[@]}"
+run startup_bench "${repeat[@]}"
+run index_memory_bench
+# Any other benchmark: run and keep its results, outside the table.
+for exe in "$build"/bench/*_bench; do
+    name=$(basename "$exe")
+    case $name in
+    user_index_bench | selection_bench | terminal_output_bench | startup_bench | index_memory_bench) ;;
+    *) run "$name" "${repeat[@]}" ;;
+    esac
+done
+
+# value FILE BENCHMARK COLUMN: one column of one row of a CSV result ("" when absent).
+value() {
+    awk -F, -v want="$2" -v col="$3" '
+        NR == 1 { for (i = 1; i <= NF; i++) { h = $i; gsub(/"/, "", h); if (h == col) c = i }; next }
+        { name = $1; gsub(/"/, "", name); if (name == want && c) { print $c; exit } }
+    ' "$results/$1.csv"
+}
+
+# Real time in milliseconds, whatever unit the benchmark reported.
+ms() {
+    local t unit
+    t=$(value "$1" "$2" real_time)
+    unit=$(value "$1" "$2" time_unit)
+    awk -v t="$t" -v u="$unit" 'BEGIN {
+        f = (u == "ns") ? 1e-6 : (u == "us") ? 1e-3 : (u == "s") ? 1e3 : 1
+        printf "%.3f", t * f }'
+}
+
+row() {  # row WHAT FIGURE REFERENCE RATIO GOAL VERDICT
+    printf '| %s | %s | %s | %s | %s | %s |\n' "$@"
+}
+
+verdict() {  # verdict RATIO LIMIT: "met" when RATIO <= LIMIT
+    awk -v r="$1" -v l="$2" 'BEGIN { print (r == "n/a") ? "n/a" : (r + 0 <= l + 0) ? "met" : "NOT met" }'
+}
+
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (a == "" || b == "" || b + 0 == 0) print "n/a"; else printf "%.2f", a / b }'; }
+
+echo
+echo "| Benchmark | mirtal | reference | ratio | goal | |"
+echo "|---|---|---|---|---|---|"
+for n in 100000 1000000; do
+    a=$(ms user_index_bench "BM_UserIndexLoad/${n}_median")
+    b=$(ms user_index_bench "BM_SequentialRead/${n}_median")
+    r=$(ratio "$a" "$b")
+    row "Start-up: user_index_load, $n records" "$a ms" "$b ms (sequential read)" "$r" "<= 1.5" \
+        "$(verdict "$r" 1.5)"
+done
+a=$(ms selection_bench "BM_LevelSelection/100000_median")
+b=$(ms selection_bench "BM_PreadLoop/100000_median")
+r=$(ratio "$a" "$b")
+row "Level selection, 100000 records" "$a ms" "$b ms (pread loop)" "$r" "<= 1.5" "$(verdict "$r" 1.5)"
+
+t=terminal_output_bench
+frames=$(value $t BM_OurRenderer/manual_time_median frames)
+a=$(value $t BM_OurRenderer/manual_time_median bytes_per_session)
+b=$(value $t BM_Ncurses/manual_time_median bytes_per_session)
+r=$(ratio "$a" "$b")
+row "Terminal output: bytes for $(printf %.0f "$frames") frames" "$(printf %.0f "$a")" \
+    "$(printf %.0f "$b") (ncurses)" "$r" "< 1" "$(verdict "$r" 0.9999)"
+a=$(value $t BM_OurRenderer/manual_time_median us_per_frame)
+b=$(value $t BM_Ncurses/manual_time_median us_per_frame)
+r=$(ratio "$a" "$b")
+row "Terminal output: time per frame" "$(printf %.1f "$a") us" "$(printf %.1f "$b") us (ncurses)" \
+    "$r" "<= 1" "$(verdict "$r" 1)"
+
+m=index_memory_bench
+base=$(value $m "BM_PeakResident/10/iterations:5/manual_time" peak_rss_kib)
+big=$(value $m "BM_PeakResident/1000000/iterations:5/manual_time" peak_rss_kib)
+per=$(awk -v a="$big" -v b="$base" 'BEGIN { if (a == "" || b == "") print "n/a"; else printf "%.2f", (a - b) * 1024 / (1000000 - 10) }')
+row "Index memory, 1000000 records (peak resident)" "$(printf %.0f "$big") KiB" \
+    "$(printf %.0f "$base") KiB (10 records)" "$per bytes/record" "<= 8" "$(verdict "$per" 8)"
+
+a=$(ms startup_bench "BM_StartToMenuAndOut/100000/manual_time_median")
+b=$(ms startup_bench "BM_StartToMenuAndOut/10/manual_time_median")
+row "Whole process to the menu and out, 100000 records" "$a ms" "$b ms (10 records)" \
+    "$(ratio "$a" "$b")" "-" "-"
+
+echo
+echo "Raw results: $results"

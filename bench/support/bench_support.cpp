@@ -1,0 +1,105 @@
+#include "bench_support.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <stdexcept>
+
+#include "sample_users.h"
+
+namespace mirtal::bench {
+
+const std::string& user_file(std::uint32_t records) {
+    static std::map<std::uint32_t, std::string> files;
+    auto it = files.find(records);
+    if (it != files.end()) return it->second;
+    const std::string path =
+        (std::filesystem::temp_directory_path() / ("mirtal-bench-users-" + std::to_string(records)))
+            .string();
+    if (!std::filesystem::exists(path) ||
+        std::filesystem::file_size(path) != static_cast<std::uintmax_t>(records) * 400) {
+        if (!tools::write_sample_user_file(path, records, 1))
+            throw std::runtime_error("cannot write " + path);
+    }
+    return files[records] = path;
+}
+
+std::string program_path() {
+    char buf[4096];
+    const ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf - 1);
+    if (n <= 0) throw std::runtime_error("cannot find the benchmark's own path");
+    return (std::filesystem::path(std::string(buf, static_cast<std::size_t>(n)))
+                .parent_path()
+                .parent_path() /
+            "mirtal")
+        .string();
+}
+
+ProcessRun run_program_to_menu_and_out(const std::string& program, const std::string& user_file) {
+    const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
+    if (master < 0 || ::grantpt(master) != 0 || ::unlockpt(master) != 0)
+        throw std::runtime_error("no pseudo-terminal");
+    const std::string slave_name = ::ptsname(master);
+    winsize ws{};
+    ws.ws_row = 25;
+    ws.ws_col = 80;
+    const auto start = std::chrono::steady_clock::now();
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::setsid();
+        const int slave = ::open(slave_name.c_str(), O_RDWR);
+        ::ioctl(slave, TIOCSCTTY, 0);
+        ::ioctl(slave, TIOCSWINSZ, &ws);
+        ::dup2(slave, 0);
+        ::dup2(slave, 1);
+        ::dup2(slave, 2);
+        ::close(master);
+        ::setenv("TERM", "xterm-256color", 1);
+        ::setenv("LANG", "C.UTF-8", 1);
+        ::execl(program.c_str(), program.c_str(), user_file.c_str(), static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    std::string seen;
+    bool sent = false;
+    char buf[65536];
+    for (;;) {
+        pollfd p{master, POLLIN, 0};
+        if (::poll(&p, 1, 10000) <= 0) break;
+        const ssize_t n = ::read(master, buf, sizeof buf);
+        if (n <= 0) break;
+        seen.append(buf, static_cast<std::size_t>(n));
+        // Answer the cursor-position query the program makes when it drains its input.
+        for (std::size_t q; (q = seen.find("\x1b[6n")) != std::string::npos;) {
+            seen.erase(q, 4);
+            (void)!::write(master, "\x1b[1;1R", 6);
+        }
+        if (!sent && seen.find("Select function.") != std::string::npos) {
+            (void)!::write(master, "e", 1);  // the hot letter of "Exit"
+            sent = true;
+        }
+        if (seen.size() > (1u << 20)) seen.erase(0, seen.size() - 4096);
+    }
+    int status = 0;
+    rusage usage{};
+    if (!sent) ::kill(pid, SIGTERM);
+    ::wait4(pid, &status, 0, &usage);
+    const auto end = std::chrono::steady_clock::now();
+    ::close(master);
+    if (!sent) throw std::runtime_error("the program never showed its main menu");
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) throw std::runtime_error("program failed");
+    ProcessRun run;
+    run.seconds = std::chrono::duration<double>(end - start).count();
+    run.peak_rss_kib = usage.ru_maxrss;
+    return run;
+}
+
+}  // namespace mirtal::bench

@@ -1,0 +1,26 @@
+// What several benchmarks share: sample user files of a given size, and the whole program run
+// on a pseudo-terminal.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace mirtal::bench {
+
+// A sample user file of the given number of records in the temporary directory, written once
+// and reused by later runs while its size is right.
+const std::string& user_file(std::uint32_t records);
+
+// The program beside the benchmarks (BUILD/mirtal for BUILD/bench/NAME).
+std::string program_path();
+
+struct ProcessRun {
+    double seconds = 0;     // from fork to the end of the process
+    long peak_rss_kib = 0;  // the process's peak resident size
+};
+
+// Runs the program on the user file on a new 80 x 25 pseudo-terminal, waits for the main menu,
+// chooses Exit and waits for the end. Throws when the program fails or hangs.
+ProcessRun run_program_to_menu_and_out(const std::string& program, const std::string& user_file);
+
+}  // namespace mirtal::bench
