@@ -1,5 +1,6 @@
 #include "sample_users.h"
 
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -78,8 +79,10 @@ UserRecord sample_user(std::uint32_t seed, std::uint32_t number) {
     std::mt19937 rng(seed * 2654435761u + number);
     UserRecord r;
     std::memset(&r, 0, sizeof r);
-    put_field(r.user_name, sizeof r.user_name,
-              std::string(pick(rng, kFirst)) + " " + pick(rng, kLast));
+    // Boards keep names in capitals, as the name search expects them.
+    std::string name = std::string(pick(rng, kFirst)) + " " + pick(rng, kLast);
+    for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    put_field(r.user_name, sizeof r.user_name, name);
     put_field(r.city, sizeof r.city, pick(rng, kCity));
     char buf[32];
     std::snprintf(buf, sizeof buf, "pw%06u", static_cast<unsigned>(rng() % 1000000));
