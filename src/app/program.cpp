@@ -133,15 +133,16 @@ int program_main(int argc, char** argv) {
         std::fprintf(stderr, "mirtal: %s\n", e.what());
         return 1;
     }
-    int status = 0;
+    ProgramExit end{0};
     try {
         program_run();
-    } catch (const ProgramExit& end) {
-        status = end.status;
+    } catch (const ProgramExit& e) {
+        end = e;
     }
     // Gives the terminal back before anything else is printed.
     platform::uninstall();
-    return status;
+    if (end.message) std::fputs(end.message, stderr);
+    return end.status;
 }
 
 }  // namespace mirtal

@@ -9,6 +9,8 @@ namespace mirtal {
 // whole flow to its end and read the status.
 struct ProgramExit {
     int status;
+    // Printed on standard error once the terminal has been given back (null: nothing).
+    const char* message = nullptr;
 };
 
 struct ProgramState {

@@ -55,8 +55,7 @@ void expression_store(const std::uint8_t* start, const std::uint8_t* end) {
         stored->next = std::move(state.expression_list);
         state.expression_list = std::move(stored);
     } catch (const std::bad_alloc&) {
-        std::fputs("No memory for expression storage\n", stderr);
-        throw ProgramExit{2};
+        throw ProgramExit{2, "No memory for expression storage\n"};
     }
 }
 
