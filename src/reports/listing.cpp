@@ -37,7 +37,8 @@ void list_records_to_file() {
     form_begin(0x1F, 0x7F);
     window_print_at(1, 3, 0x1F, "File name: ");
     form_field(1, 14, field, "FFFFFFFFFFFF", 'L', 1, nullptr, 7);
-    if (form_read() == 1) {
+    // Only a finished form names a file; a form that could not be read counts as Esc.
+    if (form_read() != 0) {
         cursor_hide();
         window_close();
         return;
@@ -53,13 +54,13 @@ void list_records_to_file() {
         window_shadow(0x07);
         window_print_centred(1, 0x6F, message);
     }
-    platform::TextFile listing_file;
-    if (!listing_file.open(name.c_str(), "wt+")) {
+    platform::TextFile file;
+    if (!file.open(name.c_str(), "wt+")) {
         std::snprintf(message, sizeof message, "Error opening %s", name.c_str());
         error_box(message);
     } else {
-        bool ok = write_listing(listing_file);
-        ok = listing_file.close() == 0 && ok;
+        bool ok = write_listing(file);
+        ok = file.close() == 0 && ok;
         if (!ok) {
             std::snprintf(message, sizeof message, "Error writing %s", name.c_str());
             error_box(message);
