@@ -33,14 +33,7 @@ class NameSearch : public test::FlowTest {
     }
     // The positions the browser showed, by record number (position / 400).
     std::vector<int> matched() const {
-        for (const test::WaitShot& s : backend->key_waits) {
-            if (s.in_browser()) {
-                std::vector<int> records;
-                for (std::int32_t p : s.positions) records.push_back(p / 400);
-                return records;
-            }
-        }
-        return {};
+        return browsed_records();
     }
     static int stored_count() {
         int n = 0;

@@ -31,14 +31,7 @@ class ProtocolSelection : public test::FlowTest {
         for (int i = 0; i < index; ++i) keys({kKeyDown});
         keys({kKeyEnter, kKeyEsc});
         protocol_selection();
-        for (const test::WaitShot& s : backend->key_waits) {
-            if (s.in_browser()) {
-                std::vector<int> records;
-                for (std::int32_t p : s.positions) records.push_back(p / 400);
-                return records;
-            }
-        }
-        return {};
+        return browsed_records();
     }
 };
 

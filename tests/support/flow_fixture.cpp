@@ -121,4 +121,14 @@ std::vector<std::int32_t> FlowTest::current_positions() {
     return p;
 }
 
+std::vector<int> FlowTest::browsed_records() const {
+    for (const WaitShot& s : backend->key_waits) {
+        if (!s.in_browser()) continue;
+        std::vector<int> records;
+        for (std::int32_t p : s.positions) records.push_back(p / 400);
+        return records;
+    }
+    return {};
+}
+
 }  // namespace mirtal::test

@@ -64,6 +64,8 @@ class FlowTest : public ::testing::Test {
     // The user index's node positions (what the current list must be back to).
     static std::vector<std::int32_t> index_positions();
     static std::vector<std::int32_t> current_positions();
+    // The record numbers (position / 400) the first browser showed; empty when none opened.
+    std::vector<int> browsed_records() const;
 
     RecordingBackend* backend = nullptr;
     TempDir dir;

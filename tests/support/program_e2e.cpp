@@ -30,14 +30,7 @@ std::string pane_cells(const std::string& pane, int r, int col, int cols) {
     std::string out;
     int cell = 0;
     for (std::size_t i = 0; i < line.size(); ++cell) {
-        std::size_t len = 1;
-        const auto c = static_cast<unsigned char>(line[i]);
-        if (c >= 0xF0)
-            len = 4;
-        else if (c >= 0xE0)
-            len = 3;
-        else if (c >= 0xC0)
-            len = 2;
+        const std::size_t len = utf8_length(static_cast<unsigned char>(line[i]));
         if (cell >= col && cell < col + cols) out.append(line, i, len);
         i += len;
     }

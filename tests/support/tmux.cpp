@@ -66,6 +66,13 @@ std::atomic<int> session_counter{0};
 
 }  // namespace
 
+std::size_t utf8_length(unsigned char lead) {
+    if (lead >= 0xF0) return 4;
+    if (lead >= 0xE0) return 3;
+    if (lead >= 0xC0) return 2;
+    return 1;
+}
+
 PaneGrid parse_pane(const std::string& s) {
     PaneGrid grid(1);
     PaneCell pen;
@@ -102,13 +109,7 @@ PaneGrid parse_pane(const std::string& s) {
             ++i;
             continue;
         }
-        std::size_t len = 1;
-        if (c >= 0xF0)
-            len = 4;
-        else if (c >= 0xE0)
-            len = 3;
-        else if (c >= 0xC0)
-            len = 2;
+        const std::size_t len = utf8_length(c);
         PaneCell cell = pen;
         cell.glyph = s.substr(i, len);
         grid.back().push_back(cell);

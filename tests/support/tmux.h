@@ -4,6 +4,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstddef>
 #include <functional>
 #include <initializer_list>
 #include <string>
@@ -21,6 +22,9 @@ struct PaneCell {
     bool blink = false;
 };
 using PaneGrid = std::vector<std::vector<PaneCell>>;
+
+// Bytes of the UTF-8 character that starts with this byte.
+std::size_t utf8_length(unsigned char lead);
 
 // Reads the output of `tmux capture-pane -e -p` into cells.
 PaneGrid parse_pane(const std::string& escaped);
