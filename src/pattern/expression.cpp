@@ -402,7 +402,7 @@ bool could_match(const std::uint8_t* code, const char* p) {
 // Whether the search can succeed at all: the automaton's answer where the code has one, else
 // could_match's necessary condition.
 bool match_possible(const Search& s) {
-    if (const Prefilter* f = state.prefilters.find(s.code)) {
+    if (const Prefilter* f = state.use_automata ? state.prefilters.find(s.code) : nullptr) {
         const Prefilter::Verdict v = f->matches(s.subject, s.anchored);
         if (v != Prefilter::kUnknown) return v == Prefilter::kMatch;
     }

@@ -47,6 +47,7 @@ struct ExprState {
     // How much work goes unremembered (0: remember from the first repetition on).
     int memo_after = kExprMemoAfter;
     int check_after = kExprCheckAfter;  // how much work goes unchecked
+    bool use_automata = true;           // false: the check uses only the quicker condition
     FailMemo memo;                      // the matcher's scratch
     PrefilterCache prefilters;  // automata that say no at once where backtracking would take long
 };
