@@ -72,9 +72,10 @@ const Worst kWorst[] = {
 };
 
 void run_ours(benchmark::State& st, const Compiled& c, const std::vector<std::string>& subjects,
-              int memo_after) {
+              int memo_after, int check_after = kExprCheckAfter) {
     expr_reset();
     expr_state().memo_after = memo_after;
+    expr_state().check_after = check_after;
     long found = 0;
     for (auto _ : st) {
         for (const auto& s : subjects) {
@@ -155,7 +156,7 @@ void register_all() {
         const std::string name = "stars/" + std::to_string(stars);
         benchmark::RegisterBenchmark(
             (name + "/plain_backtracking").c_str(), [e](benchmark::State& st) {
-                run_ours(st, compile(e.c_str()), {std::string(25, 'A')}, INT_MAX);
+                run_ours(st, compile(e.c_str()), {std::string(25, 'A')}, INT_MAX, INT_MAX);
             });
         benchmark::RegisterBenchmark((name + "/expr_find").c_str(), [e](benchmark::State& st) {
             run_ours(st, compile(e.c_str()), {std::string(25, 'A')}, kExprMemoAfter);

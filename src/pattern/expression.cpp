@@ -1,5 +1,6 @@
 #include "pattern/expression.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstring>
 
@@ -290,6 +291,11 @@ int expr_repeat_bounds(const std::uint8_t* item, int& minimum) {
     return maximum == 255 ? 32767 : maximum - minimum;
 }
 
+int expr_item_size(const std::uint8_t* item) {
+    const int size = operand_size(*item);
+    return size == 0 ? 0 : size + (single_character(*item) && (*item & REPEAT_COUNT) ? 2 : 0);
+}
+
 // ---------------------------------------------------------------------------------------------
 // Matching.
 //
@@ -311,7 +317,10 @@ namespace {
 struct Search {
     const std::uint8_t* code = nullptr;  // start of the whole code, for memo keys
     const char* subject = nullptr;       // earliest position the search can see
+    bool anchored = false;               // whether a match must start at subject
     int unremembered = 0;                // work left before failures are remembered
+    int check_below = 0;  // once unremembered is below this, check that a match is possible
+    bool checked = false;
     bool remembering = false;
     bool hopeless = false;  // the subject lacks what every match needs: give up
 };
@@ -390,6 +399,16 @@ bool could_match(const std::uint8_t* code, const char* p) {
     return true;
 }
 
+// Whether the search can succeed at all: the automaton's answer where the code has one, else
+// could_match's necessary condition.
+bool match_possible(const Search& s) {
+    if (const Prefilter* f = state.use_automata ? state.prefilters.find(s.code) : nullptr) {
+        const Prefilter::Verdict v = f->matches(s.subject, s.anchored);
+        if (v != Prefilter::kUnknown) return v == Prefilter::kMatch;
+    }
+    return could_match(s.code, s.subject);
+}
+
 int match_here(Search& s, const char* p, const std::uint8_t* code);
 
 // The repeated item at code, entered at p; rest is the code after it.
@@ -411,14 +430,20 @@ int repeat_here(Search& s, const char* p, const std::uint8_t* code, const std::u
             top_only = true;
         }
         floor_only = !item_fails(code, at(p)) && memo.known_failed(key, column + 1);
-    } else if (--s.unremembered < 0) {
-        // The search has grown: check once that a match is possible at all, then remember.
-        if (!could_match(s.code, s.subject)) {
-            s.hopeless = true;
-            return 0;
+    } else if (--s.unremembered < s.check_below) {
+        // The search has grown: check once that a match is possible at all; a little later,
+        // begin to remember.
+        if (!s.checked) {
+            s.checked = true;
+            if (!match_possible(s)) {
+                s.hopeless = true;
+                return 0;
+            }
         }
-        memo.begin(code_length(s.code), std::strlen(s.subject) + 1);
-        s.remembering = true;
+        if (s.unremembered < 0) {
+            memo.begin(code_length(s.code), std::strlen(s.subject) + 1);
+            s.remembering = true;
+        }
     }
 
     const char* q = p;
@@ -538,22 +563,24 @@ int match_here(Search& s, const char* p, const std::uint8_t* code) {
     }
 }
 
-Search new_search(const char* subject, const std::uint8_t* code) {
+Search new_search(const char* subject, const std::uint8_t* code, bool anchored) {
     Search s;
     s.code = code;
     s.subject = subject;
+    s.anchored = anchored;
     s.unremembered = state.memo_after;
+    s.check_below = std::max(0, state.memo_after - state.check_after);
     return s;
 }
 }  // namespace
 
 int expr_match_at(const char* position, const std::uint8_t* code) {
-    Search s = new_search(position, code);
+    Search s = new_search(position, code, true);
     return match_here(s, position, code);
 }
 
 int expr_find(const char* subject, const std::uint8_t* code) {
-    Search s = new_search(subject, code);
+    Search s = new_search(subject, code, state.expr_anchored == 1);
     if (state.expr_anchored == 1) {
         state.expr_match_start = subject;
         return match_here(s, subject, code);

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "pattern/fail_memo.h"
+#include "pattern/prefilter.h"
 
 namespace mirtal {
 
@@ -31,6 +32,9 @@ inline constexpr int kExprErrorCount = 11;
 // Work (repetitions entered plus the tries of what follows them) a search does before it starts
 // remembering failed (item, position) pairs; small searches never pay for the bookkeeping.
 inline constexpr int kExprMemoAfter = 8;
+// Work a search does before it asks whether a match is possible at all (its automaton or, when
+// the code has none, a quicker necessary condition), so that hopeless searches end early.
+inline constexpr int kExprCheckAfter = 2;
 
 // The engine's program-wide variables.
 struct ExprState {
@@ -42,7 +46,10 @@ struct ExprState {
     std::array<const char*, kExprGroups> group_end{};
     // How much work goes unremembered (0: remember from the first repetition on).
     int memo_after = kExprMemoAfter;
-    FailMemo memo;  // the matcher's scratch
+    int check_after = kExprCheckAfter;  // how much work goes unchecked
+    bool use_automata = true;           // false: the check uses only the quicker condition
+    FailMemo memo;                      // the matcher's scratch
+    PrefilterCache prefilters;  // automata that say no at once where backtracking would take long
 };
 
 ExprState& expr_state();
@@ -71,5 +78,9 @@ int expr_item_fails(const std::uint8_t* item, unsigned char c);
 // For an item with a count: stores its minimum and returns maximum - minimum, or 32767 when
 // the maximum is 255 (no upper bound).
 int expr_repeat_bounds(const std::uint8_t* item, int& minimum);
+
+// Bytes the item at item takes in the code (its code byte, operands and count bytes); 0 for a
+// code byte no item has.
+int expr_item_size(const std::uint8_t* item);
 
 }  // namespace mirtal

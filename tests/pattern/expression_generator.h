@@ -3,6 +3,8 @@
 
 #include <random>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace mirtal::test {
 
@@ -114,5 +116,54 @@ class ExpressionGenerator {
 
     std::mt19937 rng_;
 };
+
+// Expressions whose backtracking grows fast with the subject, each with a subject that makes it
+// work: stacked repetitions against runs of one letter, short enough for a plain backtracker.
+inline std::vector<std::pair<std::string, std::string>> exponential_families() {
+    std::vector<std::pair<std::string, std::string>> cases;
+    for (int stars = 1; stars <= 7; ++stars) {
+        std::string a_stars, dot_stars, grouped;
+        for (int i = 0; i < stars; ++i) {
+            a_stars += "A*";
+            dot_stars += ".*A";
+            grouped += "\\(A*\\)";
+        }
+        for (int n = 0; n <= 14; n += 2) {
+            const std::string as(n, 'A');
+            cases.emplace_back(a_stars + "B", as);           // no match: every split tried
+            cases.emplace_back(a_stars + "B", as + "B");     // match at the far end
+            cases.emplace_back(a_stars + "$", as + "C");     // matches the empty tail
+            cases.emplace_back("^" + a_stars + "$", as);     // one long match, greedy splits
+            cases.emplace_back(dot_stars + "B", as + "CA");  // unanchored, every start
+            cases.emplace_back(grouped + "A\\{2\\}$", as);   // groups of the first success
+            cases.emplace_back("[A-C]*" + a_stars + "A\\{1,3\\}C", as + "BA");
+        }
+    }
+    return cases;
+}
+
+// The slowest expressions of at most 25 characters found over generated ones, with names of
+// the search's full length that hurt them most (far too slow for a plain backtracker).
+inline std::vector<std::pair<std::string, std::string>> worst_name_cases() {
+    std::vector<std::pair<std::string, std::string>> cases;
+    const std::string run_b = std::string(22, 'A') + "B C";
+    const std::string run_cb = std::string(23, 'A') + "CB";
+    const std::string a25(25, 'A');
+    const char* const worst[] = {
+        "B*B\\{0,\\}[^B]\\{,9\\}$",      "A*B*.[^B]*A\\{2,5\\}B$",
+        "B\\{0,\\}[AB]\\{,9\\}[^C]*$",   "A*A*C*[AB]*B*[AB]\\{2,5\\}$",
+        "C*.*C*A\\{,9\\}B*.\\{1,\\}BC",  ".\\{,9\\}.\\{,9\\}.*C\\{0,\\}BC",
+        "A*A*A*A*A*A*A*A*A*A*A*BC",      "A*A*A*A*A*A*A*A*A*A*A*A*B",
+        ".*.*.*.*.*.*.*.*.*.*.*.*B",     ".*A.*A.*A.*A.*A.*A.*A.*AB",
+        "\\(A*\\)\\(A*\\)\\(A*\\)A*A*B",
+    };
+    for (const char* e : worst) {
+        for (const std::string& s : {run_b, run_cb, a25, "B" + std::string(23, 'A') + "C",
+                                     a25 + "B", run_b.substr(0, 23) + "BC"}) {
+            cases.emplace_back(e, s);
+        }
+    }
+    return cases;
+}
 
 }  // namespace mirtal::test

@@ -54,23 +54,8 @@ class ExprMemoTest : public ::testing::Test {
 };
 
 TEST_F(ExprMemoTest, ExponentialFamiliesGiveTheNaiveAnswers) {
-    for (int stars = 1; stars <= 7; ++stars) {
-        std::string a_stars, dot_stars, grouped;
-        for (int i = 0; i < stars; ++i) {
-            a_stars += "A*";
-            dot_stars += ".*A";
-            grouped += "\\(A*\\)";
-        }
-        for (int n = 0; n <= 14; n += 2) {
-            const std::string as(n, 'A');
-            expect_same_as_naive(a_stars + "B", as);           // no match: every split tried
-            expect_same_as_naive(a_stars + "B", as + "B");     // match at the far end
-            expect_same_as_naive(a_stars + "$", as + "C");     // matches the empty tail
-            expect_same_as_naive("^" + a_stars + "$", as);     // one long match, greedy splits
-            expect_same_as_naive(dot_stars + "B", as + "CA");  // unanchored, every start
-            expect_same_as_naive(grouped + "A\\{2\\}$", as);   // groups of the first success
-            expect_same_as_naive("[A-C]*" + a_stars + "A\\{1,3\\}C", as + "BA");
-        }
+    for (const auto& [expression, subject] : test::exponential_families()) {
+        expect_same_as_naive(expression, subject);
     }
 }
 
