@@ -22,10 +22,6 @@ constexpr int kFormNoField = 7;
 constexpr int kFormNoForm = 19;
 
 // Editing keys that only forms use.
-constexpr KeyCode kKeyCtrlBackspace = 0x0E7F;
-constexpr KeyCode kKeyCtrlT = 0x1414;
-constexpr KeyCode kKeyCtrlY = 0x1519;
-constexpr KeyCode kKeyCtrlR = 0x1312;
 constexpr KeyCode kKeyPoint = 0x342E;
 constexpr KeyCode kKeyPadPoint = 0x532E;
 

@@ -54,6 +54,10 @@ constexpr KeyCode kKeyAltU = 0x1600;
 constexpr KeyCode kKeyCtrlD = 0x2004;
 constexpr KeyCode kKeyCtrlL = 0x260C;
 constexpr KeyCode kKeyCtrlU = 0x1615;
+constexpr KeyCode kKeyCtrlBackspace = 0x0E7F;
+constexpr KeyCode kKeyCtrlT = 0x1414;
+constexpr KeyCode kKeyCtrlY = 0x1519;
+constexpr KeyCode kKeyCtrlR = 0x1312;
 
 // Hot-key, menu and selection routines take no arguments and return nothing.
 using HotKeyRoutine = void (*)();

@@ -18,10 +18,6 @@ namespace mirtal {
 namespace {
 
 constexpr const char* kDateMask = "<01>#'/'<0123>#'/'<89>#";
-constexpr KeyCode kCtrlBackspace = 0x0E7F;
-constexpr KeyCode kCtrlT = 0x1414;
-constexpr KeyCode kCtrlY = 0x1519;
-constexpr KeyCode kCtrlR = 0x1312;
 
 // Window client area starts at screen row 6, column 11.
 constexpr int kTop = 6;
@@ -239,14 +235,14 @@ TEST_F(FormTest, EditingKeys) {
         {"abcdef", 1, Keys{kKeyRight, kKeyRight, kKeyRight, kKeyIns, kKeyBackspace}, "abdef"},
         {"abcdef", 1, Keys{kKeyRight, kKeyRight, kKeyRight, kKeyBackspace}.text("X"), "abXdef"},
         {"abc", 1, Keys{kKeyBackspace}.text("X"), "Xbc"},  // nothing before the first field
-        {"one two three", 1, Keys{kKeyEnd, kCtrlBackspace}.text("X"), "one two X"},
-        {"one two three", 1, Keys{kKeyCtrlRight, kKeyCtrlRight, kKeyIns, kCtrlBackspace},
+        {"one two three", 1, Keys{kKeyEnd, kKeyCtrlBackspace}.text("X"), "one two X"},
+        {"one two three", 1, Keys{kKeyCtrlRight, kKeyCtrlRight, kKeyIns, kKeyCtrlBackspace},
          "one three"},
-        {"one two   three", 1, Keys{kKeyCtrlRight, kKeyCtrlRight, kCtrlBackspace}.text("X"),
+        {"one two   three", 1, Keys{kKeyCtrlRight, kKeyCtrlRight, kKeyCtrlBackspace}.text("X"),
          "one X     three"},
-        {"one two three", 1, Keys{kKeyCtrlRight, kCtrlT}, "one three"},
-        {"one two three", 1, Keys{kKeyCtrlRight, kKeyRight, kCtrlT}, "one tthree"},
-        {"one two three", 1, Keys{kKeyCtrlRight, kCtrlT, kCtrlT}, "one"},
+        {"one two three", 1, Keys{kKeyCtrlRight, kKeyCtrlT}, "one three"},
+        {"one two three", 1, Keys{kKeyCtrlRight, kKeyRight, kKeyCtrlT}, "one tthree"},
+        {"one two three", 1, Keys{kKeyCtrlRight, kKeyCtrlT, kKeyCtrlT}, "one"},
         {"one two three", 1, Keys{kKeyCtrlRight, kKeyCtrlU}, "one"},
         {"one two three", 1, Keys{kKeyEnd, kKeyCtrlLeft}.text("X"), "one two Xhree"},
         {"one two three", 1, Keys{kKeyEnd, kKeyCtrlLeft, kKeyCtrlLeft}.text("X"), "one Xwo three"},
@@ -257,7 +253,7 @@ TEST_F(FormTest, EditingKeys) {
         {"", 1, Keys{kKeyEnd}.text("X"), "              X"},
         {"abcdefghijklmno", 1, Keys{kKeyEnd}.text("X"), "abcdefghijklmnX"},
         {"abc", 1, Keys{kKeyEnd, kKeyHome}.text("X"), "Xbc"},
-        {"abc", 1, T("XYZ").key(kCtrlR).text("Q"), "abcQ"},  // restored; the cursor stays
+        {"abc", 1, T("XYZ").key(kKeyCtrlR).text("Q"), "abcQ"},  // restored; the cursor stays
         {"abcdefghijklmno", 1, Keys{kKeyEnd, kKeyRight}.text("X"), "Xbcdefghijklmno"},
         {"abc", 1, Keys{kKeyLeft}.text("X"), "abc           X"},  // wraps to the last position
         // keep 2: the first typing key clears the field, a table key first does not.
@@ -365,7 +361,7 @@ TEST_F(FormTest, TypingIntoAKeepTwoFieldGoesToItsEndAndClearsIt) {
 }
 
 TEST_F(FormLayoutTest, CtrlYBlanksTheRestOfTheForm) {
-    run(Keys{kKeyTab, kKeyRight, kCtrlY});
+    run(Keys{kKeyTab, kKeyRight, kKeyCtrlY});
     EXPECT_STREQ(a, "aaaaa");
     EXPECT_STREQ(b, "b    ");
     EXPECT_STREQ(c, "     ");
