@@ -9,7 +9,7 @@
 #include <memory>
 #include <string>
 
-#include "app/user_index.h"
+#include "records/user_index.h"
 #include "bench_support.h"
 #include "platform/headless_backend.h"
 #include "platform/key_codes.h"

@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "app/program.h"
-#include "app/user_index.h"
+#include "records/user_index.h"
 #include "bench_support.h"
 #include "platform/cp437.h"
 #include "platform/headless_backend.h"

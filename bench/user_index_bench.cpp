@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "app/user_index.h"
+#include "records/user_index.h"
 #include "bench_support.h"
 
 namespace {

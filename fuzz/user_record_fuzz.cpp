@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <cstring>
 
-#include "app/record_display.h"
-#include "app/user_index.h"
+#include "records/record_display.h"
+#include "records/user_index.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace mirtal;

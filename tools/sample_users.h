@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "app/user_record.h"
+#include "records/user_record.h"
 
 namespace mirtal::tools {
 

@@ -10,7 +10,7 @@
 
 #include "app/main_menu.h"
 #include "app/startup_screen.h"
-#include "app/user_index.h"
+#include "records/user_index.h"
 #include "platform/exit_hook.h"
 #include "platform/platform.h"
 #include "platform/terminal_backend.h"

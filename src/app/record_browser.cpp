@@ -2,8 +2,8 @@
 
 #include <cstdio>
 
-#include "app/record_display.h"
-#include "app/user_index.h"
+#include "records/record_display.h"
+#include "records/user_index.h"
 #include "ui/help/help_stack.h"
 #include "ui/screen/keyboard.h"
 #include "ui/screen/screen.h"

@@ -7,7 +7,7 @@
 #include <new>
 
 #include "platform/text_file.h"
-#include "reports/record_walk.h"
+#include "records/record_walk.h"
 #include "reports/scratch_file.h"
 #include "ui/help/help_stack.h"
 #include "ui/screen/error_box.h"

@@ -3,9 +3,9 @@
 #include <cstdio>
 #include <cstring>
 
-#include "app/record_display.h"
+#include "records/record_display.h"
 #include "platform/text_file.h"
-#include "reports/record_walk.h"
+#include "records/record_walk.h"
 #include "ui/entry/form.h"
 #include "ui/screen/error_box.h"
 #include "ui/screen/screen.h"

@@ -1,7 +1,7 @@
 #include "reports/protocol_stats.h"
 
-#include "app/user_index.h"
-#include "reports/record_walk.h"
+#include "records/user_index.h"
+#include "records/record_walk.h"
 #include "ui/screen/keyboard.h"
 #include "ui/screen/window.h"
 #include "ui/screen/window_output.h"

@@ -5,7 +5,7 @@
 #include <array>
 #include <cstdint>
 
-#include "app/user_record.h"
+#include "records/user_record.h"
 
 namespace mirtal {
 

@@ -1,7 +1,7 @@
 // Selections by one of the three stored dates, between a first and a last date, both included.
 #pragma once
 
-#include "app/user_record.h"
+#include "records/user_record.h"
 
 namespace mirtal {
 

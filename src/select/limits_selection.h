@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "app/user_record.h"
+#include "records/user_record.h"
 
 namespace mirtal {
 

@@ -7,7 +7,7 @@
 #include <memory>
 #include <vector>
 
-#include "app/user_record.h"
+#include "records/user_record.h"
 
 namespace mirtal {
 

@@ -1,7 +1,7 @@
 // The selection of the records whose preferred transfer protocol is the one picked from a list.
 #pragma once
 
-#include "app/user_record.h"
+#include "records/user_record.h"
 
 namespace mirtal {
 

@@ -6,7 +6,7 @@
 #include <memory>
 #include <vector>
 
-#include "app/user_index.h"
+#include "records/user_index.h"
 
 namespace mirtal {
 

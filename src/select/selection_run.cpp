@@ -1,7 +1,7 @@
 #include "select/selection_run.h"
 
 #include "app/record_browser.h"
-#include "app/user_index.h"
+#include "records/user_index.h"
 #include "select/selection_list.h"
 #include "ui/screen/error_box.h"
 #include "ui/screen/screen.h"

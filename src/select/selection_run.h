@@ -5,7 +5,7 @@
 #include <functional>
 #include <initializer_list>
 
-#include "app/user_record.h"
+#include "records/user_record.h"
 #include "ui/entry/form.h"
 
 namespace mirtal {

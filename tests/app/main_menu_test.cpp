@@ -4,7 +4,7 @@
 
 #include "app/program.h"
 #include "app/startup_screen.h"
-#include "app/user_index.h"
+#include "records/user_index.h"
 #include "platform/key_codes.h"
 #include "sample_users.h"
 #include "support/reset.h"

@@ -4,8 +4,8 @@
 
 #include <sstream>
 
-#include "app/record_display.h"
-#include "app/user_index.h"
+#include "records/record_display.h"
+#include "records/user_index.h"
 #include "sample_users.h"
 #include "support/reset.h"
 #include "support/screen_text.h"

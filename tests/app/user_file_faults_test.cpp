@@ -9,7 +9,7 @@
 #include <random>
 
 #include "app/record_browser.h"
-#include "app/user_index.h"
+#include "records/user_index.h"
 #include "platform/headless_backend.h"
 #include "reports/level_stats.h"
 #include "reports/listing.h"

@@ -5,8 +5,8 @@
 #include <sstream>
 #include <string>
 
-#include "app/record_display.h"
-#include "app/user_index.h"
+#include "records/record_display.h"
+#include "records/user_index.h"
 #include "support/program_e2e.h"
 
 namespace mirtal::test {

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "app/record_display.h"
-#include "app/user_index.h"
+#include "records/record_display.h"
+#include "records/user_index.h"
 #include "sample_users.h"
 #include "support/program_e2e.h"
 

@@ -7,7 +7,7 @@
 
 #include <cstring>
 
-#include "app/user_index.h"
+#include "records/user_index.h"
 #include "sample_users.h"
 #include "select/limits_selection.h"
 #include "select/selection_list.h"

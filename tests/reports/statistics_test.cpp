@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "app/user_index.h"
+#include "records/user_index.h"
 #include "reports/level_stats.h"
 #include "reports/protocol_stats.h"
 #include "reports/scratch_file.h"

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/user_index.h"
+#include "records/user_index.h"
 #include "pattern/expression.h"
 #include "select/selection_list.h"
 #include "support/flow_fixture.h"

@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "app/user_index.h"
+#include "records/user_index.h"
 #include "platform/key_codes.h"
 #include "sample_users.h"
 #include "select/date_limits.h"

@@ -4,7 +4,7 @@
 #include <memory>
 
 #include "app/record_browser.h"
-#include "app/user_index.h"
+#include "records/user_index.h"
 #include "platform/key_codes.h"
 #include "sample_users.h"
 #include "select/selection_list.h"

@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/user_record.h"
+#include "records/user_record.h"
 #include "platform/headless_backend.h"
 #include "support/temp_dir.h"
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "app/user_record.h"
+#include "records/user_record.h"
 #include "support/temp_dir.h"
 #include "support/tmux.h"
 

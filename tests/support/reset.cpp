@@ -5,7 +5,7 @@
 #include "app/program.h"
 #include "app/record_browser.h"
 #include "app/startup_screen.h"
-#include "app/user_index.h"
+#include "records/user_index.h"
 #include "pattern/expression.h"
 #include "reports/level_stats.h"
 #include "reports/protocol_stats.h"

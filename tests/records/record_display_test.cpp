@@ -1,10 +1,10 @@
-#include "app/record_display.h"
+#include "records/record_display.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
 
-#include "app/user_index.h"
+#include "records/user_index.h"
 #include "sample_users.h"
 
 namespace mirtal {

@@ -1,6 +1,6 @@
-#include "reports/record_walk.h"
+#include "records/record_walk.h"
 
-#include "app/user_index.h"
+#include "records/user_index.h"
 
 namespace mirtal {
 

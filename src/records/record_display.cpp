@@ -1,10 +1,10 @@
-#include "app/record_display.h"
+#include "records/record_display.h"
 
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
 
-#include "app/user_index.h"
+#include "records/user_index.h"
 #include "platform/text_file.h"
 #include "reports/listing.h"
 #include "ui/screen/window_output.h"

@@ -1,4 +1,4 @@
-#include "app/user_record.h"
+#include "records/user_record.h"
 
 #include <cmath>
 #include <cstring>

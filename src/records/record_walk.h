@@ -3,7 +3,7 @@
 
 #include <functional>
 
-#include "app/user_record.h"
+#include "records/user_record.h"
 
 namespace mirtal {
 

@@ -1,4 +1,4 @@
-#include "app/user_index.h"
+#include "records/user_index.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
