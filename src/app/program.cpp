@@ -18,6 +18,7 @@
 #include "ui/help/help.h"
 #include "ui/help/help_stack.h"
 #include "ui/menu/menu.h"
+#include "ui/screen/error_box.h"
 #include "ui/screen/keyboard.h"
 
 namespace mirtal {
@@ -89,7 +90,10 @@ int app_startup() {
     startup_screen_open();
     help_define(state.help_file_path.data(), 0x3B00, 0x4E, 0x40, 0x4F, 0x74, shadow_07);
     wait_box_open();
-    if (user_index_load() != 0) return 1;
+    if (user_index_load() != 0) {
+        error_box("Out of memory in mirtal");
+        return 1;
+    }
     wait_box_close();
     status_bar_draw();
     main_hotkeys_register();

@@ -1,6 +1,7 @@
 #include "app/record_browser.h"
 
 #include <cstdio>
+#include <string>
 
 #include "records/record_display.h"
 #include "records/user_index.h"
@@ -20,6 +21,19 @@ constexpr int kTitleSize = 48;
 RecordBrowserState& record_browser_state() { return state; }
 void record_browser_reset() { state = RecordBrowserState{}; }
 
+namespace {
+// A zero byte from a one-character field is shown as the cell it is, and the rest of the line
+// still follows it.
+void window_put_record(const std::string& text) {
+    std::size_t from = 0;
+    for (std::size_t nul; (nul = text.find('\0', from)) != std::string::npos; from = nul + 1) {
+        window_puts(std::string(text, from, nul - from).c_str());
+        window_putc('\0');
+    }
+    window_puts(text.c_str() + from);
+}
+}  // namespace
+
 void show_current_record() {
     CurrentList& list = user_index_state().list;
     const IndexNode* node = list.current();
@@ -31,7 +45,7 @@ void show_current_record() {
         window_title(state.title, 1, 0x1B);
     }
     // An empty list has no record to show: the window stays empty.
-    if (node) format_user_record(true);
+    if (node) window_put_record(user_record_text(true));
 }
 
 void record_browser() {

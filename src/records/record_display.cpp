@@ -5,9 +5,6 @@
 #include <cstring>
 
 #include "records/user_index.h"
-#include "platform/text_file.h"
-#include "reports/listing.h"
-#include "ui/screen/window_output.h"
 
 namespace mirtal {
 
@@ -91,22 +88,6 @@ std::string user_record_text(bool to_screen) {
     append(out, "Expired : %s", a);
     if (!to_screen) out += "\n\n";
     return out;
-}
-
-void format_user_record(bool to_screen) {
-    const std::string text = user_record_text(to_screen);
-    if (to_screen) {
-        // A zero byte from a one-character field is shown as the cell it is, and the rest of
-        // the line still follows it.
-        std::size_t from = 0;
-        for (std::size_t nul; (nul = text.find('\0', from)) != std::string::npos; from = nul + 1) {
-            window_puts(std::string(text, from, nul - from).c_str());
-            window_putc('\0');
-        }
-        window_puts(text.c_str() + from);
-    } else if (listing_file) {
-        listing_file->write(text);
-    }
 }
 
 }  // namespace mirtal

@@ -1,4 +1,4 @@
-// The 17-line display of one user record, shared by the record browser and the listing.
+// The 17-line text of one user record, shared by the record browser and the listing.
 #pragma once
 
 #include <cstdint>
@@ -15,8 +15,5 @@ void byte_total_text(const std::uint8_t* mbf, char* out);
 // The lines of current_record as they are written: for the listing the password is twelve
 // asterisks and the record ends with two more newlines; on the screen the last line has none.
 std::string user_record_text(bool to_screen);
-
-// Writes current_record: to the active window (to_screen) or to the open listing file.
-void format_user_record(bool to_screen);
 
 }  // namespace mirtal

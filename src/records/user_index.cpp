@@ -8,9 +8,6 @@
 #include <cstring>
 #include <new>
 
-#include "ui/screen/error_box.h"
-
-
 namespace mirtal {
 
 UserRecord current_record{};
@@ -96,7 +93,6 @@ int user_index_load() {
                 index.push_back(IndexNode{static_cast<std::int32_t>(pos + i * kUserRecordSize)});
         } catch (const std::bad_alloc&) {
             state.list.last_index = index.empty() ? 0 : static_cast<std::int32_t>(index.size() - 1);
-            error_box("Out of memory in mirtal");
             return 1;
         }
         const std::size_t tail = static_cast<std::size_t>(got) - (pieces - 1) * kUserRecordSize;

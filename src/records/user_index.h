@@ -50,7 +50,7 @@ extern UserRecord current_record;
 // Opens the user file for reading; on failure returns false with a reason in `error`.
 bool user_file_open(const std::string& path, std::string& error);
 // Reads the whole user file once, one node per 400 bytes (a short last piece gets one too).
-// 0 on success, 1 when memory ran out ("Out of memory in mirtal" in the error box).
+// 0 on success, 1 when memory ran out (the caller tells the user).
 int user_index_load();
 // Reads the node's record into current_record. A short read leaves the rest of the buffer as it
 // was; the number of bytes read is returned.

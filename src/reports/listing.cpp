@@ -21,12 +21,8 @@ std::string listing_file_name(const char* field) {
     return name;
 }
 
-platform::TextFile* listing_file = nullptr;
-
 bool write_listing(platform::TextFile& file) {
-    listing_file = &file;
-    for_each_current_record([](const UserRecord&) { format_user_record(false); });
-    listing_file = nullptr;
+    for_each_current_record([&file](const UserRecord&) { file.write(user_record_text(false)); });
     return !file.failed();
 }
 

@@ -10,9 +10,6 @@ namespace platform {
 class TextFile;
 }
 
-// The open listing file while a listing is written; format_user_record(false) writes to it.
-extern platform::TextFile* listing_file;
-
 // The name typed in the 12-position field, without the blanks that pad it.
 std::string listing_file_name(const char* field);
 
