@@ -1,6 +1,6 @@
 #include "app/main_menu.h"
 
-#include "app/record_browser.h"
+#include "browser/record_browser.h"
 #include "app/startup_screen.h"
 #include "reports/level_stats.h"
 #include "reports/listing.h"

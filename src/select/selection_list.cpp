@@ -2,7 +2,7 @@
 
 #include <new>
 
-#include "app/record_browser.h"
+#include "browser/record_browser.h"
 #include "ui/screen/error_box.h"
 
 namespace mirtal {

@@ -1,6 +1,6 @@
 #include "select/selection_run.h"
 
-#include "app/record_browser.h"
+#include "browser/record_browser.h"
 #include "records/user_index.h"
 #include "select/selection_list.h"
 #include "ui/screen/error_box.h"

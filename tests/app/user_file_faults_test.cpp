@@ -8,7 +8,7 @@
 #include <functional>
 #include <random>
 
-#include "app/record_browser.h"
+#include "browser/record_browser.h"
 #include "records/user_index.h"
 #include "platform/headless_backend.h"
 #include "reports/level_stats.h"

@@ -3,7 +3,7 @@
 #include <cstring>
 #include <memory>
 
-#include "app/record_browser.h"
+#include "browser/record_browser.h"
 #include "records/user_index.h"
 #include "platform/key_codes.h"
 #include "sample_users.h"

@@ -3,7 +3,7 @@
 #include <memory>
 
 #include "app/program.h"
-#include "app/record_browser.h"
+#include "browser/record_browser.h"
 #include "app/startup_screen.h"
 #include "records/user_index.h"
 #include "pattern/expression.h"

@@ -1,4 +1,4 @@
-#include "app/record_browser.h"
+#include "browser/record_browser.h"
 
 #include <cstdio>
 #include <string>
