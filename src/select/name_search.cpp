@@ -4,8 +4,8 @@
 #include <cstring>
 #include <new>
 
-#include "app/program.h"
 #include "pattern/expression.h"
+#include "platform/program_exit.h"
 #include "select/selection_run.h"
 #include "ui/screen/screen.h"
 #include "ui/screen/text_helpers.h"
