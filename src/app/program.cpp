@@ -8,6 +8,7 @@
 #include <cstring>
 #include <vector>
 
+#include "app/help_location.h"
 #include "app/main_menu.h"
 #include "app/startup_screen.h"
 #include "records/user_index.h"
@@ -28,11 +29,12 @@ ProgramState state;
 
 const char kUsage[] =
     "usage: mirtal [--mouse] [--] [USERFILE]\n"
+    "       mirtal -h | --help | -V | --version\n"
     "  Browse, select and list the users of a bulletin-board user file\n"
     "  (400-byte records, read only). USERFILE defaults to \"users\".\n"
-    "  --mouse    let the mouse stand in for Enter, Esc and the arrow keys\n"
-    "  --help     show this text\n"
-    "  --version  show the version\n";
+    "  --mouse        let the mouse stand in for Enter, Esc and the arrow keys\n"
+    "  -h, --help     show this text\n"
+    "  -V, --version  show the version\n";
 }  // namespace
 
 ProgramState& program_state() { return state; }
@@ -62,10 +64,10 @@ int program_parse_arguments(int argc, char** argv) {
         if (options && arg[0] == '-' && arg[1] != '\0') {
             if (std::strcmp(arg, "--") == 0) {
                 options = false;
-            } else if (std::strcmp(arg, "--help") == 0) {
+            } else if (std::strcmp(arg, "--help") == 0 || std::strcmp(arg, "-h") == 0) {
                 std::fputs(kUsage, stdout);
                 return 0;
-            } else if (std::strcmp(arg, "--version") == 0) {
+            } else if (std::strcmp(arg, "--version") == 0 || std::strcmp(arg, "-V") == 0) {
                 std::printf("mirtal %s\n", MIRTAL_VERSION);
                 return 0;
             } else if (std::strcmp(arg, "--mouse") == 0) {
@@ -89,6 +91,7 @@ int program_parse_arguments(int argc, char** argv) {
 int app_startup() {
     startup_screen_open();
     help_define(state.help_file_path.data(), 0x3B00, 0x4E, 0x40, 0x4F, 0x74, shadow_07);
+    help_set_places(state.help_places.empty() ? nullptr : state.help_places.c_str());
     wait_box_open();
     if (user_index_load() != 0) {
         error_box("Out of memory in mirtal");
@@ -125,9 +128,11 @@ int program_main(int argc, char** argv) {
                      state.user_file_path.c_str(), error.c_str());
         return 1;
     }
-    // The help file lies beside the executable; its real path, not argv[0], says where.
-    const std::string exe = program_executable_path();
-    state.help_file_path = program_drive_part(exe) + program_dir_part(exe) + "mirtal.hlp";
+    // The executable's real path, not argv[0], says where the help file lies.
+    const HelpLocation help =
+        help_file_locate(program_executable_path(), std::getenv(kHelpEnvironment));
+    state.help_file_path = help.path;
+    state.help_places = help_places_text(help);
 
     try {
         platform::install(std::make_unique<platform::TerminalBackend>(state.mouse));

@@ -10,6 +10,7 @@ namespace mirtal {
 struct ProgramState {
     std::string user_file_path = "users";
     std::string help_file_path = "mirtal.hlp";
+    std::string help_places;  // where the help file was looked for, one place a line
     bool mouse = false;  // the user asked for the mouse with --mouse
 };
 ProgramState& program_state();

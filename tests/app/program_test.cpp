@@ -26,6 +26,7 @@ TEST(Program, ArgumentsPickTheFirstPath) {
         int result;
         std::string path;
         bool mouse;
+        std::string printed = "";  // the start of what goes to standard output
     };
     const Case cases[] = {
         {{"mirtal"}, -1, "users", false},
@@ -34,7 +35,11 @@ TEST(Program, ArgumentsPickTheFirstPath) {
         {{"mirtal", "--", "--help"}, -1, "--help", false},
         {{"mirtal", "-"}, -1, "-", false},
         {{"mirtal", "--bogus"}, 2, "users", false},
-        {{"mirtal", "--help"}, 0, "users", false},
+        {{"mirtal", "--help"}, 0, "users", false, "usage: mirtal"},
+        {{"mirtal", "-h"}, 0, "users", false, "usage: mirtal"},
+        {{"mirtal", "--version"}, 0, "users", false, "mirtal " MIRTAL_VERSION "\n"},
+        {{"mirtal", "-V", "x"}, 0, "users", false, "mirtal " MIRTAL_VERSION "\n"},
+        {{"mirtal", "-hV"}, 2, "users", false},
     };
     for (const Case& c : cases) {
         program_reset();
@@ -43,11 +48,16 @@ TEST(Program, ArgumentsPickTheFirstPath) {
         testing::internal::CaptureStdout();
         testing::internal::CaptureStderr();
         const int result = program_parse_arguments(static_cast<int>(argv.size()), argv.data());
-        testing::internal::GetCapturedStdout();
+        const std::string out = testing::internal::GetCapturedStdout();
         const std::string err = testing::internal::GetCapturedStderr();
         EXPECT_EQ(result, c.result) << c.args.back();
         EXPECT_EQ(program_state().user_file_path, c.path) << c.args.back();
         EXPECT_EQ(program_state().mouse, c.mouse) << c.args.back();
+        EXPECT_EQ(out.substr(0, c.printed.size()), c.printed) << c.args.back();
+        if (c.printed == "usage: mirtal") {
+            EXPECT_NE(out.find("-h, --help"), std::string::npos);
+            EXPECT_NE(out.find("-V, --version"), std::string::npos);
+        }
         if (c.result == 2) {
             EXPECT_NE(err.find("usage: mirtal"), std::string::npos);
         }

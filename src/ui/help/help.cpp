@@ -3,6 +3,7 @@
 #include <memory>
 #include <new>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "ui/help/help_file.h"
@@ -35,6 +36,32 @@ void message(const std::string& text) {
     window_set_attr(state.text_attr);
     window_puts(text.c_str());
     key_wait();
+}
+
+// "Help file not found", naming where it was looked for; a place too long for one line of the
+// window keeps its end, where the file name is.
+std::string file_not_found_text() {
+    if (state.places == nullptr) {
+        return std::string("Help file not found:  ") + state.file_path + kPressAKey;
+    }
+    constexpr std::size_t kIndent = 2;
+    constexpr std::size_t kRoom = kHelpLineWidth - kIndent;
+    std::string text = "Help file not found:";
+    const std::string_view places = state.places;
+    std::size_t from = 0;
+    while (from < places.size()) {
+        std::size_t to = places.find('\n', from);
+        if (to == std::string_view::npos) to = places.size();
+        std::string_view place = places.substr(from, to - from);
+        text += "\n" + std::string(kIndent, ' ');
+        if (place.size() > kRoom) {
+            text += "...";
+            place = place.substr(place.size() - (kRoom - 3));
+        }
+        text += place;
+        from = to + 1;
+    }
+    return text + kPressAKey;
 }
 
 void not_found(const std::string& what) {
@@ -205,6 +232,10 @@ void help_define(const char* file_path, KeyCode key, TextAttr border_attr, TextA
     window_error = kWinOk;
 }
 
+void help_set_places(const char* places) {
+    state.places = places;
+}
+
 void help_show() {
     if (!help_defined) {
         window_error = kWinHelpUndefined;
@@ -237,7 +268,7 @@ void help_show() {
     } else {
         HelpFile file;
         if (!file.open(state.file_path)) {
-            message(std::string("Help file not found:  ") + state.file_path + kPressAKey);
+            message(file_not_found_text());
         } else if (!file.find(category)) {
             not_found(std::to_string(category));
         } else {

@@ -15,6 +15,9 @@ using HelpOpenRoutine = void (*)();
 // The help definition. Whether help is usable at all is help_defined (help_stack.h).
 struct HelpState {
     const char* file_path = nullptr;  // the caller's text, kept by pointer
+    // Where the caller looked for the file, one place a line (kept by pointer); named when the
+    // file cannot be opened. Null: file_path alone is named.
+    const char* places = nullptr;
     KeyCode key = 0;
     TextAttr border_attr = 0;                // frame, title, page indicator
     TextAttr text_attr = 0;                  // help text and messages
@@ -41,6 +44,10 @@ constexpr int kHelpReferenceTag = 200;
 // takes the help key away again.
 void help_define(const char* file_path, KeyCode key, TextAttr border_attr, TextAttr text_attr,
                  TextAttr reference_attr, TextAttr bar_attr, HelpOpenRoutine open_routine);
+
+// Names the places that were searched for the help file (see HelpState::places); null forgets
+// them.
+void help_set_places(const char* places);
 
 // The help key's routine: shows the current category (or the topmost one on the stack) until Esc.
 void help_show();

@@ -251,6 +251,20 @@ TEST_F(HelpShow, FailureMessages) {
     ASSERT_FALSE(press({}));
     EXPECT_EQ(help_row_text(0), std::string("Help file not found:  ") + missing);
     EXPECT_EQ(help_row_text(1), "Press a key to continue.");
+
+    // With the places that were searched, each is named on a line of its own; one too long for
+    // the window keeps its end.
+    const std::string deep = "/" + std::string(70, 'd') + "/share/mirtal/mirtal.hlp";
+    const std::string places = std::string("/opt/bin/mirtal.hlp\n") + deep;
+    start();
+    help_define(missing, kKeyF1, 0x4E, 0x40, 0x4F, 0x74, nullptr);
+    help_set_places(places.c_str());
+    ASSERT_FALSE(press({}));
+    EXPECT_EQ(help_row_text(0), "Help file not found:");
+    EXPECT_EQ(help_row_text(1), "  /opt/bin/mirtal.hlp");
+    EXPECT_EQ(help_row_text(2), "  ..." + deep.substr(deep.size() - 56));
+    EXPECT_EQ(help_row_text(3), "Press a key to continue.");
+    help_set_places(nullptr);
 }
 
 int opened = 0;
