@@ -20,6 +20,7 @@
 #include <string_view>
 
 #include "platform/exit_hook.h"
+#include "platform/terminfo.h"
 
 namespace mirtal::platform {
 namespace {
@@ -326,11 +327,39 @@ TerminalConfig terminal_config_from_environment() {
     c.render.erase_fills = starts_with(term_name, "xterm") || starts_with(term_name, "tmux") ||
                            starts_with(term_name, "rxvt") || c.render.linux_console;
     c.esc_delay_ms = esc_delay_ms(std::getenv("ESCDELAY"));
+    // GNU screen ignores the alternate screen unless told otherwise; inside tmux, which keeps
+    // it, TERM may name screen too, and clearing the alternate screen before leaving it costs
+    // nothing there.
+    const auto caps = terminfo_lookup(term_name);
+    c.restores_screen = !c.render.linux_console && !starts_with(term_name, "screen") &&
+                        (!caps || caps->alternate_screen);
     return c;
+}
+
+std::string terminal_unusable_reason(const char* term) {
+    constexpr const char* kNeeds = "a full-screen terminal is needed";
+    if (term == nullptr || *term == '\0') return std::string(kNeeds) + " (TERM is not set)";
+    std::string name;
+    for (const char* p = term; *p != '\0' && name.size() < 64; ++p) {
+        const auto ch = static_cast<unsigned char>(*p);
+        name += ch > ' ' && ch < 0x7F ? static_cast<char>(ch) : '?';
+    }
+    const auto caps = terminfo_lookup(term);
+    const std::string what = std::string(kNeeds) + " (TERM=" + name;
+    if (caps && caps->hard_copy) return what + " is a printing terminal)";
+    if (caps && caps->generic_type) return what + " names no particular terminal)";
+    if ((caps && !caps->cursor_address) || std::string_view(term) == "dumb") {
+        return what + " cannot move the cursor)";
+    }
+    return std::string();
 }
 
 TerminalBackend::TerminalBackend(bool mouse)
     : config_(terminal_config_from_environment()), mouse_wanted_(mouse) {
+    // Before anything is written: escape sequences would only garble such a terminal.
+    if (const std::string why = terminal_unusable_reason(std::getenv("TERM")); !why.empty()) {
+        throw std::runtime_error(why);
+    }
     const int fd = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) {
         throw std::runtime_error(std::string("mirtal needs a terminal: cannot open /dev/tty: ") +
@@ -372,8 +401,9 @@ void TerminalBackend::start(int fd) {
     std::string restore = "\x1b[0m\x1b[?1003l\x1b[?1006l\x1b[?1036r";
     restore += config_.render.linux_console ? "\x1b[?0c" : "\x1b[0 q";
     restore += "\x1b[?25h\x1b[?7h";
-    // The Linux console has no alternate screen: leave it clean instead.
-    if (config_.render.linux_console) restore += "\x1b[H\x1b[2J";
+    // Where the user's screen may not come back, the last frame must not stay under the shell:
+    // clear it and leave the cursor on the bottom row (CUP stops at the last row).
+    if (!config_.restores_screen) restore += "\x1b[H\x1b[2J\x1b[999;1H";
     restore += "\x1b[?1049l";
 
     int pipe_fds[2];

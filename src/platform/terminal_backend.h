@@ -19,10 +19,19 @@ struct TerminalConfig {
     RenderOptions render;
     bool monochrome = false;  // NO_COLOR set and not empty
     int esc_delay_ms = 40;
+    // The terminal gives the user's screen back when the program leaves its alternate screen.
+    // Where it may not (the Linux console, GNU screen with its alternate screen off, a terminal
+    // without one), the program's last frame is cleared on the way out instead.
+    bool restores_screen = true;
 };
 
 // Reads TERM, COLORTERM, NO_COLOR, LC_ALL/LC_CTYPE/LANG and ESCDELAY.
 TerminalConfig terminal_config_from_environment();
+
+// Why a terminal of this TERM (null: unset) cannot show the program's screen, as the user is
+// told it; empty when it can. A name without a terminfo entry is taken for one of the many
+// terminals that understand the ANSI sequences the program writes.
+std::string terminal_unusable_reason(const char* term);
 
 // The text mode for a terminal of term_rows lines: the largest of 25, 43, 50 and 60 that fits,
 // 25 when none does.

@@ -223,6 +223,36 @@ TEST(TerminalBackend, NoTerminalIsAClearError) {
     }
 }
 
+// A terminal that may not give the user's screen back gets the last frame cleared and the cursor
+// on its bottom row before the alternate screen is left; one that does is left alone.
+TEST(TerminalBackend, ClearsTheScreenWhereItMayNotComeBack) {
+    for (bool restores : {true, false}) {
+        Pty pty;
+        TerminalConfig config = test_config();
+        config.restores_screen = restores;
+        auto b = std::make_unique<TerminalBackend>(pty.terminal(), false, config);
+        pty.output("\x1b[?1036h");
+        std::vector<std::uint16_t> cells(25 * 80, 0x1F41);
+        b->present(cells.data(), 25, 0, 0, true, false);
+        pty.output("\x1b[?25h");
+        std::thread answer([&] {
+            pty.output("\x1b[6n");
+            pty.type("\x1b[3;4R");
+        });
+        b.reset();
+        answer.join();
+        const std::string restore = pty.output("\x1b[?1049l");
+        const std::size_t clear = restore.find("\x1b[H\x1b[2J\x1b[999;1H");
+        if (restores) {
+            EXPECT_EQ(clear, std::string::npos);
+        } else {
+            ASSERT_NE(clear, std::string::npos);
+            EXPECT_LT(clear, restore.find("\x1b[?1049l"));
+            EXPECT_GT(clear, restore.find("\x1b[0m")) << "cleared in the colours of the shell";
+        }
+    }
+}
+
 // Set in the child, which is its own process: the hook removes the scratch file.
 const char* scratch_path = nullptr;
 void remove_scratch() {
