@@ -18,12 +18,6 @@ class TerminalKindsE2E : public ProgramE2E {
         for (std::uint32_t i = 0; i < 3; ++i) v.push_back(plain_user(i));
         write_users(v);
     }
-    // The program on "users" in the working directory, its environment first changed by env.
-    void run(const std::string& env, const std::string& before = "") {
-        session = std::make_unique<TmuxSession>(
-            before + "cd " + shell_quote(dir.path()) + " && env " + env + " LANG=C.UTF-8 LC_ALL= " +
-            shell_quote(program_path()) + " users; echo \"mirtal-exit=$?\"; exec cat");
-    }
 };
 
 TEST_F(TerminalKindsE2E, NoFullScreenTerminalIsRefusedBeforeDrawing) {
@@ -37,7 +31,7 @@ TEST_F(TerminalKindsE2E, NoFullScreenTerminalIsRefusedBeforeDrawing) {
         {"TERM=", "mirtal: a full-screen terminal is needed (TERM is not set)"},
     };
     for (const auto& c : cases) {
-        run(c.env);
+        session = std::make_unique<TmuxSession>(program_command(program_path(), c.env));
         ASSERT_TRUE(session->wait_for_text("mirtal-exit=")) << c.env << "\n" << session->capture();
         const std::string pane = session->capture();
         EXPECT_EQ(pane_row(pane, 0), c.shown) << c.env;
@@ -51,7 +45,8 @@ TEST_F(TerminalKindsE2E, NoFullScreenTerminalIsRefusedBeforeDrawing) {
 
 TEST_F(TerminalKindsE2E, ScreenWithoutAlternateScreenIsLeftClean) {
     // The pane's own tmux takes the option; the program then sees a terminal like GNU screen's.
-    run("-u TMUX TERM=screen", "tmux set-option -w alternate-screen off; printf 'before\\n'; ");
+    session = std::make_unique<TmuxSession>(program_command(
+        program_path(), "-u TMUX TERM=screen", "tmux set-option -w alternate-screen off; "));
     ASSERT_TRUE(session->wait_for_text("Select function.")) << session->capture();
     // The frame is drawn over the normal screen itself.
     EXPECT_EQ(session->format("#{alternate_on}"), "0");

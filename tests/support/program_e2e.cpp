@@ -88,11 +88,15 @@ void ProgramE2E::write_users(const std::vector<UserRecord>& records) {
     dir.write("users", bytes);
 }
 
+std::string ProgramE2E::program_command(const std::string& program, const std::string& env,
+                                        const std::string& before) const {
+    return before + "cd " + shell_quote(dir.path()) + " && env " + env +
+           " LANG=C.UTF-8 LC_ALL= " + shell_quote(program) +
+           " users; echo \"mirtal-exit=$?\"; exec cat";
+}
+
 TmuxSession& ProgramE2E::start() {
-    const std::string command = "cd " + shell_quote(dir.path()) +
-                                " && env LANG=C.UTF-8 LC_ALL= " + shell_quote(program_path()) +
-                                " users; echo \"mirtal-exit=$?\"; exec cat";
-    session = std::make_unique<TmuxSession>(command);
+    session = std::make_unique<TmuxSession>(program_command(program_path()));
     EXPECT_TRUE(session->wait_for_text("Select function.")) << session->capture();
     return *session;
 }

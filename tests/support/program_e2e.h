@@ -41,6 +41,11 @@ class ProgramE2E : public ::testing::Test {
 
     // Writes the user file "users" into the working directory.
     void write_users(const std::vector<UserRecord>& records);
+    // The shell command that runs program on "users" in the working directory, in a UTF-8
+    // locale: env's options and settings come first on env's command line, before runs first.
+    // The exit status is printed after it, and the pane then stays in the shell's modes.
+    std::string program_command(const std::string& program, const std::string& env = "",
+                                const std::string& before = "") const;
     // Starts the program on "users" with the working directory as its current directory and
     // waits for the main menu.
     TmuxSession& start();
