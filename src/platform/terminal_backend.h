@@ -21,7 +21,9 @@ struct TerminalConfig {
     int esc_delay_ms = 40;
 };
 
-// Reads TERM, COLORTERM, NO_COLOR, LC_ALL/LC_CTYPE/LANG and ESCDELAY.
+// Reads TERM, COLORTERM, NO_COLOR, MIRTAL_COLORS, LC_ALL/LC_CTYPE/LANG and ESCDELAY. A terminal
+// of 256 colours (TERM ending in 256color) or 24-bit colour (COLORTERM truecolor or 24bit) gets
+// the PC's own RGB colours; MIRTAL_COLORS=16 keeps the terminal's palette of 16 (or 8).
 TerminalConfig terminal_config_from_environment();
 
 // The text mode for a terminal of term_rows lines: the largest of 25, 43, 50 and 60 that fits,
