@@ -88,10 +88,10 @@ void ProgramE2E::write_users(const std::vector<UserRecord>& records) {
     dir.write("users", bytes);
 }
 
-TmuxSession& ProgramE2E::start() {
-    const std::string command = "cd " + shell_quote(dir.path()) +
-                                " && env LANG=C.UTF-8 LC_ALL= " + shell_quote(program_path()) +
-                                " users; echo \"mirtal-exit=$?\"; exec cat";
+TmuxSession& ProgramE2E::start(const std::string& env, const std::string& options) {
+    const std::string command =
+        "cd " + shell_quote(dir.path()) + " && env LANG=C.UTF-8 LC_ALL= " + env + " " +
+        shell_quote(program_path()) + " " + options + " users; echo \"mirtal-exit=$?\"; exec cat";
     session = std::make_unique<TmuxSession>(command);
     EXPECT_TRUE(session->wait_for_text("Select function.")) << session->capture();
     return *session;

@@ -42,8 +42,8 @@ class ProgramE2E : public ::testing::Test {
     // Writes the user file "users" into the working directory.
     void write_users(const std::vector<UserRecord>& records);
     // Starts the program on "users" with the working directory as its current directory and
-    // waits for the main menu.
-    TmuxSession& start();
+    // waits for the main menu. env: more NAME=value words for env; options: before "users".
+    TmuxSession& start(const std::string& env = "", const std::string& options = "");
     // Esc, then the short gap that tells the key decoder it came alone.
     void escape();
     // Waits until the pane no longer shows text.
