@@ -18,6 +18,14 @@ void HeadlessBackend::script_text(std::string_view text) {
 
 void HeadlessBackend::script_mouse(int row, int col, int buttons) {
     script_.push_back(InputEvent{InputEvent::Kind::mouse, 0, row, col, buttons});
+    last_buttons_ = buttons;
+}
+
+void HeadlessBackend::script_wheel(int row, int col, int step) {
+    InputEvent e{InputEvent::Kind::mouse, 0, row, col, 0};
+    e.buttons = last_buttons_;
+    e.wheel = step;
+    script_.push_back(e);
 }
 
 void HeadlessBackend::type_ahead(KeyCode key) {
@@ -31,6 +39,7 @@ bool HeadlessBackend::wait_input(int timeout_ms, std::vector<InputEvent>& out) {
         return true;
     }
     if (timeout_ms == 0) return false;
+    if (timeout_ms > 0) ++timed_waits_;
     if (script_.empty()) throw HeadlessScriptExhausted();
     // Time moves on a little with every event, as it would while a person types.
     clock_ms_ += 10;

@@ -14,11 +14,12 @@ namespace mirtal::platform {
 // The program waited for input after the script ended: the test fails instead of hanging.
 struct HeadlessScriptExhausted : std::runtime_error {
     HeadlessScriptExhausted()
-        : std::runtime_error("headless input script ran out: the program is waiting for more input") {}
+        : std::runtime_error(
+              "headless input script ran out: the program is waiting for more input") {}
 };
 
 class HeadlessBackend : public Backend {
-public:
+  public:
     explicit HeadlessBackend(int rows = 25, bool mono = false, bool mouse = false)
         : rows_(rows), mono_(mono), mouse_(mouse) {}
 
@@ -28,6 +29,8 @@ public:
     // Each character as the key that types it (ASCII; see key_for_char).
     void script_text(std::string_view text);
     void script_mouse(int row, int col, int buttons);
+    // A wheel step (-1 up, +1 down) with the pointer at row, col and the buttons as they are.
+    void script_wheel(int row, int col, int step);
     // Input typed ahead: already waiting before the program asks.
     void type_ahead(KeyCode key);
     bool script_done() const { return script_.empty(); }
@@ -35,6 +38,8 @@ public:
 
     int bells() const { return bells_; }
     int frames() const { return frames_; }
+    // Waits with a time limit (above 0): a program that waits for input sleeps without one.
+    int timed_waits() const { return timed_waits_; }
     bool mouse_enabled() const { return mouse_enabled_; }
     bool cursor_visible() const { return cursor_visible_; }
     bool cursor_block() const { return cursor_block_; }
@@ -54,7 +59,7 @@ public:
     void mouse_enable(bool on) override { mouse_enabled_ = on; }
     void discard_input() override { pending_.clear(); }
 
-private:
+  private:
     int rows_;
     bool mono_;
     bool mouse_;
@@ -63,9 +68,11 @@ private:
     bool cursor_block_ = false;
     int bells_ = 0;
     int frames_ = 0;
+    int timed_waits_ = 0;
     std::uint64_t clock_ms_ = 1000;
     std::deque<InputEvent> script_;
     std::deque<InputEvent> pending_;
+    int last_buttons_ = 0;  // as the last scripted mouse report left them
 };
 
 }  // namespace mirtal::platform

@@ -703,21 +703,27 @@ KeyDecoder::Parse KeyDecoder::overlong(Skip skip, std::size_t at, std::size_t& p
 }
 
 void KeyDecoder::mouse_report(int code, int x, int y, bool release, std::vector<InputEvent>& out) {
-    if (code & (64 | 128)) return;  // wheel and extra buttons: the PC's mouse had none
+    if (code & 128) return;  // extra buttons: the PC's mouse had none
     const int button = code & 3;
-    const int bit = button == 0 ? 1 : button == 2 ? 2 : 0;
-    if (release) {
-        // SGR names the button released; the old report cannot, so all are up.
-        mouse_buttons_ = (button == 3) ? 0 : (mouse_buttons_ & ~bit);
-    } else if (code & 32) {
-        if (button == 3) mouse_buttons_ = 0;  // motion with nothing held
-    } else {
-        mouse_buttons_ |= bit;
-    }
     InputEvent e;
     e.kind = InputEvent::Kind::mouse;
     e.row = y > 0 ? y - 1 : 0;
     e.col = x > 0 ? x - 1 : 0;
+    if (code & 64) {
+        // The wheel reports presses only: 64 a step up, 65 down; sideways steps are not used.
+        if (release || (code & 32) || button > 1) return;
+        e.wheel = button == 0 ? -1 : 1;
+    } else {
+        const int bit = button == 0 ? 1 : button == 2 ? 2 : 0;
+        if (release) {
+            // SGR names the button released; the old report cannot, so all are up.
+            mouse_buttons_ = (button == 3) ? 0 : (mouse_buttons_ & ~bit);
+        } else if (code & 32) {
+            if (button == 3) mouse_buttons_ = 0;  // motion with nothing held
+        } else {
+            mouse_buttons_ |= bit;
+        }
+    }
     e.buttons = mouse_buttons_;
     out.push_back(e);
 }

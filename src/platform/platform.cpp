@@ -36,6 +36,7 @@ struct PlatformState {
     int report_row = 0;
     int report_col = 0;
     int buttons = 0;
+    int wheel = 0;  // wheel steps not yet taken, negative up
     ButtonCounter presses[2];
     ButtonCounter releases[2];
     std::vector<InputEvent> events;  // scratch for the backend's deliveries
@@ -52,15 +53,23 @@ void take_mouse(const InputEvent& e) {
         state.mouse_col = std::clamp(state.mouse_col + e.col - state.report_col, 0, kColumns - 1);
     }
     state.have_report = true;
-    state.report_row = e.row;
-    state.report_col = e.col;
+    state.report_row = std::clamp(e.row, 0, state.rows - 1);
+    state.report_col = std::clamp(e.col, 0, kColumns - 1);
+    if (e.wheel != 0) {
+        // Bounded, so that a long spin while the program is busy does not scroll for ages.
+        state.wheel = std::clamp(state.wheel + e.wheel, -8, 8);
+        return;
+    }
+    // Clicks are noted where the terminal saw them: a click acts on what lies under the
+    // user's pointer, whatever the driver's own pointer is doing.
     for (int b = 0; b < 2; ++b) {
         const int bit = 1 << b;
         const bool was = state.buttons & bit;
         const bool now = e.buttons & bit;
-        if (!was && now) state.presses[b] = {state.presses[b].count + 1, state.mouse_row, state.mouse_col};
+        if (!was && now)
+            state.presses[b] = {state.presses[b].count + 1, state.report_row, state.report_col};
         if (was && !now)
-            state.releases[b] = {state.releases[b].count + 1, state.mouse_row, state.mouse_col};
+            state.releases[b] = {state.releases[b].count + 1, state.report_row, state.report_col};
     }
     state.buttons = e.buttons & 3;
 }
@@ -94,14 +103,28 @@ void install(std::unique_ptr<Backend> backend) {
     state.start_ms = state.backend->now_ms();
 }
 
-void uninstall() { state = PlatformState{}; }
-bool installed() { return state.backend != nullptr; }
-Backend& backend() { return *require().backend; }
+void uninstall() {
+    state = PlatformState{};
+}
+bool installed() {
+    return state.backend != nullptr;
+}
+Backend& backend() {
+    return *require().backend;
+}
 
-std::uint16_t* video_memory() { return require().video.data(); }
-int video_rows() { return state.rows; }
-int video_mode() { return state.mono ? 7 : 3; }
-int bios_rows_byte() { return state.rows - 1; }
+std::uint16_t* video_memory() {
+    return require().video.data();
+}
+int video_rows() {
+    return state.rows;
+}
+int video_mode() {
+    return state.mono ? 7 : 3;
+}
+int bios_rows_byte() {
+    return state.rows - 1;
+}
 
 void video_scroll(int srow, int scol, int erow, int ecol, int count, bool up, std::uint8_t attr) {
     PlatformState& s = require();
@@ -114,7 +137,9 @@ void video_scroll(int srow, int scol, int erow, int ecol, int count, bool up, st
     if (count <= 0 || count > height) count = height;
     const std::uint16_t blank = static_cast<std::uint16_t>(attr << 8 | 0x20);
     const std::size_t width = static_cast<std::size_t>(ecol - scol + 1);
-    auto row_at = [&](int r) { return s.video.data() + static_cast<std::size_t>(r) * kColumns + scol; };
+    auto row_at = [&](int r) {
+        return s.video.data() + static_cast<std::size_t>(r) * kColumns + scol;
+    };
     if (up) {
         for (int r = srow; r + count <= erow; ++r)
             std::memcpy(row_at(r), row_at(r + count), width * 2);
@@ -148,15 +173,18 @@ void video_cursor_shape_get(std::uint8_t& start, std::uint8_t& end) {
 
 void present() {
     PlatformState& s = require();
-    const bool visible = (s.shape_start & 0x30) == 0 && s.cursor_row >= 0 && s.cursor_row < s.rows &&
-                         s.cursor_col >= 0 && s.cursor_col < kColumns;
+    const bool visible = (s.shape_start & 0x30) == 0 && s.cursor_row >= 0 &&
+                         s.cursor_row < s.rows && s.cursor_col >= 0 && s.cursor_col < kColumns;
     // Scan lines from near the top down to the bottom make a block, the last lines an underline.
     const bool block = s.shape_end >= s.shape_start && s.shape_end - s.shape_start >= 3;
     const std::uint16_t* cells = s.video.data();
     if (s.mouse_active && s.mouse_shown > 0) {
         // The text-mode pointer: the cell under it shows with its colours exchanged.
+        // It stands where the user points, which is where a click acts.
         s.frame = s.video;
-        std::uint16_t& c = s.frame[static_cast<std::size_t>(s.mouse_row) * kColumns + s.mouse_col];
+        const int row = s.have_report ? s.report_row : s.mouse_row;
+        const int col = s.have_report ? s.report_col : s.mouse_col;
+        std::uint16_t& c = s.frame[static_cast<std::size_t>(row) * kColumns + col];
         const std::uint16_t attr = c >> 8;
         const std::uint16_t swapped = ((attr >> 4) & 0x07) | ((attr << 4) & 0x70) | (attr & 0x88);
         c = static_cast<std::uint16_t>(swapped << 8 | (c & 0xFF));
@@ -228,6 +256,7 @@ bool mouse_driver_reset() {
     s.mouse_row = s.rows / 2;
     s.mouse_col = kColumns / 2;
     s.buttons = 0;
+    s.wheel = 0;
     for (int b = 0; b < 2; ++b) s.presses[b] = s.releases[b] = ButtonCounter{};
     return true;
 }
@@ -253,8 +282,24 @@ void mouse_driver_position(int& buttons, int& row, int& col) {
     col = state.mouse_col;
 }
 
+void mouse_driver_pointer(int& buttons, int& row, int& col) {
+    if (state.backend) pump(0);
+    buttons = state.buttons;
+    row = state.have_report ? state.report_row : state.mouse_row;
+    col = state.have_report ? state.report_col : state.mouse_col;
+}
+
+int mouse_driver_wheel() {
+    if (state.backend) pump(0);
+    if (state.wheel == 0) return 0;
+    const int step = state.wheel < 0 ? -1 : 1;
+    state.wheel -= step;
+    return step;
+}
+
 namespace {
-void take_counter(ButtonCounter* counters, int button, int& status, int& count, int& row, int& col) {
+void take_counter(ButtonCounter* counters, int button, int& status, int& count, int& row,
+                  int& col) {
     if (state.backend) pump(0);
     status = state.buttons;
     if (button < 0 || button > 1) {

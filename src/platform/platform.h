@@ -27,6 +27,8 @@ struct InputEvent {
     int row = 0;
     int col = 0;
     int buttons = 0;
+    // Wheel reports: -1 a step up (away from the user), +1 a step down; buttons stay as they were.
+    int wheel = 0;
 };
 
 // What a backend must do. The platform core owns video memory, the key queue, the mouse driver
@@ -110,10 +112,16 @@ void mouse_driver_hide();
 // report then moves by the distance since the previous report.
 void mouse_driver_move(int row, int col);
 void mouse_driver_position(int& buttons, int& row, int& col);
+// The cell of the terminal's own pointer as last reported (where the user points) and the
+// buttons held; before any report, the driver's pointer.
+void mouse_driver_pointer(int& buttons, int& row, int& col);
 // Press or release counters of a button (0 left, 1 right) since the last call for it; they are
-// cleared by the call. Row and col: the driver pointer at the last such event.
+// cleared by the call. Row and col: the terminal's pointer at the last such event, so that a
+// click is hit-tested where the user clicked.
 void mouse_driver_presses(int button, int& status, int& count, int& row, int& col);
 void mouse_driver_releases(int button, int& status, int& count, int& row, int& col);
+// Takes one wheel step from those that came: -1 up, +1 down, 0 when there is none.
+int mouse_driver_wheel();
 
 // ---- Multitasker ----
 // No multitasker here: the installation check answers "not present".

@@ -1,6 +1,7 @@
 #include "platform/renderer.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cstdio>
 
@@ -14,9 +15,55 @@ constexpr int kCols = 80;
 // The PC numbers its colours blue = 1, red = 4; ANSI the other way round.
 constexpr int kAnsi[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 
+// The PC's palette: the colour bits give two thirds of full strength, intensity adds a third
+// to every channel, and brown is dark yellow with its green halved.
+constexpr std::uint32_t kPcRgb[16] = {0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA,
+                                      0xAA5500, 0xAAAAAA, 0x555555, 0x5555FF, 0x55FF55, 0x55FFFF,
+                                      0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF};
+
+// The xterm palette above the 16 theme colours: a 6 x 6 x 6 cube, then 24 greys.
+constexpr int kCubeLevel[6] = {0, 95, 135, 175, 215, 255};
+
+constexpr std::uint32_t palette_rgb(int index) {
+    if (index >= 232) {
+        const std::uint32_t g = static_cast<std::uint32_t>(8 + 10 * (index - 232));
+        return g << 16 | g << 8 | g;
+    }
+    const int i = index - 16;
+    return static_cast<std::uint32_t>(kCubeLevel[i / 36]) << 16 |
+           static_cast<std::uint32_t>(kCubeLevel[i / 6 % 6]) << 8 |
+           static_cast<std::uint32_t>(kCubeLevel[i % 6]);
+}
+
+constexpr int nearest_palette(std::uint32_t rgb) {
+    int best = 16;
+    long best_distance = -1;
+    for (int index = 16; index < 256; ++index) {
+        const std::uint32_t p = palette_rgb(index);
+        long d = 0;
+        for (int shift = 0; shift <= 16; shift += 8) {
+            const long diff =
+                static_cast<long>(rgb >> shift & 0xFF) - static_cast<long>(p >> shift & 0xFF);
+            d += diff * diff;
+        }
+        if (best_distance < 0 || d < best_distance) {
+            best = index;
+            best_distance = d;
+        }
+    }
+    return best;
+}
+
+constexpr auto kPcCube = [] {
+    std::array<int, 16> table{};
+    for (int c = 0; c < 16; ++c) table[static_cast<std::size_t>(c)] = nearest_palette(kPcRgb[c]);
+    return table;
+}();
+
 // The terminal-side meaning of an attribute in one colour mode.
 struct Sgr {
-    int fg = -1;  // SGR code, -1 none
+    // SGR code (eight, sixteen), palette index (cube) or 0xRRGGBB (rgb); -1 none.
+    int fg = -1;
     int bg = -1;
     bool bold = false;
     bool blink = false;
@@ -40,6 +87,14 @@ Sgr sgr_of(std::uint8_t attr, ColourMode colours) {
             s.bg = 40 + kAnsi[bg];
             s.bold = bright;
             break;
+        case ColourMode::cube:
+            s.fg = kPcCube[static_cast<std::size_t>(attr & 0x0F)];
+            s.bg = kPcCube[static_cast<std::size_t>(bg)];
+            break;
+        case ColourMode::rgb:
+            s.fg = static_cast<int>(kPcRgb[attr & 0x0F]);
+            s.bg = static_cast<int>(kPcRgb[bg]);
+            break;
         case ColourMode::none:
             // The monochrome adapter: intensity, reverse video (a light background) and
             // underline (foreground 1 on black).
@@ -59,6 +114,27 @@ void append_param(std::string& out, int value, bool& first) {
     out.append(buf, end);
 }
 
+// A foreground (base 38) or background (base 48) colour of the mode.
+void append_colour(std::string& out, int value, bool foreground, ColourMode colours, bool& first) {
+    switch (colours) {
+        case ColourMode::cube:
+            append_param(out, foreground ? 38 : 48, first);
+            append_param(out, 5, first);
+            append_param(out, value, first);
+            break;
+        case ColourMode::rgb:
+            append_param(out, foreground ? 38 : 48, first);
+            append_param(out, 2, first);
+            append_param(out, value >> 16 & 0xFF, first);
+            append_param(out, value >> 8 & 0xFF, first);
+            append_param(out, value & 0xFF, first);
+            break;
+        default:
+            append_param(out, value, first);
+            break;
+    }
+}
+
 // SGR that turns from (attr of) `from` to `to`; from < 0 means unknown.
 void append_sgr(std::string& out, int from, std::uint8_t to, ColourMode colours) {
     const Sgr n = sgr_of(to, colours);
@@ -70,16 +146,16 @@ void append_sgr(std::string& out, int from, std::uint8_t to, ColourMode colours)
         if (n.underline) append_param(params, 4, first);
         if (n.blink) append_param(params, 5, first);
         if (n.reverse) append_param(params, 7, first);
-        if (n.fg >= 0) append_param(params, n.fg, first);
-        if (n.bg >= 0) append_param(params, n.bg, first);
+        if (n.fg >= 0) append_colour(params, n.fg, true, colours, first);
+        if (n.bg >= 0) append_colour(params, n.bg, false, colours, first);
     } else {
         const Sgr o = sgr_of(static_cast<std::uint8_t>(from), colours);
         if (o.bold != n.bold) append_param(params, n.bold ? 1 : 22, first);
         if (o.underline != n.underline) append_param(params, n.underline ? 4 : 24, first);
         if (o.blink != n.blink) append_param(params, n.blink ? 5 : 25, first);
         if (o.reverse != n.reverse) append_param(params, n.reverse ? 7 : 27, first);
-        if (o.fg != n.fg) append_param(params, n.fg, first);
-        if (o.bg != n.bg) append_param(params, n.bg, first);
+        if (o.fg != n.fg) append_colour(params, n.fg, true, colours, first);
+        if (o.bg != n.bg) append_colour(params, n.bg, false, colours, first);
         if (params.empty()) return;
     }
     out += "\x1b[";
@@ -218,6 +294,14 @@ std::size_t glyph_size(std::uint8_t ch, const RenderOptions& options) {
 }
 
 }  // namespace
+
+std::uint32_t pc_rgb(int colour) {
+    return kPcRgb[colour & 0x0F];
+}
+
+int pc_cube_index(int colour) {
+    return kPcCube[static_cast<std::size_t>(colour & 0x0F)];
+}
 
 std::string sgr_for_attr(std::uint8_t attr, ColourMode colours) {
     std::string out;

@@ -14,7 +14,15 @@ enum class ColourMode {
     none,     // NO_COLOR: intensity as bold, a light background as reverse video
     eight,    // SGR 30-37/40-47; a bright foreground is bold
     sixteen,  // bright foregrounds as SGR 90-97
+    // The PC's own RGB colours, so that a screen looks the same whatever the terminal's theme:
+    cube,  // as the nearest of the 256-colour cube and grey ramp (38;5;N), never 0-15
+    rgb,   // as 24-bit colour (38;2;R;G;B)
 };
+
+// The PC's 16 colours as 0xRRGGBB.
+std::uint32_t pc_rgb(int colour);
+// The index (16-255) of the xterm 256-colour palette nearest to a PC colour.
+int pc_cube_index(int colour);
 
 struct RenderOptions {
     ColourMode colours = ColourMode::sixteen;

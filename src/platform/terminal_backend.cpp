@@ -282,6 +282,10 @@ bool starts_with(std::string_view s, std::string_view prefix) {
     return s.substr(0, prefix.size()) == prefix;
 }
 
+bool ends_with(std::string_view s, std::string_view suffix) {
+    return s.size() >= suffix.size() && s.substr(s.size() - suffix.size()) == suffix;
+}
+
 std::uint64_t steady_ms() {
     return static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
                                           std::chrono::steady_clock::now().time_since_epoch())
@@ -313,8 +317,17 @@ TerminalConfig terminal_config_from_environment() {
     c.render.utf8 =
         locale.find("utf-8") != std::string::npos || locale.find("utf8") != std::string::npos;
     c.monochrome = env_set("NO_COLOR");
+    const std::string colorterm = env_or_empty("COLORTERM");
+    const std::string wanted = env_or_empty("MIRTAL_COLORS");
+    const bool rgb = colorterm == "truecolor" || colorterm == "24bit";
+    const bool cube = rgb || ends_with(term_name, "256color");
     if (c.monochrome) {
         c.render.colours = ColourMode::none;
+    } else if (wanted != "16" && rgb) {
+        // The PC's own colours, not the theme's: light grey stays darker than white.
+        c.render.colours = ColourMode::rgb;
+    } else if (wanted != "16" && cube) {
+        c.render.colours = ColourMode::cube;
     } else if (c.render.linux_console || starts_with(term_name, "cons25") || term_name == "ansi" ||
                starts_with(term_name, "vt") || term_name == "xterm-color") {
         // Terminals known for eight colours: brightness comes from bold.

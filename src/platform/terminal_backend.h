@@ -25,7 +25,9 @@ struct TerminalConfig {
     bool restores_screen = true;
 };
 
-// Reads TERM, COLORTERM, NO_COLOR, LC_ALL/LC_CTYPE/LANG and ESCDELAY.
+// Reads TERM, COLORTERM, NO_COLOR, MIRTAL_COLORS, LC_ALL/LC_CTYPE/LANG and ESCDELAY. A terminal
+// of 256 colours (TERM ending in 256color) or 24-bit colour (COLORTERM truecolor or 24bit) gets
+// the PC's own RGB colours; MIRTAL_COLORS=16 keeps the terminal's palette of 16 (or 8).
 TerminalConfig terminal_config_from_environment();
 
 // Why a terminal of this TERM (null: unset) cannot show the program's screen, as the user is

@@ -249,6 +249,23 @@ TEST(KeyDecoder, SgrMouseReports) {
     }
 }
 
+TEST(KeyDecoder, WheelStepsKeepTheButtonsHeld) {
+    KeyDecoder d;
+    std::vector<InputEvent> out;
+    // Left held, a step up and a step down (SGR), a sideways step (dropped), then the old
+    // report's step down (65 + 32 = 'a').
+    d.feed("\x1b[<0;3;4M\x1b[<64;3;4M\x1b[<65;7;8M\x1b[<66;7;8M\x1b[Ma((", out);
+    ASSERT_EQ(out.size(), 4u);
+    const int expected[4][4] = {{3, 2, 1, 0}, {3, 2, 1, -1}, {7, 6, 1, 1}, {7, 7, 1, 1}};
+    for (std::size_t i = 0; i < out.size(); ++i) {
+        EXPECT_EQ(out[i].kind, InputEvent::Kind::mouse) << i;
+        EXPECT_EQ(out[i].row, expected[i][0]) << i;
+        EXPECT_EQ(out[i].col, expected[i][1]) << i;
+        EXPECT_EQ(out[i].buttons, expected[i][2]) << i;
+        EXPECT_EQ(out[i].wheel, expected[i][3]) << i;
+    }
+}
+
 TEST(KeyDecoder, OldMouseReport) {
     KeyDecoder d;
     std::vector<InputEvent> out;

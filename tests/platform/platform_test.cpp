@@ -63,7 +63,9 @@ TEST_F(PlatformTest, TicksFollowTheClockAndSleepsDoNotSpin) {
     EXPECT_EQ(ticks() - t0, 36u);  // 18.2 a second
 }
 
-TEST_F(PlatformTest, MouseDriverFollowsReportsByDistance) {
+// The driver's own pointer moves by the distance between reports; clicks are noted where the
+// terminal saw them, which is where the user clicked.
+TEST_F(PlatformTest, MouseDriverFollowsReportsByDistanceAndNotesClicksWhereMade) {
     ASSERT_TRUE(mouse_driver_reset());
     EXPECT_TRUE(backend->mouse_enabled());
     mouse_driver_move(12, 40);
@@ -76,13 +78,31 @@ TEST_F(PlatformTest, MouseDriverFollowsReportsByDistance) {
     mouse_driver_position(buttons, row, col);
     EXPECT_EQ(row, 10);
     EXPECT_EQ(col, 44);
+    mouse_driver_pointer(buttons, row, col);
+    EXPECT_EQ(row, 1);
+    EXPECT_EQ(col, 7);
     mouse_driver_releases(0, status, count, row, col);
     EXPECT_EQ(count, 1);
-    EXPECT_EQ(row, 10);
+    EXPECT_EQ(row, 1);
+    EXPECT_EQ(col, 7);
     mouse_driver_releases(0, status, count, row, col);
     EXPECT_EQ(count, 0);  // reading clears the counter
     mouse_driver_presses(0, status, count, row, col);
     EXPECT_EQ(count, 1);
+    EXPECT_EQ(row, 1);
+    EXPECT_EQ(col, 7);
+}
+
+TEST_F(PlatformTest, MouseWheelStepsAreTakenOneByOne) {
+    ASSERT_TRUE(mouse_driver_reset());
+    EXPECT_EQ(mouse_driver_wheel(), 0);
+    for (int step : {-1, -1, 1, 1, 1}) backend->script_wheel(4, 4, step);
+    for (int i = 0; i < 5; ++i) input_wait(-1);
+    EXPECT_EQ(mouse_driver_wheel(), 1);  // two up and three down leave one down
+    EXPECT_EQ(mouse_driver_wheel(), 0);
+    int status, count, row, col;
+    mouse_driver_presses(0, status, count, row, col);
+    EXPECT_EQ(count, 0);  // a wheel step is no click
 }
 
 TEST(PlatformNoMouse, DriverDoesNotAnswerUnlessAskedFor) {

@@ -132,8 +132,28 @@ class ModelTerminal {
         c.pen.bg = pen_.bg;
         return c;
     }
+    // 38;5;N and 38;2;R;G;B (48 for the background) as 1000 + N and 0x1000000 + RGB.
+    static int extended_colour(const std::vector<int>& p, std::size_t& k) {
+        if (k + 2 < p.size() && p[k + 1] == 5 && p[k + 2] >= 0 && p[k + 2] < 256) {
+            k += 2;
+            return 1000 + p[k];
+        }
+        if (k + 4 < p.size() && p[k + 1] == 2) {
+            const int colour = 0x1000000 + (p[k + 2] << 16 | p[k + 3] << 8 | p[k + 4]);
+            k += 4;
+            return colour;
+        }
+        ADD_FAILURE() << "malformed extended colour";
+        k = p.size();
+        return 0;
+    }
     void sgr(const std::vector<int>& p) {
-        for (int v : p) {
+        for (std::size_t k = 0; k < p.size(); ++k) {
+            const int v = p[k];
+            if (v == 38 || v == 48) {
+                (v == 38 ? pen_.fg : pen_.bg) = extended_colour(p, k);
+                continue;
+            }
             if (v <= 0)
                 pen_ = Pen{};
             else if (v == 1)
@@ -297,11 +317,11 @@ TEST(Renderer, AttributesChangeOnlyWhereTheyDiffer) {
 // Random frames, one after another, in every mode: each time the terminal must show the frame
 // and have the cursor where it was asked to be.
 TEST(Renderer, RandomFramesShowExactlyOnAModelTerminal) {
-    const RenderOptions modes[] = {{ColourMode::sixteen, true, false, true},
-                                   {ColourMode::sixteen, true, false, false},
-                                   {ColourMode::eight, true, true, true},
-                                   {ColourMode::none, true, false, true},
-                                   {ColourMode::sixteen, false, false, true}};
+    const RenderOptions modes[] = {
+        {ColourMode::sixteen, true, false, true},  {ColourMode::sixteen, true, false, false},
+        {ColourMode::eight, true, true, true},     {ColourMode::none, true, false, true},
+        {ColourMode::sixteen, false, false, true}, {ColourMode::cube, true, false, true},
+        {ColourMode::rgb, true, false, false}};
     const std::uint8_t attrs[] = {0x07, 0x1F, 0x1E, 0x70, 0x9E, 0x4F, 0x01, 0x08, 0x17};
     const std::uint8_t glyphs[] = {' ', ' ', ' ', 0, 'a', 'Z', 0xC9, 0xCD, 0xB1, 0x01, 0xFF};
     for (const RenderOptions& o : modes) {
@@ -351,6 +371,30 @@ TEST(Renderer, PcColourNumbersBecomeAnsi) {
     EXPECT_EQ(sgr_for_attr(0x70, ColourMode::none), "\x1b[0;7m");
     EXPECT_EQ(sgr_for_attr(0x01, ColourMode::none), "\x1b[0;4m");
     EXPECT_EQ(sgr_for_attr(0x8F, ColourMode::none), "\x1b[0;1;5m");
+}
+
+// The PC's own colours, whatever the terminal's theme makes of its 16: 24-bit where the
+// terminal says it can, else the nearest entry above 15 of the 256-colour palette.
+TEST(Renderer, PcRgbColoursAsCubeIndexOrTwentyFourBit) {
+    const std::uint32_t rgb[16] = {0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA,
+                                   0xAA5500, 0xAAAAAA, 0x555555, 0x5555FF, 0x55FF55, 0x55FFFF,
+                                   0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF};
+    // Cube levels 0, 95, 135, 175, 215, 255; greys 8 + 10 k from 232.
+    const int cube[16] = {16, 19, 34, 37, 124, 127, 130, 248, 240, 63, 83, 87, 203, 207, 227, 231};
+    for (int c = 0; c < 16; ++c) {
+        EXPECT_EQ(pc_rgb(c), rgb[c]) << c;
+        EXPECT_EQ(pc_cube_index(c), cube[c]) << c;
+    }
+    EXPECT_EQ(sgr_for_attr(0x7F, ColourMode::cube), "\x1b[0;38;5;231;48;5;248m");
+    EXPECT_EQ(sgr_for_attr(0x9E, ColourMode::cube), "\x1b[0;5;38;5;227;48;5;19m");
+    EXPECT_EQ(sgr_for_attr(0x71, ColourMode::rgb), "\x1b[0;38;2;0;0;170;48;2;170;170;170m");
+    // A change of foreground only sends the foreground.
+    RenderOptions o;
+    o.colours = ColourMode::cube;
+    Drawn d(o);
+    d.frame.put(0, 0, 0x7F, 'a');
+    d.frame.put(0, 1, 0x71, 'b');
+    EXPECT_EQ(d.next(), "\x1b[1H\x1b[38;5;231;48;5;248ma\x1b[38;5;19mb");
 }
 
 TEST(Renderer, EightColourBoldGoesOffAgain) {

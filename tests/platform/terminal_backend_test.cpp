@@ -306,14 +306,25 @@ TEST(TerminalBackend, TextRowsAndEnvironment) {
         bool utf8;
         bool mono;
         bool linux_console;
+        const char* colorterm = nullptr;
+        const char* mirtal_colors = nullptr;
     };
     const Env table[] = {
-        {"xterm-256color", nullptr, "en_US.UTF-8", ColourMode::sixteen, true, false, false},
+        {"xterm-256color", nullptr, "en_US.UTF-8", ColourMode::cube, true, false, false},
+        {"xterm-256color", nullptr, "C.UTF-8", ColourMode::sixteen, true, false, false, nullptr,
+         "16"},
+        {"xterm-256color", nullptr, "C.UTF-8", ColourMode::rgb, true, false, false, "truecolor"},
+        {"xterm", nullptr, "C.UTF-8", ColourMode::rgb, true, false, false, "24bit"},
+        {"xterm", nullptr, "C.UTF-8", ColourMode::sixteen, true, false, false, "truecolor", "16"},
+        {"xterm", nullptr, "C.UTF-8", ColourMode::sixteen, true, false, false, "yes"},
         {"linux", nullptr, "C", ColourMode::eight, false, false, true},
-        {"screen", "1", "de_DE.utf8", ColourMode::none, true, true, false},
-        {"tmux-256color", "", "POSIX", ColourMode::sixteen, false, false, false},
+        {"linux", nullptr, "C", ColourMode::eight, false, false, true, nullptr, "16"},
+        {"screen", "1", "de_DE.utf8", ColourMode::none, true, true, false, "truecolor"},
+        {"tmux-256color", "", "POSIX", ColourMode::cube, false, false, false},
+        {"screen-256color", "", "POSIX", ColourMode::sixteen, false, false, false, "", "16"},
     };
-    const char* names[] = {"TERM", "NO_COLOR", "LANG", "LC_ALL", "LC_CTYPE", "ESCDELAY"};
+    const char* names[] = {"TERM",     "NO_COLOR", "LANG",      "LC_ALL",
+                           "LC_CTYPE", "ESCDELAY", "COLORTERM", "MIRTAL_COLORS"};
     std::vector<std::pair<std::string, std::string>> saved;
     for (const char* n : names) {
         if (const char* v = std::getenv(n)) saved.emplace_back(n, v);
@@ -326,8 +337,17 @@ TEST(TerminalBackend, TextRowsAndEnvironment) {
         else
             ::unsetenv("NO_COLOR");
         ::setenv("LANG", e.lang, 1);
+        for (const auto& [name, value] :
+             {std::pair{"COLORTERM", e.colorterm}, std::pair{"MIRTAL_COLORS", e.mirtal_colors}}) {
+            if (value)
+                ::setenv(name, value, 1);
+            else
+                ::unsetenv(name);
+        }
         const TerminalConfig c = terminal_config_from_environment();
-        EXPECT_EQ(c.render.colours, e.colours) << e.term;
+        EXPECT_EQ(c.render.colours, e.colours)
+            << e.term << " COLORTERM=" << (e.colorterm ? e.colorterm : "-")
+            << " MIRTAL_COLORS=" << (e.mirtal_colors ? e.mirtal_colors : "-");
         EXPECT_EQ(c.render.utf8, e.utf8) << e.term;
         EXPECT_EQ(c.monochrome, e.mono) << e.term;
         EXPECT_EQ(c.render.linux_console, e.linux_console) << e.term;

@@ -89,14 +89,15 @@ void ProgramE2E::write_users(const std::vector<UserRecord>& records) {
 }
 
 std::string ProgramE2E::program_command(const std::string& program, const std::string& env,
-                                        const std::string& before) const {
+                                        const std::string& before,
+                                        const std::string& options) const {
     return before + "cd " + shell_quote(dir.path()) + " && env " + env +
-           " LANG=C.UTF-8 LC_ALL= " + shell_quote(program) +
+           " LANG=C.UTF-8 LC_ALL= " + shell_quote(program) + " " + options +
            " users; echo \"mirtal-exit=$?\"; exec cat";
 }
 
-TmuxSession& ProgramE2E::start() {
-    session = std::make_unique<TmuxSession>(program_command(program_path()));
+TmuxSession& ProgramE2E::start(const std::string& env, const std::string& options) {
+    session = std::make_unique<TmuxSession>(program_command(program_path(), env, "", options));
     EXPECT_TRUE(session->wait_for_text("Select function.")) << session->capture();
     return *session;
 }

@@ -43,12 +43,14 @@ class ProgramE2E : public ::testing::Test {
     void write_users(const std::vector<UserRecord>& records);
     // The shell command that runs program on "users" in the working directory, in a UTF-8
     // locale: env's options and settings come first on env's command line, before runs first.
-    // The exit status is printed after it, and the pane then stays in the shell's modes.
+    // options come before "users". The exit status is printed after it, and the pane then
+    // stays in the shell's modes.
     std::string program_command(const std::string& program, const std::string& env = "",
-                                const std::string& before = "") const;
+                                const std::string& before = "",
+                                const std::string& options = "") const;
     // Starts the program on "users" with the working directory as its current directory and
-    // waits for the main menu.
-    TmuxSession& start();
+    // waits for the main menu. env: more NAME=value words for env; options: before "users".
+    TmuxSession& start(const std::string& env = "", const std::string& options = "");
     // Esc, then the short gap that tells the key decoder it came alone.
     void escape();
     // Waits until the pane no longer shows text.

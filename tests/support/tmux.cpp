@@ -7,6 +7,8 @@
 #include <stdexcept>
 #include <thread>
 
+#include "platform/renderer.h"
+
 namespace mirtal::test {
 namespace {
 
@@ -22,6 +24,29 @@ std::string run(const std::string& command) {
     while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
     ::pclose(p);
     return out;
+}
+
+// ANSI number of the PC colour of a 256-colour index or an RGB value; -2 for any other.
+int ansi_of_pc(int pc) {
+    static const int swap[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+    return (pc & 8) + swap[pc & 7];
+}
+int ansi_of_index(int index) {
+    if (index >= 0 && index < 16) return index;
+    for (int pc = 0; pc < 16; ++pc)
+        if (platform::pc_cube_index(pc) == index) return ansi_of_pc(pc);
+    return -2;
+}
+int ansi_of_rgb(long rgb) {
+    for (int pc = 0; pc < 16; ++pc)
+        if (static_cast<long>(platform::pc_rgb(pc)) == rgb) return ansi_of_pc(pc);
+    return -2;
+}
+
+void set_colour(PaneCell& pen, bool foreground, int ansi, int index, long rgb) {
+    (foreground ? pen.fg : pen.bg) = ansi;
+    (foreground ? pen.fg_index : pen.bg_index) = index;
+    (foreground ? pen.fg_rgb : pen.bg_rgb) = rgb;
 }
 
 void apply_sgr(const std::vector<int>& params, PaneCell& pen) {
@@ -42,21 +67,24 @@ void apply_sgr(const std::vector<int>& params, PaneCell& pen) {
         } else if (p == 25) {
             pen.blink = false;
         } else if (p >= 30 && p <= 37) {
-            pen.fg = p - 30;
+            set_colour(pen, true, p - 30, -1, -1);
         } else if (p == 39) {
-            pen.fg = -1;
+            set_colour(pen, true, -1, -1, -1);
         } else if (p >= 40 && p <= 47) {
-            pen.bg = p - 40;
+            set_colour(pen, false, p - 40, -1, -1);
         } else if (p == 49) {
-            pen.bg = -1;
+            set_colour(pen, false, -1, -1, -1);
         } else if (p >= 90 && p <= 97) {
-            pen.fg = p - 90 + 8;
+            set_colour(pen, true, p - 90 + 8, -1, -1);
         } else if (p >= 100 && p <= 107) {
-            pen.bg = p - 100 + 8;
+            set_colour(pen, false, p - 100 + 8, -1, -1);
         } else if ((p == 38 || p == 48) && i + 2 < params.size() && params[i + 1] == 5) {
-            (p == 38 ? pen.fg : pen.bg) = params[i + 2];
+            set_colour(pen, p == 38, ansi_of_index(params[i + 2]), params[i + 2], -1);
             i += 2;
         } else if ((p == 38 || p == 48) && i + 4 < params.size() && params[i + 1] == 2) {
+            const long rgb =
+                static_cast<long>(params[i + 2]) << 16 | params[i + 3] << 8 | params[i + 4];
+            set_colour(pen, p == 38, ansi_of_rgb(rgb), -1, rgb);
             i += 4;
         }
     }

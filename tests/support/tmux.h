@@ -13,13 +13,19 @@
 namespace mirtal::test {
 
 // One cell of a captured pane: its glyph as UTF-8 and its colours as ANSI numbers 0-15
-// (-1: the terminal's default).
+// (-1: the terminal's default; -2: a colour that is none of the PC's), whether the terminal was
+// told them as one of its 16 colours, as an index of the 256-colour palette or as 24-bit RGB.
+// How they were told is kept beside them.
 struct PaneCell {
     std::string glyph = " ";
     int fg = -1;
     int bg = -1;
     bool bold = false;
     bool blink = false;
+    int fg_index = -1;  // 38;5;N: N, else -1
+    int bg_index = -1;
+    long fg_rgb = -1;  // 38;2;R;G;B: 0xRRGGBB, else -1
+    long bg_rgb = -1;
 };
 using PaneGrid = std::vector<std::vector<PaneCell>>;
 

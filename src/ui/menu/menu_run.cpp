@@ -304,10 +304,24 @@ int finish(Level& lv, int result, int error = 0) {
 // Waits for a key, or for a mouse click on an item (Enter), on a parent bar item (its hot
 // letter queued, then Esc) or with the right button (Esc).
 KeyCode wait_key(Menu* menu) {
-    if (!pointer_in_use()) return key_read();
+    if (!pointer_in_use()) {
+        // The mouse acts as keys here; a click that became Enter still chooses the item under
+        // it, not the one the bar happens to be on.
+        const KeyCode key = key_read();
+        if (key == kKeyEnter && key_source == 2) {
+            int row = 0, col = 0;
+            mouse_last_click(row, col);
+            MenuItem* hit = item_at(menu, row, col);
+            if (hit != nullptr && !disabled(hit)) move_to(menu, hit);
+        }
+        return key;
+    }
     mouse_clear_buttons();
     for (;;) {
         if (key_pressed() || key_stuff_pending()) return key_read();
+        while (mouse_wheel() != 0) {
+            // A menu does not scroll: the steps are dropped, not saved for a later window.
+        }
         int status = 0, count = 0, row = 0, col = 0;
         mouse_button_releases(0, status, count, row, col);
         if (count > 0) {

@@ -253,43 +253,40 @@ class PickRun {
         return count;
     }
 
-    // Waits for a key or a click; the key to act on.
+    // Waits for a key, a click or a wheel step; the key to act on. A click acts on the string
+    // under the terminal's pointer.
     KeyCode wait_mouse() {
         for (;;) {
             mouse_clear_buttons();
             for (;;) {
                 if (key_stuff_pending() || key_pressed()) return key_read();
                 if (released(1)) return kKeyEsc;
-                int buttons = 0, row = 0, col = 0;
-                mouse_position(buttons, row, col);
-                const int i = item_at(row, col);
-                if (i >= 0) {
-                    if (released(0)) {
+                if (const int step = mouse_wheel()) return step < 0 ? kKeyUp : kKeyDown;
+                int status = 0, count = 0, row = 0, col = 0;
+                mouse_button_releases(0, status, count, row, col);
+                if (count > 0) {
+                    const int i = item_at(row, col);
+                    if (i >= 0) {
                         s.cursor_item = i;
                         return kKeyEnter;
                     }
-                    input_idle_wait();
-                    continue;
+                    // Clicks beside the strings are forgotten.
                 }
+                int buttons = 0;
+                mouse_pointer(buttons, row, col);
                 const bool up_arrow = row == srow_ + 1, down_arrow = row == erow_ - 1;
-                if (s.has_arrows && col == ecol_ && (up_arrow || down_arrow)) {
-                    if (buttons == 1) {
-                        if (up_arrow) {
-                            scroll_up(3);
-                        } else {
-                            scroll_down(3);
-                        }
-                        // About one timer tick between steps; a mouse report (the button
-                        // let go) ends the wait early, so holding never spins.
-                        platform::input_wait(kTickMs);
-                        break;
+                if (s.has_arrows && col == ecol_ && (up_arrow || down_arrow) && buttons == 1) {
+                    if (up_arrow) {
+                        scroll_up(3);
+                    } else {
+                        scroll_down(3);
                     }
-                    input_idle_wait();
-                    continue;
+                    // About one timer tick between steps; a mouse report (the button let go)
+                    // ends the wait early, so holding never spins.
+                    platform::input_wait(kTickMs);
+                    break;
                 }
-                // Clicks elsewhere are forgotten; wait for the next move or key.
                 input_idle_wait();
-                break;
             }
         }
     }

@@ -9,10 +9,6 @@ namespace mirtal {
 namespace {
 KeyboardState state;
 
-// How long the mouse polling loop blocks when nothing happens: about three timer ticks. Mouse
-// reports and keys wake it at once.
-constexpr int kIdleWaitMs = 165;
-
 bool pop_key_ahead(KeyCode& key) {
     if (state.key_ahead.empty()) return false;
     key = state.key_ahead.front();
@@ -28,13 +24,17 @@ HotKey* find_hotkey(KeyCode key) {
 }
 
 // Runs a hot-key or menu routine on top of whatever waits for a key, and gives the waiting code
-// back the cursor and the menu it had.
+// back the cursor, the menu it had and its waiting flag. The routine starts with no menu
+// waiting: a menu or pick list of its own sets and clears the flag for itself.
 void run_routine(HotKeyRoutine routine) {
     int start = 0, end = 0, row = 0, col = 0;
     cursor_shape_get(start, end);
     cursor_get(row, col);
     void* const menu = state.current_menu;
+    const bool waiting = state.menu_input_active;
+    state.menu_input_active = false;
     routine();
+    state.menu_input_active = waiting;
     state.current_menu = menu;
     cursor_set(row, col);
     cursor_shape_set(start, end);
@@ -44,9 +44,18 @@ void run_routine(HotKeyRoutine routine) {
 KeyCode mouse_key() {
     int status = 0, count = 0, row = 0, col = 0;
     mouse_button_releases(0, status, count, row, col);
-    if (count > 0) return kKeyEnter;
+    if (count > 0) {
+        state.click_row = row;
+        state.click_col = col;
+        return kKeyEnter;
+    }
     mouse_button_releases(1, status, count, row, col);
-    if (count > 0) return kKeyEsc;
+    if (count > 0) {
+        state.click_row = row;
+        state.click_col = col;
+        return kKeyEsc;
+    }
+    if (const int step = mouse_wheel()) return step < 0 ? kKeyUp : kKeyDown;
     int buttons = 0;
     mouse_position(buttons, row, col);
     if (row <= 10) return kKeyUp;
@@ -93,7 +102,8 @@ KeyCode key_read() {
                 if (!state.key_ahead.empty() || platform::key_available()) break;
                 key = mouse_key();
                 if (key != 0) break;
-                platform::input_wait(kIdleWaitMs);
+                // Nothing changes until the terminal says something: sleep in poll till then.
+                platform::input_wait(-1);
             }
         }
         if (key == 0) {
@@ -155,7 +165,7 @@ bool key_pressed() {
 }
 
 void input_idle_wait() {
-    platform::input_wait(kIdleWaitMs);
+    platform::input_wait(-1);
 }
 
 int hotkey_set(KeyCode key, HotKeyRoutine routine, KeyCode result_key) {
@@ -245,6 +255,19 @@ void mouse_button_releases(int button, int& status, int& count, int& row, int& c
 
 void mouse_position(int& buttons, int& row, int& col) {
     platform::mouse_driver_position(buttons, row, col);
+}
+
+void mouse_pointer(int& buttons, int& row, int& col) {
+    platform::mouse_driver_pointer(buttons, row, col);
+}
+
+int mouse_wheel() {
+    return platform::mouse_driver_wheel();
+}
+
+void mouse_last_click(int& row, int& col) {
+    row = state.click_row;
+    col = state.click_col;
 }
 
 }  // namespace mirtal

@@ -90,6 +90,9 @@ struct KeyboardState {
     int text_cursor_type = 0;
     unsigned text_cursor_screen_mask = 0xFFFF;
     unsigned text_cursor_cursor_mask = 0x7700;
+    // Where the click that key_read last turned into Enter or Esc was made.
+    int click_row = -1;
+    int click_col = -1;
 };
 KeyboardState& keyboard_state();
 // Frees the hot keys and the key-ahead queue and puts every variable back to its start value.
@@ -112,8 +115,8 @@ void key_stuff_clear();
 bool key_stuff_pending();
 // True when a key is waiting at the keyboard (the queue not counted).
 bool key_pressed();
-// Waits a short while for input (a key or a mouse report) without spinning; for the mouse polling
-// loops of the menus and pick lists.
+// Sleeps until input (a key or a mouse report) arrives; for the mouse polling loops of the menus
+// and pick lists, whose answer changes only with new input.
 void input_idle_wait();
 
 // Registers (routine not null) or removes (routine null) a hot key: 0; 1 when memory runs out;
@@ -133,5 +136,12 @@ void mouse_set_text_cursor(int type, unsigned screen_mask, unsigned cursor_mask)
 void mouse_clear_buttons();
 void mouse_button_releases(int button, int& status, int& count, int& row, int& col);
 void mouse_position(int& buttons, int& row, int& col);
+// The cell the user points at, as the terminal reported it (mouse_position is the driver's own
+// pointer, which key_read's emulation moves).
+void mouse_pointer(int& buttons, int& row, int& col);
+// One wheel step that came: -1 up, +1 down, 0 none.
+int mouse_wheel();
+// The cell of the click that key_read last turned into Enter or Esc (-1, -1 before any).
+void mouse_last_click(int& row, int& col);
 
 }  // namespace mirtal

@@ -11,6 +11,7 @@
 #include "support/temp_dir.h"
 #include "ui/help/help_file.h"
 #include "ui/help/help_stack.h"
+#include "ui/menu/menu.h"
 #include "ui/screen/keyboard.h"
 #include "ui/screen/window.h"
 
@@ -294,6 +295,80 @@ TEST_F(HelpShow, DefinitionRegistersAndRemovesTheHelpKey) {
 
 namespace mirtal {
 namespace {
+
+// ---- help with the mouse ----
+
+std::string chosen_item;
+void choose_one() {
+    chosen_item = "one";
+}
+void choose_two() {
+    chosen_item = "two";
+}
+void choose_three() {
+    chosen_item = "three";
+}
+
+class HelpMouse : public HelpShow {
+  protected:
+    void start_with_mouse() {
+        start();
+        backend_ = &test::reset_program_state(25, false, true);
+        help_reset();
+        help_define(path_.c_str(), kKeyF1, 0x4E, 0x40, 0x4F, 0x74, nullptr);
+        help_push_category(1);
+        ASSERT_NE(mouse_init(), 0);
+        mouse_set_level(3);
+        chosen_item.clear();
+    }
+    // Left click at a screen cell; the driver's own pointer is elsewhere.
+    void click(int row, int col) {
+        backend_->script_mouse(row, col, 0);
+        backend_->script_mouse(row, col, 1);
+        backend_->script_mouse(row, col, 0);
+    }
+};
+
+// A vertical menu at rows 2-6, columns 2-15: items on screen rows 3, 4, 5 from column 3.
+void define_three_items() {
+    menu_begin(2, 2, 6, 15, 0, 0x1B, 0x1B, nullptr);
+    menu_item(0, 0, "One", 'O', 1, 0, choose_one, 0, 1);
+    menu_item(1, 0, "Two", 'T', 2, 0, choose_two, 0, 1);
+    menu_item(2, 0, "Three", 'H', 3, 0, choose_three, 0, 1);
+    menu_end(1, MENU_VERTICAL, 10, 0, 0x1B, 0x1F, 0x00, 0x71);
+}
+
+// Help runs a menu of its own (the references) on top of the waiting menu; afterwards the menu
+// below still waits with the mouse, and the click acts on the item clicked.
+TEST_F(HelpMouse, ClickAfterHelpChoosesTheItemClicked) {
+    start_with_mouse();
+    define_three_items();
+    backend_->script_keys({kKeyDown, kKeyF1, kKeyEsc});
+    click(5, 4);  // "Three"; the bar is on "Two"
+    backend_->script_key(kKeyEsc);
+    EXPECT_EQ(menu_run(), -1);
+    EXPECT_EQ(chosen_item, "three");
+    EXPECT_FALSE(menu_input_active);
+}
+
+// In help the mouse acts as keys, but a click on a reference opens that reference, not the
+// one under the bar.
+TEST_F(HelpMouse, ClickOnAReferenceOpensIt) {
+    auto help_then_click = [&](int row, int col) {
+        backend_->script_key(kKeyF1);
+        click(row, col);
+        EXPECT_THROW(key_read(), platform::HeadlessScriptExhausted) << "help closed";
+    };
+    // "See ^Menus^ and ^Keys^.": Keys at client column 14 of row 1; the bar is on Menus.
+    start_with_mouse();
+    help_then_click(kTop + 1, kLeft + 15);
+    EXPECT_EQ(help_row_text(0), "Keys one");
+
+    // A click beside every reference is Enter on the bar, as the mouse was before.
+    start_with_mouse();
+    help_then_click(kTop + 5, kLeft + 30);
+    EXPECT_EQ(help_row_text(0), "Menus text");
+}
 
 // A help file cut short at every byte: help shows what is there or its not-found message, turns
 // pages and follows references without reading past the end, and always closes cleanly.

@@ -578,6 +578,20 @@ TEST_F(MenuMouseTest, LeftClickChoosesRightClickLeaves) {
     EXPECT_EQ(window_error, 1);
 }
 
+// The driver's own pointer can be anywhere (key_read moves it): a click acts on the item under
+// the user's pointer, and the wait sleeps without a timer.
+TEST_F(MenuMouseTest, ClickActsWhereTheUserPoints) {
+    define_tree();
+    mouse_move(2, 2);
+    backend->script_mouse(kRootRow + 3, kRootCol + 2, 0);
+    backend->script_wheel(kRootRow + 3, kRootCol + 2, 1);  // a menu does not scroll
+    click(kRootRow + 3, kRootCol + 2);                     // Exit
+    EXPECT_EQ(menu_run(), 4);
+    EXPECT_TRUE(g_log.empty());
+    EXPECT_EQ(backend->timed_waits(), 0);
+    EXPECT_EQ(mouse_wheel(), 0) << "the step was dropped";
+}
+
 TEST_F(MenuMouseTest, ClickOnTheBarFromAPullDownMovesThereByHotLetter) {
     define_tree();
     backend->script_keys({kKeyEnter, kKeyRight, kKeyDown});  // Pull's pull-down

@@ -118,6 +118,37 @@ TEST_F(MenuDefinitionTest, MonochromeBarIsTheSwappedTextAttribute) {
     EXPECT_EQ(m->bar_attr, attr_swap(attr_map_mono(0x1F)));
 }
 
+// The main menu's colours (light cyan or magenta text, white hot letters, on blue) all come out
+// as bright light grey on a monochrome screen: the hot letter is then underlined, or on a
+// reverse-video item in normal video. Colours that stay apart are left as they map.
+TEST_F(MenuDefinitionTest, MonochromeHotLetterStaysApartFromItsText) {
+    const struct {
+        int text, hot, want_text, want_hot;
+    } cases[] = {
+        {0x1B, 0x1F, 0x0F, 0x09},  // bright: bright underline
+        {0x17, 0x14, 0x07, 0x01},  // plain: underline
+        {0x9B, 0x9F, 0x8F, 0x89},  // blink kept
+        {0x71, 0x74, 0x70, 0x07},  // reverse video: the hot letter in normal video
+        {0x17, 0x1F, 0x07, 0x0F},  // already apart (bold): as mapped
+    };
+    for (const auto& c : cases) {
+        start_screen(/*mono=*/true);
+        ASSERT_EQ(begin_root(), 0);
+        ASSERT_EQ(add(1), 0);
+        Menu* m = menu_current();
+        ASSERT_EQ(menu_end(1, MENU_VERTICAL, 25, 6, c.text, c.hot, 0x00, 0x71), 0);
+        EXPECT_EQ(m->text_attr, c.want_text) << std::hex << c.text;
+        EXPECT_EQ(m->hot_attr, c.want_hot) << std::hex << c.text;
+    }
+    // In colour the hot attribute is the caller's, even when it equals the text's.
+    start_screen();
+    ASSERT_EQ(begin_root(), 0);
+    ASSERT_EQ(add(1), 0);
+    Menu* m = menu_current();
+    ASSERT_EQ(menu_end(1, MENU_VERTICAL, 25, 6, 0x1B, 0x1B, 0x00, 0x71), 0);
+    EXPECT_EQ(m->hot_attr, 0x1B);
+}
+
 TEST_F(MenuDefinitionTest, FindSearchesLastItemFirstAndSubMenusBeforeOlderItems) {
     EXPECT_EQ(menu_find(1), nullptr);
     EXPECT_EQ(window_error, 16);

@@ -205,13 +205,12 @@ TEST(PickListMouse, ClickChoosesRightClickLeavesArrowsScroll) {
     auto pick = [&] {
         return pick_list(3, 10, 10, 19, 0, 0x4A, 0x4B, 0x74, items.data(), 0, nullptr);
     };
-    // The driver keeps its own pointer, moved by the distance between reports: place it,
-    // then press and release without moving.
+    // A click acts where the terminal's pointer is, wherever the driver's own pointer was put.
     auto click = [&](int row, int col, int button) {
-        mouse_move(row, col);
-        backend.script_mouse(0, 0, 0);
-        backend.script_mouse(0, 0, button);
-        backend.script_mouse(0, 0, 0);
+        mouse_move(20, 70);
+        backend.script_mouse(row, col, 0);
+        backend.script_mouse(row, col, button);
+        backend.script_mouse(row, col, 0);
     };
     click(6, 12, 1);
     EXPECT_EQ(pick(), 2);  // the third row
@@ -231,6 +230,11 @@ TEST(PickListMouse, ClickChoosesRightClickLeavesArrowsScroll) {
     backend.script_key(kKeyDown);
     backend.script_key(kKeyEnter);
     EXPECT_EQ(pick(), 1);
+
+    // The wheel steps as Down and Up do: three down scroll past the page's last row, one up.
+    for (int step : {1, 1, 1, 1, 1, 1, 1, -1}) backend.script_wheel(5, 12, step);
+    backend.script_key(kKeyEnter);
+    EXPECT_EQ(pick(), 6);
     EXPECT_TRUE(backend.script_done());
 }
 

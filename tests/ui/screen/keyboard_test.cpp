@@ -239,6 +239,48 @@ TEST(KeyboardMouse, MovementAndClicksBecomeKeys) {
     }
 }
 
+// The mouse moved (without reaching a key's distance), clicked elsewhere than key_read cares
+// about, or the wheel turned: the program sleeps in poll between reports, never on a timer.
+TEST(KeyboardMouse, WheelStepsAreUpAndDownAndIdleWaitsHaveNoTimer) {
+    auto& backend = test::reset_program_state(25, false, true);
+    screen_init();
+    ASSERT_NE(mouse_init(), 0);
+    mouse_set_level(3);
+    backend.script_mouse(5, 5, 0);
+    backend.script_mouse(6, 6, 0);  // a small move: no key
+    backend.script_wheel(6, 6, 1);
+    EXPECT_EQ(key_read(), kKeyDown);
+    EXPECT_EQ(key_source, 2);
+    backend.script_wheel(6, 6, -1);
+    EXPECT_EQ(key_read(), kKeyUp);
+    backend.script_mouse(6, 7, 0);
+    backend.script_key(kKeyF10);
+    EXPECT_EQ(key_read(), kKeyF10);
+    backend.script_mouse(6, 8, 0);
+    input_idle_wait();
+    EXPECT_EQ(backend.timed_waits(), 0);
+}
+
+// The click that key_read turns into Enter or Esc is noted where the terminal saw it.
+TEST(KeyboardMouse, ClickCellIsTheTerminalsNotTheDriversPointer) {
+    auto& backend = test::reset_program_state(25, false, true);
+    screen_init();
+    ASSERT_NE(mouse_init(), 0);
+    mouse_set_level(3);
+    backend.script_mouse(3, 70, 0);
+    backend.script_mouse(3, 70, 1);
+    backend.script_mouse(3, 70, 0);
+    EXPECT_EQ(key_read(), kKeyEnter);
+    int row = 0, col = 0;
+    mouse_last_click(row, col);
+    EXPECT_EQ(row, 3);
+    EXPECT_EQ(col, 70);
+    int buttons = 0;
+    mouse_position(buttons, row, col);
+    EXPECT_EQ(row, 12) << "the driver's pointer stays where key_read put it";
+    EXPECT_EQ(col, 40);
+}
+
 TEST(KeyboardMouse, KeyAheadWinsOverTheMouse) {
     auto& backend = test::reset_program_state(25, false, true);
     ASSERT_NE(mouse_init(), 0);
