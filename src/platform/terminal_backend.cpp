@@ -340,12 +340,13 @@ TerminalConfig terminal_config_from_environment() {
     c.render.erase_fills = starts_with(term_name, "xterm") || starts_with(term_name, "tmux") ||
                            starts_with(term_name, "rxvt") || c.render.linux_console;
     c.esc_delay_ms = esc_delay_ms(std::getenv("ESCDELAY"));
-    // GNU screen ignores the alternate screen unless told otherwise; inside tmux, which keeps
-    // it, TERM may name screen too, and clearing the alternate screen before leaving it costs
-    // nothing there.
+    // GNU screen ignores the alternate screen unless told otherwise; it names itself in TERM, or
+    // in STY when TERM names the terminal it emulates. Inside tmux, which keeps the alternate
+    // screen, TERM may name screen too, and clearing the alternate screen before leaving it
+    // costs nothing there.
     const auto caps = terminfo_lookup(term_name);
     c.restores_screen = !c.render.linux_console && !starts_with(term_name, "screen") &&
-                        (!caps || caps->alternate_screen);
+                        !env_set("STY") && (!caps || caps->alternate_screen);
     return c;
 }
 

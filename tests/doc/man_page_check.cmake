@@ -9,9 +9,11 @@ if(NOT rc EQUAL 0 OR NOT err STREQUAL "")
   message(FATAL_ERROR "groff -ww -man -Tutf8 ${PAGE} (status ${rc}):\n${err}")
 endif()
 if(MAN)
+  # The page comes on standard input: man run by root reads files as its own user, who may not
+  # see into the source tree.
   execute_process(COMMAND "${CMAKE_COMMAND}" -E env MANWIDTH=80 LC_ALL=C.UTF-8
-                          "${MAN}" --warnings -E UTF-8 -l "${PAGE}"
-                  OUTPUT_VARIABLE rendered ERROR_VARIABLE err RESULT_VARIABLE rc)
+                          "${MAN}" --warnings -E UTF-8 -l -
+                  INPUT_FILE "${PAGE}" OUTPUT_VARIABLE rendered ERROR_VARIABLE err RESULT_VARIABLE rc)
   if(NOT rc EQUAL 0 OR NOT err STREQUAL "")
     message(FATAL_ERROR "man --warnings -l ${PAGE} (status ${rc}):\n${err}")
   endif()

@@ -109,14 +109,14 @@ TEST(Terminfo, RejectsWhatIsNoEntry) {
 class TerminfoEnvironment : public ::testing::Test {
   protected:
     void SetUp() override {
-        for (const char* n : {"TERMINFO", "TERMINFO_DIRS", "HOME", "TERM"}) {
+        for (const char* n : {"TERMINFO", "TERMINFO_DIRS", "HOME", "TERM", "STY"}) {
             if (const char* v = std::getenv(n)) saved_.emplace_back(n, v);
             ::unsetenv(n);
         }
         ::setenv("TERMINFO", dir_.path().c_str(), 1);
     }
     void TearDown() override {
-        for (const char* n : {"TERMINFO", "TERMINFO_DIRS", "HOME", "TERM"}) ::unsetenv(n);
+        for (const char* n : {"TERMINFO", "TERMINFO_DIRS", "HOME", "TERM", "STY"}) ::unsetenv(n);
         for (const auto& [n, v] : saved_) ::setenv(n.c_str(), v.c_str(), 1);
     }
     // Writes an entry under its first letter (or the letter's hex code) in the TERMINFO dir.
@@ -203,6 +203,10 @@ TEST_F(TerminfoEnvironment, TerminalsThatCannotShowTheScreen) {
         ::setenv("TERM", s.term, 1);
         EXPECT_EQ(terminal_config_from_environment().restores_screen, s.restores) << s.term;
     }
+    // GNU screen set to pass on the name of the terminal it emulates.
+    ::setenv("TERM", "full", 1);
+    ::setenv("STY", "1234.pts-0.host", 1);
+    EXPECT_FALSE(terminal_config_from_environment().restores_screen);
 }
 
 // The system's own entries, where the usual ones are installed.
