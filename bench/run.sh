@@ -83,17 +83,30 @@ r=$(ratio "$a" "$b")
 row "Level selection, 100000 records" "$a ms" "$b ms (pread loop)" "$r" "<= 1.5" "$(verdict "$r" 1.5)"
 
 t=terminal_output_bench
-frames=$(value $t BM_OurRenderer/manual_time_median frames)
-a=$(value $t BM_OurRenderer/manual_time_median bytes_per_session)
-b=$(value $t BM_Ncurses/manual_time_median bytes_per_session)
-r=$(ratio "$a" "$b")
-row "Terminal output: bytes for $(printf %.0f "$frames") frames" "$(printf %.0f "$a")" \
-    "$(printf %.0f "$b") (ncurses)" "$r" "< 1" "$(verdict "$r" 0.9999)"
-a=$(value $t BM_OurRenderer/manual_time_median us_per_frame)
-b=$(value $t BM_Ncurses/manual_time_median us_per_frame)
-r=$(ratio "$a" "$b")
-row "Terminal output: time per frame" "$(printf %.1f "$a") us" "$(printf %.1f "$b") us (ncurses)" \
-    "$r" "<= 1" "$(verdict "$r" 1)"
+# Each colour mode against ncurses told the same colours, given only the cells that changed.
+for mode in 16 256; do
+    case $mode in
+    16) what="16 colours" ;;
+    256) what="PC colours as 256-colour indexes" ;;
+    esac
+    ours=BM_OurRenderer/$mode/manual_time_median
+    curses=BM_Ncurses/$mode/manual_time_median
+    frames=$(value $t "$ours" frames)
+    a=$(value $t "$ours" bytes_per_session)
+    b=$(value $t "$curses" bytes_per_session)
+    r=$(ratio "$a" "$b")
+    row "Terminal output, $what: bytes for $(printf %.0f "$frames") frames" "$(printf %.0f "$a")" \
+        "$(printf %.0f "$b") (ncurses, changed cells)" "$r" "< 1" "$(verdict "$r" 0.9999)"
+    a=$(value $t "$ours" us_per_frame)
+    b=$(value $t "$curses" us_per_frame)
+    r=$(ratio "$a" "$b")
+    row "Terminal output, $what: time per frame" "$(printf %.1f "$a") us" \
+        "$(printf %.1f "$b") us (ncurses, changed cells)" "$r" "<= 1" "$(verdict "$r" 1)"
+done
+a=$(value $t BM_OurRenderer/24/manual_time_median bytes_per_session)
+b=$(value $t BM_OurRenderer/256/manual_time_median bytes_per_session)
+row "Terminal output, PC colours as 24-bit: bytes" "$(printf %.0f "$a")" \
+    "$(printf %.0f "$b") (ours, 256-colour indexes)" "$(ratio "$a" "$b")" "-" "-"
 
 m=index_memory_bench
 base=$(value $m "BM_PeakResident/10/iterations:5/manual_time" peak_rss_kib)

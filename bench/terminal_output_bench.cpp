@@ -2,8 +2,15 @@
 // pages of the record browser, a level selection, the file viewer paging a long file), each as
 // the platform handed it to the backend, sent to an 80 x 25 xterm-256color terminal twice: by
 // our renderer, and by ncurses (newterm on a pipe) told the same cells with the same colours,
-// blink and characters. Both write into a pipe that is drained after each frame, outside the
-// timed part; the time per frame covers turning the frame into bytes and writing them.
+// blink and characters. Both in two colour modes: the terminal's 16 colours (MIRTAL_COLORS=16)
+// and the PC's own colours as indexes of the 256-colour palette (what a 256-colour terminal
+// gets by default); ours also as 24-bit colour, which the ncurses here cannot send.
+//
+// Curses is given only the cells that differ from the frame before, as a curses program
+// updates only what it changed; finding them is the program's work and is not timed. Ours is
+// given the whole frame, as the platform hands it over, and finds the changes itself within
+// the timed part. Both write into a pipe that is drained after each frame, outside the timed
+// part; the time per frame covers turning the frame into bytes and writing them.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -19,7 +26,6 @@
 #include <vector>
 
 #include "app/program.h"
-#include "records/user_index.h"
 #include "bench_support.h"
 #include "platform/cp437.h"
 #include "platform/headless_backend.h"
@@ -27,6 +33,7 @@
 #include "platform/platform.h"
 #include "platform/renderer.h"
 #include "platform/terminal_backend.h"
+#include "records/user_index.h"
 #include "ui/screen/keyboard.h"
 
 // Last: curses defines many short names. Functions, not macros, so that they stay out of C++.
@@ -180,13 +187,19 @@ void report(benchmark::State& state, std::size_t frames, std::size_t bytes, doub
     state.counters["us_per_frame"] = seconds * 1e6 / shown;
 }
 
+// The colour modes by benchmark argument: 16, 256 and 24 (bits).
+enum ColourArg { kSixteen = 16, kPalette = 256, kTrueColour = 24 };
+
 void BM_OurRenderer(benchmark::State& state) {
     const std::vector<Frame>& frames = session_frames();
     Sink sink;
-    sink.dump_to("ours");
-    // What the terminal backend chooses for xterm-256color in a UTF-8 locale.
+    sink.dump_to(("ours-" + std::to_string(state.range(0))).c_str());
+    // What the terminal backend chooses for xterm-256color in a UTF-8 locale, in each mode.
     ::setenv("TERM", "xterm-256color", 1);
     ::setenv("LC_ALL", "C.UTF-8", 1);
+    ::unsetenv("NO_COLOR");
+    ::setenv("COLORTERM", state.range(0) == kTrueColour ? "truecolor" : "", 1);
+    ::setenv("MIRTAL_COLORS", state.range(0) == kSixteen ? "16" : "", 1);
     const mirtal::platform::RenderOptions options =
         mirtal::platform::terminal_config_from_environment().render;
     std::size_t bytes = 0;
@@ -209,16 +222,38 @@ void BM_OurRenderer(benchmark::State& state) {
 }
 
 // The PC's colour numbers (blue 1, red 4) as curses colours; 8-15 are the bright ones, which
-// xterm-256color sets with SGR 90-97 as our renderer does.
-short curses_colour(int pc) {
+// xterm-256color sets with SGR 90-97 as our renderer does. With the palette, the same index
+// above 15 that our renderer sends (xterm-256color sets it with 38;5;N).
+short curses_colour(int pc, bool palette) {
+    if (palette) return static_cast<short>(mirtal::platform::pc_cube_index(pc));
     static constexpr short kAnsi[8] = {0, 4, 2, 6, 1, 5, 3, 7};
     return static_cast<short>(kAnsi[pc & 7] + ((pc & 8) ? 8 : 0));
 }
 
+// For each frame the cells that differ from the frame before (all of the first), as a curses
+// program knows what it changed.
+const std::vector<std::vector<int>>& changed_cells() {
+    static std::vector<std::vector<int>> changed;
+    if (!changed.empty()) return changed;
+    const std::vector<Frame>& frames = session_frames();
+    for (std::size_t i = 0; i < frames.size(); ++i) {
+        std::vector<int> cells;
+        for (int k = 0; k < 25 * 80; ++k) {
+            if (i == 0 || frames[i].cells[static_cast<std::size_t>(k)] !=
+                              frames[i - 1].cells[static_cast<std::size_t>(k)])
+                cells.push_back(k);
+        }
+        changed.push_back(std::move(cells));
+    }
+    return changed;
+}
+
 void BM_Ncurses(benchmark::State& state) {
     const std::vector<Frame>& frames = session_frames();
+    const std::vector<std::vector<int>>& changed = changed_cells();
+    const bool palette = state.range(0) == kPalette;
     Sink sink;
-    sink.dump_to("ncurses");
+    sink.dump_to(("ncurses-" + std::to_string(state.range(0))).c_str());
     std::setlocale(LC_ALL, "C.UTF-8");
     std::FILE* out = ::fdopen(::dup(sink.fds[1]), "w");
     std::FILE* in = std::fopen("/dev/null", "r");
@@ -232,7 +267,8 @@ void BM_Ncurses(benchmark::State& state) {
     ::start_color();
     // One pair per foreground (16) and background (8); the blink bit is an attribute.
     for (int a = 0; a < 128; ++a)
-        ::init_pair(static_cast<short>(a + 1), curses_colour(a & 0x0F), curses_colour(a >> 4));
+        ::init_pair(static_cast<short>(a + 1), curses_colour(a & 0x0F, palette),
+                    curses_colour(a >> 4, palette));
     // Input is /dev/null: without this, curses would take its end as typed-ahead input and
     // hold output back.
     ::typeahead(-1);
@@ -247,20 +283,18 @@ void BM_Ncurses(benchmark::State& state) {
         int shape = -1;
         ::clearok(stdscr, TRUE);  // a fresh terminal: the first frame is whole
         double session = 0;
-        for (const Frame& f : frames) {
+        for (std::size_t i = 0; i < frames.size(); ++i) {
+            const Frame& f = frames[i];
             const auto start = Clock::now();
-            for (int r = 0; r < 25; ++r) {
-                for (int c = 0; c < 80; ++c) {
-                    const std::uint16_t cell = f.cells[static_cast<std::size_t>(r) * 80 + c];
-                    const int attr = cell >> 8;
-                    const wchar_t text[2] = {
-                        static_cast<wchar_t>(mirtal::platform::cp437_to_unicode(cell & 0xFF)),
-                        L'\0'};
-                    cchar_t cc;
-                    ::setcchar(&cc, text, (attr & 0x80) ? A_BLINK : A_NORMAL,
-                               static_cast<short>((attr & 0x7F) + 1), nullptr);
-                    ::mvwadd_wch(stdscr, r, c, &cc);
-                }
+            for (const int k : changed[i]) {
+                const std::uint16_t cell = f.cells[static_cast<std::size_t>(k)];
+                const int attr = cell >> 8;
+                const wchar_t text[2] = {
+                    static_cast<wchar_t>(mirtal::platform::cp437_to_unicode(cell & 0xFF)), L'\0'};
+                cchar_t cc;
+                ::setcchar(&cc, text, (attr & 0x80) ? A_BLINK : A_NORMAL,
+                           static_cast<short>((attr & 0x7F) + 1), nullptr);
+                ::mvwadd_wch(stdscr, k / 80, k % 80, &cc);
             }
             // The cursor: shown where the frame has it, or hidden and left wherever the output
             // ends. Curses has no cursor shapes: the same sequence as ours goes straight into
@@ -293,5 +327,10 @@ void BM_Ncurses(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_OurRenderer)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Ncurses)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OurRenderer)
+    ->Arg(kSixteen)
+    ->Arg(kPalette)
+    ->Arg(kTrueColour)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Ncurses)->Arg(kSixteen)->Arg(kPalette)->UseManualTime()->Unit(benchmark::kMillisecond);

@@ -103,28 +103,14 @@ void install(std::unique_ptr<Backend> backend) {
     state.start_ms = state.backend->now_ms();
 }
 
-void uninstall() {
-    state = PlatformState{};
-}
-bool installed() {
-    return state.backend != nullptr;
-}
-Backend& backend() {
-    return *require().backend;
-}
+void uninstall() { state = PlatformState{}; }
+bool installed() { return state.backend != nullptr; }
+Backend& backend() { return *require().backend; }
 
-std::uint16_t* video_memory() {
-    return require().video.data();
-}
-int video_rows() {
-    return state.rows;
-}
-int video_mode() {
-    return state.mono ? 7 : 3;
-}
-int bios_rows_byte() {
-    return state.rows - 1;
-}
+std::uint16_t* video_memory() { return require().video.data(); }
+int video_rows() { return state.rows; }
+int video_mode() { return state.mono ? 7 : 3; }
+int bios_rows_byte() { return state.rows - 1; }
 
 void video_scroll(int srow, int scol, int erow, int ecol, int count, bool up, std::uint8_t attr) {
     PlatformState& s = require();
@@ -137,9 +123,7 @@ void video_scroll(int srow, int scol, int erow, int ecol, int count, bool up, st
     if (count <= 0 || count > height) count = height;
     const std::uint16_t blank = static_cast<std::uint16_t>(attr << 8 | 0x20);
     const std::size_t width = static_cast<std::size_t>(ecol - scol + 1);
-    auto row_at = [&](int r) {
-        return s.video.data() + static_cast<std::size_t>(r) * kColumns + scol;
-    };
+    auto row_at = [&](int r) { return s.video.data() + static_cast<std::size_t>(r) * kColumns + scol; };
     if (up) {
         for (int r = srow; r + count <= erow; ++r)
             std::memcpy(row_at(r), row_at(r + count), width * 2);
@@ -173,14 +157,14 @@ void video_cursor_shape_get(std::uint8_t& start, std::uint8_t& end) {
 
 void present() {
     PlatformState& s = require();
-    const bool visible = (s.shape_start & 0x30) == 0 && s.cursor_row >= 0 &&
-                         s.cursor_row < s.rows && s.cursor_col >= 0 && s.cursor_col < kColumns;
+    const bool visible = (s.shape_start & 0x30) == 0 && s.cursor_row >= 0 && s.cursor_row < s.rows &&
+                         s.cursor_col >= 0 && s.cursor_col < kColumns;
     // Scan lines from near the top down to the bottom make a block, the last lines an underline.
     const bool block = s.shape_end >= s.shape_start && s.shape_end - s.shape_start >= 3;
     const std::uint16_t* cells = s.video.data();
     if (s.mouse_active && s.mouse_shown > 0) {
-        // The text-mode pointer: the cell under it shows with its colours exchanged.
-        // It stands where the user points, which is where a click acts.
+        // The text-mode pointer: the cell under it shows with its colours exchanged. It stands
+        // where the user points, which is where a click acts.
         s.frame = s.video;
         const int row = s.have_report ? s.report_row : s.mouse_row;
         const int col = s.have_report ? s.report_col : s.mouse_col;
@@ -298,8 +282,7 @@ int mouse_driver_wheel() {
 }
 
 namespace {
-void take_counter(ButtonCounter* counters, int button, int& status, int& count, int& row,
-                  int& col) {
+void take_counter(ButtonCounter* counters, int button, int& status, int& count, int& row, int& col) {
     if (state.backend) pump(0);
     status = state.buttons;
     if (button < 0 || button > 1) {

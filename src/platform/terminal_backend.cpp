@@ -319,7 +319,9 @@ TerminalConfig terminal_config_from_environment() {
     c.monochrome = env_set("NO_COLOR");
     const std::string colorterm = env_or_empty("COLORTERM");
     const std::string wanted = env_or_empty("MIRTAL_COLORS");
-    const bool rgb = colorterm == "truecolor" || colorterm == "24bit";
+    // The Linux console shows only its 16 colours whatever it is sent; COLORTERM is often
+    // inherited from another terminal, so it does not count there.
+    const bool rgb = !c.render.linux_console && (colorterm == "truecolor" || colorterm == "24bit");
     const bool cube = rgb || ends_with(term_name, "256color");
     if (c.monochrome) {
         c.render.colours = ColourMode::none;

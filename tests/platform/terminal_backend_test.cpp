@@ -319,6 +319,7 @@ TEST(TerminalBackend, TextRowsAndEnvironment) {
         {"xterm", nullptr, "C.UTF-8", ColourMode::sixteen, true, false, false, "yes"},
         {"linux", nullptr, "C", ColourMode::eight, false, false, true},
         {"linux", nullptr, "C", ColourMode::eight, false, false, true, nullptr, "16"},
+        {"linux", nullptr, "C", ColourMode::eight, false, false, true, "truecolor"},
         {"screen", "1", "de_DE.utf8", ColourMode::none, true, true, false, "truecolor"},
         {"tmux-256color", "", "POSIX", ColourMode::cube, false, false, false},
         {"screen-256color", "", "POSIX", ColourMode::sixteen, false, false, false, "", "16"},

@@ -197,11 +197,12 @@ int menu_end(int initial_tag, int type, int bar_width, int text_offset, int text
     menu->text_offset = width != 0 ? static_cast<std::uint8_t>(text_offset) : 0;
     menu->text_attr = mapped(text_attr);
     menu->hot_attr = mapped(hot_attr);
-    // On a monochrome screen both colours can come out as one attribute: the hot letter is
-    // then underlined (foreground 1 on black) or, on a reverse-video item, in normal video.
+    // On a monochrome screen both colours can come out as one attribute: the hot letter is then
+    // in reverse video, or on a reverse-video item in normal video. (Underline would not do:
+    // the monochrome mapping of every drawn cell turns it into normal video.)
     if (screen_info.map_mono && menu->hot_attr == menu->text_attr) {
-        const TextAttr keep = menu->text_attr & 0x88;
-        menu->hot_attr = (menu->text_attr & 0x70) == 0 ? keep | 0x01 : keep | 0x07;
+        menu->hot_attr = (menu->text_attr & 0x70) == 0 ? (menu->text_attr & 0x80) | 0x70
+                                                       : (menu->text_attr & 0x88) | 0x07;
     }
     menu->disabled_attr = mapped(disabled_attr);
     menu->bar_attr = screen_info.map_mono ? attr_swap(menu->text_attr) : mapped(bar_attr);

@@ -164,6 +164,17 @@ TEST_F(MenuRunTest, RootIsPaintedWithBarHotLetterAndDisabledItem) {
     EXPECT_EQ(attr_at(kRootRow + 2, kRootCol + 3), 0x18);
 }
 
+// On a monochrome screen the hot letters (white on blue, as the text is light cyan on blue)
+// are drawn in reverse video, apart from their bright text.
+TEST_F(MenuRunTest, MonochromeHotLettersAreDrawnApart) {
+    start_screen(/*mono=*/true);
+    define_tree();
+    backend->script_keys({kKeyDown});
+    EXPECT_THROW(menu_run(), platform::HeadlessScriptExhausted);
+    EXPECT_EQ(attr_at(kRootRow, kRootCol + 2), 0x70);  // 'B'
+    EXPECT_EQ(attr_at(kRootRow, kRootCol + 3), 0x0F);  // 'r'
+}
+
 TEST_F(MenuRunTest, MovementSkipsDisabledItemsAndWrapsBothWays) {
     struct Case {
         std::vector<KeyCode> keys;

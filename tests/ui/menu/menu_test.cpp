@@ -119,15 +119,15 @@ TEST_F(MenuDefinitionTest, MonochromeBarIsTheSwappedTextAttribute) {
 }
 
 // The main menu's colours (light cyan or magenta text, white hot letters, on blue) all come out
-// as bright light grey on a monochrome screen: the hot letter is then underlined, or on a
+// as bright light grey on a monochrome screen: the hot letter is then in reverse video, or on a
 // reverse-video item in normal video. Colours that stay apart are left as they map.
 TEST_F(MenuDefinitionTest, MonochromeHotLetterStaysApartFromItsText) {
     const struct {
         int text, hot, want_text, want_hot;
     } cases[] = {
-        {0x1B, 0x1F, 0x0F, 0x09},  // bright: bright underline
-        {0x17, 0x14, 0x07, 0x01},  // plain: underline
-        {0x9B, 0x9F, 0x8F, 0x89},  // blink kept
+        {0x1B, 0x1F, 0x0F, 0x70},  // bright: reverse video
+        {0x17, 0x14, 0x07, 0x70},  // plain: reverse video
+        {0x9B, 0x9F, 0x8F, 0xF0},  // blink kept
         {0x71, 0x74, 0x70, 0x07},  // reverse video: the hot letter in normal video
         {0x17, 0x1F, 0x07, 0x0F},  // already apart (bold): as mapped
     };
@@ -139,6 +139,7 @@ TEST_F(MenuDefinitionTest, MonochromeHotLetterStaysApartFromItsText) {
         ASSERT_EQ(menu_end(1, MENU_VERTICAL, 25, 6, c.text, c.hot, 0x00, 0x71), 0);
         EXPECT_EQ(m->text_attr, c.want_text) << std::hex << c.text;
         EXPECT_EQ(m->hot_attr, c.want_hot) << std::hex << c.text;
+        EXPECT_EQ(attr_map_mono(m->hot_attr), m->hot_attr) << "drawn as it is";
     }
     // In colour the hot attribute is the caller's, even when it equals the text's.
     start_screen();
