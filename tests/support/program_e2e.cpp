@@ -2,8 +2,10 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <sstream>
 #include <thread>
 
@@ -35,6 +37,15 @@ std::string pane_cells(const std::string& pane, int r, int col, int cols) {
         i += len;
     }
     return out;
+}
+
+std::vector<std::string> files_below(const std::string& dir) {
+    std::vector<std::string> files;
+    std::error_code ec;
+    for (const auto& e : std::filesystem::recursive_directory_iterator(dir, ec))
+        files.push_back(std::filesystem::relative(e.path(), dir).string());
+    std::sort(files.begin(), files.end());
+    return files;
 }
 
 bool same_cells(const PaneGrid& a, const PaneGrid& b) {
@@ -90,7 +101,8 @@ void ProgramE2E::write_users(const std::vector<UserRecord>& records) {
 
 TmuxSession& ProgramE2E::start() {
     const std::string command = "cd " + shell_quote(dir.path()) +
-                                " && env LANG=C.UTF-8 LC_ALL= " + shell_quote(program_path()) +
+                                " && env LANG=C.UTF-8 LC_ALL= TMPDIR=" + shell_quote(tmp.path()) +
+                                " " + shell_quote(program_path()) +
                                 " users; echo \"mirtal-exit=$?\"; exec cat";
     session = std::make_unique<TmuxSession>(command);
     EXPECT_TRUE(session->wait_for_text("Select function.")) << session->capture();

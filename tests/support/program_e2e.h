@@ -23,6 +23,9 @@ std::string pane_row(const std::string& pane, int r);
 // cols characters of a pane row from col, counted in screen cells (glyphs, not bytes).
 std::string pane_cells(const std::string& pane, int r, int col, int cols);
 
+// The files below dir, each as its path from there ("mirtal-Ab12Cd/sec_levl"), sorted.
+std::vector<std::string> files_below(const std::string& dir);
+
 // Two captures that look the same: the same glyphs and colours in every cell (a blank by its
 // background only).
 bool same_cells(const PaneGrid& a, const PaneGrid& b);
@@ -53,6 +56,7 @@ class ProgramE2E : public ::testing::Test {
     void quit_from_main_menu();
 
     TempDir dir;
+    TempDir tmp;  // TMPDIR of the program
     std::vector<UserRecord> users;
     std::unique_ptr<TmuxSession> session;
 };

@@ -237,7 +237,9 @@ void help_show() {
     } else {
         HelpFile file;
         if (!file.open(state.file_path)) {
-            message(std::string("Help file not found:  ") + state.file_path + kPressAKey);
+            message(std::string(file.not_regular() ? "Help file is not a regular file:  "
+                                                   : "Help file not found:  ") +
+                    state.file_path + kPressAKey);
         } else if (!file.find(category)) {
             not_found(std::to_string(category));
         } else {
