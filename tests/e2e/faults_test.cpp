@@ -7,7 +7,9 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -193,6 +195,59 @@ TEST(Faults, AKilledRunNeverBlocksTheNextOne) {
     EXPECT_EQ(first.scratch(), left);
     EXPECT_EQ(files_below(first.dir.path()),
               (std::vector<std::string>{"notes.txt", "pid", "users"}));
+}
+
+// A user file that is not a regular file would never end or never answer: it is refused at
+// once, on standard error, with exit status 1.
+TEST(Faults, UserFileThatIsNotARegularFileIsRefused) {
+    TempDir dir;
+    ASSERT_EQ(::mkfifo(dir.file("fifo").c_str(), 0600), 0);
+    ASSERT_EQ(::mkdir(dir.file("folder").c_str(), 0700), 0);
+    const std::pair<const char*, const char*> cases[] = {
+        {"fifo", "not a regular file"},         {"/dev/zero", "not a regular file"},
+        {"/dev/urandom", "not a regular file"}, {"/dev/null", "not a regular file"},
+        {"folder", "Is a directory"},
+    };
+    for (const auto& [name, reason] : cases) {
+        SCOPED_TRACE(name);
+        const DetachedRun run = run_detached(dir.path(), {name});
+        ASSERT_TRUE(run.finished) << "still running: " << run.output;
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.output,
+                  std::string("mirtal: cannot open user file '") + name + "': " + reason + "\n");
+    }
+}
+
+// A help file that is not a regular file: F1 shows why at once, and a key closes the window.
+TEST(Faults, HelpFileThatIsNotARegularFileIsRefused) {
+    const std::pair<const char*, std::function<void(const std::string&)>> cases[] = {
+        {"a FIFO", [](const std::string& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); }},
+        {"/dev/zero",
+         [](const std::string& p) { ASSERT_EQ(::symlink("/dev/zero", p.c_str()), 0); }},
+        {"a directory", [](const std::string& p) { ASSERT_EQ(::mkdir(p.c_str(), 0700), 0); }},
+    };
+    for (const auto& [what, make] : cases) {
+        SCOPED_TRACE(what);
+        // The help file lies beside the executable, so the test gives the program a copy of its
+        // own to stand beside.
+        TempDir bin;
+        const std::string copy = bin.file("mirtal");
+        std::filesystem::copy_file(program_path(), copy);
+        make(bin.file("mirtal.hlp"));
+        Start how;
+        how.program = copy;
+        Program p(how);
+        ASSERT_TRUE(p.tmux->wait_for_text("Select function.")) << p.tmux->capture();
+        const std::string before = p.tmux->capture();
+        p.tmux->send_keys({"F1"});
+        ASSERT_TRUE(p.tmux->wait_for_text("Help file is not a regular file:")) << p.tmux->capture();
+        EXPECT_TRUE(shows(p.tmux->capture(), "Press a key to continue.")) << p.tmux->capture();
+        p.tmux->send_keys({"Enter"});
+        ASSERT_TRUE(p.tmux->wait_until([&](const std::string& s) { return s == before; }))
+            << p.tmux->capture();
+        p.tmux->send_keys({"e"});
+        ASSERT_TRUE(p.tmux->wait_for_text("mirtal-exit=0")) << p.tmux->capture();
+    }
 }
 
 TEST(Faults, ResizeDuringASelectionBrowser) {

@@ -26,6 +26,14 @@ std::string pane_cells(const std::string& pane, int r, int col, int cols);
 // The files below dir, each as its path from there ("mirtal-Ab12Cd/sec_levl"), sorted.
 std::vector<std::string> files_below(const std::string& dir);
 
+// The program run without a terminal: in a session of its own, standard input from /dev/null.
+struct DetachedRun {
+    bool finished = false;  // false: still running after ten seconds, and killed
+    int status = -1;        // exit status, 128 + signal when a signal ended it
+    std::string output;     // standard output and standard error
+};
+DetachedRun run_detached(const std::string& dir, const std::vector<std::string>& args);
+
 // Two captures that look the same: the same glyphs and colours in every cell (a blank by its
 // background only).
 bool same_cells(const PaneGrid& a, const PaneGrid& b);
@@ -44,9 +52,9 @@ class ProgramE2E : public ::testing::Test {
 
     // Writes the user file "users" into the working directory.
     void write_users(const std::vector<UserRecord>& records);
-    // Starts the program on "users" with the working directory as its current directory and
-    // waits for the main menu.
-    TmuxSession& start();
+    // Starts the program on "users" with the working directory as its current directory, in a
+    // terminal of 80 columns and these rows, and waits for the main menu.
+    TmuxSession& start(int rows = 25);
     // Esc, then the short gap that tells the key decoder it came alone.
     void escape();
     // Waits until the pane no longer shows text.
