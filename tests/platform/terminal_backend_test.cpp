@@ -245,7 +245,8 @@ TEST(TerminalBackend, KeysWaitWhileTheNoticeShows) {
 
     pty.resize(80, 25);
     ::raise(SIGWINCH);
-    got = wait_events(b);
+    while (got.size() < 2 && b.wait_input(2000, got)) {
+    }
     ASSERT_EQ(got.size(), 2u);
     EXPECT_EQ(got[0].key, 0x4800);
     EXPECT_EQ(got[1].key, 0x011B);
