@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -43,6 +44,8 @@ bool make_directory() {
     state.file_path[len] = '/';
     std::memcpy(state.file_path + len + 1, kScratchFileName, std::strlen(kScratchFileName) + 1);
     state.dir_fd = fd;
+    // A signal handler that sees the flag must also see the paths.
+    std::atomic_signal_fence(std::memory_order_seq_cst);
     state.created = 1;
     return true;
 }
@@ -65,6 +68,7 @@ int scratch_file_create() {
         state.device = st.st_dev;
         state.inode = st.st_ino;
     }
+    std::atomic_signal_fence(std::memory_order_seq_cst);
     state.file_made = 1;
     return fd;
 }
