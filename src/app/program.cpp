@@ -148,6 +148,9 @@ int program_main(int argc, char** argv) {
     } catch (const ProgramExit& e) {
         end = e;
     }
+    // Every end, not only the menu's, takes the scratch file and its directory away.
+    scratch_file_remove();
+    platform::set_exit_hook(nullptr);
     // Gives the terminal back before anything else is printed.
     platform::uninstall();
     if (end.message) std::fputs(end.message, stderr);

@@ -36,7 +36,7 @@ struct InputEvent {
 class Backend {
   public:
     virtual ~Backend() = default;
-    // Rows of the text mode the backend starts in (25, 43, 50 or 60).
+    // Rows of the text mode the backend starts in (24, 25, 43, 50 or 60).
     virtual int text_rows() = 0;
     // True when the display is monochrome (text mode 7).
     virtual bool monochrome() = 0;

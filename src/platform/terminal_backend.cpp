@@ -54,16 +54,47 @@ TerminalRestore term;
 static_assert(std::atomic<bool>::is_always_lock_free);
 
 constexpr int kFatalSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGSYS, SIGTRAP};
-constexpr int kEndSignals[] = {SIGTERM, SIGHUP, SIGINT, SIGQUIT};
-constexpr int kOtherSignals[] = {SIGTSTP, SIGCONT, SIGWINCH};
+// Every other signal whose default action ends the process (the real-time ones are added at run
+// time): put everything back, then die of it.
+// clang-format off
+constexpr int kEndSignals[] = {
+    SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGXCPU, SIGVTALRM, SIGPROF,
+#ifdef SIGIO
+    SIGIO,
+#endif
+#ifdef SIGPWR
+    SIGPWR,
+#endif
+#ifdef SIGSTKFLT
+    SIGSTKFLT,
+#endif
+};
+// clang-format on
+// A write to a closed pipe or past the file size limit then fails with an error that the writer
+// reports, instead of ending the program.
+constexpr int kIgnoredSignals[] = {SIGPIPE, SIGXFSZ};
 constexpr std::size_t kAltStackSize = 64 * 1024;
 
+// The user's action for each signal we took over, given back when the backend goes.
 struct SavedActions {
-    struct sigaction fatal[std::size(kFatalSignals)];
-    struct sigaction end[std::size(kEndSignals)];
-    struct sigaction other[std::size(kOtherSignals)];
+    struct sigaction action[NSIG];
+    bool taken[NSIG];
 };
 SavedActions saved_actions;
+
+void take_signal(int sig, const struct sigaction& sa) {
+    if (sig <= 0 || sig >= NSIG || saved_actions.taken[sig]) return;
+    if (::sigaction(sig, &sa, &saved_actions.action[sig]) == 0) saved_actions.taken[sig] = true;
+}
+
+// The end signals, real-time ones included.
+template <typename F>
+void for_each_end_signal(F f) {
+    for (int s : kEndSignals) f(s);
+#if defined(SIGRTMIN) && defined(SIGRTMAX)
+    for (int s = SIGRTMIN; s <= SIGRTMAX; ++s) f(s);
+#endif
+}
 
 void write_all(int fd, const char* data, std::size_t len) {
     while (len > 0) {
@@ -220,25 +251,24 @@ void install_handlers() {
     }
     struct sigaction sa {};
     sigemptyset(&sa.sa_mask);
-    for (int s : kEndSignals) sigaddset(&sa.sa_mask, s);
+    // One clean-up at a time: no end signal breaks into another's.
+    for_each_end_signal([&sa](int s) { sigaddset(&sa.sa_mask, s); });
     sa.sa_handler = on_fatal_signal;
     sa.sa_flags = SA_ONSTACK | SA_RESETHAND;
-    for (std::size_t i = 0; i < std::size(kFatalSignals); ++i) {
-        ::sigaction(kFatalSignals[i], &sa, &saved_actions.fatal[i]);
-    }
+    for (int s : kFatalSignals) take_signal(s, sa);
     sa.sa_handler = on_end_signal;
     sa.sa_flags = 0;
-    for (std::size_t i = 0; i < std::size(kEndSignals); ++i) {
-        ::sigaction(kEndSignals[i], &sa, &saved_actions.end[i]);
-    }
+    for_each_end_signal([&sa](int s) { take_signal(s, sa); });
     sigemptyset(&sa.sa_mask);
+    sa.sa_handler = SIG_IGN;
+    for (int s : kIgnoredSignals) take_signal(s, sa);
     sa.sa_flags = SA_RESTART;
     sa.sa_handler = on_stop_signal;
-    ::sigaction(SIGTSTP, &sa, &saved_actions.other[0]);
+    take_signal(SIGTSTP, sa);
     sa.sa_handler = on_continue_signal;
-    ::sigaction(SIGCONT, &sa, &saved_actions.other[1]);
+    take_signal(SIGCONT, sa);
     sa.sa_handler = on_resize_signal;
-    ::sigaction(SIGWINCH, &sa, &saved_actions.other[2]);
+    take_signal(SIGWINCH, sa);
     term.old_terminate = std::set_terminate(on_terminate);
     if (!term.atexit_registered) {
         std::atexit(at_exit);
@@ -249,14 +279,10 @@ void install_handlers() {
 
 void remove_handlers() {
     if (!term.handlers_installed) return;
-    for (std::size_t i = 0; i < std::size(kFatalSignals); ++i) {
-        ::sigaction(kFatalSignals[i], &saved_actions.fatal[i], nullptr);
-    }
-    for (std::size_t i = 0; i < std::size(kEndSignals); ++i) {
-        ::sigaction(kEndSignals[i], &saved_actions.end[i], nullptr);
-    }
-    for (std::size_t i = 0; i < std::size(kOtherSignals); ++i) {
-        ::sigaction(kOtherSignals[i], &saved_actions.other[i], nullptr);
+    for (int s = 1; s < NSIG; ++s) {
+        if (!saved_actions.taken[s]) continue;
+        ::sigaction(s, &saved_actions.action[s], nullptr);
+        saved_actions.taken[s] = false;
     }
     std::set_terminate(term.old_terminate);
     if (term.alt_stack) {
@@ -295,7 +321,7 @@ std::uint64_t steady_ms() {
 }  // namespace
 
 int text_rows_for(int term_rows) {
-    for (int rows : {60, 50, 43}) {
+    for (int rows : {60, 50, 43, 25, 24}) {
         if (term_rows >= rows) return rows;
     }
     return 25;
@@ -378,7 +404,7 @@ TerminalBackend::TerminalBackend(bool mouse)
     }
     const int fd = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) {
-        throw std::runtime_error(std::string("mirtal needs a terminal: cannot open /dev/tty: ") +
+        throw std::runtime_error(std::string("needs a terminal: cannot open /dev/tty: ") +
                                  std::strerror(errno));
     }
     start(fd);
@@ -392,13 +418,13 @@ TerminalBackend::TerminalBackend(int fd, bool mouse, const TerminalConfig& confi
 void TerminalBackend::start(int fd) {
     if (term.owned.load()) {
         ::close(fd);
-        throw std::runtime_error("mirtal: the terminal is already in use by this program");
+        throw std::runtime_error("the terminal is already in use by this program");
     }
     termios saved{};
     if (!::isatty(fd) || ::tcgetattr(fd, &saved) != 0) {
         const int err = errno;
         ::close(fd);
-        throw std::runtime_error(std::string("mirtal needs a terminal: ") + std::strerror(err));
+        throw std::runtime_error(std::string("needs a terminal: ") + std::strerror(err));
     }
     fd_ = fd;
     KeyDecoderOptions dopt;
@@ -427,8 +453,7 @@ void TerminalBackend::start(int fd) {
         const int err = errno;
         ::close(fd);
         fd_ = -1;
-        throw std::runtime_error(std::string("mirtal: cannot set up the terminal: ") +
-                                 std::strerror(err));
+        throw std::runtime_error(std::string("cannot set up the terminal: ") + std::strerror(err));
     }
     term.fd = fd;
     term.saved = saved;
@@ -453,8 +478,7 @@ void TerminalBackend::start(int fd) {
         ::close(fd);
         fd_ = -1;
         term.fd = -1;
-        throw std::runtime_error(std::string("mirtal: cannot set up the terminal: ") +
-                                 std::strerror(err));
+        throw std::runtime_error(std::string("cannot set up the terminal: ") + std::strerror(err));
     }
     write_all(fd, term.setup.data(), term.setup_len);
     term.active.store(true);
@@ -489,7 +513,7 @@ void TerminalBackend::write_bytes(const std::string& bytes) {
 
 void TerminalBackend::show_frame() {
     if (frame_rows_ == 0) return;
-    if (term_cols_ < kColumns || term_rows_ < frame_rows_) {
+    if (too_small()) {
         if (!notice_shown_) {
             write_bytes(render_too_small(screen_, term_cols_, term_rows_, frame_rows_));
             notice_shown_ = true;
@@ -531,20 +555,31 @@ void TerminalBackend::handle_signals() {
     }
 }
 
+bool TerminalBackend::too_small() const {
+    return term_cols_ < kColumns || term_rows_ < text_rows_;
+}
+
 bool TerminalBackend::wait_input(int timeout_ms, std::vector<InputEvent>& out) {
-    const std::size_t before = out.size();
     const std::uint64_t start = steady_ms();
     const std::uint64_t deadline =
         timeout_ms < 0 ? UINT64_MAX : start + static_cast<std::uint64_t>(timeout_ms);
+    // While the notice asks for a larger terminal nobody sees what a key would do, so keys wait
+    // here until the screen fits again.
+    auto deliver = [&] {
+        if (held_.empty() || too_small()) return false;
+        out.insert(out.end(), held_.begin(), held_.end());
+        held_.clear();
+        return true;
+    };
     for (;;) {
         handle_signals();
         const std::uint64_t now = steady_ms();
         // A lone ESC (or a sequence cut short) becomes final once the Esc delay has passed.
         if (decoder_.pending() &&
             now >= pending_since_ms_ + static_cast<std::uint64_t>(config_.esc_delay_ms)) {
-            decoder_.flush(out);
+            decoder_.flush(held_);
         }
-        if (out.size() > before) return true;
+        if (deliver()) return true;
         if (now >= deadline) return false;
         std::uint64_t wait = deadline - now;
         if (decoder_.pending()) {
@@ -556,13 +591,13 @@ bool TerminalBackend::wait_input(int timeout_ms, std::vector<InputEvent>& out) {
         const int r = ::poll(fds, 2, poll_ms);
         if (r < 0) {
             if (errno == EINTR) continue;
-            return out.size() > before;
+            return deliver();
         }
         if (fds[0].revents & POLLIN) {
             char buf[4096];
             const ssize_t n = ::read(fd_, buf, sizeof buf);
             if (n > 0) {
-                decoder_.feed(std::string_view(buf, static_cast<std::size_t>(n)), out);
+                decoder_.feed(std::string_view(buf, static_cast<std::size_t>(n)), held_);
                 // The Esc delay counts from the last byte that came.
                 if (decoder_.pending()) pending_since_ms_ = steady_ms();
                 continue;
@@ -570,11 +605,11 @@ bool TerminalBackend::wait_input(int timeout_ms, std::vector<InputEvent>& out) {
             if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
             // End of input: the terminal hung up.
             ::raise(SIGHUP);
-            return out.size() > before;
+            return deliver();
         }
         if (fds[0].revents & (POLLHUP | POLLERR | POLLNVAL)) {
             ::raise(SIGHUP);
-            return out.size() > before;
+            return deliver();
         }
     }
 }
@@ -608,6 +643,7 @@ void TerminalBackend::mouse_enable(bool on) {
 void TerminalBackend::discard_input() {
     ::tcflush(fd_, TCIFLUSH);
     decoder_.reset();
+    held_.clear();
 }
 
 }  // namespace mirtal::platform

@@ -1,7 +1,8 @@
 // The real terminal: raw mode on /dev/tty, the alternate screen, CP437 and PC colours as escape
 // sequences, keys and mouse reports decoded from what the terminal sends. The terminal is put
-// back on every way out: the destructor, exit(), std::terminate, SIGTERM/SIGHUP/SIGINT/SIGQUIT
-// and fatal signals (which then end the program with their usual status, 128 + signal).
+// back on every way out: the destructor, exit(), std::terminate and every signal whose default
+// action ends the process (which then ends it with its usual status, 128 + signal). SIGPIPE and
+// SIGXFSZ are ignored while it runs, so that such a write fails with an error instead.
 #pragma once
 
 #include <cstdint>
@@ -35,14 +36,14 @@ TerminalConfig terminal_config_from_environment();
 // terminals that understand the ANSI sequences the program writes.
 std::string terminal_unusable_reason(const char* term);
 
-// The text mode for a terminal of term_rows lines: the largest of 25, 43, 50 and 60 that fits,
-// 25 when none does.
+// The text mode for a terminal of term_rows lines: the largest of 24, 25, 43, 50 and 60 that
+// fits, 25 when none does.
 int text_rows_for(int term_rows);
 
 class TerminalBackend : public Backend {
   public:
-    // Opens /dev/tty and sets it up. Throws std::runtime_error with a message for the user when
-    // there is no terminal or it cannot be set up.
+    // Opens /dev/tty and sets it up. Throws std::runtime_error with a message for the user
+    // (without the program's name) when there is no terminal or it cannot be set up.
     explicit TerminalBackend(bool mouse);
     // Sets up the terminal on an open descriptor, which the backend then owns (for tests on a
     // pseudo-terminal).
@@ -69,6 +70,8 @@ class TerminalBackend : public Backend {
     // Handles a resize or a return from a stop that a signal announced.
     void handle_signals();
     void show_frame();
+    // The terminal is smaller than the screen: the notice shows instead of it.
+    bool too_small() const;
     void write_bytes(const std::string& bytes);
 
     TerminalConfig config_;
@@ -84,6 +87,7 @@ class TerminalBackend : public Backend {
     int frame_rows_ = 0;
     CursorState cursor_;
     bool notice_shown_ = false;
+    std::vector<InputEvent> held_;  // input decoded and not yet handed out
 };
 
 }  // namespace mirtal::platform

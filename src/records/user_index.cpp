@@ -43,14 +43,25 @@ bool user_file_open(const std::string& path, std::string& error) {
         state.user_file = -1;
     }
     state.user_file_path = path;
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Non-blocking, so that a FIFO nobody writes to cannot hold the open; only a regular file
+    // ends, so nothing else is read.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) {
         error = std::strerror(errno);
         return false;
     }
     struct stat st {};
-    if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
-        error = S_ISDIR(st.st_mode) ? std::strerror(EISDIR) : std::strerror(errno);
+    const char* refused = nullptr;
+    if (::fstat(fd, &st) != 0)
+        refused = std::strerror(errno);
+    else if (S_ISDIR(st.st_mode))
+        refused = std::strerror(EISDIR);
+    else if (!S_ISREG(st.st_mode))
+        refused = "not a regular file";
+    else if (::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0)
+        refused = std::strerror(errno);
+    if (refused != nullptr) {
+        error = refused;
         ::close(fd);
         return false;
     }

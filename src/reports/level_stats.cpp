@@ -130,7 +130,7 @@ void security_level_stats() {
     help_push();
     help_set_category(10);
     const int bottom = std::min(screen_info.rows - 1, level_count_nodes() + 7);
-    if (wfilenvu(kScratchFileName, "Security Levels", 6, 32, bottom, 48, 0, 0x1F, 0x0B) != 0)
+    if (wfilenvu(scratch_file_path(), "Security Levels", 6, 32, bottom, 48, 0, 0x1F, 0x0B) != 0)
         error_box("Error in file view function");
     help_pop();
 }

@@ -4,49 +4,98 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
 
 namespace mirtal {
 
 namespace {
 ScratchFileState state;
+
+// Makes the run's directory under TMPDIR (or /tmp) and fills in both paths.
+bool make_directory() {
+    const char* tmp = std::getenv("TMPDIR");
+    if (tmp == nullptr || *tmp == '\0') tmp = "/tmp";
+    // An absolute path, so that a later change of the working directory does not matter.
+    const std::unique_ptr<char, decltype(&std::free)> base(::realpath(tmp, nullptr), &std::free);
+    if (!base) return false;
+    char dir[PATH_MAX];
+    const int n = std::snprintf(dir, sizeof dir, "%s/mirtal-XXXXXX", base.get());
+    if (n < 0 || static_cast<std::size_t>(n) >= sizeof dir ||
+        static_cast<std::size_t>(n) + 1 + std::strlen(kScratchFileName) >= sizeof state.file_path) {
+        errno = ENAMETOOLONG;
+        return false;
+    }
+    if (::mkdtemp(dir) == nullptr) return false;  // mode 0700
+    const int fd = ::open(dir, O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) {
+        const int err = errno;
+        ::rmdir(dir);
+        errno = err;
+        return false;
+    }
+    const std::size_t len = static_cast<std::size_t>(n);
+    std::memcpy(state.dir_path, dir, len + 1);
+    std::memcpy(state.file_path, dir, len);
+    state.file_path[len] = '/';
+    std::memcpy(state.file_path + len + 1, kScratchFileName, std::strlen(kScratchFileName) + 1);
+    state.dir_fd = fd;
+    // A signal handler that sees the flag must also see the paths.
+    std::atomic_signal_fence(std::memory_order_seq_cst);
+    state.created = 1;
+    return true;
 }
+
+}  // namespace
 
 ScratchFileState& scratch_file_state() {
     return state;
 }
 
 int scratch_file_create() {
-    // The directory the file is made in is kept, so that removing it later (also from a signal
-    // handler, whatever the working directory is by then) removes this file and no other.
-    if (state.dir_fd < 0) state.dir_fd = ::open(".", O_PATH | O_DIRECTORY | O_CLOEXEC);
-    if (state.dir_fd < 0) return -1;
+    if (!state.created && !make_directory()) return -1;
     int flags = O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC;
     // Our own file from earlier in this run is emptied; anything else in the way is left alone.
-    flags |= state.created ? O_TRUNC : O_EXCL;
-    const int fd = ::openat(state.dir_fd, kScratchFileName, flags, 0644);
+    flags |= state.file_made ? O_TRUNC : O_EXCL;
+    const int fd = ::openat(state.dir_fd, kScratchFileName, flags, 0600);
     if (fd < 0) return -1;
     struct stat st {};
     if (::fstat(fd, &st) == 0) {
         state.device = st.st_dev;
         state.inode = st.st_ino;
     }
-    state.created = 1;
+    std::atomic_signal_fence(std::memory_order_seq_cst);
+    state.file_made = 1;
     return fd;
+}
+
+const char* scratch_file_path() {
+    return state.file_path;
 }
 
 void scratch_file_remove() {
     if (!state.created) return;
     state.created = 0;
-    struct stat st {};
-    if (::fstatat(state.dir_fd, kScratchFileName, &st, AT_SYMLINK_NOFOLLOW) == 0 &&
-        st.st_dev == state.device && st.st_ino == state.inode) {
-        ::unlinkat(state.dir_fd, kScratchFileName, 0);
+    if (state.file_made) {
+        state.file_made = 0;
+        struct stat st {};
+        if (::fstatat(state.dir_fd, kScratchFileName, &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+            st.st_dev == state.device && st.st_ino == state.inode) {
+            ::unlinkat(state.dir_fd, kScratchFileName, 0);
+        }
     }
+    // Only an empty directory goes: whatever else someone put there stays.
+    ::rmdir(state.dir_path);
+    ::close(state.dir_fd);
+    state.dir_fd = -1;
 }
 
 void scratch_file_reset() {
-    if (state.dir_fd >= 0) ::close(state.dir_fd);
+    scratch_file_remove();
     state = ScratchFileState{};
 }
 

@@ -36,7 +36,7 @@ TEST_P(StartupScreenTest, BackgroundTitleAndStatusBarOnTheLastRow) {
     EXPECT_EQ(test::screen_attr(last, 79), 0x47);
 }
 
-INSTANTIATE_TEST_SUITE_P(Rows, StartupScreenTest, ::testing::Values(25, 43, 50, 60));
+INSTANTIATE_TEST_SUITE_P(Rows, StartupScreenTest, ::testing::Values(24, 25, 43, 50, 60));
 
 TEST(StartupScreen, TheUsersScreenAndCursorComeBack) {
     test::reset_program_state();

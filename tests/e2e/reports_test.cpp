@@ -108,8 +108,7 @@ TEST_F(ReportsE2E, UsageBreakdown) {
 
 TEST_F(ReportsE2E, LevelBreakdownInTheViewerAndItsScratchFile) {
     TmuxSession& t = start();
-    const std::string scratch = dir.file("sec_levl");
-    EXPECT_FALSE(std::filesystem::exists(scratch));
+    EXPECT_TRUE(files_below(tmp.path()).empty());
     open_statistics();
     t.send_keys({"l"});
     ASSERT_TRUE(t.wait_for_text("Security Levels")) << t.capture();
@@ -127,10 +126,17 @@ TEST_F(ReportsE2E, LevelBreakdownInTheViewerAndItsScratchFile) {
     EXPECT_EQ(pane_cells(pane, 15, 32, 17).substr(0, 3), "└");
     EXPECT_EQ(pane_cells(pane, 16, 32, 17).find("│"), std::string::npos) << pane;
 
-    // The scratch file lies in the working directory while the program runs.
+    // The scratch file lies in a directory of the run's own under TMPDIR while the program
+    // runs; the working directory gets nothing.
     std::string want;
     for (const std::string& l : lines) want += l + "\r\n";
+    const std::vector<std::string> made = files_below(tmp.path());
+    ASSERT_EQ(made.size(), 2u);
+    EXPECT_EQ(made[0].rfind("mirtal-", 0), 0u) << made[0];
+    EXPECT_EQ(made[1], made[0] + "/sec_levl");
+    const std::string scratch = tmp.file(made[1]);
     EXPECT_EQ(read_file(scratch), want);
+    EXPECT_EQ(files_below(dir.path()), std::vector<std::string>{"users"});
 
     escape();
     ASSERT_TRUE(wait_gone("Security Levels")) << t.capture();
@@ -140,7 +146,7 @@ TEST_F(ReportsE2E, LevelBreakdownInTheViewerAndItsScratchFile) {
     // "Exit" ends the program, which removes it.
     t.send_keys({"e"});
     ASSERT_TRUE(t.wait_for_text("mirtal-exit=0")) << t.capture();
-    EXPECT_FALSE(std::filesystem::exists(scratch));
+    EXPECT_TRUE(files_below(tmp.path()).empty());
 }
 
 // The text of viewer line n (1-based) of the long file, as the file holds it.

@@ -6,7 +6,9 @@
 
 #include <cstdlib>
 #include <string>
+#include <vector>
 
+#include "support/program_e2e.h"
 #include "support/temp_dir.h"
 #include "support/tmux.h"
 
@@ -153,6 +155,78 @@ TEST(Terminal, SmallTerminalShowsNoticeUntilItGrows) {
     ASSERT_TRUE(t.wait_for_text("n=1 key=4800")) << t.capture();
     EXPECT_TRUE(t.wait_for_text("Press keys; q ends.")) << t.capture();
     EXPECT_EQ(t.capture().find("Please enlarge"), std::string::npos);
+}
+
+// The program on the size most terminals start with, 80 x 24: a 24-row screen with the status
+// bar on its last row, and the longest windows (help, the level viewer, File View) inside it.
+class TwentyFourRowsE2E : public ProgramE2E {};
+
+TEST_F(TwentyFourRowsE2E, EveryWindowFitsAndTheNoticeAsksForTwentyFour) {
+    std::vector<UserRecord> v;
+    for (std::uint32_t i = 0; i < 30; ++i) {
+        UserRecord r = plain_user(i);
+        r.security_level = static_cast<std::uint8_t>(i * 3);
+        v.push_back(r);
+    }
+    write_users(v);
+    dir.write("notes.txt", "first line of the notes\nsecond line\n");
+    TmuxSession& t = start("", "", 24);
+    const std::string menu = t.capture();
+    EXPECT_EQ(pane_row(menu, 24), "");
+    EXPECT_NE(pane_row(menu, 23).find("[F1]=Help"), std::string::npos) << menu;
+    EXPECT_NE(pane_row(menu, 23).find("Select function."), std::string::npos) << menu;
+    EXPECT_NE(pane_row(menu, 23).find("[ESC]=Quit"), std::string::npos) << menu;
+
+    // Help: rows 3 to 21.
+    t.send_keys({"F1"});
+    ASSERT_TRUE(t.wait_for_text("[ Help ]")) << t.capture();
+    EXPECT_EQ(pane_cells(t.capture(), 21, 8, 1), "└") << t.capture();
+    escape();
+    ASSERT_TRUE(t.wait_until([&](const std::string& p) { return p == menu; })) << t.capture();
+
+    // Thirty levels: the level viewer runs down to the last row and scrolls.
+    t.send_keys({"s"});
+    ASSERT_TRUE(t.wait_for_text("Display protocol breakdown")) << t.capture();
+    t.send_keys({"l"});
+    ASSERT_TRUE(t.wait_for_text("Security Levels")) << t.capture();
+    ASSERT_TRUE(t.wait_for_text("  45       1")) << t.capture();
+    EXPECT_EQ(pane_cells(t.capture(), 23, 32, 1), "└") << t.capture();
+    t.send_keys({"End"});
+    ASSERT_TRUE(t.wait_for_text("  87       1")) << t.capture();
+    escape();
+    ASSERT_TRUE(wait_gone("Security Levels")) << t.capture();
+    escape();
+    ASSERT_TRUE(wait_gone("Display protocol breakdown")) << t.capture();
+
+    // File View: the whole screen, 22 lines between the frame.
+    t.send_keys({"f"});
+    ASSERT_TRUE(t.wait_for_text("notes.txt")) << t.capture();
+    t.send_keys({"n", "Enter"});
+    ASSERT_TRUE(t.wait_for_text("first line of the notes")) << t.capture();
+    EXPECT_EQ(pane_cells(t.capture(), 23, 0, 1), "└") << t.capture();
+    EXPECT_EQ(pane_cells(t.capture(), 23, 79, 1), "┘") << t.capture();
+    escape();
+    ASSERT_TRUE(t.wait_until([&](const std::string& p) { return p == menu; })) << t.capture();
+
+    // One row less is too small: the notice names the 24 rows it needs.
+    t.resize(80, 23);
+    ASSERT_TRUE(t.wait_for_text("Please enlarge the terminal to 80 x 24 (now 80 x 23)"))
+        << t.capture();
+    t.resize(80, 24);
+    ASSERT_TRUE(t.wait_until([&](const std::string& p) { return p == menu; })) << t.capture();
+    quit_from_main_menu();
+}
+
+// Without a terminal the program says so once, under its own name.
+TEST(Terminal, NoTerminalIsSaidOnce) {
+    TempDir dir;
+    dir.write("users", std::string(400, ' '));
+    const DetachedRun run = run_detached(dir.path(), {"users"});
+    ASSERT_TRUE(run.finished) << run.output;
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.output.rfind("mirtal: needs a terminal: cannot open /dev/tty: ", 0), 0u)
+        << run.output;
+    EXPECT_EQ(run.output.find("mirtal", 1), std::string::npos) << run.output;
 }
 
 }  // namespace

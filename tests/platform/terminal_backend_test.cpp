@@ -6,10 +6,12 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <stdexcept>
@@ -211,6 +213,57 @@ TEST(TerminalBackend, ResizeRedrawsAndSmallTerminalShowsNotice) {
     EXPECT_EQ(rows, 50);
 }
 
+// Keys typed while the notice asks for a larger terminal are not acted on unseen: they wait
+// until the screen fits again, then come in the order typed.
+TEST(TerminalBackend, KeysWaitWhileTheNoticeShows) {
+    Pty pty;
+    TerminalBackend b(pty.terminal(), false, test_config());
+    std::vector<std::uint16_t> cells(25 * 80, 0x0742);
+    b.present(cells.data(), 25, 0, 0, false, false);
+    pty.output("\x1b[?25l");
+    std::vector<InputEvent> got;
+    auto typed_and_there = [&](const std::string& bytes) {
+        pty.type(bytes);
+        pollfd p{pty.slave(), POLLIN, 0};
+        return ::poll(&p, 1, 2000) == 1;
+    };
+
+    pty.resize(60, 25);
+    ::raise(SIGWINCH);
+    EXPECT_FALSE(b.wait_input(0, got));
+    EXPECT_NE(pty.output("(now 60 x 25)").find("Please enlarge"), std::string::npos);
+    ASSERT_TRUE(typed_and_there("\x1b[A"));
+    EXPECT_FALSE(b.wait_input(0, got));
+    EXPECT_TRUE(got.empty());
+    // Grown, but still a row short: the notice stays, and so do the keys.
+    pty.resize(80, 24);
+    ::raise(SIGWINCH);
+    ASSERT_TRUE(typed_and_there("\x1b"));
+    EXPECT_FALSE(b.wait_input(100, got));  // the Esc delay passes; Esc is known and kept
+    EXPECT_TRUE(got.empty());
+    EXPECT_NE(pty.output("(now 80 x 24)").find("80 x 25"), std::string::npos);
+
+    pty.resize(80, 25);
+    ::raise(SIGWINCH);
+    while (got.size() < 2 && b.wait_input(2000, got)) {
+    }
+    ASSERT_EQ(got.size(), 2u);
+    EXPECT_EQ(got[0].key, 0x4800);
+    EXPECT_EQ(got[1].key, 0x011B);
+    EXPECT_NE(pty.output(std::string(80, 'B')).find(std::string(80, 'B')), std::string::npos);
+
+    // Thrown away with the rest when input is discarded.
+    pty.resize(60, 25);
+    ::raise(SIGWINCH);
+    ASSERT_TRUE(typed_and_there("x"));
+    EXPECT_FALSE(b.wait_input(0, got));
+    b.discard_input();
+    pty.resize(80, 25);
+    ::raise(SIGWINCH);
+    got.clear();
+    EXPECT_FALSE(b.wait_input(0, got));
+}
+
 TEST(TerminalBackend, NoTerminalIsAClearError) {
     int fds[2];
     ASSERT_EQ(::pipe(fds), 0);
@@ -219,7 +272,8 @@ TEST(TerminalBackend, NoTerminalIsAClearError) {
         TerminalBackend b(fds[0], false, test_config());
         FAIL() << "a pipe was taken for a terminal";
     } catch (const std::runtime_error& e) {
-        EXPECT_NE(std::string(e.what()).find("needs a terminal"), std::string::npos);
+        // The caller puts the program's name in front.
+        EXPECT_EQ(std::string(e.what()).rfind("needs a terminal: ", 0), 0u) << e.what();
     }
 }
 
@@ -259,39 +313,97 @@ void remove_scratch() {
     ::unlink(scratch_path);
 }
 
-TEST(TerminalBackend, SignalPutsTerminalBackRunsHookAndEndsWithTheSignal) {
+// Every signal whose default action ends the process: the terminal is put back, the exit hook
+// runs, and the process ends of that signal.
+TEST(TerminalBackend, EndSignalsPutTheTerminalBackRunTheHookAndEndWithTheSignal) {
+    const int signals[] = {SIGTERM, SIGHUP,  SIGINT,  SIGQUIT,   SIGUSR1,      SIGUSR2,
+                           SIGALRM, SIGXCPU, SIGPROF, SIGVTALRM, SIGPWR,       SIGSTKFLT,
+                           SIGIO,   SIGSEGV, SIGABRT, SIGRTMIN,  SIGRTMIN + 5, SIGRTMAX};
+    for (int sig : signals) {
+        SCOPED_TRACE(sig < SIGRTMIN ? sigabbrev_np(sig) : "a real-time signal");
+        Pty pty;
+        test::TempDir dir;
+        const std::string scratch = dir.write("sec_levl", "x");
+        termios before{};
+        ASSERT_EQ(::tcgetattr(pty.slave(), &before), 0);
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            // No core files from the signals that would dump one.
+            const rlimit no_core{0, 0};
+            ::setrlimit(RLIMIT_CORE, &no_core);
+            try {
+                TerminalBackend b(pty.terminal(), false, test_config());
+                scratch_path = scratch.c_str();
+                set_exit_hook(remove_scratch);
+                ::raise(sig);
+            } catch (...) {
+            }
+            ::_exit(99);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFSIGNALED(status)) << "status " << status;
+        if (WIFSIGNALED(status)) {
+            EXPECT_EQ(WTERMSIG(status), sig);
+        }
+        const std::string out = pty.output("\x1b[?1049l");
+        EXPECT_NE(out.find("\x1b[?7h"), std::string::npos);
+        EXPECT_NE(out.find("\x1b[?1049l"), std::string::npos);
+        EXPECT_NE(::access(scratch.c_str(), F_OK), 0) << "the exit hook did not run";
+        termios after{};
+        ASSERT_EQ(::tcgetattr(pty.slave(), &after), 0);
+        EXPECT_EQ(after.c_lflag, before.c_lflag);
+    }
+}
+
+// SIGPIPE and SIGXFSZ are ignored while the backend runs, so the write fails with its error;
+// afterwards they are the caller's again.
+TEST(TerminalBackend, PipeAndFileSizeSignalsMakeTheWriteFail) {
     Pty pty;
     test::TempDir dir;
-    const std::string scratch = dir.write("sec_levl", "x");
-    termios before{};
-    ASSERT_EQ(::tcgetattr(pty.slave(), &before), 0);
+    const std::string big = dir.file("big");
     const pid_t child = ::fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
-        try {
+        int failures = 0;
+        {
             TerminalBackend b(pty.terminal(), false, test_config());
-            scratch_path = scratch.c_str();
-            set_exit_hook(remove_scratch);
-            ::raise(SIGTERM);
-        } catch (...) {
+            ::raise(SIGPIPE);
+            ::raise(SIGXFSZ);
+            int fds[2];
+            if (::pipe(fds) != 0) ::_exit(90);
+            ::close(fds[0]);
+            if (!(::write(fds[1], "x", 1) < 0 && errno == EPIPE)) ++failures;
+            const rlimit small{4, RLIM_INFINITY};
+            ::setrlimit(RLIMIT_FSIZE, &small);
+            const int fd = ::open(big.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            if (::write(fd, "1234", 4) != 4) ++failures;
+            if (!(::write(fd, "5678", 4) < 0 && errno == EFBIG)) ++failures;
+            ::close(fd);
         }
-        ::_exit(99);
+        struct sigaction pipe_action {};
+        struct sigaction size_action {};
+        ::sigaction(SIGPIPE, nullptr, &pipe_action);
+        ::sigaction(SIGXFSZ, nullptr, &size_action);
+        if (pipe_action.sa_handler != SIG_DFL || size_action.sa_handler != SIG_DFL) ++failures;
+        ::_exit(failures);
     }
+    std::thread answer([&] {
+        pty.output("\x1b[6n");
+        pty.type("\x1b[3;4R");
+    });
     int status = 0;
     ASSERT_EQ(::waitpid(child, &status, 0), child);
-    EXPECT_TRUE(WIFSIGNALED(status));
-    if (WIFSIGNALED(status)) {
-        EXPECT_EQ(WTERMSIG(status), SIGTERM);
-    }
-    EXPECT_NE(pty.output("\x1b[?1049l").find("\x1b[?1049l"), std::string::npos);
-    EXPECT_NE(::access(scratch.c_str(), F_OK), 0) << "the exit hook did not run";
-    termios after{};
-    ASSERT_EQ(::tcgetattr(pty.slave(), &after), 0);
-    EXPECT_EQ(after.c_lflag, before.c_lflag);
+    answer.join();
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 TEST(TerminalBackend, TextRowsAndEnvironment) {
-    EXPECT_EQ(text_rows_for(24), 25);
+    EXPECT_EQ(text_rows_for(20), 25);
+    EXPECT_EQ(text_rows_for(23), 25);
+    EXPECT_EQ(text_rows_for(24), 24);
     EXPECT_EQ(text_rows_for(25), 25);
     EXPECT_EQ(text_rows_for(42), 25);
     EXPECT_EQ(text_rows_for(43), 43);

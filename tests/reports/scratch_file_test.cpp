@@ -1,61 +1,129 @@
 #include "reports/scratch_file.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
 
 #include "support/temp_dir.h"
 
 namespace mirtal {
 namespace {
 
+namespace fs = std::filesystem;
+
+// The names in a directory.
+std::vector<std::string> names_in(const std::string& dir) {
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename());
+    return names;
+}
+
+void put(const std::string& path, const std::string& text) {
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+// The scratch file with TMPDIR pointing at a directory of the test, from a board directory of
+// its own as the working directory.
 class ScratchFileTest : public ::testing::Test {
   protected:
     void SetUp() override { scratch_file_reset(); }
     void TearDown() override { scratch_file_reset(); }
-    test::TempDir dir;
+    int create() {
+        const int fd = scratch_file_create();
+        if (fd >= 0) ::close(fd);
+        return fd;
+    }
+    test::TempDir tmp;
+    test::TempDir board;
+    test::ScopedEnv tmpdir{"TMPDIR", tmp.path().c_str()};
+    test::ScopedChdir in{board.path()};
 };
 
-TEST_F(ScratchFileTest, OwnFileIsRemovedEvenAfterTheDirectoryChanged) {
-    {
-        test::ScopedChdir in(dir.path());
-        const int fd = scratch_file_create();
-        ASSERT_GE(fd, 0);
-        ::close(fd);
-        const int again = scratch_file_create();  // ours: emptied and written again
-        ASSERT_GE(again, 0);
-        ::close(again);
-    }
-    EXPECT_TRUE(std::filesystem::exists(dir.file("sec_levl")));
+TEST_F(ScratchFileTest, LivesInAPrivateDirectoryThatGoesWithIt) {
+    EXPECT_STREQ(scratch_file_path(), "");
+    ASSERT_GE(create(), 0);
+    const std::string path = scratch_file_path();
+    const std::string dir = fs::path(path).parent_path();
+    EXPECT_EQ(fs::path(path).filename(), "sec_levl");
+    EXPECT_EQ(fs::path(dir).parent_path(), fs::canonical(tmp.path()));
+    EXPECT_EQ(fs::path(dir).filename().string().rfind("mirtal-", 0), 0u) << dir;
+    struct stat st {};
+    ASSERT_EQ(::stat(dir.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+    EXPECT_TRUE(fs::exists(path));
+    EXPECT_TRUE(names_in(board.path()).empty()) << "nothing in the working directory";
+
+    // Ours: emptied and written again, in the same place, even from another directory.
+    test::ScopedChdir moved("/");
+    put(path, "old lines");
+    ASSERT_GE(create(), 0);
+    EXPECT_EQ(scratch_file_path(), path);
+    EXPECT_EQ(test::read_file(path), "");
+
     scratch_file_remove();
-    EXPECT_FALSE(std::filesystem::exists(dir.file("sec_levl")));
+    EXPECT_TRUE(names_in(tmp.path()).empty()) << "the file and its directory are gone";
+    scratch_file_remove();  // twice is harmless
 }
 
-TEST_F(ScratchFileTest, ForeignFilesAndLinksAreLeftAlone) {
-    test::ScopedChdir in(dir.path());
-    dir.write("sec_levl", "someone else's");
-    EXPECT_LT(scratch_file_create(), 0);
+TEST_F(ScratchFileTest, ALeftoverInTheBoardDirectoryIsNeitherInTheWayNorTouched) {
+    board.write("sec_levl", "left by a killed run");
+    ASSERT_GE(create(), 0);
     scratch_file_remove();
-    EXPECT_EQ(test::read_file(dir.file("sec_levl")), "someone else's");
+    EXPECT_EQ(test::read_file(board.file("sec_levl")), "left by a killed run");
+    EXPECT_TRUE(names_in(tmp.path()).empty());
+}
 
-    std::filesystem::remove(dir.file("sec_levl"));
-    dir.write("target", "keep");
-    std::filesystem::create_symlink(dir.file("target"), dir.file("sec_levl"));
-    EXPECT_LT(scratch_file_create(), 0);
-    EXPECT_EQ(test::read_file(dir.file("target")), "keep");
+TEST_F(ScratchFileTest, TwoRunsGetDirectoriesOfTheirOwn) {
+    ASSERT_GE(create(), 0);
+    const std::string first = scratch_file_path();
+    // What a second run in the same board directory starts from.
+    const ScratchFileState mine = scratch_file_state();
+    scratch_file_state() = ScratchFileState{};
+    ASSERT_GE(create(), 0);
+    const std::string second = scratch_file_path();
+    EXPECT_NE(fs::path(first).parent_path(), fs::path(second).parent_path());
+    scratch_file_remove();
+    EXPECT_TRUE(fs::exists(first));
+    scratch_file_state() = mine;
+    scratch_file_remove();
+    EXPECT_TRUE(names_in(tmp.path()).empty());
+}
+
+TEST_F(ScratchFileTest, DefaultsToTmpAndFailsCleanlyWhereNothingCanBeMade) {
+    {
+        test::ScopedEnv unset("TMPDIR", nullptr);
+        ASSERT_GE(create(), 0);
+        EXPECT_EQ(std::string(scratch_file_path()).rfind("/tmp/mirtal-", 0), 0u)
+            << scratch_file_path();
+        const std::string dir = fs::path(scratch_file_path()).parent_path();
+        scratch_file_remove();
+        EXPECT_FALSE(fs::exists(dir));
+    }
+    scratch_file_reset();
+    test::ScopedEnv missing("TMPDIR", tmp.file("none").c_str());
+    EXPECT_LT(create(), 0);
+    EXPECT_STREQ(scratch_file_path(), "");
+    scratch_file_remove();
+    EXPECT_TRUE(names_in(tmp.path()).empty());
+    EXPECT_TRUE(names_in(board.path()).empty());
 }
 
 TEST_F(ScratchFileTest, AFilePutInItsPlaceIsLeftAlone) {
-    test::ScopedChdir in(dir.path());
-    const int fd = scratch_file_create();
-    ASSERT_GE(fd, 0);
-    ::close(fd);
+    ASSERT_GE(create(), 0);
+    const std::string path = scratch_file_path();
+    const std::string dir = fs::path(path).parent_path();
     // Moved aside rather than deleted, so that the new file cannot get its inode.
-    ASSERT_EQ(::rename("sec_levl", "moved"), 0);
-    dir.write("sec_levl", "someone else's");
+    ASSERT_EQ(::rename(path.c_str(), (dir + "/moved").c_str()), 0);
+    put(path, "someone else's");
     scratch_file_remove();
-    EXPECT_EQ(test::read_file(dir.file("sec_levl")), "someone else's");
+    EXPECT_EQ(test::read_file(path), "someone else's");
+    // The directory is not empty, so it stays with what is in it.
+    EXPECT_TRUE(fs::exists(dir + "/moved"));
 }
 
 }  // namespace

@@ -3,6 +3,10 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
 
 #include "records/user_index.h"
 #include "reports/level_stats.h"
@@ -14,6 +18,14 @@
 
 namespace mirtal {
 namespace {
+
+// Each name in a directory with its content.
+std::map<std::string, std::string> directory_listing(const std::string& dir) {
+    std::map<std::string, std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(dir))
+        names[e.path().filename()] = test::read_file(e.path());
+    return names;
+}
 
 TEST(UsageRange, RangesOfTheTable) {
     const struct {
@@ -48,6 +60,9 @@ class Statistics : public test::FlowTest {
         FlowTest::SetUp();
         work_in_dir();
     }
+    // The scratch file's directory is made under this one.
+    test::TempDir tmp;
+    test::ScopedEnv tmpdir{"TMPDIR", tmp.path().c_str()};
     void TearDown() override {
         scratch_file_remove();
         FlowTest::TearDown();
@@ -133,7 +148,7 @@ TEST_F(Statistics, LevelsWrittenOnceAndViewed) {
     keys({kKeyEsc});
     security_level_stats();
     EXPECT_EQ(level_count_nodes(), 4);
-    EXPECT_EQ(test::read_file(dir.file("sec_levl")),
+    EXPECT_EQ(test::read_file(scratch_file_path()),
               "   5       1\r\n   7       1\r\n  10       2\r\n 255       1\r\n");
     ASSERT_EQ(backend->key_waits.size(), 1u);
     const std::string& screen = backend->key_waits[0].screen;
@@ -144,10 +159,11 @@ TEST_F(Statistics, LevelsWrittenOnceAndViewed) {
     EXPECT_EQ(backend->key_waits[0].window[2], 11);
 
     // A second request views the file written then: removed by hand, it cannot be shown.
-    ASSERT_EQ(::unlink("sec_levl"), 0);
+    const std::string path = scratch_file_path();
+    ASSERT_EQ(::unlink(path.c_str()), 0);
     keys({kKeyEnter, kKeyEnter});
     security_level_stats();
-    EXPECT_EQ(waits_showing("Error opening sec_levl").size(), 1u);
+    EXPECT_EQ(waits_showing("Error opening " + path).size(), 1u);
     EXPECT_EQ(waits_showing("Error in file view function").size(), 1u);
     EXPECT_TRUE(backend->script_done());
 }
@@ -167,45 +183,55 @@ TEST_F(Statistics, EmptyIndexWritesAnEmptyFileEachTime) {
     keys({kKeyEsc});
     security_level_stats();
     EXPECT_EQ(level_count_nodes(), 0);
-    EXPECT_EQ(test::read_file(dir.file("sec_levl")), "");
-    ASSERT_EQ(::unlink("sec_levl"), 0);
+    EXPECT_EQ(test::read_file(scratch_file_path()), "");
+    ASSERT_EQ(::unlink(scratch_file_path()), 0);
     keys({kKeyEsc});
     security_level_stats();
     // Computed again, so the file is there again.
-    EXPECT_EQ(::access("sec_levl", F_OK), 0);
+    EXPECT_EQ(::access(scratch_file_path(), F_OK), 0);
     ASSERT_FALSE(backend->key_waits.empty());
     EXPECT_EQ(backend->key_waits.back().window[2], 7);
 }
 
-TEST_F(Statistics, AFileInTheWayIsNotOverwritten) {
-    load_users(with_levels({1, 2}));
-    dir.write("sec_levl", "someone else's\n");
-    keys({kKeyEnter});
-    security_level_stats();
-    EXPECT_EQ(test::read_file(dir.file("sec_levl")), "someone else's\n");
-    EXPECT_EQ(waits_showing("sec_levl is in the way").size(), 1u);
-    EXPECT_TRUE(waits_showing("Security Levels").empty());
-
-    // Not ours at shutdown either.
-    scratch_file_remove();
-    EXPECT_EQ(test::read_file(dir.file("sec_levl")), "someone else's\n");
-
-    // Once it is gone, the next request writes the counts kept from the first.
-    ASSERT_EQ(::unlink("sec_levl"), 0);
-    keys({kKeyEsc});
-    security_level_stats();
-    EXPECT_EQ(test::read_file(dir.file("sec_levl")), "   1       1\r\n   2       1\r\n");
-}
-
-TEST_F(Statistics, SymbolicLinkInTheWayIsNotFollowed) {
-    load_users(with_levels({1}));
-    dir.write("target", "keep\n");
-    ASSERT_EQ(::symlink(dir.file("target").c_str(), "sec_levl"), 0);
-    keys({kKeyEnter});
-    security_level_stats();
-    EXPECT_EQ(test::read_file(dir.file("target")), "keep\n");
-    EXPECT_EQ(waits_showing("sec_levl is in the way").size(), 1u);
-    ::unlink("sec_levl");
+// Whatever the board directory holds or allows, the breakdown shows, and the level statistics
+// create and remove nothing outside the run's own directory.
+TEST_F(Statistics, TheBoardDirectoryNeverGetsInTheWay) {
+    auto put = [](const std::string& path, const char* text) { std::ofstream(path) << text; };
+    const struct {
+        const char* what;
+        std::function<void(const std::string&)> prepare;
+    } cases[] = {
+        {"a file left by a killed run",
+         [&](const std::string& d) { put(d + "/sec_levl", "someone else's\n"); }},
+        {"a symbolic link",
+         [&](const std::string& d) {
+             put(d + "/target", "keep\n");
+             ASSERT_EQ(::symlink((d + "/target").c_str(), (d + "/sec_levl").c_str()), 0);
+         }},
+        {"a read-only directory", [](const std::string& d) { ::chmod(d.c_str(), 0555); }},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string board = dir.file("board" + std::to_string(++n));
+        ASSERT_TRUE(std::filesystem::create_directory(board));
+        test::ScopedChdir in(board);
+        c.prepare(board);
+        const auto before = directory_listing(board);
+        level_stats_reset();
+        backend->key_waits.clear();
+        load_users(with_levels({1, 2}));
+        keys({kKeyEsc});
+        security_level_stats();
+        EXPECT_EQ(waits_showing("Security Levels").size(), 1u);
+        EXPECT_EQ(waits_showing("   2       1").size(), 1u);
+        EXPECT_TRUE(waits_showing("in the way").empty());
+        EXPECT_TRUE(waits_showing("Error").empty());
+        scratch_file_remove();
+        EXPECT_EQ(directory_listing(board), before);
+        EXPECT_TRUE(directory_listing(tmp.path()).empty());
+        ::chmod(board.c_str(), 0755);
+    }
 }
 
 }  // namespace

@@ -1,9 +1,15 @@
 #include "support/program_e2e.h"
 
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <sstream>
 #include <thread>
 
@@ -35,6 +41,59 @@ std::string pane_cells(const std::string& pane, int r, int col, int cols) {
         i += len;
     }
     return out;
+}
+
+std::vector<std::string> files_below(const std::string& dir) {
+    std::vector<std::string> files;
+    std::error_code ec;
+    for (const auto& e : std::filesystem::recursive_directory_iterator(dir, ec))
+        files.push_back(std::filesystem::relative(e.path(), dir).string());
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+DetachedRun run_detached(const std::string& dir, const std::vector<std::string>& args) {
+    DetachedRun run;
+    const std::string program = program_path();
+    std::vector<char*> argv{const_cast<char*>(program.c_str())};
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    int out[2];
+    if (::pipe(out) != 0) return run;
+    const pid_t child = ::fork();
+    if (child < 0) return run;
+    if (child == 0) {
+        ::setsid();
+        const int null = ::open("/dev/null", O_RDONLY);
+        if (null < 0 || ::chdir(dir.c_str()) != 0) ::_exit(126);
+        ::dup2(null, 0);
+        ::dup2(out[1], 1);
+        ::dup2(out[1], 2);
+        ::close(out[0]);
+        ::execv(program.c_str(), argv.data());
+        ::_exit(127);
+    }
+    ::close(out[1]);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    for (;;) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
+        pollfd p{out[0], POLLIN, 0};
+        if (left.count() <= 0 || ::poll(&p, 1, static_cast<int>(left.count())) <= 0) break;
+        char buf[4096];
+        const ssize_t n = ::read(out[0], buf, sizeof buf);
+        if (n <= 0) {
+            run.finished = true;
+            break;
+        }
+        run.output.append(buf, static_cast<std::size_t>(n));
+    }
+    ::close(out[0]);
+    if (!run.finished) ::kill(child, SIGKILL);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    return run;
 }
 
 bool same_cells(const PaneGrid& a, const PaneGrid& b) {
@@ -92,12 +151,13 @@ std::string ProgramE2E::program_command(const std::string& program, const std::s
                                         const std::string& before,
                                         const std::string& options) const {
     return before + "cd " + shell_quote(dir.path()) + " && env " + env +
-           " LANG=C.UTF-8 LC_ALL= " + shell_quote(program) + " " + options +
-           " users; echo \"mirtal-exit=$?\"; exec cat";
+           " LANG=C.UTF-8 LC_ALL= TMPDIR=" + shell_quote(tmp.path()) + " " +
+           shell_quote(program) + " " + options + " users; echo \"mirtal-exit=$?\"; exec cat";
 }
 
-TmuxSession& ProgramE2E::start(const std::string& env, const std::string& options) {
-    session = std::make_unique<TmuxSession>(program_command(program_path(), env, "", options));
+TmuxSession& ProgramE2E::start(const std::string& env, const std::string& options, int rows) {
+    session = std::make_unique<TmuxSession>(program_command(program_path(), env, "", options), 80,
+                                            rows);
     EXPECT_TRUE(session->wait_for_text("Select function.")) << session->capture();
     return *session;
 }

@@ -35,4 +35,18 @@ private:
     std::string old_;
 };
 
+// Sets an environment variable (null: unsets it) for the lifetime of the guard.
+class ScopedEnv {
+  public:
+    ScopedEnv(const char* name, const char* value);
+    ~ScopedEnv();
+    ScopedEnv(const ScopedEnv&) = delete;
+    ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+  private:
+    std::string name_;
+    std::string old_;
+    bool had_ = false;
+};
+
 }  // namespace mirtal::test

@@ -268,7 +268,9 @@ void help_show() {
     } else {
         HelpFile file;
         if (!file.open(state.file_path)) {
-            message(file_not_found_text());
+            message(file.not_regular() ? std::string("Help file is not a regular file:  ") +
+                                             state.file_path + kPressAKey
+                                       : file_not_found_text());
         } else if (!file.find(category)) {
             not_found(std::to_string(category));
         } else {

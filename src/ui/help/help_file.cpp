@@ -1,5 +1,9 @@
 #include "ui/help/help_file.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cctype>
 
@@ -107,7 +111,21 @@ const char* help_page_indicator(int page, bool at_end) {
 }
 
 bool HelpFile::open(const char* path) {
-    file_.reset(path != nullptr ? std::fopen(path, "rb") : nullptr);
+    file_.reset();
+    not_regular_ = false;
+    if (path == nullptr) return false;
+    // Non-blocking, so that a FIFO nobody writes to cannot hold the open.
+    const int fd = ::open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return false;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) ||
+        ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
+        not_regular_ = st.st_mode != 0 && !S_ISREG(st.st_mode);
+        ::close(fd);
+        return false;
+    }
+    file_.reset(::fdopen(fd, "rb"));
+    if (!file_) ::close(fd);
     return file_ != nullptr;
 }
 
@@ -132,10 +150,11 @@ bool HelpFile::read_header() {
     // The first line may be longer than a text line; only its first two characters count.
     std::string first;
     int c = 0;
-    while ((c = std::fgetc(file_.get())) != EOF && c != '\n') {
+    for (std::size_t n = 0; n < kHelpHeaderLimit && (c = std::fgetc(file_.get())) != EOF; ++n) {
+        if (c == '\n') return help_marker(first, 'I');
         if (first.size() < 2) first += static_cast<char>(c);
     }
-    return c == '\n' && help_marker(first, 'I');
+    return false;
 }
 
 template <typename Match>

@@ -25,6 +25,8 @@ inline constexpr std::size_t kHelpNameMax = kHelpNameSize - 1;
 inline constexpr std::uint32_t kHelpIndexEnd = 0xFFFFFFFFu;
 // Text lines are read in pieces of at most this many characters (the line feed counts).
 inline constexpr std::size_t kHelpLineLimit = 79;
+// The first line, line feed included, is at most this long; a longer one is no help file's.
+inline constexpr std::size_t kHelpHeaderLimit = 256;
 // Cross-references offered on one page.
 inline constexpr int kHelpMaxReferences = 30;
 // The help window's client area. Every line ends with a line feed, so a page shows at most
@@ -75,10 +77,13 @@ struct HelpPage {
 
 class HelpFile {
   public:
-    // Opens the file for binary reading; false when it cannot be opened.
+    // Opens the file for binary reading; false when it cannot be opened or is not a regular
+    // file (a FIFO or a device would never end or never answer), which is refused unread.
     bool open(const char* path);
     void close();
     bool is_open() const { return file_ != nullptr; }
+    // After a failed open: the file is there but is not a regular file.
+    bool not_regular() const { return not_regular_; }
 
     // Finds a category in the index and leaves the file at its first line. False when the first
     // line does not begin with "*I" or the index has no such category.
@@ -111,6 +116,7 @@ class HelpFile {
         void operator()(std::FILE* f) const { std::fclose(f); }
     };
     std::unique_ptr<std::FILE, Closer> file_;
+    bool not_regular_ = false;
 };
 
 // A category of a help file to be written: its pages of text lines (without line feeds).

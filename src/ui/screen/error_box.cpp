@@ -14,7 +14,8 @@ int error_box(const char* message) {
     const int width = len + 3;  // the box spans columns left to left + width
     int row = 0, col = 0;
     cursor_get(row, col);
-    const int top = row <= 20 ? row + 2 : row - 4;
+    // Below the cursor when the box fits there (rows 0 to 20 of a 25-row screen), else above.
+    const int top = row + 4 <= screen_info.rows - 1 ? row + 2 : row - 4;
     int left = col;
     if (col + width >= screen_info.columns) left = screen_info.columns - width - 1;
     if (left < 0) return window_error = kWinNoFit;

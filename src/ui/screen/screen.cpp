@@ -67,7 +67,9 @@ AdapterKind screen_init() {
     info.snow_check = false;
     info.use_bios = false;
     info.under_multitasker = false;
-    if (info.rows != 25 && info.rows != 43 && info.rows != 50 && info.rows != 60) info.rows = 25;
+    // 24 rows too: the default size of most terminals, on which every window still fits.
+    if (info.rows != 24 && info.rows != 25 && info.rows != 43 && info.rows != 50 && info.rows != 60)
+        info.rows = 25;
     // No multitasker here keeps a shadow buffer, so the check always ends initialisation.
     if (info.multitasker_check && platform::multitasker_present()) info.under_multitasker = true;
     return adapter;

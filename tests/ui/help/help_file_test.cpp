@@ -1,6 +1,9 @@
 #include "ui/help/help_file.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cctype>
 #include <cstdlib>
@@ -124,6 +127,49 @@ TEST(HelpFile, BrokenFilesFindNothing) {
         EXPECT_FALSE(f.find(1)) << what;
         EXPECT_FALSE(f.find(std::string_view("One"))) << what;
     }
+}
+
+// The first line is read up to a bound, so a file whose first line never ends is not read
+// through: a line of up to 256 characters with its line feed is a header, a longer one is not.
+TEST(HelpFile, HeaderLineIsBounded) {
+    test::TempDir dir;
+    for (const std::size_t length : {kHelpHeaderLimit, kHelpHeaderLimit + 1}) {
+        Crafted c;
+        c.header = "*I" + std::string(length - 3, 'x') + "\n";
+        c.entries = {{1, "One", "text\n*E\n"}};
+        HelpFile f;
+        ASSERT_TRUE(f.open(dir.write("h.hlp", c.bytes()).c_str()));
+        EXPECT_EQ(f.find(1), length <= kHelpHeaderLimit) << length;
+    }
+}
+
+// Only a regular file is read: a FIFO, a device or a directory is refused at once and said to
+// be no regular file; a missing one is not.
+TEST(HelpFile, OnlyARegularFileOpens) {
+    test::TempDir dir;
+    const std::string fifo = dir.file("fifo.hlp");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    // Held open for writing too, so that an open that waits for a writer cannot hang the test.
+    const int held = ::open(fifo.c_str(), O_RDWR | O_NONBLOCK);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(::mkdir(dir.file("folder.hlp").c_str(), 0700), 0);
+    const std::pair<std::string, bool> cases[] = {
+        {fifo, true},
+        {"/dev/zero", true},
+        {"/dev/null", true},
+        {dir.file("folder.hlp"), true},
+        {dir.file("none.hlp"), false},
+    };
+    for (const auto& [path, there] : cases) {
+        HelpFile f;
+        EXPECT_FALSE(f.open(path.c_str())) << path;
+        EXPECT_EQ(f.not_regular(), there) << path;
+        EXPECT_FALSE(f.is_open()) << path;
+    }
+    ::close(held);
+    HelpFile regular;
+    EXPECT_TRUE(regular.open(dir.write("r.hlp", "*I\n").c_str()));
+    EXPECT_FALSE(regular.not_regular());
 }
 
 TEST(HelpFile, PagesEndAtMarkersAndAtTheEndOfTheFile) {

@@ -24,13 +24,15 @@ void snapshot() {
 struct Placement {
     int cursor_row, cursor_col, len;
     int top, left;  // -1: not shown
+    int rows = 25;  // of the screen
 };
 
 class ErrorBox : public ::testing::Test {
   protected:
-    void SetUp() override {
+    void SetUp() override { prepare(25); }
+    void prepare(int rows) {
         seen_while_waiting.clear();
-        backend = &test::reset_program_state();
+        backend = &test::reset_program_state(rows);
         screen_init();
         test::screen_fill_pattern(5);
         hotkey_set(kKeyF5, snapshot, 0);
@@ -42,9 +44,11 @@ TEST_F(ErrorBox, PlacementAndLook) {
     const Placement cases[] = {
         {5, 10, 20, 7, 10},        {21, 10, 20, 17, 10}, {20, 0, 5, 22, 0},
         {70 - 60, 70, 20, 12, 56}, {3, 0, 76, 5, 0},     {3, 5, 76, 5, 0},
+        // On 24 rows the box goes above the cursor one row sooner, so its frame stays whole.
+        {19, 10, 20, 21, 10, 24},  {20, 10, 20, 16, 10, 24},
     };
     for (const Placement& p : cases) {
-        SetUp();
+        prepare(p.rows);
         const std::string message(static_cast<std::size_t>(p.len), 'm');
         const auto before = test::screen_cells();
         cursor_set(p.cursor_row, p.cursor_col);
@@ -72,7 +76,7 @@ TEST_F(ErrorBox, PlacementAndLook) {
             }
         }
         SCOPED_TRACE(testing::Message() << "cursor " << p.cursor_row << "," << p.cursor_col);
-        ASSERT_EQ(rows.size(), 25u);
+        ASSERT_EQ(rows.size(), static_cast<std::size_t>(p.rows));
         const int right = p.left + p.len + 3;
         ASSERT_GT(static_cast<int>(rows[p.top].size()), right);
         EXPECT_EQ(rows[p.top][p.left], '\xDA');

@@ -26,6 +26,7 @@ TEST(Screen, InitReadsRowsAndMode) {
         AdapterKind adapter;
         std::uint16_t segment;
     } cases[] = {
+        {24, false, 24, kAdapterVgaColour, 0xB800},
         {25, false, 25, kAdapterVgaColour, 0xB800},
         {43, false, 43, kAdapterVgaColour, 0xB800},
         {50, true, 50, kAdapterVgaMono, 0xB000},
@@ -45,11 +46,11 @@ TEST(Screen, InitReadsRowsAndMode) {
 }
 
 TEST(Screen, RowsByteThatIsNotAKnownModeGivesTwentyFive) {
-    // The BIOS byte is rows - 1: 0, 24, 42, 49, 59 and 30 as a backend would report them.
+    // The BIOS byte is rows - 1: 0, 22, 23, 24, 42, 49, 59 and 30 as a backend would report them.
     struct Case {
         int backend_rows;
         int want;
-    } cases[] = {{1, 25}, {25, 25}, {43, 43}, {50, 50}, {60, 60}, {31, 25}};
+    } cases[] = {{1, 25}, {23, 25}, {24, 24}, {25, 25}, {43, 43}, {50, 50}, {60, 60}, {31, 25}};
     for (const Case& c : cases) {
         test::reset_program_state(c.backend_rows);
         screen_init();
