@@ -120,7 +120,8 @@ const char* date_field(const UserRecord& record, DateKind kind) {
 
 bool date_in_limits(const UserRecord& record, DateKind kind, const char* first, const char* last) {
     const char* stored = date_field(record, kind);
-    return date_compare(stored, first) >= 0 && date_compare(stored, last) <= 0;
+    return (!first || date_compare(stored, first) >= 0) &&
+           (!last || date_compare(stored, last) <= 0);
 }
 
 }  // namespace mirtal

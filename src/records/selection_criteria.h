@@ -61,7 +61,7 @@ int date_entry_fault(const char* entered, const char** message);
 const char* date_field(const UserRecord& record, DateKind kind);
 
 // True when the chosen date lies between first and last (stored YYMMDD texts), both included,
-// in the order of date_compare.
+// in the order of date_compare. A null first or last leaves that side open.
 bool date_in_limits(const UserRecord& record, DateKind kind, const char* first, const char* last);
 
 }  // namespace mirtal

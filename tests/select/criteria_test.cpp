@@ -46,11 +46,12 @@ TEST(LevelEntry, ZeroTo255AndNothingAbove) {
     for (const auto& c : cases) {
         const char* message = "unset";
         EXPECT_EQ(level_entry_fault(c.text, &message), c.fault) << c.text;
-        if (c.fault)
+        if (c.fault) {
             EXPECT_STREQ(message, "Level must be 0 to 255") << c.text;
-        else
+        } else {
             EXPECT_EQ(message, nullptr) << c.text;
-        if (!c.fault) EXPECT_EQ(level_from_entry(c.text), c.level) << c.text;
+            EXPECT_EQ(level_from_entry(c.text), c.level) << c.text;
+        }
     }
 }
 
