@@ -195,7 +195,7 @@ int batch_run(BatchOptions& o, int out_fd, std::FILE* err) {
     return read_ok ? 0 : 1;
 }
 
-int batch_main(int argc, char** argv, const char* usage, std::FILE* err) {
+int batch_main(int argc, char** argv, const char* usage, int out, std::FILE* err) {
     try {
         BatchOptions options;
         std::string error;
@@ -204,10 +204,12 @@ int batch_main(int argc, char** argv, const char* usage, std::FILE* err) {
             return 2;
         }
         if (options.help) {
-            std::fputs(usage, stdout);
-            return std::fflush(stdout) == 0 ? 0 : 1;
+            BatchOutput output;
+            output.adopt(out);
+            output.buffer() = usage;
+            return output.finish() ? 0 : 1;
         }
-        return batch_run(options, 1, err);
+        return batch_run(options, out, err);
     } catch (const ProgramExit& e) {
         if (e.message) std::fputs(e.message, err);
         return e.status;

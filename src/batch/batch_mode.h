@@ -9,9 +9,10 @@ namespace mirtal {
 struct BatchOptions;
 
 // The whole command-line run: parses, reads the user file once and writes the report. Returns
-// the exit status: 0 done, 1 a file could not be read or written, 2 a usage error. Messages go
-// to err, one line each; usage is printed for --help.
-int batch_main(int argc, char** argv, const char* usage, std::FILE* err = stderr);
+// the exit status: 0 done, 1 a file could not be read or written, 2 a usage error. The report
+// goes to the descriptor out unless --output names a file; messages go to err, one line each;
+// usage is printed there for --help.
+int batch_main(int argc, char** argv, const char* usage, int out = 1, std::FILE* err = stderr);
 
 // The report of parsed options, to the descriptor out (standard output unless --output names
 // a file).
