@@ -29,6 +29,16 @@ void append_text(std::string& out, const std::string& text, bool crlf) {
     }
 }
 
+void write_text(BatchOutput& output, const std::string& text, bool crlf) {
+    if (!crlf) {
+        output.append(text);
+        return;
+    }
+    std::string dos;
+    append_text(dos, text, true);
+    output.append(dos);
+}
+
 // Every record that passes, in file order, handed to visit. False after a read error.
 template <typename Visit>
 bool walk(RecordReader& reader, const RecordFilter& filter, Visit visit) {
@@ -110,7 +120,7 @@ void stats_rows(const BatchOptions& o, const ProtocolCounts& protocols, const Us
 
 // Reads and reports; false after a read error (reported here).
 bool report(BatchOptions& o, RecordReader& reader, BatchOutput& output, std::FILE* err) {
-    std::string& out = output.buffer();
+    std::string out;  // the short reports, written at the end
     bool read_ok = true;
     switch (o.mode) {
         case BatchMode::count: {
@@ -120,22 +130,23 @@ bool report(BatchOptions& o, RecordReader& reader, BatchOutput& output, std::FIL
             break;
         }
         case BatchMode::list:
-            if (o.format == BatchFormat::csv) csv_header(out);
+            if (o.format == BatchFormat::csv) output.append(csv_header());
             read_ok = walk(reader, o.filter, [&](const UserRecord& r) {
                 switch (o.format) {
                     case BatchFormat::csv:
-                        csv_row(out, r, reader.record_number());
+                        output.commit(
+                            csv_row(output.room(kExportRowMost), r, reader.record_number()));
                         break;
                     case BatchFormat::json:
-                        json_row(out, r, reader.record_number());
+                        output.commit(
+                            json_row(output.room(kExportRowMost), r, reader.record_number()));
                         break;
                     case BatchFormat::text:
                         // The listing's own text of the record, as the screens make it.
                         std::memcpy(&current_record, &r, sizeof r);
-                        append_text(out, user_record_text(false), o.crlf);
+                        write_text(output, user_record_text(false), o.crlf);
                         break;
                 }
-                output.maybe_flush();
             });
             break;
         case BatchMode::stats: {
@@ -161,6 +172,7 @@ bool report(BatchOptions& o, RecordReader& reader, BatchOutput& output, std::FIL
         case BatchMode::none:
             break;
     }
+    output.append(out);
     if (!read_ok)
         std::fprintf(err, "mirtal: error reading user file '%s': %s\n", o.user_file.c_str(),
                      std::strerror(reader.error()));
@@ -206,7 +218,7 @@ int batch_main(int argc, char** argv, const char* usage, int out, std::FILE* err
         if (options.help) {
             BatchOutput output;
             output.adopt(out);
-            output.buffer() = usage;
+            output.append(usage);
             return output.finish() ? 0 : 1;
         }
         return batch_run(options, out, err);

@@ -1,10 +1,14 @@
 #include "batch/record_export.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
-#include <cstddef>
 #include <cstdio>
 #include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "platform/cp437.h"
 #include "records/record_dates.h"
@@ -40,133 +44,273 @@ constexpr Field kFields[] = {
 };
 #undef MIRTAL_EXPORT
 
-// UTF-8 of every CP437 byte, looked up once.
-struct Utf8Table {
-    std::array<std::array<char, 4>, 256> bytes{};
-    std::array<std::uint8_t, 256> size{};
-    Utf8Table() {
+// Looked up once: the UTF-8 of every CP437 byte, and the area numbers each byte of an area
+// set stands for ("8 9 15" for byte 1 with bits 0, 1 and 7), with blanks between them.
+struct Tables {
+    std::array<std::array<char, 4>, 256> utf8{};
+    std::array<std::uint8_t, 256> utf8_size{};
+    std::array<std::array<std::array<char, 24>, 256>, 5> areas{};
+    std::array<std::array<std::uint8_t, 256>, 5> areas_size{};
+    Tables() {
         for (int c = 0; c < 256; ++c) {
             const std::string_view u = platform::cp437_utf8(static_cast<std::uint8_t>(c));
-            std::memcpy(bytes[c].data(), u.data(), u.size());
-            size[c] = static_cast<std::uint8_t>(u.size());
+            std::memcpy(utf8[c].data(), u.data(), u.size());
+            utf8_size[c] = static_cast<std::uint8_t>(u.size());
+        }
+        for (int byte = 0; byte < 5; ++byte) {
+            for (int v = 0; v < 256; ++v) {
+                std::string text;
+                for (int bit = 0; bit < 8; ++bit) {
+                    if (!(v & (1 << bit))) continue;
+                    if (!text.empty()) text += ' ';
+                    text += std::to_string(byte * 8 + bit);
+                }
+                std::memcpy(areas[byte][v].data(), text.data(), text.size());
+                areas_size[byte][v] = static_cast<std::uint8_t>(text.size());
+            }
         }
     }
 };
-const Utf8Table& utf8_table() {
-    static const Utf8Table table;
-    return table;
+const Tables& tables() {
+    static const Tables t;
+    return t;
 }
 
-// The text of a field: up to a zero byte, and for texts without the trailing blanks.
-std::string_view field_view(const UserRecord& r, const Field& f) {
+static_assert(sizeof(UserRecord::user_comment) < 32, "a text's bytes fit one 32-bit mask");
+
+// What the bytes of a text need: CSV_QUOTE when one makes a CSV field quoted (a comma or a
+// quote), JSON_ESCAPE when one is escaped in JSON (a quote or a backslash), PC when one becomes
+// more than one byte of UTF-8 (anything but printable ASCII).
+enum : std::uint8_t { CSV_QUOTE = 1, JSON_ESCAPE = 2, PC = 4 };
+
+// Every text field lies at least 32 bytes before the record's end, so its bytes can be taken
+// 32 at a time.
+constexpr std::size_t kTextWindow = 32;
+static_assert(offsetof(UserRecord, delete_flag) + kTextWindow <= sizeof(UserRecord));
+
+// Bit i set for each byte i of the 32 at p that is a zero byte, a blank, below 0x20 or 0x7F and
+// above (PC), a comma or a quote (CSV), a quote or a backslash (JSON).
+struct ByteMasks {
+    std::uint32_t zero = 0, blank = 0, pc = 0, csv = 0, json = 0;
+};
+
+#if defined(__SSE2__)
+inline std::uint32_t mask_of(__m128i lo, __m128i hi) {
+    return static_cast<std::uint32_t>(_mm_movemask_epi8(lo)) |
+           static_cast<std::uint32_t>(_mm_movemask_epi8(hi)) << 16;
+}
+ByteMasks byte_masks(const char* p) {
+    const __m128i lo = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const __m128i hi = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16));
+    const auto eq = [&](char c) {
+        const __m128i v = _mm_set1_epi8(c);
+        return mask_of(_mm_cmpeq_epi8(lo, v), _mm_cmpeq_epi8(hi, v));
+    };
+    // Signed: the bytes from 0x80 on are below 0x20 too.
+    const __m128i space = _mm_set1_epi8(0x20);
+    ByteMasks m;
+    m.zero = eq('\0');
+    m.blank = eq(' ');
+    m.pc = mask_of(_mm_cmplt_epi8(lo, space), _mm_cmplt_epi8(hi, space)) | eq('\x7F');
+    const std::uint32_t quotes = eq('"');
+    m.csv = quotes | eq(',');
+    m.json = quotes | eq('\\');
+    return m;
+}
+#else
+ByteMasks byte_masks(const char* p) {
+    ByteMasks m;
+    for (std::uint32_t i = 0; i < kTextWindow; ++i) {
+        const auto c = static_cast<unsigned char>(p[i]);
+        const std::uint32_t bit = std::uint32_t{1} << i;
+        if (c == 0) m.zero |= bit;
+        if (c == ' ') m.blank |= bit;
+        if (c < 0x20 || c >= 0x7F) m.pc |= bit;
+        if (c == ',' || c == '"') m.csv |= bit;
+        if (c == '\\' || c == '"') m.json |= bit;
+    }
+    return m;
+}
+#endif
+
+// Writes the text of a field as UTF-8: up to a zero byte, and for texts without the blanks that
+// pad them. `classes` says what its bytes need. Up to 32 bytes past the text may be written.
+char* put_utf8(char* out, const UserRecord& r, const Field& f, std::uint8_t& classes) {
     const char* p = reinterpret_cast<const char*>(&r) + f.offset;
-    std::size_t n = strnlen(p, f.width);
-    if (f.kind == Kind::text) {
-        while (n > 0 && p[n - 1] == ' ') --n;
+    const ByteMasks m = byte_masks(p);
+    // The bytes of the field up to its first zero byte.
+    const std::uint32_t in_field = (std::uint32_t{1} << f.width) - 1;
+    const std::uint32_t zeros = m.zero & in_field;
+    std::size_t n = zeros ? static_cast<std::size_t>(__builtin_ctz(zeros)) : f.width;
+    const std::uint32_t live = (std::uint32_t{1} << n) - 1;
+    const std::uint32_t pc = m.pc & live;
+    classes = static_cast<std::uint8_t>((pc ? PC : 0) | (m.csv & live ? CSV_QUOTE : 0) |
+                                        (m.json & live ? JSON_ESCAPE : 0));
+    const std::uint32_t not_blank = ~m.blank & live;
+    const std::size_t kept =
+        not_blank ? 32 - static_cast<std::size_t>(__builtin_clz(not_blank)) : 0;
+    if (f.kind == Kind::text) n = kept;
+    if (!pc) {
+        std::memcpy(out, p, kTextWindow);
+        return out + n;
     }
-    return {p, n};
+    // Printable ASCII stands for itself; the other bytes are the PC's characters and glyphs.
+    const Tables& t = tables();
+    for (std::size_t i = 0; i < n; ++i) {
+        const auto c = static_cast<unsigned char>(p[i]);
+        std::memcpy(out, t.utf8[c].data(), 4);
+        out += t.utf8_size[c];
+    }
+    return out;
 }
 
-// Appends the text as UTF-8 and says whether it needs quoting (CSV) or escaping (JSON).
-bool append_utf8(std::string& out, std::string_view text, bool csv) {
-    const Utf8Table& t = utf8_table();
-    bool special = false;
-    for (char ch : text) {
-        const auto c = static_cast<unsigned char>(ch);
-        // Printable ASCII stands for itself; the low bytes and 0x7F are the PC's glyphs.
-        if (c >= 0x20 && c < 0x7F) {
-            out.push_back(ch);
-            special |= ch == '"' || (csv ? ch == ',' : ch == '\\');
-        } else {
-            out.append(t.bytes[c].data(), t.size[c]);
-        }
-    }
-    return special;
+char* put(char* out, std::string_view s) {
+    std::memcpy(out, s.data(), s.size());
+    return out + s.size();
 }
 
-void append_int(std::string& out, std::int64_t v) {
-    char buf[24];
-    char* end = buf + sizeof buf;
-    char* p = end;
-    const bool negative = v < 0;
-    std::uint64_t u = negative ? 0 - static_cast<std::uint64_t>(v) : static_cast<std::uint64_t>(v);
-    do {
-        *--p = static_cast<char>('0' + u % 10);
-        u /= 10;
-    } while (u != 0);
-    if (negative) *--p = '-';
-    out.append(p, static_cast<std::size_t>(end - p));
+char* put_int(char* out, std::int64_t v) {
+    static constexpr char kPairs[] =
+        "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+        "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+        "8081828384858687888990919293949596979899";
+    std::uint64_t u = static_cast<std::uint64_t>(v);
+    if (v < 0) {
+        *out++ = '-';
+        u = 0 - u;
+    }
+    // Digits two at a time from the right into the back half of buf, then one fixed-size copy.
+    char buf[48];
+    char* p = buf + 24;
+    while (u >= 100) {
+        p -= 2;
+        std::memcpy(p, kPairs + 2 * (u % 100), 2);
+        u /= 100;
+    }
+    if (u >= 10) {
+        p -= 2;
+        std::memcpy(p, kPairs + 2 * u, 2);
+    } else {
+        *--p = static_cast<char>('0' + u);
+    }
+    std::memcpy(out, p, 24);
+    return out + (buf + 24 - p);
 }
 
 // A byte total as the whole number the listing rounds it to.
-void append_total(std::string& out, const std::uint8_t* mbf) {
-    const double v = std::nearbyint(mbf_double_to_double(mbf));
-    if (std::fabs(v) < 9e18) {
-        append_int(out, static_cast<std::int64_t>(v));
-        return;
+char* put_total(char* out, const std::uint8_t* mbf) {
+    if (mbf[7] == 0) {
+        *out = '0';
+        return out + 1;
     }
+    const double v = mbf_double_to_double(mbf);
+    if (std::fabs(v) < 9e15) {
+        // Totals are whole numbers; anything else is rounded as printf rounds it.
+        const auto whole = static_cast<std::int64_t>(v);
+        return put_int(out, static_cast<double>(whole) == v
+                                ? whole
+                                : static_cast<std::int64_t>(std::nearbyint(v)));
+    }
+    // Up to 2^127: 39 digits and a sign.
     char buf[64];
     const int n = std::snprintf(buf, sizeof buf, "%.0f", v);
-    out.append(buf, n > 0 ? static_cast<std::size_t>(n) : 0);
+    return put(out, {buf, n > 0 ? static_cast<std::size_t>(n) : 0});
 }
 
 // The numbers of the set areas, separated by sep.
-void append_areas(std::string& out, const std::uint8_t* set, char sep) {
-    bool first = true;
+char* put_areas(char* out, const std::uint8_t* set, char sep) {
+    const Tables& t = tables();
+    char* const start = out;
     for (int byte = 0; byte < 5; ++byte) {
-        if (set[byte] == 0) continue;
-        for (int bit = 0; bit < 8; ++bit) {
-            if (!(set[byte] & (1u << bit))) continue;
-            if (!first) out.push_back(sep);
-            first = false;
-            append_int(out, byte * 8 + bit);
+        const std::uint8_t v = set[byte];
+        if (v == 0) continue;
+        if (out != start) *out++ = ' ';
+        const char* text = t.areas[byte][v].data();
+        const std::size_t n = t.areas_size[byte][v];
+        std::memcpy(out, text, 24);
+        out += n;
+    }
+    if (sep != ' ') {
+        for (char* p = start; p < out; ++p) {
+            if (*p == ' ') *p = sep;
         }
     }
+    return out;
 }
 
-void append_date(std::string& out, const char* stored) {
+char* put_date(char* out, const char* stored) {
     char iso[11];
-    if (date_to_iso(stored, iso)) out.append(iso, 10);
+    return date_to_iso(stored, iso) ? put(out, {iso, 10}) : out;
 }
 
-// Whatever the kind, the value of a field that is no text.
-void append_plain(std::string& out, const UserRecord& r, const Field& f, char area_sep) {
+// Any field that is no text.
+char* put_plain(char* out, const UserRecord& r, const Field& f, char area_sep) {
     const auto* p = reinterpret_cast<const std::uint8_t*>(&r) + f.offset;
     switch (f.kind) {
         case Kind::date:
-            append_date(out, reinterpret_cast<const char*>(p));
-            break;
+            return put_date(out, reinterpret_cast<const char*>(p));
         case Kind::level:
-            append_int(out, *p);
-            break;
+            return put_int(out, *p);
         case Kind::count: {
             std::int16_t v;
             std::memcpy(&v, p, sizeof v);
-            append_int(out, v);
-            break;
+            return put_int(out, v);
         }
         case Kind::areas:
-            append_areas(out, p, area_sep);
-            break;
+            return put_areas(out, p, area_sep);
         case Kind::total:
-            append_total(out, p);
-            break;
+            return put_total(out, p);
         case Kind::text:
         case Kind::flag:
             break;
     }
+    return out;
+}
+
+// A text as a CSV field: written plainly, then quoted in place when it needs it.
+char* put_csv_text(char* out, const UserRecord& r, const Field& f) {
+    std::uint8_t classes = 0;
+    char* const start = out;
+    char* end = put_utf8(out, r, f, classes);
+    if (!(classes & CSV_QUOTE)) return end;
+    const std::size_t quotes = static_cast<std::size_t>(std::count(start, end, '"'));
+    // From the right end, so that every byte moves once: the closing quote, the text with each
+    // quote doubled, the opening quote.
+    char* to = end + quotes + 2;
+    char* const result = to;
+    *--to = '"';
+    for (char* from = end; from > start;) {
+        const char c = *--from;
+        *--to = c;
+        if (c == '"') *--to = '"';
+    }
+    *--to = '"';
+    return result;
+}
+
+char* put_json_text(char* out, const UserRecord& r, const Field& f) {
+    std::uint8_t classes = 0;
+    *out++ = '"';
+    char* const start = out;
+    out = put_utf8(out, r, f, classes);
+    if (classes & JSON_ESCAPE) {
+        std::string s;
+        json_string(s, {start, static_cast<std::size_t>(out - start)});
+        return put(start - 1, s);
+    }
+    *out++ = '"';
+    return out;
 }
 
 }  // namespace
 
 void csv_field(std::string& out, std::string_view text) {
-    const std::size_t start = out.size();
-    if (!append_utf8(out, text, true)) return;
-    // Quoted, with each quote doubled.
-    const std::string plain = out.substr(start);
-    out.resize(start);
+    if (text.find_first_of(",\"\r\n") == std::string_view::npos) {
+        out += text;
+        return;
+    }
     out.push_back('"');
-    for (char c : plain) {
+    for (char c : text) {
         if (c == '"') out.push_back('"');
         out.push_back(c);
     }
@@ -191,65 +335,56 @@ void json_string(std::string& out, std::string_view text) {
     out.push_back('"');
 }
 
-void csv_header(std::string& out) {
-    out += "record";
+std::string csv_header() {
+    std::string out = "record";
     for (const Field& f : kFields) {
         out.push_back(',');
         out += f.name;
     }
     out += "\r\n";
+    return out;
 }
 
-void csv_row(std::string& out, const UserRecord& r, std::int64_t record) {
-    append_int(out, record);
+char* csv_row(char* out, const UserRecord& r, std::int64_t record) {
+    out = put_int(out, record);
     for (const Field& f : kFields) {
-        out.push_back(',');
+        *out++ = ',';
         if (f.kind == Kind::text || f.kind == Kind::flag)
-            csv_field(out, field_view(r, f));
+            out = put_csv_text(out, r, f);
         else
-            append_plain(out, r, f, ' ');
+            out = put_plain(out, r, f, ' ');
     }
-    out += "\r\n";
+    return put(out, "\r\n");
 }
 
-void json_row(std::string& out, const UserRecord& r, std::int64_t record) {
-    out += "{\"record\":";
-    append_int(out, record);
+char* json_row(char* out, const UserRecord& r, std::int64_t record) {
+    out = put(out, "{\"record\":");
+    out = put_int(out, record);
     for (const Field& f : kFields) {
-        out += ",\"";
-        out += f.name;
-        out += "\":";
+        out = put(out, ",\"");
+        out = put(out, f.name);
+        out = put(out, "\":");
         switch (f.kind) {
             case Kind::text:
-            case Kind::flag: {
-                // The low bytes become glyphs, so only the quote and the backslash need escaping.
-                out.push_back('"');
-                const std::size_t start = out.size();
-                if (append_utf8(out, field_view(r, f), false)) {
-                    const std::string plain = out.substr(start);
-                    out.resize(start - 1);
-                    json_string(out, plain);
-                } else {
-                    out.push_back('"');
-                }
+            case Kind::flag:
+                out = put_json_text(out, r, f);
                 break;
-            }
             case Kind::date:
-                out.push_back('"');
-                append_plain(out, r, f, ',');
-                out.push_back('"');
+                *out++ = '"';
+                out = put_plain(out, r, f, ',');
+                *out++ = '"';
                 break;
             case Kind::areas:
-                out.push_back('[');
-                append_plain(out, r, f, ',');
-                out.push_back(']');
+                *out++ = '[';
+                out = put_plain(out, r, f, ',');
+                *out++ = ']';
                 break;
             default:
-                append_plain(out, r, f, ',');
+                out = put_plain(out, r, f, ',');
                 break;
         }
     }
-    out += "}\n";
+    return put(out, "}\n");
 }
 
 }  // namespace mirtal

@@ -5,23 +5,29 @@
 // never written, as in the listing.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "records/user_record.h"
 
 namespace mirtal {
 
-// The header row, CR LF ended.
-void csv_header(std::string& out);
-// One row, CR LF ended; `record` is the 0-based number of the record in the file.
-void csv_row(std::string& out, const UserRecord& r, std::int64_t record);
-// One JSON object and a newline.
-void json_row(std::string& out, const UserRecord& r, std::int64_t record);
+// The most bytes one row can take (every text character three bytes of UTF-8, and more).
+constexpr std::size_t kExportRowMost = 4096;
 
-// A CSV field: quoted (quotes doubled) when it holds a comma, a quote or a line end.
+// The header row, CR LF ended.
+std::string csv_header();
+// One row, CR LF ended, written at out (room for kExportRowMost bytes); returns its end.
+// `record` is the 0-based number of the record in the file.
+char* csv_row(char* out, const UserRecord& r, std::int64_t record);
+// One JSON object and a newline, written the same way.
+char* json_row(char* out, const UserRecord& r, std::int64_t record);
+
+// A CSV field of UTF-8 text: quoted (quotes doubled) when it holds a comma, a quote or a line end.
 void csv_field(std::string& out, std::string_view text);
-// A JSON string with its quotes; the text is UTF-8.
+// A JSON string of UTF-8 text with its quotes.
 void json_string(std::string& out, std::string_view text);
 
 }  // namespace mirtal

@@ -10,8 +10,9 @@
 namespace mirtal {
 
 namespace {
-// About a megabyte, a whole number of records.
-constexpr std::size_t kBlockRecords = 2560;
+// 64,000 bytes, a whole number of records: large enough that reading costs few system calls,
+// small enough to stay in the processor's cache while the records are worked on.
+constexpr std::size_t kBlockRecords = 160;
 }  // namespace
 
 RecordReader::~RecordReader() {
