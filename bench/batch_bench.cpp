@@ -38,6 +38,12 @@ void BM_BatchJsonExport(benchmark::State& state) {
     run(state, {"--list", "--format=json"});
 }
 
+// One plain name, as a SysOp looks a user up.
+void BM_BatchCountName(benchmark::State& state) {
+    run(state, {"--count", "--name=SMITH"});
+}
+
+// A list of two expressions, one of them anchored at both ends with a repetition between.
 void BM_BatchCountNames(benchmark::State& state) {
     run(state, {"--count", "--name=SMITH,^J.*S$"});
 }
@@ -65,5 +71,6 @@ void BM_BatchSequentialRead(benchmark::State& state) {
 BENCHMARK(BM_BatchSequentialRead)->Arg(1000000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BatchCsvExport)->Arg(1000000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BatchJsonExport)->Arg(1000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BatchCountName)->Arg(1000000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BatchCountNames)->Arg(1000000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BatchStatsProtocols)->Arg(1000000)->Unit(benchmark::kMillisecond);

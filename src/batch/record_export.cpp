@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
+#include <utility>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -99,7 +101,7 @@ inline std::uint32_t mask_of(__m128i lo, __m128i hi) {
     return static_cast<std::uint32_t>(_mm_movemask_epi8(lo)) |
            static_cast<std::uint32_t>(_mm_movemask_epi8(hi)) << 16;
 }
-ByteMasks byte_masks(const char* p) {
+[[gnu::always_inline]] inline ByteMasks byte_masks(const char* p) {
     const __m128i lo = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
     const __m128i hi = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16));
     const auto eq = [&](char c) {
@@ -118,7 +120,7 @@ ByteMasks byte_masks(const char* p) {
     return m;
 }
 #else
-ByteMasks byte_masks(const char* p) {
+[[gnu::always_inline]] inline ByteMasks byte_masks(const char* p) {
     ByteMasks m;
     for (std::uint32_t i = 0; i < kTextWindow; ++i) {
         const auto c = static_cast<unsigned char>(p[i]);
@@ -135,7 +137,8 @@ ByteMasks byte_masks(const char* p) {
 
 // Writes the text of a field as UTF-8: up to a zero byte, and for texts without the blanks that
 // pad them. `classes` says what its bytes need. Up to 32 bytes past the text may be written.
-char* put_utf8(char* out, const UserRecord& r, const Field& f, std::uint8_t& classes) {
+[[gnu::always_inline]] inline char* put_utf8(char* out, const UserRecord& r, const Field& f,
+                                             std::uint8_t& classes) {
     const char* p = reinterpret_cast<const char*>(&r) + f.offset;
     const ByteMasks m = byte_masks(p);
     // The bytes of the field up to its first zero byte.
@@ -169,7 +172,7 @@ char* put(char* out, std::string_view s) {
     return out + s.size();
 }
 
-char* put_int(char* out, std::int64_t v) {
+[[gnu::always_inline]] inline char* put_int(char* out, std::int64_t v) {
     static constexpr char kPairs[] =
         "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
         "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
@@ -179,22 +182,21 @@ char* put_int(char* out, std::int64_t v) {
         *out++ = '-';
         u = 0 - u;
     }
-    // Digits two at a time from the right into the back half of buf, then one fixed-size copy.
-    char buf[48];
-    char* p = buf + 24;
+    // The digits are counted first and then written in place, two at a time from the right.
+    int digits = 1;
+    for (std::uint64_t power = 10; digits < 20 && u >= power; power *= 10) ++digits;
+    char* p = out + digits;
     while (u >= 100) {
         p -= 2;
         std::memcpy(p, kPairs + 2 * (u % 100), 2);
         u /= 100;
     }
     if (u >= 10) {
-        p -= 2;
-        std::memcpy(p, kPairs + 2 * u, 2);
+        std::memcpy(p - 2, kPairs + 2 * u, 2);
     } else {
-        *--p = static_cast<char>('0' + u);
+        p[-1] = static_cast<char>('0' + u);
     }
-    std::memcpy(out, p, 24);
-    return out + (buf + 24 - p);
+    return out + digits;
 }
 
 // A byte total as the whole number the listing rounds it to.
@@ -218,7 +220,7 @@ char* put_total(char* out, const std::uint8_t* mbf) {
 }
 
 // The numbers of the set areas, separated by sep.
-char* put_areas(char* out, const std::uint8_t* set, char sep) {
+[[gnu::always_inline]] inline char* put_areas(char* out, const std::uint8_t* set, char sep) {
     const Tables& t = tables();
     char* const start = out;
     for (int byte = 0; byte < 5; ++byte) {
@@ -244,7 +246,8 @@ char* put_date(char* out, const char* stored) {
 }
 
 // Any field that is no text.
-char* put_plain(char* out, const UserRecord& r, const Field& f, char area_sep) {
+[[gnu::always_inline]] inline char* put_plain(char* out, const UserRecord& r, const Field& f,
+                                              char area_sep) {
     const auto* p = reinterpret_cast<const std::uint8_t*>(&r) + f.offset;
     switch (f.kind) {
         case Kind::date:
@@ -268,7 +271,7 @@ char* put_plain(char* out, const UserRecord& r, const Field& f, char area_sep) {
 }
 
 // A text as a CSV field: written plainly, then quoted in place when it needs it.
-char* put_csv_text(char* out, const UserRecord& r, const Field& f) {
+[[gnu::always_inline]] inline char* put_csv_text(char* out, const UserRecord& r, const Field& f) {
     std::uint8_t classes = 0;
     char* const start = out;
     char* end = put_utf8(out, r, f, classes);
@@ -288,7 +291,7 @@ char* put_csv_text(char* out, const UserRecord& r, const Field& f) {
     return result;
 }
 
-char* put_json_text(char* out, const UserRecord& r, const Field& f) {
+[[gnu::always_inline]] inline char* put_json_text(char* out, const UserRecord& r, const Field& f) {
     std::uint8_t classes = 0;
     *out++ = '"';
     char* const start = out;
@@ -345,45 +348,69 @@ std::string csv_header() {
     return out;
 }
 
+namespace {
+
+// One field of a row; the field is known when the code is made, so each one compiles to its own
+// straight code.
+template <std::size_t I>
+char* csv_field_of(char* out, const UserRecord& r) {
+    constexpr Field f = kFields[I];
+    *out++ = ',';
+    if constexpr (f.kind == Kind::text || f.kind == Kind::flag)
+        return put_csv_text(out, r, f);
+    else
+        return put_plain(out, r, f, ' ');
+}
+
+template <std::size_t... I>
+char* csv_fields(char* out, const UserRecord& r, std::index_sequence<I...>) {
+    ((out = csv_field_of<I>(out, r)), ...);
+    return out;
+}
+
+template <std::size_t I>
+char* json_field_of(char* out, const UserRecord& r) {
+    constexpr Field f = kFields[I];
+    out = put(out, ",\"");
+    out = put(out, f.name);
+    out = put(out, "\":");
+    if constexpr (f.kind == Kind::text || f.kind == Kind::flag) {
+        return put_json_text(out, r, f);
+    } else if constexpr (f.kind == Kind::date) {
+        *out++ = '"';
+        out = put_plain(out, r, f, ',');
+        *out++ = '"';
+        return out;
+    } else if constexpr (f.kind == Kind::areas) {
+        *out++ = '[';
+        out = put_plain(out, r, f, ',');
+        *out++ = ']';
+        return out;
+    } else {
+        return put_plain(out, r, f, ',');
+    }
+}
+
+template <std::size_t... I>
+char* json_fields(char* out, const UserRecord& r, std::index_sequence<I...>) {
+    ((out = json_field_of<I>(out, r)), ...);
+    return out;
+}
+
+constexpr auto kFieldIndexes = std::make_index_sequence<std::size(kFields)>();
+
+}  // namespace
+
 char* csv_row(char* out, const UserRecord& r, std::int64_t record) {
     out = put_int(out, record);
-    for (const Field& f : kFields) {
-        *out++ = ',';
-        if (f.kind == Kind::text || f.kind == Kind::flag)
-            out = put_csv_text(out, r, f);
-        else
-            out = put_plain(out, r, f, ' ');
-    }
+    out = csv_fields(out, r, kFieldIndexes);
     return put(out, "\r\n");
 }
 
 char* json_row(char* out, const UserRecord& r, std::int64_t record) {
     out = put(out, "{\"record\":");
     out = put_int(out, record);
-    for (const Field& f : kFields) {
-        out = put(out, ",\"");
-        out = put(out, f.name);
-        out = put(out, "\":");
-        switch (f.kind) {
-            case Kind::text:
-            case Kind::flag:
-                out = put_json_text(out, r, f);
-                break;
-            case Kind::date:
-                *out++ = '"';
-                out = put_plain(out, r, f, ',');
-                *out++ = '"';
-                break;
-            case Kind::areas:
-                *out++ = '[';
-                out = put_plain(out, r, f, ',');
-                *out++ = ']';
-                break;
-            default:
-                out = put_plain(out, r, f, ',');
-                break;
-        }
-    }
+    out = json_fields(out, r, kFieldIndexes);
     return put(out, "}\n");
 }
 
