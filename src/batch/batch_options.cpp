@@ -49,7 +49,12 @@ bool parse_number(string_view text, int digits, double& value) {
 }
 
 std::string quoted(string_view s) {
-    return "'" + std::string(s) + "'";
+    std::string q;
+    q.reserve(s.size() + 2);
+    q += '\'';
+    q.append(s);
+    q += '\'';
+    return q;
 }
 
 // LOW-HIGH (either may be empty: that side is open) or a single number for both.

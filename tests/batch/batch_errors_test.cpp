@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include "batch/batch_options.h"
 #include "support/batch_capture.h"
 #include "support/temp_dir.h"
 
@@ -76,6 +77,30 @@ TEST(BatchErrors, OpenSidesAndOptionsAfterTheFileAreAccepted) {
               "2\n");
     EXPECT_EQ(test::run_batch({"--count", "--", users}).out, "2\n");
     EXPECT_EQ(test::run_batch({"--help", "--list"}).out, "usage text\n");
+}
+
+TEST(BatchErrors, OnlyItsOwnOptionsAskForAReport) {
+    const struct {
+        std::vector<const char*> args;
+        bool batch;
+    } cases[] = {
+        {{"mirtal"}, false},
+        {{"mirtal", "users"}, false},
+        {{"mirtal", "--mouse", "users"}, false},
+        {{"mirtal", "--help"}, false},
+        {{"mirtal", "--", "--list"}, false},  // a user file named --list
+        {{"mirtal", "--list"}, true},
+        {{"mirtal", "users", "--count"}, true},
+        {{"mirtal", "--stats=usage"}, true},
+        {{"mirtal", "--level=10"}, true},  // a selection alone is a report run, and an error there
+        {{"mirtal", "--listing"}, false},
+    };
+    for (const auto& c : cases) {
+        std::vector<char*> argv;
+        for (const char* a : c.args) argv.push_back(const_cast<char*>(a));
+        EXPECT_EQ(batch_requested(static_cast<int>(argv.size()), argv.data()), c.batch)
+            << c.args.back();
+    }
 }
 
 TEST(BatchErrors, OutputFileIsWrittenAndTheReportLeavesStandardOutputEmpty) {

@@ -84,6 +84,16 @@ TEST_F(BatchProcess, RunsWithNoControllingTerminal) {
     EXPECT_NE(screen.status, 0);
 }
 
+TEST_F(BatchProcess, HelpListsTheReportOptions) {
+    const Ran help = run_detached({test::program_path(), "--help"});
+    EXPECT_EQ(help.status, 0);
+    for (const char* option :
+         {"--list", "--count", "--stats=protocols|usage|levels", "--format=", "--crlf", "--output=",
+          "--name=", "--protocol=", "--level=", "--times-on=", "--downloads=", "--uploads=",
+          "--download-bytes=", "--upload-bytes=", "--last-on=", "--last-dir=", "--expires="})
+        EXPECT_NE(help.out.find(option), std::string::npos) << option;
+}
+
 TEST_F(BatchProcess, HeadOfAPipeEndsQuietly) {
     const std::string cmd = "'" + test::program_path() + "' --list '" + users +
                             "' | head -1; echo \"status ${PIPESTATUS[0]}\"";
