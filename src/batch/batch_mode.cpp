@@ -1,5 +1,7 @@
 #include "batch/batch_mode.h"
 
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <cstring>
 #include <string>
@@ -188,6 +190,15 @@ int batch_run(BatchOptions& o, int out_fd, std::FILE* err) {
         std::fprintf(err, "mirtal: cannot open user file '%s': %s\n", o.user_file.c_str(),
                      error.c_str());
         return 1;
+    }
+    // Emptying the user file itself would lose it before a record is read.
+    struct stat in {
+    }, out{};
+    if (!o.output.empty() && ::stat(o.user_file.c_str(), &in) == 0 &&
+        ::stat(o.output.c_str(), &out) == 0 && in.st_dev == out.st_dev && in.st_ino == out.st_ino) {
+        std::fprintf(err, "mirtal: --output names the user file '%s' itself\n",
+                     o.user_file.c_str());
+        return 2;
     }
     BatchOutput output;
     if (o.output.empty()) {

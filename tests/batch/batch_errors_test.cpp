@@ -45,7 +45,9 @@ TEST(BatchErrors, OneLineNamingTheProblemAndTheStatus) {
         {{"--name=SMITH", users}, 2, "go with --list, --count or --stats"},
         {{"--count", "--frobnicate", users}, 2, "unknown option '--frobnicate'"},
         {{"--count", users, users}, 2, "only one user file"},
+        {{"--list", "--output=" + users, users}, 2, "--output names the user file"},
     };
+    const std::string before = test::read_file(users);
     for (const auto& c : cases) {
         std::string line;
         for (const std::string& a : c.args) line += a + " ";
@@ -57,6 +59,7 @@ TEST(BatchErrors, OneLineNamingTheProblemAndTheStatus) {
         EXPECT_EQ(r.err.rfind("mirtal: ", 0), 0u) << r.err;
         EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
     }
+    EXPECT_EQ(test::read_file(users), before) << "the user file is never written";
 }
 
 TEST(BatchErrors, OpenSidesAndOptionsAfterTheFileAreAccepted) {
