@@ -83,7 +83,7 @@ static_assert(sizeof(UserRecord::user_comment) < 32, "a text's bytes fit one 32-
 // What the bytes of a text need: CSV_QUOTE when one makes a CSV field quoted (a comma or a
 // quote), JSON_ESCAPE when one is escaped in JSON (a quote or a backslash), PC when one becomes
 // more than one byte of UTF-8 (anything but printable ASCII).
-enum : std::uint8_t { CSV_QUOTE = 1, JSON_ESCAPE = 2, PC = 4 };
+enum : std::uint8_t { CSV_QUOTE = 1, JSON_ESCAPE = 2, PC = 4, QUOTE = 8 };
 
 // Every text field lies at least 32 bytes before the record's end, so its bytes can be taken
 // 32 at a time.
@@ -93,7 +93,7 @@ static_assert(offsetof(UserRecord, delete_flag) + kTextWindow <= sizeof(UserReco
 // Bit i set for each byte i of the 32 at p that is a zero byte, a blank, below 0x20 or 0x7F and
 // above (PC), a comma or a quote (CSV), a quote or a backslash (JSON).
 struct ByteMasks {
-    std::uint32_t zero = 0, blank = 0, pc = 0, csv = 0, json = 0;
+    std::uint32_t zero = 0, blank = 0, pc = 0, csv = 0, json = 0, quote = 0;
 };
 
 #if defined(__SSE2__)
@@ -115,6 +115,7 @@ inline std::uint32_t mask_of(__m128i lo, __m128i hi) {
     m.blank = eq(' ');
     m.pc = mask_of(_mm_cmplt_epi8(lo, space), _mm_cmplt_epi8(hi, space)) | eq('\x7F');
     const std::uint32_t quotes = eq('"');
+    m.quote = quotes;
     m.csv = quotes | eq(',');
     m.json = quotes | eq('\\');
     return m;
@@ -130,6 +131,7 @@ inline std::uint32_t mask_of(__m128i lo, __m128i hi) {
         if (c < 0x20 || c >= 0x7F) m.pc |= bit;
         if (c == ',' || c == '"') m.csv |= bit;
         if (c == '\\' || c == '"') m.json |= bit;
+        if (c == '"') m.quote |= bit;
     }
     return m;
 }
@@ -147,8 +149,9 @@ inline std::uint32_t mask_of(__m128i lo, __m128i hi) {
     std::size_t n = zeros ? static_cast<std::size_t>(__builtin_ctz(zeros)) : f.width;
     const std::uint32_t live = (std::uint32_t{1} << n) - 1;
     const std::uint32_t pc = m.pc & live;
-    classes = static_cast<std::uint8_t>((pc ? PC : 0) | (m.csv & live ? CSV_QUOTE : 0) |
-                                        (m.json & live ? JSON_ESCAPE : 0));
+    classes =
+        static_cast<std::uint8_t>((pc ? PC : 0) | (m.csv & live ? CSV_QUOTE : 0) |
+                                  (m.json & live ? JSON_ESCAPE : 0) | (m.quote & live ? QUOTE : 0));
     const std::uint32_t not_blank = ~m.blank & live;
     const std::size_t kept =
         not_blank ? 32 - static_cast<std::size_t>(__builtin_clz(not_blank)) : 0;
@@ -183,8 +186,29 @@ char* put(char* out, std::string_view s) {
         u = 0 - u;
     }
     // The digits are counted first and then written in place, two at a time from the right.
-    int digits = 1;
-    for (std::uint64_t power = 10; digits < 20 && u >= power; power *= 10) ++digits;
+    // The digits from the number's bit length (log10(2) is about 1233 / 4096) and one compare.
+    static constexpr std::uint64_t kPowers[20] = {1u,
+                                                  10u,
+                                                  100u,
+                                                  1000u,
+                                                  10000u,
+                                                  100000u,
+                                                  1000000u,
+                                                  10000000u,
+                                                  100000000u,
+                                                  1000000000u,
+                                                  10000000000u,
+                                                  100000000000u,
+                                                  1000000000000u,
+                                                  10000000000000u,
+                                                  100000000000000u,
+                                                  1000000000000000u,
+                                                  10000000000000000u,
+                                                  100000000000000000u,
+                                                  1000000000000000000u,
+                                                  10000000000000000000u};
+    const int t = ((64 - __builtin_clzll(u | 1)) * 1233) >> 12;
+    const int digits = u == 0 ? 1 : t + 1 - (u < kPowers[t]);
     char* p = out + digits;
     while (u >= 100) {
         p -= 2;
@@ -276,6 +300,13 @@ char* put_date(char* out, const char* stored) {
     char* const start = out;
     char* end = put_utf8(out, r, f, classes);
     if (!(classes & CSV_QUOTE)) return end;
+    if (!(classes & QUOTE)) {
+        // Only commas: the text moves one place for the opening quote.
+        std::memmove(start + 1, start, static_cast<std::size_t>(end - start));
+        *start = '"';
+        end[1] = '"';
+        return end + 2;
+    }
     const std::size_t quotes = static_cast<std::size_t>(std::count(start, end, '"'));
     // From the right end, so that every byte moves once: the closing quote, the text with each
     // quote doubled, the opening quote.
