@@ -30,11 +30,12 @@ run selection_bench "${repeat[@]}"
 run terminal_output_bench "${repeat[@]}"
 run startup_bench "${repeat[@]}"
 run index_memory_bench
+run batch_bench "${repeat[@]}"
 # Any other benchmark: run and keep its results, outside the table.
 for exe in "$build"/bench/*_bench; do
     name=$(basename "$exe")
     case $name in
-    user_index_bench | selection_bench | terminal_output_bench | startup_bench | index_memory_bench) ;;
+    user_index_bench | selection_bench | terminal_output_bench | startup_bench | index_memory_bench | batch_bench) ;;
     *) run "$name" "${repeat[@]}" ;;
     esac
 done
@@ -81,6 +82,20 @@ a=$(ms selection_bench "BM_LevelSelection/100000_median")
 b=$(ms selection_bench "BM_PreadLoop/100000_median")
 r=$(ratio "$a" "$b")
 row "Level selection, 100000 records" "$a ms" "$b ms (pread loop)" "$r" "<= 1.5" "$(verdict "$r" 1.5)"
+
+b=$(ms batch_bench "BM_BatchSequentialRead/1000000_median")
+a=$(ms batch_bench "BM_BatchCsvExport/1000000_median")
+r=$(ratio "$a" "$b")
+row "Command line: --list --format=csv, 1000000 records to /dev/null" "$a ms" \
+    "$b ms (sequential read)" "$r" "<= 4" "$(verdict "$r" 4)"
+a=$(ms batch_bench "BM_BatchCountName/1000000_median")
+r=$(ratio "$a" "$b")
+row "Command line: --count --name=SMITH, 1000000 records" "$a ms" "$b ms (sequential read)" "$r" \
+    "<= 1.5" "$(verdict "$r" 1.5)"
+a=$(ms batch_bench "BM_BatchCountNames/1000000_median")
+r=$(ratio "$a" "$b")
+row "Command line: --count --name='SMITH,^J.*S\$', 1000000 records" "$a ms" \
+    "$b ms (sequential read)" "$r" "-" "-"
 
 t=terminal_output_bench
 # Each colour mode against ncurses told the same colours, given only the cells that changed.

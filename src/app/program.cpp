@@ -11,10 +11,12 @@
 #include "app/help_location.h"
 #include "app/main_menu.h"
 #include "app/startup_screen.h"
-#include "records/user_index.h"
+#include "batch/batch_mode.h"
+#include "batch/batch_options.h"
 #include "platform/exit_hook.h"
 #include "platform/platform.h"
 #include "platform/terminal_backend.h"
+#include "records/user_index.h"
 #include "reports/scratch_file.h"
 #include "ui/help/help.h"
 #include "ui/help/help_stack.h"
@@ -30,17 +32,43 @@ ProgramState state;
 const char kUsage[] =
     "usage: mirtal [--mouse] [--] [USERFILE]\n"
     "       mirtal -h | --help | -V | --version\n"
+    "       mirtal --list [SELECTION...] [--format=FORMAT] [--crlf] [--output=FILE] [USERFILE]\n"
+    "       mirtal --count [SELECTION...] [USERFILE]\n"
+    "       mirtal --stats=protocols|usage|levels [SELECTION...] [--format=FORMAT] [USERFILE]\n"
     "  Browse, select and list the users of a bulletin-board user file\n"
     "  (400-byte records, read only). USERFILE defaults to \"users\".\n"
     "  --mouse        let the mouse stand in for Enter, Esc and the arrow keys\n"
     "  -h, --help     show this text\n"
-    "  -V, --version  show the version\n";
+    "  -V, --version  show the version\n"
+    "Reports without a screen (no terminal needed):\n"
+    "  --list             the selected records, in file order\n"
+    "  --count            the number of selected records\n"
+    "  --stats=KIND       users by protocol, times on (usage) or security level\n"
+    "  --format=FORMAT    text (the listing's lines), csv (RFC 4180) or json (JSON Lines)\n"
+    "  --crlf             DOS line ends in the text format\n"
+    "  --output=FILE      write to FILE instead of standard output\n"
+    "Selections, combined with AND (LOW-HIGH and FIRST-LAST: either side may be empty):\n"
+    "  --name=PATTERNS    names matching one of the comma-separated expressions\n"
+    "  --protocol=P       a protocol letter (A C F G K O W X Y Z N), other or none\n"
+    "  --level=N          security level N (0-255)\n"
+    "  --times-on=LOW-HIGH  --downloads=LOW-HIGH  --uploads=LOW-HIGH\n"
+    "  --download-bytes=LOW-HIGH  --upload-bytes=LOW-HIGH\n"
+    "  --last-on=FIRST-LAST  --last-dir=FIRST-LAST  --expires=FIRST-LAST\n"
+    "                     dates MM/DD/YY (80-99 are 1980-1999, 00-79 2000-2079) or YYYY-MM-DD\n"
+    "Exit status: 0 done (also with no match), 1 a file could not be read or written,\n"
+    "2 a usage error.\n";
 }  // namespace
 
-ProgramState& program_state() { return state; }
-void program_reset() { state = ProgramState{}; }
+ProgramState& program_state() {
+    return state;
+}
+void program_reset() {
+    state = ProgramState{};
+}
 
-std::string program_drive_part(const std::string&) { return std::string(); }
+std::string program_drive_part(const std::string&) {
+    return std::string();
+}
 
 std::string program_dir_part(const std::string& path) {
     const auto first = path.find('/');
@@ -119,6 +147,8 @@ void program_run() {
 }
 
 int program_main(int argc, char** argv) {
+    // The reports without a screen never reach the terminal.
+    if (batch_requested(argc, argv)) return batch_main(argc, argv, kUsage);
     const int parsed = program_parse_arguments(argc, argv);
     if (parsed >= 0) return parsed;
 

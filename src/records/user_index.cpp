@@ -29,7 +29,9 @@ ssize_t read_at(int fd, void* buf, std::size_t n, off_t pos) {
 }
 }  // namespace
 
-UserIndexState& user_index_state() { return state; }
+UserIndexState& user_index_state() {
+    return state;
+}
 
 void user_index_reset() {
     if (state.user_file >= 0) ::close(state.user_file);
@@ -98,7 +100,8 @@ int user_index_load() {
     for (;;) {
         const ssize_t got = read_at(state.user_file, block, buffer.size(), pos);
         if (got <= 0) break;
-        const std::size_t pieces = (static_cast<std::size_t>(got) + kUserRecordSize - 1) / kUserRecordSize;
+        const std::size_t pieces =
+            (static_cast<std::size_t>(got) + kUserRecordSize - 1) / kUserRecordSize;
         try {
             for (std::size_t i = 0; i < pieces; ++i)
                 index.push_back(IndexNode{static_cast<std::int32_t>(pos + i * kUserRecordSize)});
@@ -119,7 +122,8 @@ int user_index_load() {
 
 int user_record_read(const IndexNode& node) {
     if (state.user_file < 0) return 0;
-    return static_cast<int>(read_at(state.user_file, &current_record, kUserRecordSize, node.position));
+    return static_cast<int>(
+        read_at(state.user_file, &current_record, kUserRecordSize, node.position));
 }
 
 }  // namespace mirtal

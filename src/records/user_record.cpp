@@ -1,23 +1,30 @@
 #include "records/user_record.h"
 
+#include <bit>
 #include <cmath>
 #include <cstring>
 
 namespace mirtal {
 
-#define MIRTAL_FIELD(f) {#f, offsetof(UserRecord, f), sizeof(UserRecord::f)}
+#define MIRTAL_FIELD(f) \
+    { #f, offsetof(UserRecord, f), sizeof(UserRecord::f) }
 const UserRecordField user_record_fields[] = {
-    MIRTAL_FIELD(user_name),      MIRTAL_FIELD(city),           MIRTAL_FIELD(password),
-    MIRTAL_FIELD(data_phone),     MIRTAL_FIELD(home_phone),     MIRTAL_FIELD(last_on_date),
-    MIRTAL_FIELD(last_on_time),   MIRTAL_FIELD(expert_flag),    MIRTAL_FIELD(protocol),
-    MIRTAL_FIELD(dir_date),       MIRTAL_FIELD(security_level), MIRTAL_FIELD(times_on),
-    MIRTAL_FIELD(upload_count),   MIRTAL_FIELD(download_count), MIRTAL_FIELD(user_comment),
-    MIRTAL_FIELD(sysop_comment),  MIRTAL_FIELD(expiration_date), MIRTAL_FIELD(message_areas),
-    MIRTAL_FIELD(expired_areas),  MIRTAL_FIELD(scan_areas),     MIRTAL_FIELD(download_bytes),
-    MIRTAL_FIELD(upload_bytes),   MIRTAL_FIELD(delete_flag),
+    MIRTAL_FIELD(user_name),       MIRTAL_FIELD(city),
+    MIRTAL_FIELD(password),        MIRTAL_FIELD(data_phone),
+    MIRTAL_FIELD(home_phone),      MIRTAL_FIELD(last_on_date),
+    MIRTAL_FIELD(last_on_time),    MIRTAL_FIELD(expert_flag),
+    MIRTAL_FIELD(protocol),        MIRTAL_FIELD(dir_date),
+    MIRTAL_FIELD(security_level),  MIRTAL_FIELD(times_on),
+    MIRTAL_FIELD(upload_count),    MIRTAL_FIELD(download_count),
+    MIRTAL_FIELD(user_comment),    MIRTAL_FIELD(sysop_comment),
+    MIRTAL_FIELD(expiration_date), MIRTAL_FIELD(message_areas),
+    MIRTAL_FIELD(expired_areas),   MIRTAL_FIELD(scan_areas),
+    MIRTAL_FIELD(download_bytes),  MIRTAL_FIELD(upload_bytes),
+    MIRTAL_FIELD(delete_flag),
 };
 #undef MIRTAL_FIELD
-const std::size_t user_record_field_count = sizeof(user_record_fields) / sizeof(user_record_fields[0]);
+const std::size_t user_record_field_count =
+    sizeof(user_record_fields) / sizeof(user_record_fields[0]);
 
 const char protocol_letters[] = "ACFGKOWXYZN?";
 const char* const protocol_names[kProtocolCount + 1] = {
@@ -49,8 +56,11 @@ double mbf_double_to_double(const std::uint8_t* bytes) {
     // 55 stored mantissa bits below an implied leading 1; the top bit of byte 6 is the sign.
     std::uint64_t mantissa = bytes[6] & 0x7Fu;
     for (int i = 5; i >= 0; --i) mantissa = (mantissa << 8) | bytes[i];
-    const double fraction = 1.0 + std::ldexp(static_cast<double>(mantissa), -55);
-    const double value = std::ldexp(fraction, exponent - 129);
+    // Scaling by powers of two is exact here (every result is a normal double), so multiplying
+    // by them gives what ldexp gives, without the library call.
+    const double fraction = 1.0 + static_cast<double>(mantissa) * 0x1p-55;
+    const double value =
+        fraction * std::bit_cast<double>(std::uint64_t(exponent - 129 + 1023) << 52);
     return (bytes[6] & 0x80u) ? -value : value;
 }
 

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
-#include <iterator>
 #include <new>
 
 #include "platform/text_file.h"
@@ -72,38 +71,6 @@ void level_stats_reset() {
 
 std::int32_t level_count_nodes() {
     return static_cast<std::int32_t>(state.levels.size());
-}
-
-void level_count_add(std::vector<LevelCount>& levels, std::uint8_t level) {
-    // The ends first, so that records that extend the range need no walk.
-    if (levels.empty() || level > levels.back().level) {
-        levels.push_back({level, 1});
-        return;
-    }
-    if (level < levels.front().level) {
-        levels.insert(levels.begin(), {level, 1});
-        return;
-    }
-    for (auto it = levels.begin(); it != levels.end(); ++it) {
-        if (it->level == level) {
-            ++it->count;
-            return;
-        }
-        if (it->level < level && std::next(it)->level > level) {
-            levels.insert(std::next(it), {level, 1});
-            return;
-        }
-    }
-}
-
-std::string level_file_text(const std::vector<LevelCount>& levels) {
-    std::string text;
-    for (const LevelCount& node : levels) {
-        char line[32];
-        std::snprintf(line, sizeof line, "%4d    %4d\n", node.level, node.count);
-        text += line;
-    }
-    return text;
 }
 
 void security_level_stats() {

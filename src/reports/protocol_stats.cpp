@@ -1,7 +1,7 @@
 #include "reports/protocol_stats.h"
 
-#include "records/user_index.h"
 #include "records/record_walk.h"
+#include "records/user_index.h"
 #include "ui/screen/keyboard.h"
 #include "ui/screen/window.h"
 #include "ui/screen/window_output.h"
@@ -11,19 +11,6 @@ namespace mirtal {
 namespace {
 
 BreakdownState state;
-
-struct UsageRange {
-    int most;  // the highest times_on in the range
-    const char* format;
-};
-constexpr UsageRange kUsageRanges[kUsageRangeCount] = {
-    {1, "  At least one : %4d\n"},     {5, "  2 to 5       : %4d\n"},
-    {10, "  6 to 10      : %4d\n"},    {20, "  11 to 20     : %4d\n"},
-    {30, "  21 to 30     : %4d\n"},    {40, "  31 to 40     : %4d\n"},
-    {50, "  41 to 50     : %4d\n"},    {75, "  51 to 75     : %4d\n"},
-    {100, "  76 to 100    : %4d\n"},   {150, "  101 to 150   : %4d\n"},
-    {32767, "  More than 150: %4d\n"},
-};
 
 // The wait window of a first count; false when it could not be opened.
 bool wait_box(const char* text) {
@@ -47,24 +34,13 @@ void breakdown_reset() {
     state = BreakdownState{};
 }
 
-int usage_range(std::int16_t times_on) {
-    int range = 0;
-    while (times_on > kUsageRanges[range].most) ++range;
-    return range;
-}
-
-const char* usage_range_format(int range) {
-    return kUsageRanges[range].format;
-}
-
 void count_protocols() {
     for_each_current_record(
-        [](const UserRecord& r) { ++state.protocol_counts[protocol_index(r.protocol)]; });
+        [](const UserRecord& r) { protocol_count_add(state.protocol_counts, r); });
 }
 
 void count_usage() {
-    for_each_current_record(
-        [](const UserRecord& r) { ++state.usage_counts[usage_range(r.times_on)]; });
+    for_each_current_record([](const UserRecord& r) { usage_count_add(state.usage_counts, r); });
 }
 
 void protocol_stats() {
@@ -79,7 +55,7 @@ void protocol_stats() {
     window_title("Protocol Breakdown", 1, 0x1B);
     window_printf("\n");
     for (int i = 0; protocol_names[i]; ++i)
-        window_printf("  %-25s: %4d\n", protocol_names[i], state.protocol_counts[i]);
+        window_printf(kProtocolRowFormat, protocol_names[i], state.protocol_counts[i]);
     wait_for_esc();
     window_close();
 }
@@ -96,7 +72,7 @@ void usage_stats() {
     window_title("User's Times On", 1, 0x1B);
     window_printf("\n");
     for (int i = 0; i < kUsageRangeCount; ++i)
-        window_printf(kUsageRanges[i].format, state.usage_counts[i]);
+        window_printf(usage_range_format(i), state.usage_counts[i]);
     wait_for_esc();
     window_close();
 }

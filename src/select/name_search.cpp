@@ -1,11 +1,5 @@
 #include "select/name_search.h"
 
-#include <cstdio>
-#include <cstring>
-#include <new>
-
-#include "pattern/expression.h"
-#include "platform/program_exit.h"
 #include "select/selection_run.h"
 #include "ui/screen/screen.h"
 #include "ui/screen/text_helpers.h"
@@ -30,8 +24,7 @@ void compile_error_box(const char* message) {
 }  // namespace
 
 NameSearchState::~NameSearchState() {
-    // Unlinked one by one, so that a long list never recurses deeply.
-    while (expression_list) expression_list = std::move(expression_list->next);
+    expression_list_free(expression_list);
 }
 
 NameSearchState& name_search_state() {
@@ -44,46 +37,22 @@ void name_search_reset() {
 }
 
 void expression_list_clear() {
-    while (state.expression_list) state.expression_list = std::move(state.expression_list->next);
+    expression_list_free(state.expression_list);
 }
 
 void expression_store(const std::uint8_t* start, const std::uint8_t* end) {
-    try {
-        auto stored = std::make_unique<StoredExpression>();
-        stored->code.assign(start, end);
-        stored->anchored = static_cast<std::int16_t>(expr_state().expr_anchored);
-        stored->next = std::move(state.expression_list);
-        state.expression_list = std::move(stored);
-    } catch (const std::bad_alloc&) {
-        throw ProgramExit{2, "No memory for expression storage\n"};
-    }
+    expression_list_push(state.expression_list, start, end);
 }
 
 int compile_name_list(const char* text) {
-    std::uint8_t* const buffer = state.expression_buffer.data();
-    const char* p = text;
-    while (*p != '\0') {
-        const char* stop = p;
-        std::uint8_t* const end = expr_compile(p, buffer, buffer + 511, ',', &stop);
-        p = stop;
-        if (!end) {
-            compile_error_box(expr_error_text[expr_state().expr_error]);
-            return 1;
-        }
-        if (*p == ',') ++p;
-        expression_store(buffer, end);
-    }
-    return 0;
+    NamePatternError error;
+    if (name_list_compile(text, state.expression_buffer, state.expression_list, error)) return 0;
+    compile_error_box(error.message);
+    return 1;
 }
 
 bool name_matches(const UserRecord& record) {
-    char subject[sizeof record.user_name + 1];
-    field_text(record.user_name, sizeof record.user_name, subject);
-    for (const StoredExpression* e = state.expression_list.get(); e; e = e->next.get()) {
-        expr_state().expr_anchored = e->anchored;
-        if (expr_find(subject, e->code.data()) == 1) return true;
-    }
-    return false;
+    return name_list_matches(state.expression_list.get(), record);
 }
 
 void name_search() {

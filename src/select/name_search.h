@@ -2,26 +2,15 @@
 // regular expressions, separated by commas.
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <memory>
-#include <vector>
 
-#include "records/user_record.h"
+#include "records/name_patterns.h"
 
 namespace mirtal {
 
-// One compiled expression kept for matching, with the anchored flag it was compiled with.
-struct StoredExpression {
-    std::vector<std::uint8_t> code;  // the coded expression, OP_END included
-    std::int16_t anchored = 0;
-    std::unique_ptr<StoredExpression> next;  // the next older expression
-};
-
 struct NameSearchState {
-    // Each expression is compiled here first; the compiler may write the byte at its limit
-    // (511 past the start), so 512 bytes always suffice.
-    std::array<std::uint8_t, 512> expression_buffer{};
+    ExpressionBuffer expression_buffer{};
     std::unique_ptr<StoredExpression> expression_list;  // newest first
     ~NameSearchState();
 };

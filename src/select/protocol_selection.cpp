@@ -6,12 +6,6 @@
 
 namespace mirtal {
 
-bool protocol_matches(const UserRecord& record, char criterion) {
-    if (protocol_index(record.protocol) == kProtocolOther)
-        return criterion == protocol_letters[kProtocolOther];
-    return record.protocol == criterion;
-}
-
 void protocol_selection() {
     const int chosen = pick_list(6, 15, 19, -1, 0, 0x4A, 0x4B, 0x74, protocol_names, 0, nullptr);
     cursor_hide();

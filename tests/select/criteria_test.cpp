@@ -22,21 +22,45 @@ TEST(LimitEntry, ConvertsLikeTheStandardConversion) {
     EXPECT_EQ(count_limit_from_entry("   5"), 5);
     EXPECT_EQ(count_limit_from_entry("12  "), 12);
     EXPECT_EQ(count_limit_from_entry("9999"), 9999);
+    // Five digits: every count a record can hold, and more, without wrapping.
+    EXPECT_EQ(count_limit_from_entry("32767"), 32767);
+    EXPECT_EQ(count_limit_from_entry("99999"), 99999);
     EXPECT_EQ(count_limit_from_entry("1 2 "), 1);  // reading stops at the first non-digit
 }
 
-TEST(LevelEntry, LowEightBits) {
-    EXPECT_EQ(level_from_entry("   "), 0);
-    EXPECT_EQ(level_from_entry("200"), 200);
-    EXPECT_EQ(level_from_entry("255"), 255);
-    EXPECT_EQ(level_from_entry("300"), 44);
-    EXPECT_EQ(level_from_entry("256"), 0);
+TEST(LevelEntry, ZeroTo255AndNothingAbove) {
+    const struct {
+        const char* text;
+        int level;  // what the entry selects
+        int fault;  // what the field's check says
+    } cases[] = {
+        {"   ", 0, 0},
+        {"200", 200, 0},
+        {"255", 255, 0},
+        {"  7", 7, 0},
+        // Above 255 the check refuses the entry; it never stands for another level.
+        {"256", 0, 1},
+        {"300", 0, 1},
+        {"999", 0, 1},
+    };
+    for (const auto& c : cases) {
+        const char* message = "unset";
+        EXPECT_EQ(level_entry_fault(c.text, &message), c.fault) << c.text;
+        if (c.fault) {
+            EXPECT_STREQ(message, "Level must be 0 to 255") << c.text;
+        } else {
+            EXPECT_EQ(message, nullptr) << c.text;
+            EXPECT_EQ(level_from_entry(c.text), c.level) << c.text;
+        }
+    }
 }
 
-TEST(ByteLimitEntry, FirstEightCharactersCount) {
+TEST(ByteLimitEntry, EveryDigitTypedCounts) {
     EXPECT_DOUBLE_EQ(byte_limit_from_entry("              "), 0.0);
     EXPECT_DOUBLE_EQ(byte_limit_from_entry("1000000       "), 1000000.0);
-    EXPECT_DOUBLE_EQ(byte_limit_from_entry("12345678901   "), 12345678.0);
+    EXPECT_DOUBLE_EQ(byte_limit_from_entry("12345678901   "), 12345678901.0);
+    EXPECT_DOUBLE_EQ(byte_limit_from_entry("100000000     "), 100000000.0);
+    EXPECT_DOUBLE_EQ(byte_limit_from_entry("99999999999999"), 99999999999999.0);
     EXPECT_DOUBLE_EQ(byte_limit_from_entry("   42         "), 42.0);
 }
 
@@ -47,18 +71,28 @@ TEST(LevelTest, ExactLevelUnsigned) {
     EXPECT_FALSE(level_matches(r, level_from_entry("100")));
     r.security_level = 0;
     EXPECT_TRUE(level_matches(r, level_from_entry("   ")));
-    r.security_level = 44;
-    EXPECT_TRUE(level_matches(r, level_from_entry("300")));
 }
 
 TEST(CountLimits, InclusiveSignedLimits) {
     const struct {
-        std::int16_t value, lower, upper;
+        std::int16_t value;
+        std::int32_t lower, upper;
         bool passes;
     } cases[] = {
-        {0, 0, 0, true},    {1, 0, 0, false},      {5, 5, 5, true},   {4, 5, 5, false},
-        {5, 6, 5, false},   {-1, 0, 9999, false},  {10, 1, 10, true}, {1, 1, 10, true},
-        {11, 1, 10, false}, {9999, 0, 9999, true},
+        {0, 0, 0, true},
+        {1, 0, 0, false},
+        {5, 5, 5, true},
+        {4, 5, 5, false},
+        {5, 6, 5, false},
+        {-1, 0, 9999, false},
+        {10, 1, 10, true},
+        {1, 1, 10, true},
+        {11, 1, 10, false},
+        {9999, 0, 9999, true},
+        {32767, 10000, 32767, true},
+        {32767, 0, 99999, true},
+        {20000, 0, 9999, false},
+        {-1, 0, 99999, false},
     };
     for (const auto& c : cases) {
         UserRecord r = blank_record();
@@ -66,11 +100,11 @@ TEST(CountLimits, InclusiveSignedLimits) {
         EXPECT_EQ(times_on_in_limits(r, c.lower, c.upper), c.passes) << c.value;
         r = blank_record();
         r.upload_count = c.value;
-        r.download_count = static_cast<std::int16_t>(c.passes ? -1 : c.lower);
+        r.download_count = static_cast<std::int16_t>(c.passes ? -1 : 0);
         EXPECT_EQ(count_in_limits(r, COUNT_UPLOADS, c.lower, c.upper), c.passes) << c.value;
         r = blank_record();
         r.download_count = c.value;
-        r.upload_count = static_cast<std::int16_t>(c.passes ? -1 : c.lower);
+        r.upload_count = static_cast<std::int16_t>(c.passes ? -1 : 0);
         EXPECT_EQ(count_in_limits(r, COUNT_DOWNLOADS, c.lower, c.upper), c.passes) << c.value;
     }
 }
@@ -151,11 +185,21 @@ TEST(DateEntry, CheckNamesTheWrongPart) {
         int position;
         const char* message;
     } cases[] = {
-        {"      ", 0, nullptr},         {"", 0, nullptr},
-        {"022988", 0, nullptr},         {"022989", 3, "Invalid day"},
-        {"130188", 1, "Invalid month"}, {"043188", 3, "Invalid day"},
-        {"000188", 1, "Invalid month"}, {"123199", 0, nullptr},
-        {"010088", 3, "Invalid day"},   {"063088", 0, nullptr},
+        {"      ", 0, nullptr},
+        {"", 0, nullptr},
+        {"022988", 0, nullptr},
+        {"022989", 3, "Invalid day"},
+        {"130188", 1, "Invalid month"},
+        {"043188", 3, "Invalid day"},
+        {"000188", 1, "Invalid month"},
+        {"123199", 0, nullptr},
+        {"010088", 3, "Invalid day"},
+        {"063088", 0, nullptr},
+        // 00 is 2000, a leap year; 79 is 2079, which is not; 1900 never comes up.
+        {"022900", 0, nullptr},
+        {"022979", 3, "Invalid day"},
+        {"022924", 0, nullptr},
+        {"123100", 0, nullptr},
     };
     for (const auto& c : cases) {
         const char* message = "unset";
@@ -185,8 +229,15 @@ TEST(DateLimits, ChosenFieldBetweenFirstAndLast) {
         {"800101", "      ", "123199", true},
         {"      ", "      ", "      ", true},
         {"800101", "      ", "      ", false},
+        // Two-digit years on the window: 00-79 are 2000-2079, after every year 80-99.
         {"000101", "010180", "123199", false},
-        {"000101", "      ", "010180", true},
+        {"000101", "      ", "010180", false},
+        {"000101", "010100", "123124", true},
+        {"241221", "010100", "123124", true},
+        {"991231", "010100", "123124", false},
+        {"991231", "010199", "123100", true},
+        {"791231", "010180", "123179", true},
+        {"800101", "010100", "123179", false},
         {"89\0"
          "101",
          "      ", "123199", true},

@@ -4,8 +4,8 @@
 
 #include <cstring>
 
-#include "records/user_index.h"
 #include "platform/key_codes.h"
+#include "records/user_index.h"
 #include "sample_users.h"
 #include "select/date_limits.h"
 #include "select/limits_selection.h"
@@ -146,9 +146,9 @@ TEST_F(SelectionFlow, DownloadNumberTestsDownloadCountsOnly) {
     EXPECT_EQ(browser_waits()[0]->positions, (std::vector<std::int32_t>{0, 400, 1600}));
 }
 
-TEST_F(SelectionFlow, ByteTotalsReadTheFirstEightDigits) {
+TEST_F(SelectionFlow, ByteLimitsReadEveryDigitTyped) {
     std::vector<UserRecord> users;
-    const double totals[] = {12345678.0, 12345678901.0, 0.0};
+    const double totals[] = {12345678.0, 12345678901.0, 0.0, 50000000.0, 100000001.0};
     for (double t : totals) {
         UserRecord r = user("BYTES");
         tools::double_to_mbf(t, r.upload_bytes);
@@ -162,15 +162,95 @@ TEST_F(SelectionFlow, ByteTotalsReadTheFirstEightDigits) {
     keys({kKeyEnter, kKeyEsc});
     byte_limits_selection(COUNT_UPLOADS);
     ASSERT_EQ(browser_waits().size(), 1u);
-    EXPECT_EQ(browser_waits()[0]->positions, (std::vector<std::int32_t>{0}));
+    EXPECT_EQ(browser_waits()[0]->positions, (std::vector<std::int32_t>{400}));
     // This title fits, with a blank before it.
     EXPECT_EQ(row_of(backend->key_waits.front(), 9).substr(28, 18), "Select byte limits");
+
+    // A blank first limit and nine digits as the last: the 50,000,000-byte user is in.
+    backend->key_waits.clear();
+    keys({kKeyEnter});
+    type("100000000");
+    keys({kKeyEnter, kKeyEsc});
+    byte_limits_selection(COUNT_UPLOADS);
+    ASSERT_EQ(browser_waits().size(), 1u);
+    EXPECT_EQ(browser_waits()[0]->positions, (std::vector<std::int32_t>{0, 800, 1200}));
 
     backend->key_waits.clear();
     keys({kKeyEnter, kKeyEnter, kKeyEsc});  // 0 to 0: the exact zero total
     byte_limits_selection(COUNT_UPLOADS);
     ASSERT_EQ(browser_waits().size(), 1u);
     EXPECT_EQ(browser_waits()[0]->positions, (std::vector<std::int32_t>{800}));
+}
+
+TEST_F(SelectionFlow, LevelAbove255IsRefusedByTheField) {
+    load_five();
+    type("300");
+    keys({kKeyEnter, kKeyEnter, kKeyEsc});  // the check's box, its key, then cancel
+    level_selection();
+    EXPECT_FALSE(waits_showing("Level must be 0 to 255").empty());
+    EXPECT_TRUE(browser_waits().empty());
+    EXPECT_TRUE(backend->sleeps.empty());  // no walk, no "No matches located"
+    EXPECT_EQ(selection_depth(), 0);
+    EXPECT_TRUE(backend->script_done());
+
+    backend->key_waits.clear();
+    type("255");
+    keys({kKeyEnter, kKeyEsc});
+    level_selection();
+    ASSERT_EQ(browser_waits().size(), 1u);
+    EXPECT_EQ(browser_waits()[0]->positions, (std::vector<std::int32_t>{1200}));
+}
+
+TEST_F(SelectionFlow, CountLimitsReachEveryStoredCount) {
+    std::vector<UserRecord> users;
+    const std::int16_t counts[] = {9999, 10000, 32767, -1, 20000};
+    for (std::int16_t c : counts) {
+        UserRecord r = user("COUNTS");
+        r.times_on = c;
+        r.download_count = c;
+        r.upload_count = 0;
+        users.push_back(r);
+    }
+    load_users(users);
+    type("1000032767");  // a full field runs on into the next one
+    keys({kKeyEnter, kKeyEsc});
+    usage_selection();
+    ASSERT_EQ(browser_waits().size(), 1u);
+    EXPECT_EQ(browser_waits()[0]->positions, (std::vector<std::int32_t>{400, 800, 1600}));
+
+    // An upper limit above every count takes them all but the negative one.
+    backend->key_waits.clear();
+    keys({kKeyEnter});
+    type("99999");
+    keys({kKeyEnter, kKeyEsc});
+    count_limits_selection(COUNT_DOWNLOADS);
+    ASSERT_EQ(browser_waits().size(), 1u);
+    EXPECT_EQ(browser_waits()[0]->positions, (std::vector<std::int32_t>{0, 400, 800, 1600}));
+}
+
+TEST_F(SelectionFlow, DatesFrom2000OnCanBeTypedAndFollow1999) {
+    std::vector<UserRecord> users;
+    const char* dates[] = {"991231", "000101", "241221", "791231", "800101", "000229"};
+    for (const char* d : dates) {
+        UserRecord r = user("DATES");
+        std::memcpy(r.last_on_date, d, 6);
+        users.push_back(r);
+    }
+    load_users(users);
+    type("122199123124");  // 12/21/99 to 12/31/24
+    keys({kKeyEnter, kKeyEsc});
+    date_limits_selection(DATE_LAST_ON);
+    ASSERT_EQ(browser_waits().size(), 1u);
+    EXPECT_EQ(browser_waits()[0]->positions, (std::vector<std::int32_t>{0, 400, 800, 2000}));
+    EXPECT_TRUE(waits_showing("Invalid day").empty());
+
+    // 02/29/00 is a day (2000 is a leap year) and 12/31/79 is the last year of the window.
+    backend->key_waits.clear();
+    type("022900123179");
+    keys({kKeyEnter, kKeyEsc});
+    date_limits_selection(DATE_LAST_ON);
+    ASSERT_EQ(browser_waits().size(), 1u);
+    EXPECT_EQ(browser_waits()[0]->positions, (std::vector<std::int32_t>{800, 1200, 2000}));
 }
 
 TEST_F(SelectionFlow, DateSelectionOnTheChosenField) {

@@ -1,0 +1,76 @@
+// The command-line reports over a large user file: the export of every record as CSV to
+// /dev/null and the count of a name selection, beside a plain sequential read of the same file.
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "batch/batch_mode.h"
+#include "bench_support.h"
+
+namespace {
+
+// The whole run as from the command line, the report going to /dev/null.
+void run(benchmark::State& state, std::vector<std::string> args) {
+    args.insert(args.begin(), "mirtal");
+    args.push_back(mirtal::bench::user_file(static_cast<std::uint32_t>(state.range(0))));
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+    for (auto _ : state) {
+        if (mirtal::batch_main(static_cast<int>(args.size()), argv.data(), "", null) != 0) {
+            state.SkipWithError("the report failed");
+            break;
+        }
+    }
+    ::close(null);
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
+void BM_BatchCsvExport(benchmark::State& state) {
+    run(state, {"--list", "--format=csv"});
+}
+
+void BM_BatchJsonExport(benchmark::State& state) {
+    run(state, {"--list", "--format=json"});
+}
+
+// One plain name, as a SysOp looks a user up.
+void BM_BatchCountName(benchmark::State& state) {
+    run(state, {"--count", "--name=SMITH"});
+}
+
+// A list of two expressions, one of them anchored at both ends with a repetition between.
+void BM_BatchCountNames(benchmark::State& state) {
+    run(state, {"--count", "--name=SMITH,^J.*S$"});
+}
+
+void BM_BatchStatsProtocols(benchmark::State& state) {
+    run(state, {"--stats=protocols"});
+}
+
+// The reference: open the file and read it through once in large blocks.
+void BM_BatchSequentialRead(benchmark::State& state) {
+    const std::string& path = mirtal::bench::user_file(static_cast<std::uint32_t>(state.range(0)));
+    std::vector<char> block(2560 * 400);
+    for (auto _ : state) {
+        const int fd = ::open(path.c_str(), O_RDONLY);
+        std::size_t total = 0;
+        for (ssize_t n; (n = ::read(fd, block.data(), block.size())) > 0;) total += n;
+        ::close(fd);
+        benchmark::DoNotOptimize(total);
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
+}  // namespace
+
+BENCHMARK(BM_BatchSequentialRead)->Arg(1000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BatchCsvExport)->Arg(1000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BatchJsonExport)->Arg(1000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BatchCountName)->Arg(1000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BatchCountNames)->Arg(1000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BatchStatsProtocols)->Arg(1000000)->Unit(benchmark::kMillisecond);

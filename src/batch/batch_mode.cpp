@@ -1,0 +1,242 @@
+#include "batch/batch_mode.h"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstring>
+#include <string>
+
+#include "batch/batch_options.h"
+#include "batch/batch_output.h"
+#include "batch/record_export.h"
+#include "platform/program_exit.h"
+#include "records/record_display.h"
+#include "records/record_reader.h"
+#include "records/user_index.h"
+#include "records/user_statistics.h"
+
+namespace mirtal {
+
+namespace {
+
+// The screens' texts end lines with LF; DOS line ends on request.
+void append_text(std::string& out, const std::string& text, bool crlf) {
+    if (!crlf) {
+        out += text;
+        return;
+    }
+    for (char c : text) {
+        if (c == '\n') out.push_back('\r');
+        out.push_back(c);
+    }
+}
+
+void write_text(BatchOutput& output, const std::string& text, bool crlf) {
+    if (!crlf) {
+        output.append(text);
+        return;
+    }
+    std::string dos;
+    append_text(dos, text, true);
+    output.append(dos);
+}
+
+// Every record that passes, in file order, handed to visit. False after a read error.
+template <typename Visit>
+bool walk(RecordReader& reader, const RecordFilter& filter, Visit visit) {
+    const bool all = filter.empty();
+    while (const UserRecord* r = reader.next()) {
+        if (all || filter.matches(*r)) visit(*r);
+    }
+    return reader.error() == 0;
+}
+
+// The label of a times-on range, from its row on the screen ("2 to 5", "More than 150").
+std::string usage_label(int range) {
+    std::string row = usage_row_text(range, 0);
+    row = row.substr(0, row.find(':'));
+    row.erase(0, row.find_first_not_of(' '));
+    row.erase(row.find_last_not_of(' ') + 1);
+    return row;
+}
+
+void stats_rows(const BatchOptions& o, const ProtocolCounts& protocols, const UsageCounts& usage,
+                const std::vector<LevelCount>& levels, std::string& out) {
+    const bool csv = o.format == BatchFormat::csv;
+    const bool json = o.format == BatchFormat::json;
+    const char* eol = csv ? "\r\n" : "\n";
+    switch (o.stats) {
+        case BatchStats::protocols:
+            if (csv) out += "protocol,name,count\r\n";
+            for (int i = 0; i < kProtocolCount; ++i) {
+                const std::string letter(1, protocol_letters[i]);
+                if (csv) {
+                    csv_field(out, letter);
+                    out += ',';
+                    csv_field(out, protocol_names[i]);
+                    out += ',' + std::to_string(protocols[i]) + eol;
+                } else if (json) {
+                    out += "{\"protocol\":";
+                    json_string(out, letter);
+                    out += ",\"name\":";
+                    json_string(out, protocol_names[i]);
+                    out += ",\"count\":" + std::to_string(protocols[i]) + "}\n";
+                } else {
+                    append_text(out, protocol_row_text(i, protocols[i]), o.crlf);
+                }
+            }
+            break;
+        case BatchStats::usage:
+            if (csv) out += "range,least,most,count\r\n";
+            for (int i = 0; i < kUsageRangeCount; ++i) {
+                // The first range holds every count up to 1, the last every count above 150.
+                const std::string least = i == 0 ? "" : std::to_string(usage_range_least(i));
+                const std::string most =
+                    i == kUsageRangeCount - 1 ? "" : std::to_string(usage_range_most(i));
+                if (csv) {
+                    csv_field(out, usage_label(i));
+                    out += ',' + least + ',' + most + ',' + std::to_string(usage[i]) + eol;
+                } else if (json) {
+                    out += "{\"range\":";
+                    json_string(out, usage_label(i));
+                    out += ",\"least\":" + (least.empty() ? "null" : least);
+                    out += ",\"most\":" + (most.empty() ? "null" : most);
+                    out += ",\"count\":" + std::to_string(usage[i]) + "}\n";
+                } else {
+                    append_text(out, usage_row_text(i, usage[i]), o.crlf);
+                }
+            }
+            break;
+        case BatchStats::levels:
+            if (csv) out += "level,count\r\n";
+            if (!csv && !json) append_text(out, level_file_text(levels), o.crlf);
+            for (const LevelCount& l : levels) {
+                if (csv) out += std::to_string(l.level) + ',' + std::to_string(l.count) + eol;
+                if (json)
+                    out += "{\"level\":" + std::to_string(l.level) +
+                           ",\"count\":" + std::to_string(l.count) + "}\n";
+            }
+            break;
+    }
+}
+
+// Reads and reports; false after a read error (reported here).
+bool report(BatchOptions& o, RecordReader& reader, BatchOutput& output, std::FILE* err) {
+    std::string out;  // the short reports, written at the end
+    bool read_ok = true;
+    switch (o.mode) {
+        case BatchMode::count: {
+            std::int64_t n = 0;
+            read_ok = walk(reader, o.filter, [&n](const UserRecord&) { ++n; });
+            if (read_ok) out += std::to_string(n) + "\n";
+            break;
+        }
+        case BatchMode::list:
+            if (o.format == BatchFormat::csv) output.append(csv_header());
+            read_ok = walk(reader, o.filter, [&](const UserRecord& r) {
+                switch (o.format) {
+                    case BatchFormat::csv:
+                        output.commit(
+                            csv_row(output.room(kExportRowMost), r, reader.record_number()));
+                        break;
+                    case BatchFormat::json:
+                        output.commit(
+                            json_row(output.room(kExportRowMost), r, reader.record_number()));
+                        break;
+                    case BatchFormat::text:
+                        // The listing's own text of the record, as the screens make it.
+                        std::memcpy(&current_record, &r, sizeof r);
+                        write_text(output, user_record_text(false), o.crlf);
+                        break;
+                }
+            });
+            break;
+        case BatchMode::stats: {
+            ProtocolCounts protocols{};
+            UsageCounts usage{};
+            std::vector<LevelCount> levels;
+            read_ok = walk(reader, o.filter, [&](const UserRecord& r) {
+                switch (o.stats) {
+                    case BatchStats::protocols:
+                        protocol_count_add(protocols, r);
+                        break;
+                    case BatchStats::usage:
+                        usage_count_add(usage, r);
+                        break;
+                    case BatchStats::levels:
+                        level_count_add(levels, r.security_level);
+                        break;
+                }
+            });
+            if (read_ok) stats_rows(o, protocols, usage, levels, out);
+            break;
+        }
+        case BatchMode::none:
+            break;
+    }
+    output.append(out);
+    if (!read_ok)
+        std::fprintf(err, "mirtal: error reading user file '%s': %s\n", o.user_file.c_str(),
+                     std::strerror(reader.error()));
+    return read_ok;
+}
+
+}  // namespace
+
+int batch_run(BatchOptions& o, int out_fd, std::FILE* err) {
+    RecordReader reader;
+    std::string error;
+    if (!reader.open(o.user_file, error)) {
+        std::fprintf(err, "mirtal: cannot open user file '%s': %s\n", o.user_file.c_str(),
+                     error.c_str());
+        return 1;
+    }
+    // Emptying the user file itself would lose it before a record is read.
+    struct stat in {
+    }, out{};
+    if (!o.output.empty() && ::stat(o.user_file.c_str(), &in) == 0 &&
+        ::stat(o.output.c_str(), &out) == 0 && in.st_dev == out.st_dev && in.st_ino == out.st_ino) {
+        std::fprintf(err, "mirtal: --output names the user file '%s' itself\n",
+                     o.user_file.c_str());
+        return 2;
+    }
+    BatchOutput output;
+    if (o.output.empty()) {
+        output.adopt(out_fd);
+    }
+    if (!output.open(o.output, error)) {
+        std::fprintf(err, "mirtal: cannot write '%s': %s\n", o.output.c_str(), error.c_str());
+        return 1;
+    }
+    const bool read_ok = report(o, reader, output, err);
+    if (!output.finish()) {
+        std::fprintf(err, "mirtal: error writing %s: %s\n",
+                     o.output.empty() ? "standard output" : ("'" + o.output + "'").c_str(),
+                     std::strerror(output.error()));
+        return 1;
+    }
+    return read_ok ? 0 : 1;
+}
+
+int batch_main(int argc, char** argv, const char* usage, int out, std::FILE* err) {
+    try {
+        BatchOptions options;
+        std::string error;
+        if (!batch_parse(argc, argv, options, error)) {
+            std::fprintf(err, "mirtal: %s\n", error.c_str());
+            return 2;
+        }
+        if (options.help) {
+            BatchOutput output;
+            output.adopt(out);
+            output.append(usage);
+            return output.finish() ? 0 : 1;
+        }
+        return batch_run(options, out, err);
+    } catch (const ProgramExit& e) {
+        if (e.message) std::fputs(e.message, err);
+        return e.status;
+    }
+}
+
+}  // namespace mirtal

@@ -1,0 +1,21 @@
+// Reports without a screen: the listing, the count of a selection and the statistics, written
+// to standard output or a file from the command line. They never touch the terminal.
+#pragma once
+
+#include <cstdio>
+
+namespace mirtal {
+
+struct BatchOptions;
+
+// The whole command-line run: parses, reads the user file once and writes the report. Returns
+// the exit status: 0 done, 1 a file could not be read or written, 2 a usage error. The report
+// goes to the descriptor out unless --output names a file; messages go to err, one line each;
+// usage is printed there for --help.
+int batch_main(int argc, char** argv, const char* usage, int out = 1, std::FILE* err = stderr);
+
+// The report of parsed options, to the descriptor out (standard output unless --output names
+// a file).
+int batch_run(BatchOptions& options, int out, std::FILE* err);
+
+}  // namespace mirtal

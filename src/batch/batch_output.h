@@ -1,0 +1,55 @@
+// Where a command-line report goes: standard output or a file, written in large pieces, with
+// the first write error kept for the end.
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace mirtal {
+
+class BatchOutput {
+  public:
+    BatchOutput();
+    BatchOutput(const BatchOutput&) = delete;
+    BatchOutput& operator=(const BatchOutput&) = delete;
+    ~BatchOutput();
+
+    // Standard output (an empty path) or the file, created or emptied. False with the reason.
+    bool open(const std::string& path, std::string& error);
+    // Writes to a descriptor the caller owns.
+    void adopt(int fd) { fd_ = fd; }
+
+    void append(std::string_view text);
+    // Room for n bytes (n at most kRoomMost) at the returned place; commit says where the
+    // written bytes end.
+    char* room(std::size_t n) {
+        if (capacity_ - size_ < n) flush();
+        return data_.get() + size_;
+    }
+    void commit(const char* end) {
+        size_ = static_cast<std::size_t>(end - data_.get());
+        if (size_ >= kFlushAt) flush();
+    }
+
+    // Writes what is buffered; false once any write has failed.
+    bool flush();
+    // Flushes and closes a file it opened; false when any write or the close failed.
+    bool finish();
+    // errno of the first failure, 0 when there was none.
+    int error() const { return error_; }
+
+    static constexpr std::size_t kRoomMost = 1 << 16;
+
+  private:
+    static constexpr std::size_t kFlushAt = 1 << 18;
+    int fd_ = 1;
+    bool owned_ = false;
+    int error_ = 0;
+    std::unique_ptr<char[]> data_;
+    std::size_t size_ = 0;
+    std::size_t capacity_ = kFlushAt + kRoomMost;
+};
+
+}  // namespace mirtal

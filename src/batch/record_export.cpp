@@ -1,0 +1,448 @@
+#include "batch/record_export.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <iterator>
+#include <utility>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+#include "platform/cp437.h"
+#include "records/record_dates.h"
+
+namespace mirtal {
+
+namespace {
+
+enum class Kind { text, flag, date, level, count, areas, total };
+
+struct Field {
+    const char* name;
+    std::size_t offset;
+    std::size_t width;
+    Kind kind;
+};
+
+#define MIRTAL_EXPORT(f, k) \
+    { #f, offsetof(UserRecord, f), sizeof(UserRecord::f), Kind::k }
+// File order; the password is left out.
+constexpr Field kFields[] = {
+    MIRTAL_EXPORT(user_name, text),       MIRTAL_EXPORT(city, text),
+    MIRTAL_EXPORT(data_phone, text),      MIRTAL_EXPORT(home_phone, text),
+    MIRTAL_EXPORT(last_on_date, date),    MIRTAL_EXPORT(last_on_time, text),
+    MIRTAL_EXPORT(expert_flag, flag),     MIRTAL_EXPORT(protocol, flag),
+    MIRTAL_EXPORT(dir_date, date),        MIRTAL_EXPORT(security_level, level),
+    MIRTAL_EXPORT(times_on, count),       MIRTAL_EXPORT(upload_count, count),
+    MIRTAL_EXPORT(download_count, count), MIRTAL_EXPORT(user_comment, text),
+    MIRTAL_EXPORT(sysop_comment, text),   MIRTAL_EXPORT(expiration_date, date),
+    MIRTAL_EXPORT(message_areas, areas),  MIRTAL_EXPORT(expired_areas, areas),
+    MIRTAL_EXPORT(scan_areas, areas),     MIRTAL_EXPORT(download_bytes, total),
+    MIRTAL_EXPORT(upload_bytes, total),   MIRTAL_EXPORT(delete_flag, flag),
+};
+#undef MIRTAL_EXPORT
+
+// Looked up once: the UTF-8 of every CP437 byte, and the area numbers each byte of an area
+// set stands for ("8 9 15" for byte 1 with bits 0, 1 and 7), with blanks between them.
+struct Tables {
+    std::array<std::array<char, 4>, 256> utf8{};
+    std::array<std::uint8_t, 256> utf8_size{};
+    std::array<std::array<std::array<char, 24>, 256>, 5> areas{};
+    std::array<std::array<std::uint8_t, 256>, 5> areas_size{};
+    Tables() {
+        for (int c = 0; c < 256; ++c) {
+            const std::string_view u = platform::cp437_utf8(static_cast<std::uint8_t>(c));
+            std::memcpy(utf8[c].data(), u.data(), u.size());
+            utf8_size[c] = static_cast<std::uint8_t>(u.size());
+        }
+        for (int byte = 0; byte < 5; ++byte) {
+            for (int v = 0; v < 256; ++v) {
+                std::string text;
+                for (int bit = 0; bit < 8; ++bit) {
+                    if (!(v & (1 << bit))) continue;
+                    if (!text.empty()) text += ' ';
+                    text += std::to_string(byte * 8 + bit);
+                }
+                std::memcpy(areas[byte][v].data(), text.data(), text.size());
+                areas_size[byte][v] = static_cast<std::uint8_t>(text.size());
+            }
+        }
+    }
+};
+const Tables& tables() {
+    static const Tables t;
+    return t;
+}
+
+static_assert(sizeof(UserRecord::user_comment) < 32, "a text's bytes fit one 32-bit mask");
+
+// What the bytes of a text need: CSV_QUOTE when one makes a CSV field quoted (a comma or a
+// quote), JSON_ESCAPE when one is escaped in JSON (a quote or a backslash), PC when one becomes
+// more than one byte of UTF-8 (anything but printable ASCII).
+enum : std::uint8_t { CSV_QUOTE = 1, JSON_ESCAPE = 2, PC = 4, QUOTE = 8 };
+
+// Every text field lies at least 32 bytes before the record's end, so its bytes can be taken
+// 32 at a time.
+constexpr std::size_t kTextWindow = 32;
+static_assert(offsetof(UserRecord, delete_flag) + kTextWindow <= sizeof(UserRecord));
+
+// Bit i set for each byte i of the 32 at p that is a zero byte, a blank, below 0x20 or 0x7F and
+// above (PC), a comma or a quote (CSV), a quote or a backslash (JSON).
+struct ByteMasks {
+    std::uint32_t zero = 0, blank = 0, pc = 0, csv = 0, json = 0, quote = 0;
+};
+
+#if defined(__SSE2__)
+inline std::uint32_t mask_of(__m128i lo, __m128i hi) {
+    return static_cast<std::uint32_t>(_mm_movemask_epi8(lo)) |
+           static_cast<std::uint32_t>(_mm_movemask_epi8(hi)) << 16;
+}
+[[gnu::always_inline]] inline ByteMasks byte_masks(const char* p) {
+    const __m128i lo = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const __m128i hi = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16));
+    const auto eq = [&](char c) {
+        const __m128i v = _mm_set1_epi8(c);
+        return mask_of(_mm_cmpeq_epi8(lo, v), _mm_cmpeq_epi8(hi, v));
+    };
+    // Signed: the bytes from 0x80 on are below 0x20 too.
+    const __m128i space = _mm_set1_epi8(0x20);
+    ByteMasks m;
+    m.zero = eq('\0');
+    m.blank = eq(' ');
+    m.pc = mask_of(_mm_cmplt_epi8(lo, space), _mm_cmplt_epi8(hi, space)) | eq('\x7F');
+    const std::uint32_t quotes = eq('"');
+    m.quote = quotes;
+    m.csv = quotes | eq(',');
+    m.json = quotes | eq('\\');
+    return m;
+}
+#else
+[[gnu::always_inline]] inline ByteMasks byte_masks(const char* p) {
+    ByteMasks m;
+    for (std::uint32_t i = 0; i < kTextWindow; ++i) {
+        const auto c = static_cast<unsigned char>(p[i]);
+        const std::uint32_t bit = std::uint32_t{1} << i;
+        if (c == 0) m.zero |= bit;
+        if (c == ' ') m.blank |= bit;
+        if (c < 0x20 || c >= 0x7F) m.pc |= bit;
+        if (c == ',' || c == '"') m.csv |= bit;
+        if (c == '\\' || c == '"') m.json |= bit;
+        if (c == '"') m.quote |= bit;
+    }
+    return m;
+}
+#endif
+
+// Writes the text of a field as UTF-8: up to a zero byte, and for texts without the blanks that
+// pad them. `classes` says what its bytes need. Up to 32 bytes past the text may be written.
+[[gnu::always_inline]] inline char* put_utf8(char* out, const UserRecord& r, const Field& f,
+                                             std::uint8_t& classes) {
+    const char* p = reinterpret_cast<const char*>(&r) + f.offset;
+    const ByteMasks m = byte_masks(p);
+    // The bytes of the field up to its first zero byte.
+    const std::uint32_t in_field = (std::uint32_t{1} << f.width) - 1;
+    const std::uint32_t zeros = m.zero & in_field;
+    std::size_t n = zeros ? static_cast<std::size_t>(__builtin_ctz(zeros)) : f.width;
+    const std::uint32_t live = (std::uint32_t{1} << n) - 1;
+    const std::uint32_t pc = m.pc & live;
+    classes =
+        static_cast<std::uint8_t>((pc ? PC : 0) | (m.csv & live ? CSV_QUOTE : 0) |
+                                  (m.json & live ? JSON_ESCAPE : 0) | (m.quote & live ? QUOTE : 0));
+    const std::uint32_t not_blank = ~m.blank & live;
+    const std::size_t kept =
+        not_blank ? 32 - static_cast<std::size_t>(__builtin_clz(not_blank)) : 0;
+    if (f.kind == Kind::text) n = kept;
+    if (!pc) {
+        std::memcpy(out, p, kTextWindow);
+        return out + n;
+    }
+    // Printable ASCII stands for itself; the other bytes are the PC's characters and glyphs.
+    const Tables& t = tables();
+    for (std::size_t i = 0; i < n; ++i) {
+        const auto c = static_cast<unsigned char>(p[i]);
+        std::memcpy(out, t.utf8[c].data(), 4);
+        out += t.utf8_size[c];
+    }
+    return out;
+}
+
+char* put(char* out, std::string_view s) {
+    std::memcpy(out, s.data(), s.size());
+    return out + s.size();
+}
+
+[[gnu::always_inline]] inline char* put_int(char* out, std::int64_t v) {
+    static constexpr char kPairs[] =
+        "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+        "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+        "8081828384858687888990919293949596979899";
+    std::uint64_t u = static_cast<std::uint64_t>(v);
+    if (v < 0) {
+        *out++ = '-';
+        u = 0 - u;
+    }
+    // The digits are counted first and then written in place, two at a time from the right.
+    // The digits from the number's bit length (log10(2) is about 1233 / 4096) and one compare.
+    static constexpr std::uint64_t kPowers[20] = {1u,
+                                                  10u,
+                                                  100u,
+                                                  1000u,
+                                                  10000u,
+                                                  100000u,
+                                                  1000000u,
+                                                  10000000u,
+                                                  100000000u,
+                                                  1000000000u,
+                                                  10000000000u,
+                                                  100000000000u,
+                                                  1000000000000u,
+                                                  10000000000000u,
+                                                  100000000000000u,
+                                                  1000000000000000u,
+                                                  10000000000000000u,
+                                                  100000000000000000u,
+                                                  1000000000000000000u,
+                                                  10000000000000000000u};
+    const int t = ((64 - __builtin_clzll(u | 1)) * 1233) >> 12;
+    const int digits = u == 0 ? 1 : t + 1 - (u < kPowers[t]);
+    char* p = out + digits;
+    while (u >= 100) {
+        p -= 2;
+        std::memcpy(p, kPairs + 2 * (u % 100), 2);
+        u /= 100;
+    }
+    if (u >= 10) {
+        std::memcpy(p - 2, kPairs + 2 * u, 2);
+    } else {
+        p[-1] = static_cast<char>('0' + u);
+    }
+    return out + digits;
+}
+
+// A byte total as the whole number the listing rounds it to.
+char* put_total(char* out, const std::uint8_t* mbf) {
+    if (mbf[7] == 0) {
+        *out = '0';
+        return out + 1;
+    }
+    const double v = mbf_double_to_double(mbf);
+    if (std::fabs(v) < 9e15) {
+        // Totals are whole numbers; anything else is rounded as printf rounds it.
+        const auto whole = static_cast<std::int64_t>(v);
+        return put_int(out, static_cast<double>(whole) == v
+                                ? whole
+                                : static_cast<std::int64_t>(std::nearbyint(v)));
+    }
+    // Up to 2^127: 39 digits and a sign.
+    char buf[64];
+    const int n = std::snprintf(buf, sizeof buf, "%.0f", v);
+    return put(out, {buf, n > 0 ? static_cast<std::size_t>(n) : 0});
+}
+
+// The numbers of the set areas, separated by sep.
+[[gnu::always_inline]] inline char* put_areas(char* out, const std::uint8_t* set, char sep) {
+    const Tables& t = tables();
+    char* const start = out;
+    for (int byte = 0; byte < 5; ++byte) {
+        const std::uint8_t v = set[byte];
+        if (v == 0) continue;
+        if (out != start) *out++ = ' ';
+        const char* text = t.areas[byte][v].data();
+        const std::size_t n = t.areas_size[byte][v];
+        std::memcpy(out, text, 24);
+        out += n;
+    }
+    if (sep != ' ') {
+        for (char* p = start; p < out; ++p) {
+            if (*p == ' ') *p = sep;
+        }
+    }
+    return out;
+}
+
+char* put_date(char* out, const char* stored) {
+    char iso[11];
+    return date_to_iso(stored, iso) ? put(out, {iso, 10}) : out;
+}
+
+// Any field that is no text.
+[[gnu::always_inline]] inline char* put_plain(char* out, const UserRecord& r, const Field& f,
+                                              char area_sep) {
+    const auto* p = reinterpret_cast<const std::uint8_t*>(&r) + f.offset;
+    switch (f.kind) {
+        case Kind::date:
+            return put_date(out, reinterpret_cast<const char*>(p));
+        case Kind::level:
+            return put_int(out, *p);
+        case Kind::count: {
+            std::int16_t v;
+            std::memcpy(&v, p, sizeof v);
+            return put_int(out, v);
+        }
+        case Kind::areas:
+            return put_areas(out, p, area_sep);
+        case Kind::total:
+            return put_total(out, p);
+        case Kind::text:
+        case Kind::flag:
+            break;
+    }
+    return out;
+}
+
+// A text as a CSV field: written plainly, then quoted in place when it needs it.
+[[gnu::always_inline]] inline char* put_csv_text(char* out, const UserRecord& r, const Field& f) {
+    std::uint8_t classes = 0;
+    char* const start = out;
+    char* end = put_utf8(out, r, f, classes);
+    if (!(classes & CSV_QUOTE)) return end;
+    if (!(classes & QUOTE)) {
+        // Only commas: the text moves one place for the opening quote.
+        std::memmove(start + 1, start, static_cast<std::size_t>(end - start));
+        *start = '"';
+        end[1] = '"';
+        return end + 2;
+    }
+    const std::size_t quotes = static_cast<std::size_t>(std::count(start, end, '"'));
+    // From the right end, so that every byte moves once: the closing quote, the text with each
+    // quote doubled, the opening quote.
+    char* to = end + quotes + 2;
+    char* const result = to;
+    *--to = '"';
+    for (char* from = end; from > start;) {
+        const char c = *--from;
+        *--to = c;
+        if (c == '"') *--to = '"';
+    }
+    *--to = '"';
+    return result;
+}
+
+[[gnu::always_inline]] inline char* put_json_text(char* out, const UserRecord& r, const Field& f) {
+    std::uint8_t classes = 0;
+    *out++ = '"';
+    char* const start = out;
+    out = put_utf8(out, r, f, classes);
+    if (classes & JSON_ESCAPE) {
+        std::string s;
+        json_string(s, {start, static_cast<std::size_t>(out - start)});
+        return put(start - 1, s);
+    }
+    *out++ = '"';
+    return out;
+}
+
+}  // namespace
+
+void csv_field(std::string& out, std::string_view text) {
+    if (text.find_first_of(",\"\r\n") == std::string_view::npos) {
+        out += text;
+        return;
+    }
+    out.push_back('"');
+    for (char c : text) {
+        if (c == '"') out.push_back('"');
+        out.push_back(c);
+    }
+    out.push_back('"');
+}
+
+void json_string(std::string& out, std::string_view text) {
+    out.push_back('"');
+    for (char c : text) {
+        const auto u = static_cast<unsigned char>(c);
+        if (c == '"' || c == '\\') {
+            out.push_back('\\');
+            out.push_back(c);
+        } else if (u < 0x20) {
+            char esc[8];
+            std::snprintf(esc, sizeof esc, "\\u%04x", u);
+            out += esc;
+        } else {
+            out.push_back(c);
+        }
+    }
+    out.push_back('"');
+}
+
+std::string csv_header() {
+    std::string out = "record";
+    for (const Field& f : kFields) {
+        out.push_back(',');
+        out += f.name;
+    }
+    out += "\r\n";
+    return out;
+}
+
+namespace {
+
+// One field of a row; the field is known when the code is made, so each one compiles to its own
+// straight code.
+template <std::size_t I>
+char* csv_field_of(char* out, const UserRecord& r) {
+    constexpr Field f = kFields[I];
+    *out++ = ',';
+    if constexpr (f.kind == Kind::text || f.kind == Kind::flag)
+        return put_csv_text(out, r, f);
+    else
+        return put_plain(out, r, f, ' ');
+}
+
+template <std::size_t... I>
+char* csv_fields(char* out, const UserRecord& r, std::index_sequence<I...>) {
+    ((out = csv_field_of<I>(out, r)), ...);
+    return out;
+}
+
+template <std::size_t I>
+char* json_field_of(char* out, const UserRecord& r) {
+    constexpr Field f = kFields[I];
+    out = put(out, ",\"");
+    out = put(out, f.name);
+    out = put(out, "\":");
+    if constexpr (f.kind == Kind::text || f.kind == Kind::flag) {
+        return put_json_text(out, r, f);
+    } else if constexpr (f.kind == Kind::date) {
+        *out++ = '"';
+        out = put_plain(out, r, f, ',');
+        *out++ = '"';
+        return out;
+    } else if constexpr (f.kind == Kind::areas) {
+        *out++ = '[';
+        out = put_plain(out, r, f, ',');
+        *out++ = ']';
+        return out;
+    } else {
+        return put_plain(out, r, f, ',');
+    }
+}
+
+template <std::size_t... I>
+char* json_fields(char* out, const UserRecord& r, std::index_sequence<I...>) {
+    ((out = json_field_of<I>(out, r)), ...);
+    return out;
+}
+
+constexpr auto kFieldIndexes = std::make_index_sequence<std::size(kFields)>();
+
+}  // namespace
+
+char* csv_row(char* out, const UserRecord& r, std::int64_t record) {
+    out = put_int(out, record);
+    out = csv_fields(out, r, kFieldIndexes);
+    return put(out, "\r\n");
+}
+
+char* json_row(char* out, const UserRecord& r, std::int64_t record) {
+    out = put(out, "{\"record\":");
+    out = put_int(out, record);
+    out = json_fields(out, r, kFieldIndexes);
+    return put(out, "}\n");
+}
+
+}  // namespace mirtal

@@ -1,0 +1,33 @@
+// One user record as a CSV row (RFC 4180) or a JSON object: every field the program reads,
+// decoded. Texts are UTF-8 from the PC character set, up to a zero byte and without the blanks
+// that pad them; dates YYYY-MM-DD on the year window, or empty when the field holds no date;
+// byte totals as whole numbers; area sets as the numbers of the areas set. The password is
+// never written, as in the listing.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "records/user_record.h"
+
+namespace mirtal {
+
+// The most bytes one row can take (every text character three bytes of UTF-8, and more).
+constexpr std::size_t kExportRowMost = 4096;
+
+// The header row, CR LF ended.
+std::string csv_header();
+// One row, CR LF ended, written at out (room for kExportRowMost bytes); returns its end.
+// `record` is the 0-based number of the record in the file.
+char* csv_row(char* out, const UserRecord& r, std::int64_t record);
+// One JSON object and a newline, written the same way.
+char* json_row(char* out, const UserRecord& r, std::int64_t record);
+
+// A CSV field of UTF-8 text: quoted (quotes doubled) when it holds a comma, a quote or a line end.
+void csv_field(std::string& out, std::string_view text);
+// A JSON string of UTF-8 text with its quotes.
+void json_string(std::string& out, std::string_view text);
+
+}  // namespace mirtal

@@ -1,0 +1,68 @@
+#include "records/name_patterns.h"
+
+#include <new>
+
+#include "pattern/expression.h"
+#include "platform/program_exit.h"
+
+namespace mirtal {
+
+void expression_list_push(std::unique_ptr<StoredExpression>& list, const std::uint8_t* start,
+                          const std::uint8_t* end) {
+    try {
+        auto stored = std::make_unique<StoredExpression>();
+        stored->code.assign(start, end);
+        stored->anchored = static_cast<std::int16_t>(expr_state().expr_anchored);
+        stored->next = std::move(list);
+        list = std::move(stored);
+    } catch (const std::bad_alloc&) {
+        throw ProgramExit{2, "No memory for expression storage\n"};
+    }
+}
+
+void expression_list_free(std::unique_ptr<StoredExpression>& list) {
+    // Unlinked one by one, so that a long list never recurses deeply.
+    while (list) list = std::move(list->next);
+}
+
+bool name_list_compile(const char* text, ExpressionBuffer& buffer,
+                       std::unique_ptr<StoredExpression>& list, NamePatternError& error) {
+    std::uint8_t* const out = buffer.data();
+    const char* p = text;
+    while (*p != '\0') {
+        const char* stop = p;
+        std::uint8_t* const end = expr_compile(p, out, out + 511, ',', &stop);
+        p = stop;
+        if (!end) {
+            error.message = expr_error_text[expr_state().expr_error];
+            error.position = static_cast<int>(p - text) + 1;
+            return false;
+        }
+        if (*p == ',') ++p;
+        expression_list_push(list, out, end);
+    }
+    return true;
+}
+
+bool name_list_matches(const StoredExpression* list, const UserRecord& record) {
+    char subject[sizeof record.user_name + 1];
+    field_text(record.user_name, sizeof record.user_name, subject);
+    for (const StoredExpression* e = list; e; e = e->next.get()) {
+        expr_state().expr_anchored = e->anchored;
+        if (expr_find(subject, e->code.data()) == 1) return true;
+    }
+    return false;
+}
+
+std::string name_list_from_typed(std::string_view typed) {
+    std::string text(typed);
+    for (char& c : text) {
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    }
+    // The blanks text_trim_right takes away.
+    while (!text.empty() && (text.back() == ' ' || (text.back() >= '\t' && text.back() <= '\r')))
+        text.pop_back();
+    return text;
+}
+
+}  // namespace mirtal

@@ -1,0 +1,59 @@
+// The name patterns: a comma-separated list of expressions, compiled with the expression engine,
+// and the test of a user name against them. The name search and the command-line reports share
+// it.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "records/user_record.h"
+
+namespace mirtal {
+
+// One compiled expression kept for matching, with the anchored flag it was compiled with.
+struct StoredExpression {
+    std::vector<std::uint8_t> code;  // the coded expression, OP_END included
+    std::int16_t anchored = 0;
+    std::unique_ptr<StoredExpression> next;  // the next older expression
+};
+
+// Each expression is compiled here first; the compiler may write the byte at its limit (511 past
+// the start), so 512 bytes always suffice.
+using ExpressionBuffer = std::array<std::uint8_t, 512>;
+
+// The name field holds 25 characters.
+constexpr std::size_t kNamePatternWidth = 25;
+
+// Why a list did not compile: the engine's message and the 1-based position of the offending
+// character in the text.
+struct NamePatternError {
+    const char* message = nullptr;
+    int position = 0;
+};
+
+// Keeps the coded bytes from start up to end, with the current expr_anchored, at the head of the
+// list. Out of memory ends the program with status 2.
+void expression_list_push(std::unique_ptr<StoredExpression>& list, const std::uint8_t* start,
+                          const std::uint8_t* end);
+// Frees every expression of the list, one at a time.
+void expression_list_free(std::unique_ptr<StoredExpression>& list);
+
+// Compiles each comma-separated expression of text into buffer and pushes it onto the list
+// (newest first). False after a compile error, which is described in error; the expressions
+// before it stay on the list.
+bool name_list_compile(const char* text, ExpressionBuffer& buffer,
+                       std::unique_ptr<StoredExpression>& list, NamePatternError& error);
+
+// True when the record's name (its 25 bytes, up to a zero byte) matches an expression of the
+// list.
+bool name_list_matches(const StoredExpression* list, const UserRecord& record);
+
+// The text as the name field would hold it: letters upper-cased as they are typed there (a-z
+// only) and the trailing blanks trimmed.
+std::string name_list_from_typed(std::string_view typed);
+
+}  // namespace mirtal

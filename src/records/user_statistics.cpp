@@ -1,0 +1,98 @@
+#include "records/user_statistics.h"
+
+#include <cstdio>
+#include <iterator>
+
+namespace mirtal {
+
+namespace {
+
+struct UsageRange {
+    int most;  // the highest times_on in the range
+    const char* format;
+};
+constexpr UsageRange kUsageRanges[kUsageRangeCount] = {
+    {1, "  At least one : %4d\n"},     {5, "  2 to 5       : %4d\n"},
+    {10, "  6 to 10      : %4d\n"},    {20, "  11 to 20     : %4d\n"},
+    {30, "  21 to 30     : %4d\n"},    {40, "  31 to 40     : %4d\n"},
+    {50, "  41 to 50     : %4d\n"},    {75, "  51 to 75     : %4d\n"},
+    {100, "  76 to 100    : %4d\n"},   {150, "  101 to 150   : %4d\n"},
+    {32767, "  More than 150: %4d\n"},
+};
+
+std::string formatted(const char* format, const char* text, std::int32_t count) {
+    char row[80];
+    const int n = text ? std::snprintf(row, sizeof row, format, text, count)
+                       : std::snprintf(row, sizeof row, format, count);
+    return std::string(row, n > 0 ? static_cast<std::size_t>(n) : 0);
+}
+
+}  // namespace
+
+void protocol_count_add(ProtocolCounts& counts, const UserRecord& record) {
+    ++counts[protocol_index(record.protocol)];
+}
+
+void usage_count_add(UsageCounts& counts, const UserRecord& record) {
+    ++counts[usage_range(record.times_on)];
+}
+
+void level_count_add(std::vector<LevelCount>& levels, std::uint8_t level) {
+    // The ends first, so that records that extend the range need no walk.
+    if (levels.empty() || level > levels.back().level) {
+        levels.push_back({level, 1});
+        return;
+    }
+    if (level < levels.front().level) {
+        levels.insert(levels.begin(), {level, 1});
+        return;
+    }
+    for (auto it = levels.begin(); it != levels.end(); ++it) {
+        if (it->level == level) {
+            ++it->count;
+            return;
+        }
+        if (it->level < level && std::next(it)->level > level) {
+            levels.insert(std::next(it), {level, 1});
+            return;
+        }
+    }
+}
+
+int usage_range(std::int16_t times_on) {
+    int range = 0;
+    while (times_on > kUsageRanges[range].most) ++range;
+    return range;
+}
+
+const char* usage_range_format(int range) {
+    return kUsageRanges[range].format;
+}
+
+int usage_range_most(int range) {
+    return kUsageRanges[range].most;
+}
+
+int usage_range_least(int range) {
+    return range == 0 ? -32768 : kUsageRanges[range - 1].most + 1;
+}
+
+std::string protocol_row_text(int protocol, std::int32_t count) {
+    return formatted(kProtocolRowFormat, protocol_names[protocol], count);
+}
+
+std::string usage_row_text(int range, std::int32_t count) {
+    return formatted(kUsageRanges[range].format, nullptr, count);
+}
+
+std::string level_file_text(const std::vector<LevelCount>& levels) {
+    std::string text;
+    for (const LevelCount& node : levels) {
+        char line[32];
+        std::snprintf(line, sizeof line, "%4d    %4d\n", node.level, node.count);
+        text += line;
+    }
+    return text;
+}
+
+}  // namespace mirtal

@@ -1,0 +1,53 @@
+// The counting behind the statistics: users by protocol, by times on in eleven ranges and by
+// security level, and the text rows they are shown in. The statistics screens and the
+// command-line reports share it.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "records/user_record.h"
+
+namespace mirtal {
+
+constexpr int kUsageRangeCount = 11;
+
+// 32-bit counters, so that a large user file cannot wrap them.
+using ProtocolCounts = std::array<std::int32_t, kProtocolCount>;
+using UsageCounts = std::array<std::int32_t, kUsageRangeCount>;
+
+// One distinct level and its users; a level list is kept in ascending level order.
+struct LevelCount {
+    std::uint8_t level = 0;
+    std::int32_t count = 0;
+};
+
+// Adds the record to the counter of its protocol byte (any byte that is none of the eleven known
+// letters counts as "Other").
+void protocol_count_add(ProtocolCounts& counts, const UserRecord& record);
+// Adds the record to the counter of the times-on range that holds it.
+void usage_count_add(UsageCounts& counts, const UserRecord& record);
+// Counts one user of the level in the sorted list (may throw std::bad_alloc).
+void level_count_add(std::vector<LevelCount>& levels, std::uint8_t level);
+
+// The times-on range that holds a record: 0 for at most 1 (negative values too), ..., 10 for
+// more than 150.
+int usage_range(std::int16_t times_on);
+// The line format of a range, with its counter as the one argument.
+const char* usage_range_format(int range);
+// The highest times on of a range (32767 for the last one) and the lowest (-32768 for the first).
+int usage_range_most(int range);
+int usage_range_least(int range);
+
+// A row of the protocol breakdown: the name and its counter.
+constexpr const char* kProtocolRowFormat = "  %-25s: %4d\n";
+// The row text of a protocol and its counter.
+std::string protocol_row_text(int protocol, std::int32_t count);
+// The row text of a times-on range and its counter.
+std::string usage_row_text(int range, std::int32_t count);
+// The rows of the level breakdown: "%4d    %4d\n" per level, ascending.
+std::string level_file_text(const std::vector<LevelCount>& levels);
+
+}  // namespace mirtal

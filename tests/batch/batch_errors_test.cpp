@@ -1,0 +1,131 @@
+// What the command-line reports say about bad input, and their exit statuses.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include "batch/batch_options.h"
+#include "support/batch_capture.h"
+#include "support/temp_dir.h"
+
+namespace mirtal {
+namespace {
+
+TEST(BatchErrors, OneLineNamingTheProblemAndTheStatus) {
+    test::TempDir dir;
+    const std::string users = dir.write("users", std::string(800, ' '));
+    const struct {
+        std::vector<std::string> args;
+        int status;
+        const char* says;  // a part of the one line on standard error
+    } cases[] = {
+        {{"--list", dir.file("missing")}, 1, "cannot open user file '"},
+        {{"--count", dir.path()}, 1, "Is a directory"},
+        {{"--list", "--output=" + dir.file("no/such/dir"), users}, 1, "cannot write '"},
+        {{"--list", "--name=[A", users}, 2, "--name: '[A': [, ] mismatch at position 3"},
+        {{"--count", "--name=A\\{300\\}", users}, 2, "\\{ range > 255"},
+        {{"--count", "--name=ABCDEFGHIJKLMNOPQRSTUVWXYZ", users}, 2, "at most 25 characters"},
+        {{"--count", "--level=300", users}, 2, "--level: '300': Level must be 0 to 255"},
+        {{"--count", "--level=1x", users}, 2, "not a number"},
+        {{"--count", "--level=", users}, 2, "not a number"},
+        {{"--count", "--times-on=5-x", users}, 2, "--times-on: 'x' is not a number of up to 5"},
+        {{"--count", "--downloads=123456", users}, 2, "up to 5 digits"},
+        {{"--count", "--upload-bytes=123456789012345", users}, 2, "up to 14 digits"},
+        {{"--count", "--times-on=", users}, 2, "needs LOW-HIGH"},
+        {{"--count", "--times-on", users}, 2, "needs a value"},
+        {{"--count", "--last-on=02/29/99-", users}, 2, "'02/29/99': Invalid day"},
+        {{"--count", "--last-on=13/01/99", users}, 2, "Invalid month"},
+        {{"--count", "--expires=2080-01-01", users}, 2, "the year must be 1980 to 2079"},
+        {{"--count", "--last-dir=1/2/99", users}, 2, "is not a date"},
+        {{"--count", "--last-on=01/01/99+", users}, 2, "is not a date range"},
+        {{"--count", "--protocol=Q", users}, 2, "--protocol: 'Q' is none of"},
+        {{"--list", "--format=xml", users}, 2, "--format: 'xml' is none of text, csv, json"},
+        {{"--stats=calls", users}, 2, "--stats: 'calls' is none of"},
+        {{"--count", "--list", users}, 2, "only one of --list, --count and --stats"},
+        {{"--count", "--format=csv", users}, 2, "--format does not apply"},
+        {{"--list", "--format=json", "--crlf", users}, 2, "--crlf"},
+        {{"--name=SMITH", users}, 2, "go with --list, --count or --stats"},
+        {{"--count", "--frobnicate", users}, 2, "unknown option '--frobnicate'"},
+        {{"--count", users, users}, 2, "only one user file"},
+        {{"--list", "--output=" + users, users}, 2, "--output names the user file"},
+    };
+    const std::string before = test::read_file(users);
+    for (const auto& c : cases) {
+        std::string line;
+        for (const std::string& a : c.args) line += a + " ";
+        SCOPED_TRACE(line);
+        const test::BatchResult r = test::run_batch(c.args);
+        EXPECT_EQ(r.status, c.status);
+        EXPECT_EQ(r.out, "") << "nothing is reported on a failure";
+        EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+        EXPECT_EQ(r.err.rfind("mirtal: ", 0), 0u) << r.err;
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+    }
+    EXPECT_EQ(test::read_file(users), before) << "the user file is never written";
+}
+
+TEST(BatchErrors, OpenSidesAndOptionsAfterTheFileAreAccepted) {
+    test::TempDir dir;
+    const std::string users = dir.write("users", std::string(800, '\0'));
+    for (const char* range : {"-", "-5", "0-", "0"}) {
+        const test::BatchResult r =
+            test::run_batch({"--count", std::string("--times-on=") + range, users});
+        EXPECT_EQ(r.status, 0) << range << r.err;
+        EXPECT_EQ(r.out, "2\n") << range;
+    }
+    EXPECT_EQ(test::run_batch({
+                                  users,
+                                  "--count",
+                                  "--",
+                              })
+                  .out,
+              "2\n");
+    EXPECT_EQ(test::run_batch({"--count", "--", users}).out, "2\n");
+    EXPECT_EQ(test::run_batch({"--help", "--list"}).out, "usage text\n");
+}
+
+TEST(BatchErrors, OnlyItsOwnOptionsAskForAReport) {
+    const struct {
+        std::vector<const char*> args;
+        bool batch;
+    } cases[] = {
+        {{"mirtal"}, false},
+        {{"mirtal", "users"}, false},
+        {{"mirtal", "--mouse", "users"}, false},
+        {{"mirtal", "--help"}, false},
+        {{"mirtal", "--", "--list"}, false},  // a user file named --list
+        {{"mirtal", "--list"}, true},
+        {{"mirtal", "users", "--count"}, true},
+        {{"mirtal", "--stats=usage"}, true},
+        {{"mirtal", "--level=10"}, true},  // a selection alone is a report run, and an error there
+        {{"mirtal", "--listing"}, false},
+    };
+    for (const auto& c : cases) {
+        std::vector<char*> argv;
+        for (const char* a : c.args) argv.push_back(const_cast<char*>(a));
+        EXPECT_EQ(batch_requested(static_cast<int>(argv.size()), argv.data()), c.batch)
+            << c.args.back();
+    }
+}
+
+TEST(BatchErrors, OutputFileIsWrittenAndTheReportLeavesStandardOutputEmpty) {
+    test::TempDir dir;
+    const std::string users = dir.write("users", std::string(400, '\0'));
+    const std::string out = dir.file("n.txt");
+    const test::BatchResult r = test::run_batch({"--count", "--output=" + out, users});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(test::read_file(out), "1\n");
+}
+
+TEST(BatchErrors, AWriteErrorIsReportedWithStatusOne) {
+    struct stat st {};
+    if (::stat("/dev/full", &st) != 0) GTEST_SKIP() << "no /dev/full";
+    test::TempDir dir;
+    const std::string users = dir.write("users", std::string(400 * 50, 'A'));
+    const test::BatchResult r = test::run_batch({"--list", "--output=/dev/full", users});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("error writing '/dev/full': No space left on device"), std::string::npos)
+        << r.err;
+}
+
+}  // namespace
+}  // namespace mirtal

@@ -1,0 +1,21 @@
+// Runs a command-line report inside the test process and keeps what it wrote.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace mirtal::test {
+
+struct BatchResult {
+    int status = -1;
+    std::string out;  // what went to the report's descriptor
+    std::string err;  // the messages
+};
+
+// batch_main with args after the program name ("mirtal").
+BatchResult run_batch(const std::vector<std::string>& args);
+
+// The first CSV column of each row after the header: the record numbers of a --format=csv list.
+std::vector<int> csv_record_numbers(const std::string& csv);
+
+}  // namespace mirtal::test
