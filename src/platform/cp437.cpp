@@ -2,6 +2,8 @@
 
 #include <array>
 
+#include "platform/utf8.h"
+
 namespace mirtal::platform {
 namespace {
 
@@ -114,6 +116,28 @@ int unicode_to_cp437(char32_t cp) {
         if (kUnicode[static_cast<std::size_t>(i)] == cp) return i;
     }
     return -1;
+}
+
+std::uint8_t cp437_shown(char32_t cp) {
+    if (cp < 0x20 || cp == 0x7F) return static_cast<std::uint8_t>(cp);
+    const int ch = unicode_to_cp437(cp);
+    return ch < 0 ? kCp437StandIn : static_cast<std::uint8_t>(ch);
+}
+
+std::string cp437_from_utf8(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    while (!text.empty()) {
+        const Utf8Char c = utf8_decode(text);
+        if (c.length == 0) {
+            out += text[0];
+            text.remove_prefix(1);
+        } else {
+            out += static_cast<char>(cp437_shown(c.code));
+            text.remove_prefix(c.length);
+        }
+    }
+    return out;
 }
 
 }  // namespace mirtal::platform

@@ -173,24 +173,33 @@ TEST_F(ReportsE2E, FileViewTwoDirectoriesDown) {
     t.send_keys({"l", "Enter"});
     ASSERT_TRUE(t.wait_for_text(dir.path() + "/sub/dir/long.txt")) << t.capture();
 
-    // The whole screen: 23 rows of 78 columns between the frame.
+    // The whole screen: 23 rows of 78 columns between the frame; line 50 goes on in a second
+    // row, so the hundred lines take 101 rows.
+    std::vector<std::string> rows;
+    for (int n = 1; n <= 100; ++n) {
+        const std::string line = long_line(n);
+        for (std::size_t at = 0; at < line.size(); at += 78) {
+            std::string row = line.substr(at, 78);
+            rows.push_back(row + std::string(78 - row.size(), ' '));
+        }
+    }
+    ASSERT_EQ(rows.size(), 101u);
     auto shows_from = [&](int first) {
         return t.wait_until([&](const std::string& pane) {
             for (int r = 0; r < 23; ++r) {
-                std::string want = long_line(first + r).substr(0, 78);
-                want += std::string(78 - want.size(), ' ');
-                if (pane_cells(pane, 1 + r, 1, 78) != want) return false;
+                if (pane_cells(pane, 1 + r, 1, 78) != rows[static_cast<std::size_t>(first + r)])
+                    return false;
             }
             return true;
         });
     };
-    ASSERT_TRUE(shows_from(1)) << t.capture();
+    ASSERT_TRUE(shows_from(0)) << t.capture();
     t.send_keys({"PageDown"});
-    EXPECT_TRUE(shows_from(24)) << t.capture();
+    EXPECT_TRUE(shows_from(23)) << t.capture();
     t.send_keys({"PageDown"});
-    EXPECT_TRUE(shows_from(47)) << t.capture();  // line 50 cut at the frame
+    EXPECT_TRUE(shows_from(46)) << t.capture();  // line 50 whole, in rows 49 and 50
     t.send_keys({"PageUp"});
-    EXPECT_TRUE(shows_from(24)) << t.capture();
+    EXPECT_TRUE(shows_from(23)) << t.capture();
     t.send_keys({"End"});
     EXPECT_TRUE(shows_from(78)) << t.capture();
     t.send_keys({"PageUp"});
@@ -198,7 +207,7 @@ TEST_F(ReportsE2E, FileViewTwoDirectoriesDown) {
     t.send_keys({"Up"});
     EXPECT_TRUE(shows_from(54)) << t.capture();
     t.send_keys({"Home"});
-    EXPECT_TRUE(shows_from(1)) << t.capture();
+    EXPECT_TRUE(shows_from(0)) << t.capture();
     escape();
     ASSERT_TRUE(wait_gone("long.txt")) << t.capture();
     quit_from_main_menu();
