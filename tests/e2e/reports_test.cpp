@@ -213,5 +213,45 @@ TEST_F(ReportsE2E, FileViewTwoDirectoriesDown) {
     quit_from_main_menu();
 }
 
+TEST_F(ReportsE2E, FileViewShowsAUtf8FileAsTheCharactersItHolds) {
+    write_users({plain_user(0)});
+    // The name and the text are UTF-8, as Unix keeps them; the euro sign and the two CJK
+    // characters have no place in the code page.
+    dir.write("caf\xC3\xA9-notes.txt",
+              "Caf\xC3\xA9 cr\xC3\xA8me \xE2\x94\x80 na\xC3\xAFve\n"
+              "5 \xE2\x82\xAC or \xC2\xA5"
+              "5\n"
+              "tab:\there\n"
+              "\xE6\x97\xA5\xE6\x9C\xAC\n" +
+                  std::string(100, 'x') + "\nend\n");
+    TmuxSession& t = start();
+    t.send_keys({"f"});
+    ASSERT_TRUE(t.wait_for_text(dir.path() + "/*.*")) << t.capture();
+    ASSERT_TRUE(t.wait_for_text("caf\xC3\xA9-notes.txt")) << t.capture();  // in the picker
+    t.send_keys({"c", "Enter"});
+    ASSERT_TRUE(t.wait_for_text(dir.path() + "/caf\xC3\xA9-notes.txt")) << t.capture();
+    const std::vector<std::string> want = {
+        "Caf\xC3\xA9 cr\xC3\xA8me \xE2\x94\x80 na\xC3\xAFve",
+        "5 ? or \xC2\xA5"
+        "5",
+        "tab:    here",
+        "??",
+        std::string(78, 'x'),  // a line wider than the screen goes on below
+        std::string(22, 'x'),
+        "end",
+    };
+    ASSERT_TRUE(t.wait_until([&](const std::string& pane) {
+        for (std::size_t r = 0; r < want.size(); ++r) {
+            std::string row = pane_cells(pane, 1 + static_cast<int>(r), 1, 78);
+            row.erase(row.find_last_not_of(' ') + 1);
+            if (row != want[r]) return false;
+        }
+        return true;
+    })) << t.capture();
+    escape();
+    ASSERT_TRUE(wait_gone("-notes.txt")) << t.capture();
+    quit_from_main_menu();
+}
+
 }  // namespace
 }  // namespace mirtal::test

@@ -236,6 +236,19 @@ TEST_F(FileViewerTest, FailuresReleaseTheFileAndTheIndex) {
         << snaps[0];
     EXPECT_NE(snaps[0].find("[ Error ]"), std::string::npos);
 
+    // A path too deep for the box loses its left end, never the name or the reason.
+    std::string deep = dir_.path();
+    while (deep.size() < 120) deep += "/deeper-and-deeper";
+    const std::string deep_missing = deep + "/missing.txt";
+    snaps.clear();
+    backend_->script_keys({kSnap, kKeyEsc});
+    EXPECT_EQ(wfilenvu(deep_missing.c_str(), nullptr, 5, 10, 12, 40, 0, 0x1F, 0x0B), 1);
+    ASSERT_EQ(snaps.size(), 1u);
+    EXPECT_NE(snaps[0].find("Error opening .../deeper-and-deeper/missing.txt: No such file or "
+                            "directory"),
+              std::string::npos)
+        << snaps[0];
+
     // A window that cannot be opened: nothing shown, result 0, nothing left open.
     const std::string p = dir_.write("three", numbered(3));
     const auto before = test::screen_cells();
