@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -61,27 +62,20 @@ void BM_ReadOnce(benchmark::State& state) {
 }
 BENCHMARK(BM_ReadOnce)->Args({200000, 0})->Args({200000, 1})->Unit(benchmark::kMillisecond);
 
-// One page of the full-screen viewer: 23 rows from the middle of the file, each a seek, a read
-// and its layout.
+// One page of the full-screen viewer: 23 rows from the middle of the file read and laid out.
 void BM_PageRead(benchmark::State& state) {
     const std::string path = make_file(200000, state.range(0) != 0);
     mirtal::platform::TextFile file;
     file.open(path.c_str(), "rt");
     mirtal::ViewRows out;
     mirtal::view_rows_index(file, 78, out);
-    std::string bytes(mirtal::view_row_max_bytes(78), '\0');
-    char cells[78];
+    std::string bytes, cells;
     std::size_t at = 0;
     for (auto _ : state) {
         at = (at + 7919) % (out.rows.size() - 24);
-        for (std::size_t r = at; r < at + 23; ++r) {
-            const auto from = out.rows[r].position;
-            file.seek(from);
-            const std::size_t n =
-                file.read(bytes.data(), static_cast<std::size_t>(out.rows[r + 1].position - from));
-            mirtal::view_row_layout(std::string_view(bytes.data(), n), out.utf8, 78, cells);
-        }
-        benchmark::DoNotOptimize(cells);
+        mirtal::view_rows_read(file, std::span(out.rows).subspan(at, 23),
+                               out.rows[at + 23].position, out.utf8, 78, bytes, cells);
+        benchmark::DoNotOptimize(cells.data());
     }
     ::unlink(path.c_str());
 }

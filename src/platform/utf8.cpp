@@ -1,6 +1,7 @@
 #include "platform/utf8.h"
 
 #include <cstdio>
+#include <cstring>
 
 namespace mirtal::platform {
 
@@ -46,6 +47,14 @@ Utf8Char utf8_decode(std::string_view text) {
 
 void Utf8Check::feed(std::string_view bytes) {
     for (std::size_t i = 0; ok_ && i < bytes.size(); ++i) {
+        if (need_ == 0) {
+            // Most text is ASCII: step over it eight bytes at a time.
+            for (std::uint64_t word; i + 8 <= bytes.size(); i += 8) {
+                std::memcpy(&word, bytes.data() + i, 8);
+                if (word & 0x8080808080808080u) break;
+            }
+            if (i == bytes.size()) break;
+        }
         const auto b = static_cast<std::uint8_t>(bytes[i]);
         if (need_ == 0) {
             if (b < 0x80) continue;

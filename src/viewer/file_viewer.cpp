@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <span>
 #include <string>
 
 #include "ui/help/help_stack.h"
@@ -27,33 +28,32 @@ void release() {
     state.view_first = state.view_last = state.view_top = state.view_bottom = -1;
 }
 
-// Draws row `line` of the index on client row r.
-void draw_row(int line, int r) {
-    if (r < 0 || r >= state.h || line < 0 || line > state.view_last) return;
-    const auto at = static_cast<std::size_t>(line);
-    const std::int64_t from = state.view_lines[at].position;
-    const std::int64_t to = line < state.view_last ? state.view_lines[at + 1].position : state.end;
-    // The file may have changed since it was read: never take more than a row can hold.
-    const auto want = static_cast<std::size_t>(std::clamp<std::int64_t>(
-        to - from, 0, static_cast<std::int64_t>(view_row_max_bytes(state.w))));
-    state.bytes.resize(want);
-    std::size_t got = 0;
-    if (state.file.seek(from) == 0) got = state.file.read(state.bytes.data(), want);
-    state.bytes.resize(got);
-    state.cells.assign(static_cast<std::size_t>(std::max(state.w, 1)), ' ');
-    view_row_layout(state.bytes, state.utf8, state.w, state.cells.data());
-    // Code 0 is a blank on the PC's screen too; print it as one so the row is one string.
+// Draws count rows from row `first` on client rows from r; the index of the last row drawn.
+int draw_rows(int first, int count, int r) {
+    count = std::min(count, state.view_last - first + 1);
+    if (count <= 0 || first < 0) return first - 1;
+    const auto at = static_cast<std::size_t>(first);
+    const auto n = static_cast<std::size_t>(count);
+    const std::int64_t end =
+        at + n < state.view_lines.size() ? state.view_lines[at + n].position : state.end;
+    view_rows_read(state.file, std::span(state.view_lines).subspan(at, n), end, state.utf8, state.w,
+                   state.bytes, state.cells);
+    // Code 0 is a blank on the PC's screen too; print it as one so each row is one string.
     std::replace(state.cells.begin(), state.cells.end(), '\0', ' ');
-    window_print_at(r, 0, state.attr, state.cells.c_str());
+    const std::size_t w = state.cells.size() / n;
+    std::string row;
+    for (std::size_t i = 0; i < n; ++i) {
+        row.assign(state.cells, i * w, w);
+        window_print_at(r + static_cast<int>(i), 0, state.attr, row.c_str());
+    }
+    return first + count - 1;
 }
 
 // Draws count rows from row top on client rows 0, 1, ... after clearing; the index of the last
 // row drawn.
 int draw_from(int top, int count) {
     window_clear(state.attr);
-    int last = top - 1;
-    for (int r = 0; r < count && last < state.view_last; ++r) draw_row(++last, r);
-    return last;
+    return draw_rows(top, std::min(count, state.h), 0);
 }
 
 void first_page() {
@@ -74,7 +74,7 @@ void line_up() {
     --state.view_top;
     --state.view_bottom;
     window_scroll(1, 0);
-    draw_row(state.view_top, 0);
+    draw_rows(state.view_top, 1, 0);
 }
 
 void line_down() {
@@ -82,7 +82,7 @@ void line_down() {
     ++state.view_top;
     ++state.view_bottom;
     window_scroll(1, 1);
-    draw_row(state.view_bottom, state.h - 1);
+    draw_rows(state.view_bottom, 1, state.h - 1);
 }
 
 bool whole_file_shown() {

@@ -26,8 +26,8 @@ struct FileViewState {
     int view_bottom = -1;
     int h = 0;  // client rows
     int w = 0;  // client columns
-    std::string bytes;  // the row being drawn, as the file holds it
-    std::string cells;  // the same row as it shows
+    std::string bytes;  // the rows being drawn, as the file holds them
+    std::string cells;  // the same rows as they show, w characters each
 };
 FileViewState& file_view_state();
 // Closes the file and forgets the row index.

@@ -6,6 +6,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -28,6 +30,12 @@ std::size_t view_row_max_bytes(int width);
 // the count of bytes the row takes (never 0 for bytes that are not empty); cells, when not null,
 // receives width CP437 characters, blanks after the text.
 std::size_t view_row_layout(std::string_view bytes, bool utf8, int width, char* cells);
+
+// Lays out the consecutive rows given, end being where the last of them ends (the next row's
+// position, or the end of the file), after reading their bytes with one seek and one read into
+// bytes: cells receives width CP437 characters a row. The count of rows laid out.
+int view_rows_read(platform::TextFile& file, std::span<const ViewLine> rows, std::int64_t end,
+                   bool utf8, int width, std::string& bytes, std::string& cells);
 
 // The rows of the open file. utf8 tells whether they were laid out as UTF-8; end is the offset
 // after the last byte read.

@@ -145,7 +145,7 @@ TEST_F(ReportsE2E, LevelBreakdownInTheViewerAndItsScratchFile) {
 
 // The text of viewer line n (1-based) of the long file, as the file holds it.
 std::string long_line(int n) {
-    char buf[32];
+    char buf[48];
     std::snprintf(buf, sizeof buf, "line %03d of the long file", n);
     std::string s = buf;
     // Line 50 is wider than the window.

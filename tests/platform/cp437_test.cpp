@@ -29,6 +29,8 @@ TEST(Cp437, Utf8Bytes) {
     EXPECT_EQ(cp437_utf8(0xDB), "\u2588");
     EXPECT_EQ(cp437_utf8(0xFE), "\u25A0");
     EXPECT_EQ(unicode_to_cp437(U'\u20AC'), -1);
+    EXPECT_EQ(unicode_to_cp437(0), -1);
+    EXPECT_EQ(unicode_to_cp437(0x1263A), -1);  // not the smiley of U+263A
 }
 
 TEST(Cp437, Utf8TextInTheCodePage) {

@@ -29,8 +29,9 @@ void title_routine() {
     if (state.show_path) {
         // Centred between the corners with a blank either side; a deep directory loses its
         // left end, never the pattern.
-        state.title =
-            " " + path_fit(shown_name(in_current(state.name_part)), state.title_room) + " ";
+        state.title = ' ';
+        state.title += path_fit(shown_name(in_current(state.name_part)), state.title_room);
+        state.title += ' ';
         window_title(state.title.c_str(), 2, state.border_attr);
     }
     if (state.routine) state.routine();

@@ -19,7 +19,9 @@ std::string path_fit(std::string_view path, int room) {
     // Start the kept part at a separator, so no directory shows half its name.
     const std::size_t slash = tail.find('/');
     if (slash != std::string_view::npos) tail.remove_prefix(slash);
-    return "..." + std::string(tail);
+    std::string shown = "...";
+    shown += tail;
+    return shown;
 }
 
 }  // namespace mirtal
