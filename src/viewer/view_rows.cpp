@@ -47,12 +47,14 @@ std::size_t view_row_layout(std::string_view bytes, bool utf8, int width, char* 
         if (b < 0x0E) {
             if (b == '\n') return i + 1;
             if (b == '\r' && i + 1 < n && bytes[i + 1] == '\n') return i + 2;
-            if (col >= width) return i;
+            // A tab that reaches the end of the row ends it, even on a full row: it moves to
+            // where the next row begins anyway.
             if (b == '\t') {
                 col = std::min(width, (col / kViewTabWidth + 1) * kViewTabWidth);
                 ++i;
                 continue;
             }
+            if (col >= width) return i;
         } else if (col >= width) {
             return i;  // full: the next row goes on from here
         }

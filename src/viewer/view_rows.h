@@ -1,7 +1,8 @@
 // How the file viewer lays a text file out in the rows of its window. Nothing is hidden: a line
 // wider than the window goes on in the rows below it, a tab moves on to the next multiple of
-// eight columns, and every other byte shows as its CP437 character (the control codes as the
-// PC's glyphs). A file of well-formed UTF-8 shows its characters instead, one cell each.
+// eight columns (one that reaches the end of a row ends it), and every other byte shows as its
+// CP437 character (the control codes as the PC's glyphs). A file of well-formed UTF-8 shows its
+// characters instead, one cell each.
 #pragma once
 
 #include <cstddef>

@@ -17,6 +17,8 @@ std::vector<std::string> rows_of(std::string_view text, bool utf8, int width) {
         std::string cells(static_cast<std::size_t>(width), '#');
         const std::size_t n = view_row_layout(text, utf8, width, cells.data());
         EXPECT_GT(n, 0u);
+        // Only finding where the row ends takes a quicker way: it must end in the same place.
+        EXPECT_EQ(view_row_layout(text, utf8, width, nullptr), n) << text;
         if (n == 0) break;
         cells.erase(cells.find_last_not_of(' ') + 1);
         rows.push_back(cells);
@@ -25,12 +27,14 @@ std::vector<std::string> rows_of(std::string_view text, bool utf8, int width) {
     return rows;
 }
 
-// The row starts the same layout gives when the whole text is at hand.
+// The row starts the same layout gives when the whole text is at hand, each row laid out
+// character by character as it is drawn.
 std::vector<std::int64_t> starts_of(std::string_view text, bool utf8, int width) {
     std::vector<std::int64_t> starts;
+    std::string cells(static_cast<std::size_t>(width), ' ');
     for (std::size_t at = 0; at < text.size();) {
         starts.push_back(static_cast<std::int64_t>(at));
-        at += view_row_layout(text.substr(at), utf8, width, nullptr);
+        at += view_row_layout(text.substr(at), utf8, width, cells.data());
     }
     return starts;
 }
@@ -77,6 +81,11 @@ TEST(ViewRowLayout, NoByteIsHidden) {
              Case{"abcde\r\nz", 5, {"abcde", "z"}},
              Case{"abcdef\tg", 5, {"abcde", "f", "g"}},  // a tab fills its row to the end
              Case{"ab\t\tc", 10, {"ab", "c"}},
+             Case{"abcd\r\r\n", 5, {"abcd\r"}},  // a CR glyph fills the row, then CR LF
+             Case{"abcde\rf", 5, {"abcde", "\rf"}},
+             Case{"abcdef\r\n", 5, {"abcde", "f"}},
+             Case{"abcde\t", 5, {"abcde"}},
+             Case{"\r", 5, {"\r"}},
              Case{"first part\t" + a127,
                   78,
                   {"first part      " + a127.substr(0, 62), a127.substr(62)}},
