@@ -10,15 +10,16 @@
 namespace mirtal {
 
 std::size_t view_row_max_bytes(int width) {
-    // Four bytes for the widest UTF-8 character in each cell, then CR LF.
-    return 4 * static_cast<std::size_t>(std::max(width, 1)) + 2;
+    // Four bytes for the widest UTF-8 character in each cell, a tab that ends the full row,
+    // then CR LF.
+    return 4 * static_cast<std::size_t>(std::max(width, 1)) + 3;
 }
 
 namespace {
 
-// Where the row starting at bytes ends when every byte before its line end is one cell: the
-// common case, found with two quick searches. 0 when a tab or a UTF-8 character asks for the
-// byte-by-byte walk.
+// Where the row starting at bytes ends when each byte is one cell (no UTF-8) and no tab comes
+// before the row's end: the common case, found with two quick searches. 0 when the walk byte by
+// byte must decide.
 std::size_t plain_row(std::string_view bytes, std::size_t width) {
     const std::size_t look = std::min(bytes.size(), width + 2);
     const char* p = bytes.data();
@@ -48,11 +49,14 @@ std::size_t view_row_layout(std::string_view bytes, bool utf8, int width, char* 
             if (b == '\n') return i + 1;
             if (b == '\r' && i + 1 < n && bytes[i + 1] == '\n') return i + 2;
             // A tab that reaches the end of the row ends it, even on a full row: it moves to
-            // where the next row begins anyway.
+            // where the next row begins anyway. A line end right after it is still this row's.
             if (b == '\t') {
                 col = std::min(width, (col / kViewTabWidth + 1) * kViewTabWidth);
                 ++i;
-                continue;
+                if (col < width) continue;
+                if (i < n && bytes[i] == '\n') return i + 1;
+                if (i + 1 < n && bytes[i] == '\r' && bytes[i + 1] == '\n') return i + 2;
+                return i;
             }
             if (col >= width) return i;
         } else if (col >= width) {

@@ -85,6 +85,7 @@ TEST(ViewRowLayout, NoByteIsHidden) {
              Case{"abcde\rf", 5, {"abcde", "\rf"}},
              Case{"abcdef\r\n", 5, {"abcde", "f"}},
              Case{"abcde\t", 5, {"abcde"}},
+             Case{"ab\t\t\tc\t\r\nd", 2, {"ab", "", "", "c", "d"}},  // one tab a row
              Case{"\r", 5, {"\r"}},
              Case{"first part\t" + a127,
                   78,
