@@ -41,13 +41,13 @@ bool count_levels() {
 bool write_level_file() {
     const int fd = scratch_file_create();
     if (fd < 0) {
-        if (errno != EEXIST && errno != ELOOP) {
-            error_box_opening(kScratchFileName, errno);
-            return false;
-        }
         char message[80];
-        std::snprintf(message, sizeof message, "%s is in the way: not overwritten",
-                      kScratchFileName);
+        if (errno == EEXIST || errno == ELOOP)
+            std::snprintf(message, sizeof message, "%s is in the way: not overwritten",
+                          kScratchFileName);
+        else
+            std::snprintf(message, sizeof message, "%s",
+                          error_message_opening(kScratchFileName, errno).c_str());
         error_box(message);
         return false;
     }

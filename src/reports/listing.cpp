@@ -68,7 +68,8 @@ void list_records_to_file() {
     cursor_hide();
 
     const std::string name = listing_file_name(field);
-    const std::string message = "Listing to file " + shown_name(name);
+    std::string message = "Listing to file ";
+    message += shown_name(name);
     const bool box = window_open(9, 26, 13, 55, 0, 0x6F, 0x6F) != 0;
     if (box) {
         window_shadow(0x07);

@@ -147,7 +147,7 @@ TEST_F(Statistics, LevelsWrittenOnceAndViewed) {
     ASSERT_EQ(::unlink("sec_levl"), 0);
     keys({kKeyEnter, kKeyEnter});
     security_level_stats();
-    EXPECT_EQ(waits_showing("Error opening sec_levl").size(), 1u);
+    EXPECT_EQ(waits_showing("Error opening sec_levl: No such file or directory").size(), 1u);
     EXPECT_EQ(waits_showing("Error in file view function").size(), 1u);
     EXPECT_TRUE(backend->script_done());
 }

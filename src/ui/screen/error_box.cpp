@@ -50,8 +50,14 @@ int error_box_path(std::string_view before, std::string_view path, std::string_v
     return error_box(error_message_path(before, path, after).c_str());
 }
 
+std::string error_message_opening(std::string_view path, int err) {
+    std::string reason = ": ";
+    reason += std::strerror(err);
+    return error_message_path("Error opening ", path, reason);
+}
+
 int error_box_opening(std::string_view path, int err) {
-    return error_box_path("Error opening ", path, std::string(": ") + std::strerror(err));
+    return error_box(error_message_opening(path, err).c_str());
 }
 
 }  // namespace mirtal

@@ -17,7 +17,10 @@ std::string error_message_path(std::string_view before, std::string_view path,
                                std::string_view after);
 // The error box of error_message_path.
 int error_box_path(std::string_view before, std::string_view path, std::string_view after);
-// "Error opening PATH: reason", the reason the system gives for the errno value err.
+// "Error opening PATH: reason", the reason the system gives for the errno value err, fitted
+// as error_message_path fits it.
+std::string error_message_opening(std::string_view path, int err);
+// The error box of error_message_opening.
 int error_box_opening(std::string_view path, int err);
 
 }  // namespace mirtal
