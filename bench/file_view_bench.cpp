@@ -1,66 +1,84 @@
-// Building the viewer's line index, and reading one page back, on a large DOS text file.
+// Laying a large DOS text file out in the viewer's rows, beside reading it through once, and
+// drawing one page back from the row index.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
 #include <cstdio>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "platform/text_file.h"
-#include "viewer/file_viewer.h"
+#include "viewer/view_rows.h"
 
 namespace {
 
-std::string make_file(int lines) {
+// Mixed lengths, some wider than the window and some with tabs; utf8 adds a few characters
+// beyond ASCII to every line, so the file is laid out as UTF-8.
+std::string make_file(int lines, bool utf8) {
     char name[] = "/tmp/mirtal-view-bench-XXXXXX";
     const int fd = ::mkstemp(name);
     std::FILE* f = ::fdopen(fd, "wb");
     for (int i = 0; i < lines; ++i) {
-        // Mixed lengths, some longer than one 127-character piece.
-        std::fprintf(f, "%6d %s\r\n", i,
-                     std::string(static_cast<std::size_t>(i % 180), 'x').c_str());
+        std::fprintf(f, "%6d%s %s%s\r\n", i, i % 5 ? "" : "\t",
+                     std::string(static_cast<std::size_t>(i % 180), 'x').c_str(),
+                     utf8 ? " caf\xC3\xA9 \xE2\x94\x80" : "");
     }
     std::fclose(f);
     return name;
 }
 
-void BM_IndexBuild(benchmark::State& state) {
-    const std::string path = make_file(static_cast<int>(state.range(0)));
-    std::size_t pieces = 0;
+void BM_RowIndex(benchmark::State& state) {
+    const bool utf8 = state.range(1) != 0;
+    const std::string path = make_file(static_cast<int>(state.range(0)), utf8);
+    std::size_t rows = 0;
     for (auto _ : state) {
         mirtal::platform::TextFile file;
         file.open(path.c_str(), "rt");
-        std::vector<mirtal::ViewLine> lines;
-        mirtal::file_view_index(file, lines);
-        pieces = lines.size();
-        benchmark::DoNotOptimize(lines.data());
+        mirtal::ViewRows out;
+        mirtal::view_rows_index(file, 78, out);
+        rows = out.rows.size();
+        benchmark::DoNotOptimize(out.rows.data());
     }
-    state.counters["pieces"] = static_cast<double>(pieces);
+    state.counters["rows"] = static_cast<double>(rows);
     state.SetItemsProcessed(state.iterations() * state.range(0));
     ::unlink(path.c_str());
 }
-BENCHMARK(BM_IndexBuild)->Arg(10000)->Arg(200000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RowIndex)->Args({200000, 0})->Args({200000, 1})->Unit(benchmark::kMillisecond);
 
-// One page of the full-screen viewer: a seek and 23 line reads from the middle of the file.
+// The floor: opening the same file and reading it through once in 64 KiB blocks.
+void BM_ReadOnce(benchmark::State& state) {
+    const std::string path = make_file(static_cast<int>(state.range(0)), state.range(1) != 0);
+    std::vector<char> block(64 * 1024);
+    for (auto _ : state) {
+        mirtal::platform::TextFile file;
+        file.open(path.c_str(), "rt");
+        std::size_t total = 0;
+        while (const std::size_t n = file.read(block.data(), block.size())) total += n;
+        benchmark::DoNotOptimize(total);
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+    ::unlink(path.c_str());
+}
+BENCHMARK(BM_ReadOnce)->Args({200000, 0})->Args({200000, 1})->Unit(benchmark::kMillisecond);
+
+// One page of the full-screen viewer: 23 rows from the middle of the file read and laid out.
 void BM_PageRead(benchmark::State& state) {
-    const std::string path = make_file(200000);
+    const std::string path = make_file(200000, state.range(0) != 0);
     mirtal::platform::TextFile file;
     file.open(path.c_str(), "rt");
-    std::vector<mirtal::ViewLine> lines;
-    mirtal::file_view_index(file, lines);
-    char buf[mirtal::kViewLineBuffer];
+    mirtal::ViewRows out;
+    mirtal::view_rows_index(file, 78, out);
+    std::string bytes, cells;
     std::size_t at = 0;
     for (auto _ : state) {
-        at = (at + 7919) % (lines.size() - 23);
-        file.seek(lines[at].position);
-        for (int r = 0; r < 23; ++r) {
-            file.get_line(buf, sizeof buf);
-            mirtal::line_fit(buf, 78);
-        }
-        benchmark::DoNotOptimize(buf);
+        at = (at + 7919) % (out.rows.size() - 24);
+        mirtal::view_rows_read(file, std::span(out.rows).subspan(at, 23),
+                               out.rows[at + 23].position, out.utf8, 78, bytes, cells);
+        benchmark::DoNotOptimize(cells.data());
     }
     ::unlink(path.c_str());
 }
-BENCHMARK(BM_PageRead)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PageRead)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include "platform/exit_hook.h"
 #include "platform/platform.h"
 #include "platform/terminal_backend.h"
+#include "platform/utf8.h"
 #include "records/user_index.h"
 #include "reports/scratch_file.h"
 #include "ui/help/help.h"
@@ -101,7 +102,8 @@ int program_parse_arguments(int argc, char** argv) {
             } else if (std::strcmp(arg, "--mouse") == 0) {
                 state.mouse = true;
             } else {
-                std::fprintf(stderr, "mirtal: unknown option '%s'\n%s", arg, kUsage);
+                std::fprintf(stderr, "mirtal: unknown option '%s'\n%s",
+                             platform::escape_controls(arg).c_str(), kUsage);
                 return 2;
             }
             continue;
@@ -154,8 +156,9 @@ int program_main(int argc, char** argv) {
 
     std::string error;
     if (!user_file_open(state.user_file_path, error)) {
+        // The name goes to a terminal: its control characters must not act there.
         std::fprintf(stderr, "mirtal: cannot open user file '%s': %s\n",
-                     state.user_file_path.c_str(), error.c_str());
+                     platform::escape_controls(state.user_file_path).c_str(), error.c_str());
         return 1;
     }
     // The executable's real path, not argv[0], says where the help file lies.

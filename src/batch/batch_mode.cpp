@@ -10,6 +10,7 @@
 #include "batch/batch_output.h"
 #include "batch/record_export.h"
 #include "platform/program_exit.h"
+#include "platform/utf8.h"
 #include "records/record_display.h"
 #include "records/record_reader.h"
 #include "records/user_index.h"
@@ -18,6 +19,9 @@
 namespace mirtal {
 
 namespace {
+
+// Names in messages go to a terminal: their control characters must not act there.
+std::string shown(const std::string& text) { return platform::escape_controls(text); }
 
 // The screens' texts end lines with LF; DOS line ends on request.
 void append_text(std::string& out, const std::string& text, bool crlf) {
@@ -176,7 +180,7 @@ bool report(BatchOptions& o, RecordReader& reader, BatchOutput& output, std::FIL
     }
     output.append(out);
     if (!read_ok)
-        std::fprintf(err, "mirtal: error reading user file '%s': %s\n", o.user_file.c_str(),
+        std::fprintf(err, "mirtal: error reading user file '%s': %s\n", shown(o.user_file).c_str(),
                      std::strerror(reader.error()));
     return read_ok;
 }
@@ -187,7 +191,7 @@ int batch_run(BatchOptions& o, int out_fd, std::FILE* err) {
     RecordReader reader;
     std::string error;
     if (!reader.open(o.user_file, error)) {
-        std::fprintf(err, "mirtal: cannot open user file '%s': %s\n", o.user_file.c_str(),
+        std::fprintf(err, "mirtal: cannot open user file '%s': %s\n", shown(o.user_file).c_str(),
                      error.c_str());
         return 1;
     }
@@ -197,7 +201,7 @@ int batch_run(BatchOptions& o, int out_fd, std::FILE* err) {
     if (!o.output.empty() && ::stat(o.user_file.c_str(), &in) == 0 &&
         ::stat(o.output.c_str(), &out) == 0 && in.st_dev == out.st_dev && in.st_ino == out.st_ino) {
         std::fprintf(err, "mirtal: --output names the user file '%s' itself\n",
-                     o.user_file.c_str());
+                     shown(o.user_file).c_str());
         return 2;
     }
     BatchOutput output;
@@ -205,13 +209,13 @@ int batch_run(BatchOptions& o, int out_fd, std::FILE* err) {
         output.adopt(out_fd);
     }
     if (!output.open(o.output, error)) {
-        std::fprintf(err, "mirtal: cannot write '%s': %s\n", o.output.c_str(), error.c_str());
+        std::fprintf(err, "mirtal: cannot write '%s': %s\n", shown(o.output).c_str(), error.c_str());
         return 1;
     }
     const bool read_ok = report(o, reader, output, err);
     if (!output.finish()) {
         std::fprintf(err, "mirtal: error writing %s: %s\n",
-                     o.output.empty() ? "standard output" : ("'" + o.output + "'").c_str(),
+                     o.output.empty() ? "standard output" : ("'" + shown(o.output) + "'").c_str(),
                      std::strerror(output.error()));
         return 1;
     }
@@ -223,7 +227,7 @@ int batch_main(int argc, char** argv, const char* usage, int out, std::FILE* err
         BatchOptions options;
         std::string error;
         if (!batch_parse(argc, argv, options, error)) {
-            std::fprintf(err, "mirtal: %s\n", error.c_str());
+            std::fprintf(err, "mirtal: %s\n", shown(error).c_str());
             return 2;
         }
         if (options.help) {

@@ -1,5 +1,6 @@
 #include "browser/record_browser.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 
@@ -22,16 +23,49 @@ RecordBrowserState& record_browser_state() { return state; }
 void record_browser_reset() { state = RecordBrowserState{}; }
 
 namespace {
-// A zero byte from a one-character field is shown as the cell it is, and the rest of the line
-// still follows it.
-void window_put_record(const std::string& text) {
-    std::size_t from = 0;
-    for (std::size_t nul; (nul = text.find('\0', from)) != std::string::npos; from = nul + 1) {
-        window_puts(std::string(text, from, nul - from).c_str());
-        window_putc('\0');
-    }
-    window_puts(text.c_str() + from);
+
+// The text fields of a record, where a line-feed byte is data like any other.
+void blank_line_feeds(UserRecord& r) {
+    auto blank = [](char* field, std::size_t n) { std::replace(field, field + n, '\n', ' '); };
+    blank(r.user_name, sizeof r.user_name);
+    blank(r.city, sizeof r.city);
+    blank(r.password, sizeof r.password);
+    blank(r.data_phone, sizeof r.data_phone);
+    blank(r.home_phone, sizeof r.home_phone);
+    blank(r.last_on_date, sizeof r.last_on_date);
+    blank(r.last_on_time, sizeof r.last_on_time);
+    blank(&r.expert_flag, 1);
+    blank(&r.protocol, 1);
+    blank(r.dir_date, sizeof r.dir_date);
+    blank(r.user_comment, sizeof r.user_comment);
+    blank(r.sysop_comment, sizeof r.sysop_comment);
+    blank(r.expiration_date, sizeof r.expiration_date);
+    blank(&r.delete_flag, 1);
 }
+
+// Writes the record text: its own line ends move to the next row, and every byte of the
+// record's fields shows as the character it is, whatever it would mean to the window.
+void window_put_record(const std::string& text) {
+    constexpr std::size_t kLineEnds = 16;  // 17 lines, the last without a newline
+    std::string layout = text;
+    if (static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) != kLineEnds) {
+        // A field holds a line-feed byte: the same text without it tells the line ends apart.
+        const UserRecord kept = current_record;
+        blank_line_feeds(current_record);
+        layout = user_record_text(true);
+        current_record = kept;
+        if (layout.size() != text.size()) layout = text;
+    }
+    std::size_t from = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (layout[i] != '\n') continue;
+        window_write(std::string_view(text).substr(from, i - from));
+        window_putc('\n');
+        from = i + 1;
+    }
+    window_write(std::string_view(text).substr(from));
+}
+
 }  // namespace
 
 void show_current_record() {

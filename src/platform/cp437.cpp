@@ -1,6 +1,10 @@
 #include "platform/cp437.h"
 
+#include <algorithm>
 #include <array>
+#include <utility>
+
+#include "platform/utf8.h"
 
 namespace mirtal::platform {
 namespace {
@@ -88,6 +92,33 @@ constexpr Utf8Table make_utf8_table() {
 
 constexpr Utf8Table kUtf8 = make_utf8_table();
 
+// The codes outside printable ASCII, sorted by their code points, for the way back.
+struct Reverse {
+    std::array<char16_t, 160> code_point{};
+    std::array<std::uint8_t, 160> code{};
+};
+
+constexpr Reverse make_reverse() {
+    Reverse r;
+    std::size_t n = 0;
+    for (int i = 1; i < 256; ++i) {
+        if (i >= 0x20 && i < 0x7F) continue;
+        r.code_point[n] = kUnicode[static_cast<std::size_t>(i)];
+        r.code[n] = static_cast<std::uint8_t>(i);
+        ++n;
+    }
+    // Insertion sort: a constant expression cannot call std::sort on every compiler we use.
+    for (std::size_t i = 1; i < n; ++i) {
+        for (std::size_t j = i; j > 0 && r.code_point[j - 1] > r.code_point[j]; --j) {
+            std::swap(r.code_point[j - 1], r.code_point[j]);
+            std::swap(r.code[j - 1], r.code[j]);
+        }
+    }
+    return r;
+}
+
+constexpr Reverse kReverse = make_reverse();
+
 }  // namespace
 
 char32_t cp437_to_unicode(std::uint8_t ch) {
@@ -109,11 +140,33 @@ int unicode_to_cp437(char32_t cp) {
     if (cp >= 0x20 && cp < 0x7F) return static_cast<int>(cp);
     // The space of 0x00 and the no-break space of 0xFF come back as the plain characters.
     if (cp == 0xA0) return 0xFF;
-    for (int i = 1; i < 256; ++i) {
-        if (i >= 0x20 && i < 0x7F) continue;
-        if (kUnicode[static_cast<std::size_t>(i)] == cp) return i;
+    if (cp > 0xFFFF) return -1;
+    const auto& points = kReverse.code_point;
+    const auto at = std::lower_bound(points.begin(), points.end(), static_cast<char16_t>(cp));
+    if (at == points.end() || *at != cp) return -1;
+    return kReverse.code[static_cast<std::size_t>(at - points.begin())];
+}
+
+std::uint8_t cp437_shown(char32_t cp) {
+    if (cp < 0x20 || cp == 0x7F) return static_cast<std::uint8_t>(cp);
+    const int ch = unicode_to_cp437(cp);
+    return ch < 0 ? kCp437StandIn : static_cast<std::uint8_t>(ch);
+}
+
+std::string cp437_from_utf8(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    while (!text.empty()) {
+        const Utf8Char c = utf8_decode(text);
+        if (c.length == 0) {
+            out += text[0];
+            text.remove_prefix(1);
+        } else {
+            out += static_cast<char>(cp437_shown(c.code));
+            text.remove_prefix(c.length);
+        }
     }
-    return -1;
+    return out;
 }
 
 }  // namespace mirtal::platform

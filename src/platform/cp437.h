@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 namespace mirtal::platform {
@@ -19,5 +20,16 @@ char cp437_ascii(std::uint8_t ch);
 
 // The CP437 character of a Unicode code point, or -1 when the code page has none.
 int unicode_to_cp437(char32_t cp);
+
+// Shown for a character that code page 437 does not have.
+constexpr std::uint8_t kCp437StandIn = '?';
+
+// The CP437 character that shows a code point read from UTF-8 text: its own where the code page
+// has it, the PC's glyph of the byte for the control codes 00h-1Fh and 7Fh, else the stand-in.
+std::uint8_t cp437_shown(char32_t cp);
+
+// Text read as UTF-8, one CP437 character for each of its characters (cp437_shown); a byte that
+// does not start a well-formed character is kept as the CP437 character it is.
+std::string cp437_from_utf8(std::string_view text);
 
 }  // namespace mirtal::platform

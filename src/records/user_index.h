@@ -49,6 +49,9 @@ extern UserRecord current_record;
 
 // Opens the user file for reading; on failure returns false with a reason in `error`.
 bool user_file_open(const std::string& path, std::string& error);
+// True when fd is the open user file itself (the same device and inode), whatever name or link
+// led to it.
+bool user_file_is(int fd);
 // Reads the whole user file once, one node per 400 bytes (a short last piece gets one too).
 // 0 on success, 1 when memory ran out (the caller tells the user).
 int user_index_load();

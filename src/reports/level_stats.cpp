@@ -45,7 +45,8 @@ bool write_level_file() {
             std::snprintf(message, sizeof message, "%s is in the way: not overwritten",
                           kScratchFileName);
         else
-            std::snprintf(message, sizeof message, "Error opening %s", kScratchFileName);
+            std::snprintf(message, sizeof message, "%s",
+                          error_message_opening(kScratchFileName, errno).c_str());
         error_box(message);
         return false;
     }

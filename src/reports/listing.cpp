@@ -1,24 +1,49 @@
 #include "reports/listing.h"
 
-#include <cstdio>
-#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
-#include "records/record_display.h"
+#include <cerrno>
+#include <string_view>
+
 #include "platform/text_file.h"
+#include "records/record_display.h"
 #include "records/record_walk.h"
+#include "records/user_index.h"
 #include "ui/entry/form.h"
 #include "ui/screen/error_box.h"
 #include "ui/screen/screen.h"
+#include "ui/screen/shown_name.h"
 #include "ui/screen/window.h"
 #include "ui/screen/window_output.h"
 
 namespace mirtal {
 
 std::string listing_file_name(const char* field) {
-    std::string name(field);
-    const std::size_t end = name.find_last_not_of(" \t\n\v\f\r");
-    name.erase(end == std::string::npos ? 0 : end + 1);
-    return name;
+    const std::string_view name(field);
+    constexpr std::string_view kBlanks = " \t\n\v\f\r";
+    const std::size_t first = name.find_first_not_of(kBlanks);
+    if (first == std::string_view::npos) return std::string();
+    return std::string(name.substr(first, name.find_last_not_of(kBlanks) - first + 1));
+}
+
+ListingOpen listing_open(const std::string& name, platform::TextFile& file) {
+    // Not emptied on opening: what the name leads to is known only once it is open.
+    const int fd = ::open(name.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOCTTY, 0666);
+    if (fd < 0) return ListingOpen::failed;
+    if (user_file_is(fd)) {
+        ::close(fd);
+        return ListingOpen::user_file;
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || (S_ISREG(st.st_mode) && ::ftruncate(fd, 0) != 0)) {
+        const int err = errno;
+        ::close(fd);
+        errno = err;
+        return ListingOpen::failed;
+    }
+    return file.adopt(fd, "wt+") ? ListingOpen::opened : ListingOpen::failed;
 }
 
 bool write_listing(platform::TextFile& file) {
@@ -43,24 +68,23 @@ void list_records_to_file() {
     cursor_hide();
 
     const std::string name = listing_file_name(field);
-    char message[64];
-    std::snprintf(message, sizeof message, "Listing to file %s", name.c_str());
+    std::string message = "Listing to file ";
+    message += shown_name(name);
     const bool box = window_open(9, 26, 13, 55, 0, 0x6F, 0x6F) != 0;
     if (box) {
         window_shadow(0x07);
-        window_print_centred(1, 0x6F, message);
+        window_print_centred(1, 0x6F, message.c_str());
     }
     platform::TextFile file;
-    if (!file.open(name.c_str(), "wt+")) {
-        std::snprintf(message, sizeof message, "Error opening %s", name.c_str());
-        error_box(message);
+    const ListingOpen opened = listing_open(name, file);
+    if (opened == ListingOpen::user_file) {
+        error_box_path("", name, " is the user file: not overwritten");
+    } else if (opened == ListingOpen::failed) {
+        error_box_opening(name, errno);
     } else {
         bool ok = write_listing(file);
         ok = file.close() == 0 && ok;
-        if (!ok) {
-            std::snprintf(message, sizeof message, "Error writing %s", name.c_str());
-            error_box(message);
-        }
+        if (!ok) error_box_path("Error writing ", name, "");
     }
     if (box) window_close();
 }

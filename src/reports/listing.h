@@ -10,8 +10,14 @@ namespace platform {
 class TextFile;
 }
 
-// The name typed in the 12-position field, without the blanks that pad it.
+// The name typed in the 12-position field, without blanks before or after it.
 std::string listing_file_name(const char* field);
+
+enum class ListingOpen { opened, user_file, failed };
+// Opens (creating it if need be) the listing file for writing in text mode. A name that leads to
+// the open user file, through a link or a symbolic link too, is refused before a byte of it
+// changes (user_file); failed leaves the reason in errno.
+ListingOpen listing_open(const std::string& name, platform::TextFile& file);
 
 // Writes each record of the current list, in order, to the open file. False on a write error.
 bool write_listing(platform::TextFile& file);

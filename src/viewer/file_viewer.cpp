@@ -1,15 +1,15 @@
 #include "viewer/file_viewer.h"
 
 #include <algorithm>
-#include <cstdio>
-#include <cstring>
-#include <new>
+#include <cerrno>
+#include <span>
 #include <string>
 
 #include "ui/help/help_stack.h"
 #include "ui/pick/file_pick.h"
 #include "ui/screen/error_box.h"
 #include "ui/screen/keyboard.h"
+#include "ui/screen/shown_name.h"
 #include "ui/screen/window.h"
 #include "ui/screen/window_output.h"
 
@@ -23,44 +23,43 @@ void release() {
     state.file.close();
     state.view_lines.clear();
     state.view_lines.shrink_to_fit();
+    state.utf8 = false;
+    state.end = 0;
     state.view_first = state.view_last = state.view_top = state.view_bottom = -1;
 }
 
-// Reads the piece at the file's position and draws it on client row r.
-void draw_next_line(int r) {
-    if (!state.file.get_line(state.line, kViewLineBuffer)) return;
-    line_fit(state.line, state.w);
-    if (r >= 0 && r < state.h) window_print_at(r, 0, state.attr, state.line);
-}
-
-void seek_to(int line) {
-    state.file.seek(state.view_lines[static_cast<std::size_t>(line)].position);
-}
-
-// Draws count lines from line top on rows 0, 1, ... after clearing; the index of the last
-// line drawn.
-int draw_from(int top, int count) {
-    seek_to(top);
-    window_clear(state.attr);
-    int last = top - 1;
-    for (int r = 0; r < count && last < state.view_last; ++r) {
-        draw_next_line(r);
-        ++last;
+// Draws count rows from row `first` on client rows from r; the index of the last row drawn.
+int draw_rows(int first, int count, int r) {
+    count = std::min(count, state.view_last - first + 1);
+    if (count <= 0 || first < 0) return first - 1;
+    const auto at = static_cast<std::size_t>(first);
+    const auto n = static_cast<std::size_t>(count);
+    const std::int64_t end =
+        at + n < state.view_lines.size() ? state.view_lines[at + n].position : state.end;
+    view_rows_read(state.file, std::span(state.view_lines).subspan(at, n), end, state.utf8, state.w,
+                   state.bytes, state.cells);
+    // Code 0 is a blank on the PC's screen too; print it as one so each row is one string.
+    std::replace(state.cells.begin(), state.cells.end(), '\0', ' ');
+    const std::size_t w = state.cells.size() / n;
+    std::string row;
+    for (std::size_t i = 0; i < n; ++i) {
+        row.assign(state.cells, i * w, w);
+        window_print_at(r + static_cast<int>(i), 0, state.attr, row.c_str());
     }
-    return last;
+    return first + count - 1;
+}
+
+// Draws count rows from row top on client rows 0, 1, ... after clearing; the index of the last
+// row drawn.
+int draw_from(int top, int count) {
+    window_clear(state.attr);
+    return draw_rows(top, std::min(count, state.h), 0);
 }
 
 void first_page() {
     if (state.view_top == state.view_first) return beep();
     state.view_top = state.view_first;
-    state.file.rewind();
-    window_clear(state.attr);
-    int last = state.view_first - 1;
-    for (int r = 0; r < state.h && last < state.view_last; ++r) {
-        draw_next_line(r);
-        ++last;
-    }
-    state.view_bottom = last;
+    state.view_bottom = draw_from(state.view_first, state.h);
 }
 
 void last_page() {
@@ -74,18 +73,16 @@ void line_up() {
     if (state.view_top == state.view_first) return beep();
     --state.view_top;
     --state.view_bottom;
-    seek_to(state.view_top);
     window_scroll(1, 0);
-    draw_next_line(0);
+    draw_rows(state.view_top, 1, 0);
 }
 
 void line_down() {
     if (state.view_bottom == state.view_last) return beep();
     ++state.view_top;
     ++state.view_bottom;
-    seek_to(state.view_bottom);
     window_scroll(1, 1);
-    draw_next_line(state.h - 1);
+    draw_rows(state.view_bottom, 1, state.h - 1);
 }
 
 bool whole_file_shown() {
@@ -117,41 +114,14 @@ void file_view_reset() {
     release();
     state.attr = 0;
     state.h = state.w = 0;
-    std::memset(state.line, 0, sizeof state.line);
+    state.bytes.clear();
+    state.cells.clear();
 }
 
-void line_fit(char* text, int w) {
-    for (std::size_t i = std::strlen(text); i-- > 0;) {
-        const auto c = static_cast<unsigned char>(text[i]);
-        if (c < 32 || c >= 128) {
-            text[i] = '\0';
-            break;
-        }
-    }
-    if (w >= 0 && std::strlen(text) > static_cast<std::size_t>(w)) text[w] = '\0';
-}
-
-bool file_view_index(platform::TextFile& file, std::vector<ViewLine>& lines) {
-    char buffer[kViewLineBuffer];
-    std::int64_t pos = 0;
-    file.rewind();
-    while (file.get_line(buffer, kViewLineBuffer)) {
-        try {
-            lines.push_back(ViewLine{pos});
-        } catch (const std::bad_alloc&) {
-            return false;
-        }
-        pos = file.tell();
-    }
-    return true;
-}
-
-int file_view_load(const char* path) {
+int file_view_load(const char* path, int width) {
     release();
     if (!path || !state.file.open(path, "rt")) {
-        std::string message = "Error opening ";
-        message += path ? path : "(null)";
-        error_box(message.c_str());
+        error_box_opening(path ? path : "(null)", path ? errno : EINVAL);
         return 1;
     }
     const bool wait_box = window_open(9, 26, 13, 55, 0, 0x1F, 0x1F) != 0;
@@ -159,13 +129,17 @@ int file_view_load(const char* path) {
         window_shadow(0x07);
         window_print_centred(1, 0x1F, "Reading selected file");
     }
-    const bool complete = file_view_index(state.file, state.view_lines);
+    ViewRows rows;
+    const bool complete = view_rows_index(state.file, width, rows);
     if (wait_box) window_close();
     if (!complete) {
         release();
         error_box("Out of memory in wfilenvu");
         return 1;
     }
+    state.view_lines = std::move(rows.rows);
+    state.utf8 = rows.utf8;
+    state.end = rows.end;
     if (!state.view_lines.empty()) {
         state.view_first = 0;
         state.view_last = static_cast<int>(state.view_lines.size()) - 1;
@@ -176,7 +150,8 @@ int file_view_load(const char* path) {
 
 int wfilenvu(const char* path, const char* title, int top_row, int left_col, int bottom_row,
              int right_col, int border_style, TextAttr border_attr, TextAttr window_attr) {
-    if (file_view_load(path) == 1) return 1;
+    const int w = right_col - left_col - 1;
+    if (file_view_load(path, w) == 1) return 1;
     state.attr = window_attr;
     cursor_hide();
     if (!window_open(top_row, left_col, bottom_row, right_col, border_style, border_attr,
@@ -185,7 +160,7 @@ int wfilenvu(const char* path, const char* title, int top_row, int left_col, int
         return 0;
     }
     state.h = bottom_row - top_row - 1;
-    state.w = right_col - left_col - 1;
+    state.w = w;
     if (title) window_title(title, 2, border_attr);
     first_page();
     for (;;) {
@@ -232,8 +207,10 @@ void file_view_action() {
     }
     help_push();
     help_set_category(6);
-    if (wfilenvu(name, name, 0, 0, screen_info.rows - 1, screen_info.columns - 1, 0, 0x1F, 0x0B) ==
-        1) {
+    // Centred on the top frame; a deep path loses its left end, never the file's name.
+    const std::string title = path_fit(shown_name(name), screen_info.columns - 4);
+    if (wfilenvu(name, title.c_str(), 0, 0, screen_info.rows - 1, screen_info.columns - 1, 0, 0x1F,
+                 0x0B) == 1) {
         error_box("Error in file view function");
     }
     help_pop();

@@ -72,8 +72,14 @@ TEST(Program, UnopenableUserFileExitsWithStatusOne) {
     test::TempDir dir;
     const struct {
         std::string path;
+        std::string shown;  // as the message gives it
         std::string reason;
-    } cases[] = {{dir.file("nope"), "No such file or directory"}, {dir.path(), "Is a directory"}};
+    } cases[] = {
+        {dir.file("nope"), dir.file("nope"), "No such file or directory"},
+        {dir.path(), dir.path(), "Is a directory"},
+        // A name that would retitle the terminal: its control characters are escaped.
+        {dir.file("\x1B]2;X\x07"), dir.file("\\e]2;X\\a"), "No such file or directory"},
+    };
     for (const auto& c : cases) {
         const std::string cmd = std::string(build) + "/mirtal '" + c.path + "' 2>" +
                                 dir.file("err") + " </dev/null >/dev/null";
@@ -81,8 +87,18 @@ TEST(Program, UnopenableUserFileExitsWithStatusOne) {
         ASSERT_TRUE(WIFEXITED(status));
         EXPECT_EQ(WEXITSTATUS(status), 1);
         EXPECT_EQ(test::read_file(dir.file("err")),
-                  "mirtal: cannot open user file '" + c.path + "': " + c.reason + "\n");
+                  "mirtal: cannot open user file '" + c.shown + "': " + c.reason + "\n");
     }
+    // So is an unknown option.
+    program_reset();
+    char name[] = "mirtal";
+    char option[] = "--\x1B[2J";
+    char* argv[] = {name, option};
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(program_parse_arguments(2, argv), 2);
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(err.substr(0, 38), "mirtal: unknown option '--\\e[2J'\nusage");
+    program_reset();
 }
 
 }  // namespace

@@ -46,6 +46,9 @@ TEST(BatchErrors, OneLineNamingTheProblemAndTheStatus) {
         {{"--count", "--frobnicate", users}, 2, "unknown option '--frobnicate'"},
         {{"--count", users, users}, 2, "only one user file"},
         {{"--list", "--output=" + users, users}, 2, "--output names the user file"},
+        // A name's control characters are shown escaped, never sent to the terminal.
+        {{"--list", dir.file("\x1b]2;X\a")}, 1, "\\e]2;X\\a': No such file"},
+        {{"--count", "--fro\x1b[2J", users}, 2, "unknown option '--fro\\e[2J'"},
     };
     const std::string before = test::read_file(users);
     for (const auto& c : cases) {

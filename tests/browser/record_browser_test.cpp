@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <sstream>
 
 #include "records/record_display.h"
@@ -151,6 +153,62 @@ TEST_F(RecordBrowserTest, WindowAndHelpCategoryAreGivenBack) {
     EXPECT_EQ(test::screen_cells(), before);
     EXPECT_EQ(help_current_category(), 2);
     EXPECT_EQ(window_active(), nullptr);
+}
+
+TEST_F(RecordBrowserTest, FieldBytesShowAsTheyAreAndAreNeverObeyed) {
+    UserRecord r = tools::sample_user(9, 0);
+    auto set = [](char* field, std::size_t n, const std::string& text) {
+        std::memset(field, ' ', n);
+        std::memcpy(field, text.data(), std::min(n, text.size()));
+    };
+    // Esc E W would clear the window, Esc A a change the colour, 07h ring the bell, and a
+    // line feed or carriage return move the rest of the record.
+    set(r.user_name, sizeof r.user_name,
+        "Bad\x1B"
+        "EWName");
+    set(r.city, sizeof r.city,
+        "Bell\x07"
+        "City\rX");
+    set(r.user_comment, sizeof r.user_comment,
+        "one\ntwo\x1B"
+        "A\x4F"
+        "three");
+    r.protocol = '\n';
+    std::string error;
+    ASSERT_TRUE(user_file_open(
+        dir.write("users", std::string(reinterpret_cast<const char*>(&r), sizeof r)), error));
+    ASSERT_EQ(user_index_load(), 0);
+    static int comment_attr = 0;
+    hotkey_set(
+        kKeyF9, [] { comment_attr = test::screen_attr(14, 32); }, 0);
+    backend->script_keys({kSnap, kKeyF9, kKeyEsc});
+    record_browser();
+    ASSERT_EQ(snaps.size(), 1u);
+    const std::vector<std::string>& rows = snaps[0].lines;
+    EXPECT_EQ(snaps[0].bells, 0);
+    auto trimmed = [](std::string line) {
+        line.erase(line.find_last_not_of(' ') + 1);
+        return line;
+    };
+    EXPECT_EQ(rows[0].substr(0, 36),
+              "Name: Bad\x1B"
+              "EWName" +
+                  std::string(15, ' ') + "   PW");
+    EXPECT_EQ(rows[1].substr(0, 21),
+              "City: Bell\x07"
+              "City\rX" +
+                  std::string(4, ' '));
+    // (The phone line fills the 58 columns, so the lines after it start one row lower.)
+    EXPECT_EQ(rows[7].substr(0, 14), "Protocol :   \n");
+    EXPECT_EQ(trimmed(rows[10]),
+              "User Com.: one\ntwo\x1B"
+              "A\x4F"
+              "three");
+    EXPECT_EQ(comment_attr, 0x0B);  // "three" in the window's colour
+    // Every line in its own row, the last one too.
+    EXPECT_EQ(rows[11].substr(0, 11), "SysOp    : ");
+    EXPECT_EQ(rows[12], "Message Base Areas:" + std::string(39, ' '));
+    EXPECT_EQ(rows[17].substr(0, 10), "Expired : ");
 }
 
 }  // namespace

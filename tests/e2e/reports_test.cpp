@@ -151,7 +151,7 @@ TEST_F(ReportsE2E, LevelBreakdownInTheViewerAndItsScratchFile) {
 
 // The text of viewer line n (1-based) of the long file, as the file holds it.
 std::string long_line(int n) {
-    char buf[32];
+    char buf[48];
     std::snprintf(buf, sizeof buf, "line %03d of the long file", n);
     std::string s = buf;
     // Line 50 is wider than the window.
@@ -179,24 +179,33 @@ TEST_F(ReportsE2E, FileViewTwoDirectoriesDown) {
     t.send_keys({"l", "Enter"});
     ASSERT_TRUE(t.wait_for_text(dir.path() + "/sub/dir/long.txt")) << t.capture();
 
-    // The whole screen: 23 rows of 78 columns between the frame.
+    // The whole screen: 23 rows of 78 columns between the frame; line 50 goes on in a second
+    // row, so the hundred lines take 101 rows.
+    std::vector<std::string> rows;
+    for (int n = 1; n <= 100; ++n) {
+        const std::string line = long_line(n);
+        for (std::size_t at = 0; at < line.size(); at += 78) {
+            std::string row = line.substr(at, 78);
+            rows.push_back(row + std::string(78 - row.size(), ' '));
+        }
+    }
+    ASSERT_EQ(rows.size(), 101u);
     auto shows_from = [&](int first) {
         return t.wait_until([&](const std::string& pane) {
             for (int r = 0; r < 23; ++r) {
-                std::string want = long_line(first + r).substr(0, 78);
-                want += std::string(78 - want.size(), ' ');
-                if (pane_cells(pane, 1 + r, 1, 78) != want) return false;
+                if (pane_cells(pane, 1 + r, 1, 78) != rows[static_cast<std::size_t>(first + r)])
+                    return false;
             }
             return true;
         });
     };
-    ASSERT_TRUE(shows_from(1)) << t.capture();
+    ASSERT_TRUE(shows_from(0)) << t.capture();
     t.send_keys({"PageDown"});
-    EXPECT_TRUE(shows_from(24)) << t.capture();
+    EXPECT_TRUE(shows_from(23)) << t.capture();
     t.send_keys({"PageDown"});
-    EXPECT_TRUE(shows_from(47)) << t.capture();  // line 50 cut at the frame
+    EXPECT_TRUE(shows_from(46)) << t.capture();  // line 50 whole, in rows 49 and 50
     t.send_keys({"PageUp"});
-    EXPECT_TRUE(shows_from(24)) << t.capture();
+    EXPECT_TRUE(shows_from(23)) << t.capture();
     t.send_keys({"End"});
     EXPECT_TRUE(shows_from(78)) << t.capture();
     t.send_keys({"PageUp"});
@@ -204,9 +213,49 @@ TEST_F(ReportsE2E, FileViewTwoDirectoriesDown) {
     t.send_keys({"Up"});
     EXPECT_TRUE(shows_from(54)) << t.capture();
     t.send_keys({"Home"});
-    EXPECT_TRUE(shows_from(1)) << t.capture();
+    EXPECT_TRUE(shows_from(0)) << t.capture();
     escape();
     ASSERT_TRUE(wait_gone("long.txt")) << t.capture();
+    quit_from_main_menu();
+}
+
+TEST_F(ReportsE2E, FileViewShowsAUtf8FileAsTheCharactersItHolds) {
+    write_users({plain_user(0)});
+    // The name and the text are UTF-8, as Unix keeps them; the euro sign and the two CJK
+    // characters have no place in the code page.
+    dir.write("caf\xC3\xA9-notes.txt",
+              "Caf\xC3\xA9 cr\xC3\xA8me \xE2\x94\x80 na\xC3\xAFve\n"
+              "5 \xE2\x82\xAC or \xC2\xA5"
+              "5\n"
+              "tab:\there\n"
+              "\xE6\x97\xA5\xE6\x9C\xAC\n" +
+                  std::string(100, 'x') + "\nend\n");
+    TmuxSession& t = start();
+    t.send_keys({"f"});
+    ASSERT_TRUE(t.wait_for_text(dir.path() + "/*.*")) << t.capture();
+    ASSERT_TRUE(t.wait_for_text("caf\xC3\xA9-notes.txt")) << t.capture();  // in the picker
+    t.send_keys({"c", "Enter"});
+    ASSERT_TRUE(t.wait_for_text(dir.path() + "/caf\xC3\xA9-notes.txt")) << t.capture();
+    const std::vector<std::string> want = {
+        "Caf\xC3\xA9 cr\xC3\xA8me \xE2\x94\x80 na\xC3\xAFve",
+        "5 ? or \xC2\xA5"
+        "5",
+        "tab:    here",
+        "??",
+        std::string(78, 'x'),  // a line wider than the screen goes on below
+        std::string(22, 'x'),
+        "end",
+    };
+    ASSERT_TRUE(t.wait_until([&](const std::string& pane) {
+        for (std::size_t r = 0; r < want.size(); ++r) {
+            std::string row = pane_cells(pane, 1 + static_cast<int>(r), 1, 78);
+            row.erase(row.find_last_not_of(' ') + 1);
+            if (row != want[r]) return false;
+        }
+        return true;
+    })) << t.capture();
+    escape();
+    ASSERT_TRUE(wait_gone("-notes.txt")) << t.capture();
     quit_from_main_menu();
 }
 

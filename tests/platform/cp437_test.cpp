@@ -29,6 +29,21 @@ TEST(Cp437, Utf8Bytes) {
     EXPECT_EQ(cp437_utf8(0xDB), "\u2588");
     EXPECT_EQ(cp437_utf8(0xFE), "\u25A0");
     EXPECT_EQ(unicode_to_cp437(U'\u20AC'), -1);
+    EXPECT_EQ(unicode_to_cp437(0), -1);
+    EXPECT_EQ(unicode_to_cp437(0x1263A), -1);  // not the smiley of U+263A
+}
+
+TEST(Cp437, Utf8TextInTheCodePage) {
+    // Each character one CP437 character: its own, the PC glyph of a control byte, or '?'.
+    EXPECT_EQ(cp437_from_utf8("caf\xC3\xA9 \xE2\x94\x80 \xE2\x98\xBA"), "caf\x82 \xC4 \x01");
+    EXPECT_EQ(cp437_from_utf8("\x1B[\x07\x7F"), "\x1B[\x07\x7F");
+    EXPECT_EQ(cp437_from_utf8("\xE2\x82\xAC\xE6\x97\xA5\xF0\x9F\x98\x80"), "???");
+    EXPECT_EQ(cp437_from_utf8("\xC2\xA0"), "\xFF");
+    // Bytes that start no character stay as they are.
+    EXPECT_EQ(cp437_from_utf8("\xC9 \xBB"), "\xC9 \xBB");
+    EXPECT_EQ(cp437_shown(U'\u00E9'), 0x82);
+    EXPECT_EQ(cp437_shown(0x0A), 0x0A);
+    EXPECT_EQ(cp437_shown(U'\u0085'), kCp437StandIn);
 }
 
 TEST(Cp437, AsciiStandInsArePrintable) {

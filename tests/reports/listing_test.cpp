@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstring>
 
@@ -137,9 +138,52 @@ TEST_F(Listing, FileThatCannotBeMadeIsReported) {
     ASSERT_EQ(::mkdir(dir.file("users.lst").c_str(), 0755), 0);
     keys({kKeyEnter, kKeyEnter});  // the form, then the error box
     list_records_to_file();
-    EXPECT_EQ(waits_showing("Error opening users.lst").size(), 1u);
+    EXPECT_EQ(waits_showing("Error opening users.lst: Is a directory").size(), 1u);
     EXPECT_EQ(window_active(), nullptr);
     EXPECT_TRUE(backend->script_done());
+}
+
+TEST_F(Listing, TheUserFileIsNeverTheListingUnderAnyName) {
+    load_users({john(), john()});
+    const std::string before = test::read_file(user_file);
+    ASSERT_EQ(::link(user_file.c_str(), dir.file("hard").c_str()), 0);
+    ASSERT_EQ(::symlink("users", dir.file("soft").c_str()), 0);
+    struct Case {
+        std::string typed;  // over "users.lst"
+        std::string name;   // as the message gives it
+    };
+    for (const Case& c : {
+             Case{"users    ", "users"},  // four blanks over ".lst"
+             Case{"HARD     ", "hard"},
+             Case{"soft     ", "soft"},
+         }) {
+        SCOPED_TRACE(c.typed);
+        backend->key_waits.clear();
+        type(c.typed);
+        keys({kKeyEnter, kKeyEnter});  // the form, then the error box
+        list_records_to_file();
+        EXPECT_EQ(waits_showing(c.name + " is the user file: not overwritten").size(), 1u);
+        EXPECT_EQ(test::read_file(user_file), before);
+        EXPECT_EQ(window_active(), nullptr);
+        EXPECT_TRUE(backend->script_done());
+    }
+    // Another name is written as ever.
+    type("other    ");
+    keys({kKeyEnter});
+    list_records_to_file();
+    EXPECT_EQ(listed("other"), std::string(kJohnListed) + kJohnListed);
+}
+
+TEST_F(Listing, BlanksBeforeTheNameAreNotPartOfIt) {
+    load_users({john()});
+    type("  out.txt   ");
+    keys({kKeyEnter});
+    list_records_to_file();
+    EXPECT_EQ(listed("out.txt"), kJohnListed);
+    struct stat st {};
+    EXPECT_NE(::stat(dir.file("  out.txt").c_str(), &st), 0);
+    EXPECT_EQ(listing_file_name("  a.lst  "), "a.lst");
+    EXPECT_EQ(listing_file_name("    "), "");
 }
 
 void listing_hotkey() {

@@ -163,7 +163,7 @@ TEST_F(Statistics, LevelsWrittenOnceAndViewed) {
     ASSERT_EQ(::unlink(path.c_str()), 0);
     keys({kKeyEnter, kKeyEnter});
     security_level_stats();
-    EXPECT_EQ(waits_showing("Error opening " + path).size(), 1u);
+    EXPECT_EQ(waits_showing("sec_levl: No such file or directory").size(), 1u);
     EXPECT_EQ(waits_showing("Error in file view function").size(), 1u);
     EXPECT_TRUE(backend->script_done());
 }

@@ -60,6 +60,25 @@ TEST_F(FileViewActionTest, PicksAFileAndShowsItOnTheWholeScreenWithHelpSix) {
     EXPECT_TRUE(backend_->script_done());
 }
 
+TEST_F(FileViewActionTest, ADeepPathLosesItsLeftEndNeverTheFileName) {
+    std::string deep = "deep";
+    for (int i = 0; i < 5; ++i) deep += "/directory-number-" + std::to_string(i);
+    std::filesystem::create_directories(dir_.file(deep));
+    dir_.write(deep + "/notes-caf\xC3\xA9.txt", "text\n");
+    test::ScopedChdir in(dir_.file(deep));
+    std::string top;
+    on_snap = [&] { top = test::screen_text(0, 0, 80); };
+    backend_->script_keys({platform::key_for_char('n'), kKeyEnter, kKeyF2, kKeyEsc});
+    file_view_action();
+    // At most 76 characters, centred between the corners, the name at the end.
+    const std::string title =
+        ".../directory-number-2/directory-number-3/directory-number-4/notes-caf\x82.txt";
+    const std::size_t at = top.find(title);
+    ASSERT_NE(at, std::string::npos) << top;
+    EXPECT_EQ(top[at + title.size()], '\xC4');
+    EXPECT_EQ(at, static_cast<std::size_t>(1 + 78 / 2 - static_cast<int>(title.size()) / 2));
+}
+
 TEST_F(FileViewActionTest, EscInThePickerEndsQuietlyOtherFailuresShowAnErrorBox) {
     test::ScopedChdir in(dir_.path());
     dir_.write("x.txt", "");

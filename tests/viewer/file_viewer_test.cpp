@@ -139,9 +139,13 @@ TEST_F(FileViewerTest, FullPagesDoNotOverlap) {
     EXPECT_EQ(backend_->bells(), 1);       // PgDn on the last page
 }
 
-TEST_F(FileViewerTest, LongLinesTabsHighBytesAndDosLineEnds) {
+TEST_F(FileViewerTest, EveryByteShowsAndLongLinesGoOnBelow) {
+    const std::string c127(127, 'c');
     const std::string body = std::string(127, 'a') + std::string(73, 'b') + "\n" + "x\ty\n" +
-                             "\xC9\xCD\xBB\n" + "dos\r\n" + "last\tline";
+                             "\xC9\xCD\xBB\n" + "dos\r\n" + "first part\t" + c127 + "\n" +
+                             "esc \x1B"
+                             "EW bell \x07\n" +
+                             "last\tlin\xBB";
     const std::string p = dir_.write("mixed", body);
     std::vector<std::string> shown;
     static std::function<void()> keeper;
@@ -149,27 +153,76 @@ TEST_F(FileViewerTest, LongLinesTabsHighBytesAndDosLineEnds) {
     hotkey_set(
         kSnap, [] { keeper(); }, 0);
     backend_->script_keys({kSnap, kKeyEsc});
-    EXPECT_EQ(wfilenvu(p.c_str(), p.c_str(), 0, 0, 24, 79, 0, 0x1F, 0x0B), 0);
+    EXPECT_EQ(wfilenvu(p.c_str(), "mixed", 0, 0, 24, 79, 0, 0x1F, 0x0B), 0);
     ASSERT_EQ(shown.size(), 23u);
-    EXPECT_EQ(shown[0], std::string(78, 'a'));  // the first 127 characters, cut at w = 78
-    EXPECT_EQ(shown[1], std::string(73, 'b'));  // the other 73
-    EXPECT_EQ(shown[2], "x\ty");                // the tab drawn as its glyph
-    EXPECT_EQ(shown[3], "\xC9\xCD\xBB");
-    EXPECT_EQ(shown[4], "dos");   // no glyph for the CR
-    EXPECT_EQ(shown[5], "last");  // no newline: cut at the tab
-    EXPECT_EQ(shown[6], "");
+    const std::vector<std::string> want = {
+        std::string(78, 'a'),
+        std::string(49, 'a') + std::string(29, 'b'),
+        std::string(44, 'b'),
+        "x       y",  // the tab to the next multiple of eight
+        "\xC9\xCD\xBB",
+        "dos",  // no glyph for the CR of a DOS line end
+        "first part      " + c127.substr(0, 62),
+        c127.substr(62),
+        "esc \x1B"
+        "EW bell \x07",     // shown, not obeyed
+        "last    lin\xBB",  // no newline: still every byte
+        "",
+    };
+    EXPECT_EQ(std::vector<std::string>(shown.begin(), shown.begin() + 11), want);
+    EXPECT_EQ(backend_->bells(), 0);
 }
 
-TEST_F(FileViewerTest, HighBytesWithoutAFinalNewlineAreCutAtTheLastOne) {
-    const std::string p = dir_.write("box", "\xC9\xCDz\xBBq");
+TEST_F(FileViewerTest, MovementsAndPagesGoOverTheRowsShown) {
+    // h = 6, w = 29: line 2 takes two rows and line 5 three, so nine lines make twelve rows.
+    std::string text;
+    std::vector<std::string> rows;
+    for (int i = 1; i <= 9; ++i) {
+        std::string line = "line " + std::to_string(i);
+        if (i == 2) line += std::string(30, '2');
+        if (i == 5) line += std::string(60, '5');
+        text += line + "\n";
+        for (std::size_t at = 0; at < line.size(); at += 29) rows.push_back(line.substr(at, 29));
+    }
+    ASSERT_EQ(rows.size(), 12u);
+    const std::string p = dir_.write("rows", text);
+    std::vector<std::vector<std::string>> shown;
+    static std::function<void()> keeper;
+    keeper = [&] { shown.push_back(client(5, 10, 6, 29)); };
+    hotkey_set(
+        kSnap, [] { keeper(); }, 0);
+    backend_->script_keys({kSnap, kKeyDown, kSnap, kKeyPgDn, kSnap, kKeyDown, kKeyPgUp, kSnap,
+                           kKeyEnd, kSnap, kKeyUp, kSnap, kKeyHome, kSnap, kKeyEsc});
+    EXPECT_EQ(wfilenvu(p.c_str(), nullptr, 5, 10, 12, 40, 0, 0x1F, 0x0B), 0);
+    auto page = [&](int first) {
+        return std::vector<std::string>(rows.begin() + first, rows.begin() + first + 6);
+    };
+    ASSERT_EQ(shown.size(), 7u);
+    EXPECT_EQ(shown[0], page(0));
+    EXPECT_EQ(shown[1], page(1));
+    EXPECT_EQ(shown[2], page(6));  // no full page after row 6: the last page
+    EXPECT_EQ(shown[3], page(0));  // Down beeps at the end; PgUp: the h rows above
+    EXPECT_EQ(shown[4], page(6));
+    EXPECT_EQ(shown[5], page(5));
+    EXPECT_EQ(shown[6], page(0));
+    EXPECT_EQ(backend_->bells(), 1);
+}
+
+TEST_F(FileViewerTest, Utf8FilesShowTheirCharactersOtherFilesTheirBytes) {
     std::vector<std::string> shown;
     static std::function<void()> keeper;
     keeper = [&] { shown = client(5, 10, 2, 29); };
     hotkey_set(
         kSnap, [] { keeper(); }, 0);
+    const std::string utf8 = dir_.write("utf8", "caf\xC3\xA9 \xE2\x94\x80\xE2\x82\xAC\n");
     backend_->script_keys({kSnap, kKeyEsc});
-    EXPECT_EQ(wfilenvu(p.c_str(), nullptr, 5, 10, 8, 40, 0, 0x1F, 0x0B), 0);
-    EXPECT_EQ(shown, (std::vector<std::string>{"\xC9\xCDz", ""}));
+    EXPECT_EQ(wfilenvu(utf8.c_str(), nullptr, 5, 10, 8, 40, 0, 0x1F, 0x0B), 0);
+    EXPECT_EQ(shown, (std::vector<std::string>{"caf\x82 \xC4?", ""}));
+    // A stray byte that is not UTF-8: the whole file is the code page's bytes.
+    const std::string cp437 = dir_.write("cp437", "caf\xC3\xA9 \x82\n");
+    backend_->script_keys({kSnap, kKeyEsc});
+    EXPECT_EQ(wfilenvu(cp437.c_str(), nullptr, 5, 10, 8, 40, 0, 0x1F, 0x0B), 0);
+    EXPECT_EQ(shown, (std::vector<std::string>{"caf\xC3\xA9 \x82", ""}));
 }
 
 TEST_F(FileViewerTest, FailuresReleaseTheFileAndTheIndex) {
@@ -177,8 +230,24 @@ TEST_F(FileViewerTest, FailuresReleaseTheFileAndTheIndex) {
     backend_->script_keys({kSnap, kKeyEsc});
     EXPECT_EQ(wfilenvu(missing.c_str(), nullptr, 5, 10, 12, 40, 0, 0x1F, 0x0B), 1);
     ASSERT_EQ(snaps.size(), 1u);
-    EXPECT_NE(snaps[0].find("Error opening " + missing), std::string::npos) << snaps[0];
+    // The reason follows the name; a long temporary directory may lose its left end.
+    EXPECT_NE(snaps[0].find("Error opening "), std::string::npos) << snaps[0];
+    EXPECT_NE(snaps[0].find("/missing.txt: No such file or directory"), std::string::npos)
+        << snaps[0];
     EXPECT_NE(snaps[0].find("[ Error ]"), std::string::npos);
+
+    // A path too deep for the box loses its left end, never the name or the reason.
+    std::string deep = dir_.path();
+    while (deep.size() < 120) deep += "/deeper-and-deeper";
+    const std::string deep_missing = deep + "/missing.txt";
+    snaps.clear();
+    backend_->script_keys({kSnap, kKeyEsc});
+    EXPECT_EQ(wfilenvu(deep_missing.c_str(), nullptr, 5, 10, 12, 40, 0, 0x1F, 0x0B), 1);
+    ASSERT_EQ(snaps.size(), 1u);
+    EXPECT_NE(snaps[0].find("Error opening .../deeper-and-deeper/missing.txt: No such file or "
+                            "directory"),
+              std::string::npos)
+        << snaps[0];
 
     // A window that cannot be opened: nothing shown, result 0, nothing left open.
     const std::string p = dir_.write("three", numbered(3));

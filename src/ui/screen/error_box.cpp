@@ -4,6 +4,7 @@
 
 #include "ui/screen/keyboard.h"
 #include "ui/screen/screen.h"
+#include "ui/screen/shown_name.h"
 #include "ui/screen/window.h"
 #include "ui/screen/window_output.h"
 
@@ -28,12 +29,36 @@ int error_box(const char* message) {
     window_title("[ Error ]", 2, box_attr);
     window_set_attr(text_attr);
     window_putc(' ');
-    window_puts(message);
+    window_write(message);
     beep();
     key_wait();
     window_close();
     cursor_set(row, col);
     return window_error = kWinOk;
+}
+
+std::string error_message_path(std::string_view before, std::string_view path,
+                               std::string_view after) {
+    // The widest message a box on this screen holds: frame and a blank on each side.
+    const int room = screen_info.columns - 4 - static_cast<int>(before.size() + after.size());
+    std::string message(before);
+    message += path_fit(shown_name(path), room);
+    message += after;
+    return message;
+}
+
+int error_box_path(std::string_view before, std::string_view path, std::string_view after) {
+    return error_box(error_message_path(before, path, after).c_str());
+}
+
+std::string error_message_opening(std::string_view path, int err) {
+    std::string reason = ": ";
+    reason += std::strerror(err);
+    return error_message_path("Error opening ", path, reason);
+}
+
+int error_box_opening(std::string_view path, int err) {
+    return error_box(error_message_opening(path, err).c_str());
 }
 
 }  // namespace mirtal

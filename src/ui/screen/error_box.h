@@ -2,10 +2,25 @@
 // cursor as they were.
 #pragma once
 
+#include <string>
+#include <string_view>
+
 namespace mirtal {
 
 // 0 after a key; 8 when the box is wider than the screen; else the code of a failed window_open.
-// window_error holds the same value.
+// window_error holds the same value. The message shows as the characters it holds.
 int error_box(const char* message);
+
+// before + path + after, the path as shown_name shows it and cut from the left (path_fit) so that
+// the message fits an error box on the screen.
+std::string error_message_path(std::string_view before, std::string_view path,
+                               std::string_view after);
+// The error box of error_message_path.
+int error_box_path(std::string_view before, std::string_view path, std::string_view after);
+// "Error opening PATH: reason", the reason the system gives for the errno value err, fitted
+// as error_message_path fits it.
+std::string error_message_opening(std::string_view path, int err);
+// The error box of error_message_opening.
+int error_box_opening(std::string_view path, int err);
 
 }  // namespace mirtal

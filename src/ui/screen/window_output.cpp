@@ -245,6 +245,18 @@ void window_puts(const char* text) {
     window_error = kWinOk;
 }
 
+void window_write(std::string_view text) {
+    Window* w = need_window();
+    if (!w) return;
+    for (const char ch : text) {
+        screen_put_cell(w->cursor_row, w->cursor_col, w->text_attr, static_cast<std::uint8_t>(ch));
+        ++w->cursor_col;
+        wrap(*w);
+    }
+    sync_cursor(*w);
+    window_error = kWinOk;
+}
+
 int window_printf(const char* format, ...) {
     if (!need_window()) return window_error;
     char buffer[256];

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
 #include "ui/screen/screen.h"
 
@@ -26,6 +27,9 @@ int window_put_char_at(int row, int col, TextAttr attr, std::uint8_t ch);
 // One character at the window cursor: 07h bell, 08h back, 09h tab, 0Ah line feed, 0Dh return.
 void window_putc(std::uint8_t ch);
 void window_puts(const char* text);
+// Writes text at the window cursor, wrapping and scrolling as window_puts does, but shows every
+// byte as its own character: data and names are never obeyed as controls or Esc sequences.
+void window_write(std::string_view text);
 // Formats (at most 255 characters) and prints with window_puts; returns window_error.
 int window_printf(const char* format, ...) __attribute__((format(printf, 1, 2)));
 void window_set_attr(TextAttr attr);

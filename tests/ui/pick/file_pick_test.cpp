@@ -179,5 +179,55 @@ TEST_F(FilePickTest, UnreadableDirectoryStillOffersTheWayBack) {
     EXPECT_EQ(std::string(path), root_ + "/c.dat");
 }
 
+TEST_F(FilePickTest, Utf8NamesShowTheirCharactersAndDeepTitlesKeepTheirEnd) {
+    // A directory deep enough that its path does not fit the title.
+    std::string deep = "deep";
+    for (int i = 0; i < 6; ++i) deep += "/level-" + std::to_string(i) + "-of-the-tree";
+    fs::create_directories(dir_.file(deep));
+    dir_.write(deep + "/caf\xC3\xA9 \xE2\x82\xAC.txt", "x");
+    dir_.write(deep + "/cp437 \x82.txt", "x");
+    test::ScopedChdir in(dir_.file(deep));
+    std::string frame;
+    on_snap = [&] {
+        lists_.push_back(shown());
+        titles_.push_back(title());
+        frame = test::screen_text(10, 10, 56);
+    };
+    const char* path = pick({kSnap, ch('c'), kKeyEnter});
+    ASSERT_NE(path, nullptr);
+    // The path returned is the file system's name, byte for byte.
+    EXPECT_EQ(std::string(path), root_ + "/" + deep + "/caf\xC3\xA9 \xE2\x82\xAC.txt");
+    ASSERT_EQ(lists_.size(), 1u);
+    const std::vector<std::string> want = {"../", "./", "caf\x82", "?.txt", "cp437", "\x82.txt"};
+    EXPECT_EQ(lists_[0], want);  // (split at the blanks by the test)
+    // 54 columns between the corners: the path in at most 50, a blank either side, centred.
+    const std::string title = " .../level-4-of-the-tree/level-5-of-the-tree/*.* ";
+    EXPECT_EQ(titles_[0], title);
+    EXPECT_EQ(frame, "\xDA" + std::string(3, '\xC4') + title + std::string(2, '\xC4') + "\xBF");
+}
+
+TEST_F(FilePickTest, ADirectoryThatCannotBeEnteredKeepsThePickerOpen) {
+    test::ScopedChdir in(dir_.path());
+    // The directory goes away while it is listed; choosing it then fails.
+    static std::string gone;
+    gone = dir_.file("Zdir");
+    static std::string box;
+    hotkey_set(
+        kKeyF3, [] { fs::remove(gone); }, 0);
+    hotkey_set(
+        kKeyF4, [] { box = test::screen_dump(); }, 0);
+    const char* path =
+        pick({kKeyF3, ch('z'), kKeyEnter, kKeyF4, kKeyEnter, kSnap, ch('b'), kKeyEnter});
+    ASSERT_NE(path, nullptr);
+    EXPECT_EQ(std::string(path), root_ + "/b.txt");
+    EXPECT_NE(box.find("[ Error ]"), std::string::npos) << box;
+    EXPECT_NE(box.find("Zdir: No such file or directory"), std::string::npos) << box;
+    // The list of the same directory again, without the directory that went.
+    ASSERT_EQ(lists_.size(), 1u);
+    EXPECT_EQ(lists_[0],
+              (std::vector<std::string>{"../", "./", "A.txt", "b.txt", "c.dat", "empty/", "sub/"}));
+    EXPECT_EQ(platform::current_directory(), root_);
+}
+
 }  // namespace
 }  // namespace mirtal

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <string>
 
 #include "platform/key_codes.h"
@@ -131,6 +132,52 @@ TEST_F(ErrorBox, TooWideForTheScreen) {
     EXPECT_EQ(window_error, kWinNoFit);
     EXPECT_EQ(test::screen_cells(), before);
     EXPECT_EQ(backend->bells(), 0);
+}
+
+TEST_F(ErrorBox, MessageShowsAsTheCharactersItHolds) {
+    cursor_set(2, 2);
+    backend->script_keys({kKeyF5, kKeyEnter});
+    // Esc E W would clear the box and the bell would ring twice if they were obeyed.
+    EXPECT_EQ(error_box("Error opening a\x1B"
+                        "EW\x07z"),
+              0);
+    EXPECT_EQ(backend->bells(), 1);
+    EXPECT_NE(seen_while_waiting.find("Error opening a\x1B"
+                                      "EW\x07z \xB3"),
+              std::string::npos)
+        << seen_while_waiting;
+}
+
+TEST_F(ErrorBox, DeepPathsAreCutFromTheLeftSoTheMessageFits) {
+    const std::string deep =
+        "/srv/bbs/" + std::string(40, 'd') + "/" + std::string(30, 'e') + "/nodes/users.lst";
+    struct Case {
+        std::string path;
+        std::string message;
+    };
+    for (const Case& c : {
+             Case{"users.lst", "Error opening users.lst: Permission denied"},
+             Case{deep, "Error opening .../nodes/users.lst: Permission denied"},
+             // A name too long for the box keeps its end.
+             Case{"/x/" + std::string(60, 'n') + ".txt",
+                  "Error opening ..." + std::string(36, 'n') + ".txt: Permission denied"},
+             // UTF-8 names show their characters.
+             Case{"/home/caf\xC3\xA9", "Error opening /home/caf\x82: Permission denied"},
+         }) {
+        const std::string got = error_message_path("Error opening ", c.path, ": Permission denied");
+        EXPECT_EQ(got, c.message);
+        EXPECT_LE(got.size(), 76u);
+    }
+    // The box itself, with the reason the system gives.
+    hotkey_set(
+        kKeyF5, [] { seen_while_waiting = test::screen_dump(); }, 0);
+    backend->script_keys({kKeyF5, kKeyEnter});
+    cursor_set(3, 40);
+    EXPECT_EQ(error_box_opening(deep, ENOENT), 0);
+    EXPECT_NE(
+        seen_while_waiting.find("Error opening .../nodes/users.lst: No such file or directory"),
+        std::string::npos)
+        << seen_while_waiting;
 }
 
 TEST_F(ErrorBox, KeyTypedBeforeTheBoxDoesNotCloseIt) {

@@ -223,6 +223,30 @@ TEST_F(WindowOutput, EscapeCutShortByTheEndOfTheText) {
     EXPECT_EQ(window_active()->text_attr, 0x17);
 }
 
+TEST_F(WindowOutput, WriteShowsEveryByteAndObeysNone) {
+    window_goto(1, 0);
+    // What window_puts would take as a clear of the window, a bell, a tab and a new line.
+    window_print_at(0, 0, 0x1E, "kept");
+    const std::string text = std::string(
+        "a\x1B"
+        "EWb\x07\t\n\r\x08\0z",
+        12);
+    window_write(text);
+    EXPECT_EQ(window_error, 0);
+    EXPECT_EQ(backend->bells(), 0);
+    EXPECT_EQ(client_row(1).substr(0, 12), text);
+    EXPECT_EQ(client_row(0).substr(0, 4), "kept");
+    int r = 0, c = 0;
+    where(r, c);
+    EXPECT_EQ(r, 1);
+    EXPECT_EQ(c, 12);
+    // It wraps at the right edge and scrolls at the bottom as window_puts does.
+    window_goto(3, 17);
+    window_write("xyz");
+    EXPECT_EQ(client_row(2).substr(17, 2), "xy");
+    EXPECT_EQ(client_row(3).substr(0, 1), "z");
+}
+
 TEST_F(WindowOutput, PrintfFormatsIntoTheWindow) {
     EXPECT_EQ(window_printf("%5d|%-3s|", 42, "ab"), 0);
     EXPECT_EQ(client_row(0).substr(0, 10), "   42|ab |");
