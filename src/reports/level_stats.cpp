@@ -21,6 +21,7 @@ namespace mirtal {
 namespace {
 
 LevelStatsState state;
+constexpr const char* kLevelLine = "%4d    %4d\n";
 
 // Counts every user of the current list; false when memory ran out, with the partial list
 // discarded so that the next request counts again.
@@ -100,7 +101,7 @@ std::string level_file_text(const std::vector<LevelCount>& levels) {
     std::string text;
     for (const LevelCount& node : levels) {
         char line[32];
-        std::snprintf(line, sizeof line, "%4d    %4d\n", node.level, node.count);
+        std::snprintf(line, sizeof line, kLevelLine, node.level, node.count);
         text += line;
     }
     return text;
@@ -130,7 +131,12 @@ void security_level_stats() {
     help_push();
     help_set_category(10);
     const int bottom = std::min(screen_info.rows - 1, level_count_nodes() + 7);
-    if (wfilenvu(kScratchFileName, "Security Levels", 6, 32, bottom, 48, 0, 0x1F, 0x0B) != 0)
+    // The viewer cuts lines at its width, so counts longer than the layout was made for widen
+    // the window (the newline stands for the frame).
+    int right = 48;
+    for (const LevelCount& node : state.levels)
+        right = std::max(right, 32 + std::snprintf(nullptr, 0, kLevelLine, node.level, node.count));
+    if (wfilenvu(kScratchFileName, "Security Levels", 6, 32, bottom, right, 0, 0x1F, 0x0B) != 0)
         error_box("Error in file view function");
     help_pop();
 }

@@ -1,5 +1,8 @@
 #include "reports/protocol_stats.h"
 
+#include <algorithm>
+#include <cstdio>
+
 #include "records/user_index.h"
 #include "records/record_walk.h"
 #include "ui/screen/keyboard.h"
@@ -25,12 +28,23 @@ constexpr UsageRange kUsageRanges[kUsageRangeCount] = {
     {32767, "  More than 150: %4d\n"},
 };
 
+constexpr const char* kProtocolLine = "  %-25s: %4d\n";
+
 // The wait window of a first count; false when it could not be opened.
 bool wait_box(const char* text) {
     if (window_open(9, 26, 13, 55, 0, 0x1F, 0x1F) == 0) return false;
     window_shadow(0x07);
     window_print_centred(1, 0x1F, text);
     return true;
+}
+
+// The right column a result window at `left` needs for a line printed with its newline: the
+// layout's own, or further right when a count has more digits than the layout was made for, so
+// that the line never fills the width and wraps.
+template <typename... Args>
+int result_right(int left, int right, const char* format, Args... args) {
+    const int printed = std::snprintf(nullptr, 0, format, args...);
+    return std::max(right, left + printed + 1);
 }
 
 void wait_for_esc() {
@@ -74,12 +88,15 @@ void protocol_stats() {
         if (box) window_close();
         state.protocol_done = true;
     }
-    if (window_open(6, 20, 21, 55, 0, 0x1B, 0x0B) == 0) return;
+    int right = 55;
+    for (int i = 0; protocol_names[i]; ++i)
+        right = result_right(20, right, kProtocolLine, protocol_names[i], state.protocol_counts[i]);
+    if (window_open(6, 20, 21, right, 0, 0x1B, 0x0B) == 0) return;
     window_shadow(0x07);
     window_title("Protocol Breakdown", 1, 0x1B);
     window_printf("\n");
     for (int i = 0; protocol_names[i]; ++i)
-        window_printf("  %-25s: %4d\n", protocol_names[i], state.protocol_counts[i]);
+        window_printf(kProtocolLine, protocol_names[i], state.protocol_counts[i]);
     wait_for_esc();
     window_close();
 }
@@ -91,7 +108,10 @@ void usage_stats() {
         if (box) window_close();
         state.usage_done = true;
     }
-    if (window_open(6, 25, 20, 49, 0, 0x1B, 0x0B) == 0) return;
+    int right = 49;
+    for (int i = 0; i < kUsageRangeCount; ++i)
+        right = result_right(25, right, kUsageRanges[i].format, state.usage_counts[i]);
+    if (window_open(6, 25, 20, right, 0, 0x1B, 0x0B) == 0) return;
     window_shadow(0x07);
     window_title("User's Times On", 1, 0x1B);
     window_printf("\n");
