@@ -151,8 +151,7 @@ TEST_F(Statistics, LargeCountsShowWholeWithoutWrapping) {
         for (int i = 0; protocol_names[i]; ++i) {
             char line[64];
             std::snprintf(line, sizeof line, "  %-25s: %s", protocol_names[i], digits.c_str());
-            EXPECT_NE(shot_row(protocols, 8 + i).find(line), std::string::npos)
-                << protocols.screen;
+            EXPECT_NE(shot_row(protocols, 8 + i).find(line), std::string::npos) << protocols.screen;
         }
         const test::WaitShot& usage = backend->key_waits[1];
         EXPECT_NE(shot_row(usage, 6).find("User's Times On"), std::string::npos);
