@@ -114,6 +114,7 @@ void security_level_stats() {
         if (box) {
             window_shadow(0x07);
             window_print_centred(1, 0x1F, "Calc. Security Level Stats");
+            screen_present();
         }
         const bool counted = count_levels();
         if (box) window_close();

@@ -49,6 +49,7 @@ void list_records_to_file() {
     if (box) {
         window_shadow(0x07);
         window_print_centred(1, 0x6F, message);
+        screen_present();
     }
     platform::TextFile file;
     if (!file.open(name.c_str(), "wt+")) {

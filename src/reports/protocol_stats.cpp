@@ -6,6 +6,7 @@
 #include "records/user_index.h"
 #include "records/record_walk.h"
 #include "ui/screen/keyboard.h"
+#include "ui/screen/screen.h"
 #include "ui/screen/window.h"
 #include "ui/screen/window_output.h"
 
@@ -35,6 +36,7 @@ bool wait_box(const char* text) {
     if (window_open(9, 26, 13, 55, 0, 0x1F, 0x1F) == 0) return false;
     window_shadow(0x07);
     window_print_centred(1, 0x1F, text);
+    screen_present();
     return true;
 }
 

@@ -10,6 +10,7 @@
 #include "ui/pick/file_pick.h"
 #include "ui/screen/error_box.h"
 #include "ui/screen/keyboard.h"
+#include "ui/screen/screen.h"
 #include "ui/screen/window.h"
 #include "ui/screen/window_output.h"
 
@@ -158,6 +159,7 @@ int file_view_load(const char* path) {
     if (wait_box) {
         window_shadow(0x07);
         window_print_centred(1, 0x1F, "Reading selected file");
+        screen_present();
     }
     const bool complete = file_view_index(state.file, state.view_lines);
     if (wait_box) window_close();

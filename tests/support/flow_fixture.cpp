@@ -47,6 +47,12 @@ void RecordingBackend::sleep_ms(std::uint64_t ms) {
     HeadlessBackend::sleep_ms(ms);
 }
 
+void RecordingBackend::present(const std::uint16_t* cells, int rows, int cursor_row, int cursor_col,
+                               bool visible, bool block) {
+    presents.push_back(take_shot());
+    HeadlessBackend::present(cells, rows, cursor_row, cursor_col, visible, block);
+}
+
 void FlowTest::SetUp() {
     reset_program_state();
     form_reset();
@@ -103,6 +109,13 @@ std::vector<const WaitShot*> FlowTest::waits_showing(const std::string& text) co
 
 bool FlowTest::slept_showing(const std::string& text) const {
     for (const WaitShot& s : backend->sleeps) {
+        if (s.screen.find(text) != std::string::npos) return true;
+    }
+    return false;
+}
+
+bool FlowTest::presented_showing(const std::string& text) const {
+    for (const WaitShot& s : backend->presents) {
         if (s.screen.find(text) != std::string::npos) return true;
     }
     return false;

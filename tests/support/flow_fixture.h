@@ -39,9 +39,12 @@ class RecordingBackend : public platform::HeadlessBackend {
     using HeadlessBackend::HeadlessBackend;
     bool wait_input(int timeout_ms, std::vector<platform::InputEvent>& out) override;
     void sleep_ms(std::uint64_t ms) override;
+    void present(const std::uint16_t* cells, int rows, int cursor_row, int cursor_col, bool visible,
+                 bool block) override;
 
     std::vector<WaitShot> key_waits;  // each time a key is awaited
     std::vector<WaitShot> sleeps;     // each timed delay
+    std::vector<WaitShot> presents;   // each time the screen went to the terminal
 };
 
 WaitShot take_shot();
@@ -64,6 +67,7 @@ class FlowTest : public ::testing::Test {
     // The shots whose screen holds the text.
     std::vector<const WaitShot*> waits_showing(const std::string& text) const;
     bool slept_showing(const std::string& text) const;
+    bool presented_showing(const std::string& text) const;
     // The user index's node positions (what the current list must be back to).
     static std::vector<std::int32_t> index_positions();
     static std::vector<std::int32_t> current_positions();
