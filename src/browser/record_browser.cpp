@@ -57,7 +57,8 @@ void record_browser() {
     state.title = title;
 
     cursor_hide();
-    help_push();
+    // Deeply nested, the help stack may be full: then nothing is pushed, and nothing popped.
+    const bool pushed = help_push() == 0;
     help_set_category(4);
     state.window = window_open(2, 10, 21, 69, 0, 0x1B, 0x0B);
     window_shadow(0x07);
@@ -114,7 +115,7 @@ void record_browser() {
         show_current_record();
     }
     window_close();
-    help_pop();
+    if (pushed) help_pop();
     state.title = outer_title;
     state.window = outer_window;
 }

@@ -87,5 +87,22 @@ TEST(Monkey, AnyBytesAreInput) {
     }
 }
 
+// Inputs the fuzzer found, each a fault mended since.
+TEST(Monkey, FindingsStayMended) {
+    Monkey monkey(help_file());
+    const struct {
+        const char* what;
+        std::vector<std::uint8_t> bytes;
+    } findings[] = {
+        // Ctrl-L, Alt-L and Alt-D nineteen times nest dialogs until the help stack is full;
+        // the browser of the innermost selection then popped an entry it had not pushed.
+        {"browser on a full help stack",
+         {0x66, 0xe6, 0xb1, 0xde, 0xde, 0xde, 0xde, 0xde, 0xde, 0xde,
+          0xde, 0xde, 0xde, 0xde, 0xde, 0xde, 0xde, 0xde, 0xde, 0xde,
+          0xde, 0xde, 0xf3, 0xe0, 0xe0, 0xed, 0x60, 0x0a, 0x66, 0xde}},
+    };
+    for (const auto& f : findings) EXPECT_EQ(monkey.run(f.bytes), "") << f.what;
+}
+
 }  // namespace
 }  // namespace mirtal::test
