@@ -14,6 +14,15 @@ cmake --build build-fuzz --target fuzz_targets sample_users help_file
 mkdir -p build-fuzz/corpus/help_file_fuzz build-fuzz/corpus/user_record_fuzz
 cp build-fuzz/mirtal.hlp build-fuzz/corpus/help_file_fuzz/seed-mirtal.hlp
 head -c 4000 build-fuzz/users | split -b 400 - build-fuzz/corpus/user_record_fuzz/seed-
+# The monkey's bytes are keys (tests/support/monkey.cpp): a few walks a user would take.
+monkey=build-fuzz/corpus/program_monkey_fuzz
+mkdir -p "$monkey"
+printf '\x00\x60\x60\x6d\x6b\x66' >"$monkey/seed-all-records"
+printf '\x00\x83\x33\x2d\x29\x34\x28\x60\x67\x82\x10\x60' >"$monkey/seed-nested"
+printf '\x00\x67\x67\x67\x60\x60\x5f\x69\x60\x5f\x69\x60' >"$monkey/seed-statistics"
+printf '\x00\x67\x67\x60\x6b\x60\x60' >"$monkey/seed-file-view"
+printf '\x01\xfd\x03\x28\x01\xfd\x03\x28\x00\x60' >"$monkey/seed-mouse"
+printf '\x00\x76\x6d\x5f\x82\x76\x5f' >"$monkey/seed-help"
 
 mkdir -p build-fuzz/crashes
 status=0
@@ -24,6 +33,8 @@ for target in build-fuzz/fuzz/*_fuzz; do
   # A help file is read line by line many times over: long inputs only slow the search.
   extra=()
   [ "$name" = help_file_fuzz ] && extra=(-max_len=4096)
+  # A few hundred keys reach every screen; longer runs only repeat them more slowly.
+  [ "$name" = program_monkey_fuzz ] && extra=(-max_len=1024)
   echo "== $name for ${seconds}s"
   if ! "$target" "${extra[@]}" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
       -artifact_prefix="build-fuzz/crashes/$name-" "$corpus" 2>"build-fuzz/$name.log"; then

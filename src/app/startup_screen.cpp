@@ -46,6 +46,7 @@ void wait_box_open() {
     window_open(9, 26, 13, 55, 0, 0x1F, 0x1F);
     shadow_07();
     window_print_centred(1, 0x1F, "Buliding Pointer List");
+    screen_present();
 }
 
 void wait_box_close() { window_close(); }

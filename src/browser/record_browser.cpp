@@ -72,6 +72,7 @@ void show_current_record() {
     CurrentList& list = user_index_state().list;
     const IndexNode* node = list.current();
     if (node) user_record_read(*node);
+    const WindowDrawBeneath beneath(state.window);
     window_clear(0x0B);
     if (state.title) {
         std::snprintf(state.title, kTitleSize, "record: %4d  total: %4d", list.current_index,
@@ -86,12 +87,14 @@ void record_browser() {
     CurrentList& list = user_index_state().list;
     char title[kTitleSize] = "";
     char* const outer_title = state.title;
+    const std::uint16_t outer_window = state.window;
     state.title = title;
 
     cursor_hide();
-    help_push();
+    // Deeply nested, the help stack may be full: then nothing is pushed, and nothing popped.
+    const bool pushed = help_push() == 0;
     help_set_category(4);
-    window_open(2, 10, 21, 69, 0, 0x1B, 0x0B);
+    state.window = window_open(2, 10, 21, 69, 0, 0x1B, 0x0B);
     window_shadow(0x07);
 
     list.current_index = 0;
@@ -146,8 +149,9 @@ void record_browser() {
         show_current_record();
     }
     window_close();
-    help_pop();
+    if (pushed) help_pop();
     state.title = outer_title;
+    state.window = outer_window;
 }
 
 }  // namespace mirtal

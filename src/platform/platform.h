@@ -83,7 +83,8 @@ void video_cursor_get(int& row, int& col);
 void video_cursor_shape_set(std::uint8_t start, std::uint8_t end);
 void video_cursor_shape_get(std::uint8_t& start, std::uint8_t& end);
 
-// Makes the terminal show video memory. Called only where the program waits.
+// Makes the terminal show video memory. Called where the program waits, and where a wait box
+// goes up before long work.
 void present();
 
 // ---- Keyboard and console ----

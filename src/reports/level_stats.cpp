@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <new>
+#include <string>
 
 #include "platform/text_file.h"
 #include "records/record_walk.h"
@@ -81,6 +82,7 @@ void security_level_stats() {
         if (box) {
             window_shadow(0x07);
             window_print_centred(1, 0x1F, "Calc. Security Level Stats");
+            screen_present();
         }
         const bool counted = count_levels();
         if (box) window_close();
@@ -98,7 +100,13 @@ void security_level_stats() {
     help_push();
     help_set_category(10);
     const int bottom = std::min(screen_info.rows - 1, level_count_nodes() + 7);
-    if (wfilenvu(scratch_file_path(), "Security Levels", 6, 32, bottom, 48, 0, 0x1F, 0x0B) != 0)
+    // The viewer cuts lines at its width, so counts longer than the layout was made for widen
+    // the window (the newline stands for the frame).
+    int right = 48;
+    const std::string lines = level_file_text(state.levels);
+    for (std::size_t at = 0, nl; (nl = lines.find('\n', at)) != std::string::npos; at = nl + 1)
+        right = std::max(right, 32 + static_cast<int>(nl - at + 1));
+    if (wfilenvu(scratch_file_path(), "Security Levels", 6, 32, bottom, right, 0, 0x1F, 0x0B) != 0)
         error_box("Error in file view function");
     help_pop();
 }

@@ -74,6 +74,7 @@ void list_records_to_file() {
     if (box) {
         window_shadow(0x07);
         window_print_centred(1, 0x6F, message.c_str());
+        screen_present();
     }
     platform::TextFile file;
     const ListingOpen opened = listing_open(name, file);

@@ -1,8 +1,12 @@
 #include "reports/protocol_stats.h"
 
+#include <algorithm>
+#include <cstdio>
+
 #include "records/record_walk.h"
 #include "records/user_index.h"
 #include "ui/screen/keyboard.h"
+#include "ui/screen/screen.h"
 #include "ui/screen/window.h"
 #include "ui/screen/window_output.h"
 
@@ -17,7 +21,17 @@ bool wait_box(const char* text) {
     if (window_open(9, 26, 13, 55, 0, 0x1F, 0x1F) == 0) return false;
     window_shadow(0x07);
     window_print_centred(1, 0x1F, text);
+    screen_present();
     return true;
+}
+
+// The right column a result window at `left` needs for a line printed with its newline: the
+// layout's own, or further right when a count has more digits than the layout was made for, so
+// that the line never fills the width and wraps.
+template <typename... Args>
+int result_right(int left, int right, const char* format, Args... args) {
+    const int printed = std::snprintf(nullptr, 0, format, args...);
+    return std::max(right, left + printed + 1);
 }
 
 void wait_for_esc() {
@@ -50,7 +64,11 @@ void protocol_stats() {
         if (box) window_close();
         state.protocol_done = true;
     }
-    if (window_open(6, 20, 21, 55, 0, 0x1B, 0x0B) == 0) return;
+    int right = 55;
+    for (int i = 0; protocol_names[i]; ++i)
+        right = result_right(20, right, kProtocolRowFormat, protocol_names[i],
+                             state.protocol_counts[i]);
+    if (window_open(6, 20, 21, right, 0, 0x1B, 0x0B) == 0) return;
     window_shadow(0x07);
     window_title("Protocol Breakdown", 1, 0x1B);
     window_printf("\n");
@@ -67,7 +85,10 @@ void usage_stats() {
         if (box) window_close();
         state.usage_done = true;
     }
-    if (window_open(6, 25, 20, 49, 0, 0x1B, 0x0B) == 0) return;
+    int right = 49;
+    for (int i = 0; i < kUsageRangeCount; ++i)
+        right = result_right(25, right, usage_range_format(i), state.usage_counts[i]);
+    if (window_open(6, 25, 20, right, 0, 0x1B, 0x0B) == 0) return;
     window_shadow(0x07);
     window_title("User's Times On", 1, 0x1B);
     window_printf("\n");

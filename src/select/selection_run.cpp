@@ -45,7 +45,9 @@ bool selection_dialog(int top, int left, int bottom, int right, const char* titl
 }
 
 bool selection_progress_open() {
-    return centre_box("Buliding Pointer List");
+    if (!centre_box("Buliding Pointer List")) return false;
+    screen_present();
+    return true;
 }
 
 void run_selection_walk(const SelectionTest& test, bool box_open) {

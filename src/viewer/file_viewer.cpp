@@ -10,6 +10,7 @@
 #include "ui/screen/error_box.h"
 #include "ui/screen/keyboard.h"
 #include "ui/screen/shown_name.h"
+#include "ui/screen/screen.h"
 #include "ui/screen/window.h"
 #include "ui/screen/window_output.h"
 
@@ -128,6 +129,7 @@ int file_view_load(const char* path, int width) {
     if (wait_box) {
         window_shadow(0x07);
         window_print_centred(1, 0x1F, "Reading selected file");
+        screen_present();
     }
     ViewRows rows;
     const bool complete = view_rows_index(state.file, width, rows);

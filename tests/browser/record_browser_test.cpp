@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <sstream>
 
 #include "records/record_display.h"
@@ -39,7 +40,7 @@ void take_snapshot() {
 }
 
 class RecordBrowserTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         backend = &test::reset_program_state();
         backend_ptr = backend;
@@ -96,9 +97,9 @@ TEST_F(RecordBrowserTest, TwentyFiveRecordsStepByTwo) {
     const struct {
         int record;
         bool beeped;
-    } expected[] = {{0, false},  {2, false}, {24, false}, {24, true}, {23, false}, {24, false},
-                    {0, false},  {0, true},  {0, true},   {1, false}, {2, false},  {0, false},
-                    {0, true}};
+    } expected[] = {{0, false},  {2, false}, {24, false}, {24, true}, {23, false},
+                    {24, false}, {0, false}, {0, true},   {0, true},  {1, false},
+                    {2, false},  {0, false}, {0, true}};
     ASSERT_EQ(snaps.size(), std::size(expected));
     for (std::size_t i = 0; i < snaps.size(); ++i) {
         SCOPED_TRACE(i);
@@ -209,6 +210,19 @@ TEST_F(RecordBrowserTest, FieldBytesShowAsTheyAreAndAreNeverObeyed) {
     EXPECT_EQ(rows[11].substr(0, 11), "SysOp    : ");
     EXPECT_EQ(rows[12], "Message Base Areas:" + std::string(39, ' '));
     EXPECT_EQ(rows[17].substr(0, 10), "Expired : ");
+}
+
+// Reached through many nested hot keys, the browser may find the help stack full: it must not
+// pop an entry that someone else pushed.
+TEST_F(RecordBrowserTest, FullHelpStackIsLeftAsItWas) {
+    load(3);
+    help_defined = true;
+    for (int i = 0; i < kHelpStackSize; ++i) ASSERT_EQ(help_push_category(100 + i), 0);
+    const HelpStackState before = help_stack_state();
+    browse({kKeyDown});
+    EXPECT_EQ(help_stack_state().top, before.top);
+    EXPECT_TRUE(std::equal(std::begin(before.stack), std::end(before.stack),
+                           std::begin(help_stack_state().stack)));
 }
 
 }  // namespace

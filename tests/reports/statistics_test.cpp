@@ -2,11 +2,13 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <map>
+#include <string>
 
 #include "records/user_index.h"
 #include "reports/level_stats.h"
@@ -130,6 +132,53 @@ TEST_F(Statistics, EmptyIndexCountsNothing) {
     usage_stats();
     for (std::int32_t c : breakdown_state().protocol_counts) EXPECT_EQ(c, 0);
     for (std::int32_t c : breakdown_state().usage_counts) EXPECT_EQ(c, 0);
+}
+
+// The text of a row of the screen a shot saw.
+std::string shot_row(const test::WaitShot& shot, int row) {
+    std::size_t at = 0;
+    for (int r = 0; r < row; ++r) at = shot.screen.find('\n', at) + 1;
+    return shot.screen.substr(at, shot.screen.find('\n', at) - at);
+}
+
+// Counts of a very large user file (the kept numbers are set as if counted): every line shows
+// whole on its own row, none wraps and nothing scrolls out.
+TEST_F(Statistics, LargeCountsShowWholeWithoutWrapping) {
+    load_users({});
+    for (const std::int32_t count : {12345, 120000, 2147483647}) {
+        SCOPED_TRACE(count);
+        const std::string digits = std::to_string(count);
+        breakdown_reset();
+        breakdown_state().protocol_counts.fill(count);
+        breakdown_state().usage_counts.fill(count);
+        breakdown_state().protocol_done = breakdown_state().usage_done = true;
+        level_stats_reset();
+        level_stats_state().levels = {{5, count}, {255, count}};
+        backend->key_waits.clear();
+        keys({kKeyEsc, kKeyEsc, kKeyEsc});
+        protocol_stats();
+        usage_stats();
+        security_level_stats();
+        ASSERT_EQ(backend->key_waits.size(), 3u);
+
+        const test::WaitShot& protocols = backend->key_waits[0];
+        EXPECT_NE(shot_row(protocols, 6).find("Protocol Breakdown"), std::string::npos);
+        for (int i = 0; protocol_names[i]; ++i) {
+            char line[64];
+            std::snprintf(line, sizeof line, "  %-25s: %s", protocol_names[i], digits.c_str());
+            EXPECT_NE(shot_row(protocols, 8 + i).find(line), std::string::npos) << protocols.screen;
+        }
+        const test::WaitShot& usage = backend->key_waits[1];
+        EXPECT_NE(shot_row(usage, 6).find("User's Times On"), std::string::npos);
+        EXPECT_NE(shot_row(usage, 8).find("  At least one : " + digits), std::string::npos);
+        EXPECT_NE(shot_row(usage, 18).find("  More than 150: " + digits), std::string::npos)
+            << usage.screen;
+        const test::WaitShot& levels = backend->key_waits[2];
+        EXPECT_NE(shot_row(levels, 7).find("   5    " + digits), std::string::npos);
+        EXPECT_NE(shot_row(levels, 8).find(" 255    " + digits), std::string::npos)
+            << levels.screen;
+        scratch_file_remove();
+    }
 }
 
 std::vector<UserRecord> with_levels(std::initializer_list<int> levels) {

@@ -4,8 +4,8 @@
 #include <memory>
 
 #include "browser/record_browser.h"
-#include "records/user_index.h"
 #include "platform/key_codes.h"
+#include "records/user_index.h"
 #include "sample_users.h"
 #include "select/selection_list.h"
 #include "support/reset.h"
@@ -19,6 +19,7 @@ namespace mirtal::test {
 WaitShot take_shot() {
     WaitShot shot;
     shot.screen = screen_dump();
+    shot.cells = screen_cells();
     const CurrentList& list = user_index_state().list;
     if (list.nodes) {
         for (const IndexNode& n : *list.nodes) shot.positions.push_back(n.position);
@@ -26,6 +27,7 @@ WaitShot take_shot() {
     shot.current_index = list.current_index;
     shot.last_index = list.last_index;
     shot.depth = selection_depth();
+    shot.windows = window_state().open_count;
     if (const Window* w = window_active()) {
         shot.window[0] = w->srow;
         shot.window[1] = w->scol;
@@ -43,6 +45,12 @@ bool RecordingBackend::wait_input(int timeout_ms, std::vector<platform::InputEve
 void RecordingBackend::sleep_ms(std::uint64_t ms) {
     sleeps.push_back(take_shot());
     HeadlessBackend::sleep_ms(ms);
+}
+
+void RecordingBackend::present(const std::uint16_t* cells, int rows, int cursor_row, int cursor_col,
+                               bool visible, bool block) {
+    presents.push_back(take_shot());
+    HeadlessBackend::present(cells, rows, cursor_row, cursor_col, visible, block);
 }
 
 void FlowTest::SetUp() {
@@ -101,6 +109,13 @@ std::vector<const WaitShot*> FlowTest::waits_showing(const std::string& text) co
 
 bool FlowTest::slept_showing(const std::string& text) const {
     for (const WaitShot& s : backend->sleeps) {
+        if (s.screen.find(text) != std::string::npos) return true;
+    }
+    return false;
+}
+
+bool FlowTest::presented_showing(const std::string& text) const {
+    for (const WaitShot& s : backend->presents) {
         if (s.screen.find(text) != std::string::npos) return true;
     }
     return false;

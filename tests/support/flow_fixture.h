@@ -11,8 +11,8 @@
 #include <string_view>
 #include <vector>
 
-#include "records/user_record.h"
 #include "platform/headless_backend.h"
+#include "records/user_record.h"
 #include "support/temp_dir.h"
 
 namespace mirtal::test {
@@ -20,14 +20,17 @@ namespace mirtal::test {
 // What the program showed while it waited.
 struct WaitShot {
     std::string screen;                   // screen_dump() at that moment
+    std::vector<std::uint16_t> cells;     // every cell word, attributes included
     std::vector<std::int32_t> positions;  // positions of the current list's nodes
     std::int32_t current_index = 0;
     std::int32_t last_index = 0;
     std::int32_t depth = 0;            // selection_depth()
+    int windows = 0;                   // open windows
     int window[4] = {-1, -1, -1, -1};  // the active window's corners, or -1s with none open
     // True when the active window is the record browser's.
-    bool in_browser() const {
-        return window[0] == 2 && window[1] == 10 && window[2] == 21 && window[3] == 69;
+    bool in_browser() const { return in_window(2, 10, 21, 69); }
+    bool in_window(int top, int left, int bottom, int right) const {
+        return window[0] == top && window[1] == left && window[2] == bottom && window[3] == right;
     }
 };
 
@@ -36,9 +39,12 @@ class RecordingBackend : public platform::HeadlessBackend {
     using HeadlessBackend::HeadlessBackend;
     bool wait_input(int timeout_ms, std::vector<platform::InputEvent>& out) override;
     void sleep_ms(std::uint64_t ms) override;
+    void present(const std::uint16_t* cells, int rows, int cursor_row, int cursor_col, bool visible,
+                 bool block) override;
 
     std::vector<WaitShot> key_waits;  // each time a key is awaited
     std::vector<WaitShot> sleeps;     // each timed delay
+    std::vector<WaitShot> presents;   // each time the screen went to the terminal
 };
 
 WaitShot take_shot();
@@ -61,6 +67,7 @@ class FlowTest : public ::testing::Test {
     // The shots whose screen holds the text.
     std::vector<const WaitShot*> waits_showing(const std::string& text) const;
     bool slept_showing(const std::string& text) const;
+    bool presented_showing(const std::string& text) const;
     // The user index's node positions (what the current list must be back to).
     static std::vector<std::int32_t> index_positions();
     static std::vector<std::int32_t> current_positions();

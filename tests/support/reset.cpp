@@ -3,10 +3,10 @@
 #include <memory>
 
 #include "app/program.h"
-#include "browser/record_browser.h"
 #include "app/startup_screen.h"
-#include "records/user_index.h"
+#include "browser/record_browser.h"
 #include "pattern/expression.h"
+#include "records/user_index.h"
 #include "reports/level_stats.h"
 #include "reports/protocol_stats.h"
 #include "reports/scratch_file.h"
@@ -25,9 +25,14 @@
 namespace mirtal::test {
 
 platform::HeadlessBackend& reset_program_state(int rows, bool mono, bool mouse) {
-    platform::uninstall();
     auto backend = std::make_unique<platform::HeadlessBackend>(rows, mono, mouse);
     platform::HeadlessBackend& ref = *backend;
+    reset_program_state(std::move(backend));
+    return ref;
+}
+
+void reset_program_state(std::unique_ptr<platform::Backend> backend) {
+    platform::uninstall();
     platform::install(std::move(backend));
     menu_state_reset();
     screen_reset();
@@ -48,7 +53,6 @@ platform::HeadlessBackend& reset_program_state(int rows, bool mono, bool mouse) 
     scratch_file_reset();
     file_pick_reset();
     file_view_reset();
-    return ref;
 }
 
 }  // namespace mirtal::test

@@ -2,6 +2,8 @@
 // state at its start value.
 #pragma once
 
+#include <memory>
+
 #include "platform/headless_backend.h"
 
 namespace mirtal::test {
@@ -10,5 +12,7 @@ namespace mirtal::test {
 // The backend stays owned by the platform; the reference is for scripting input.
 platform::HeadlessBackend& reset_program_state(int rows = 25, bool mono = false,
                                                bool mouse = false);
+// The same with a backend of the caller's.
+void reset_program_state(std::unique_ptr<platform::Backend> backend);
 
 }  // namespace mirtal::test

@@ -25,8 +25,18 @@ HotKey* find_hotkey(KeyCode key) {
 
 // Runs a hot-key or menu routine on top of whatever waits for a key, and gives the waiting code
 // back the cursor, the menu it had and its waiting flag. The routine starts with no menu
-// waiting: a menu or pick list of its own sets and clears the flag for itself.
-void run_routine(HotKeyRoutine routine) {
+// waiting: a menu or pick list of its own sets and clears the flag for itself. A held or pasted
+// hot key would otherwise nest until the stack gives out, so at the depth limit the key only
+// beeps; false then.
+bool run_routine(HotKeyRoutine routine) {
+    if (state.routine_depth >= kHotKeyMaxDepth) {
+        beep();
+        return false;
+    }
+    struct Depth {
+        Depth() { ++state.routine_depth; }
+        ~Depth() { --state.routine_depth; }
+    } depth;
     int start = 0, end = 0, row = 0, col = 0;
     cursor_shape_get(start, end);
     cursor_get(row, col);
@@ -38,6 +48,7 @@ void run_routine(HotKeyRoutine routine) {
     state.current_menu = menu;
     cursor_set(row, col);
     cursor_shape_set(start, end);
+    return true;
 }
 
 // The key the mouse stands for, or 0 while it rests in the middle of the screen.
@@ -118,7 +129,7 @@ KeyCode key_read() {
         if (HotKey* hot = find_hotkey(key)) {
             const KeyCode result = hot->result_key;
             // The routine may remove its own entry: nothing of it is used after the call.
-            run_routine(hot->routine);
+            if (!run_routine(hot->routine)) continue;  // dropped
             if (menu_input_active && (mouse_level & 2)) return 0;
             if (result == 0) continue;
             return result;
@@ -126,7 +137,7 @@ KeyCode key_read() {
 
         if (menu_hotkey_root && menu_hotkey_find && key != 0) {
             if (HotKeyRoutine routine = menu_hotkey_find(menu_hotkey_root, key)) {
-                run_routine(routine);
+                if (!run_routine(routine)) continue;
                 if (menu_input_active && (mouse_level & 2)) return 0;
                 continue;
             }

@@ -62,6 +62,10 @@ constexpr KeyCode kKeyCtrlR = 0x1312;
 // Hot-key, menu and selection routines take no arguments and return nothing.
 using HotKeyRoutine = void (*)();
 
+// How deep hot-key and menu routines may nest inside one another: far beyond what anyone does
+// by hand, far below what the stack holds. A key that would go deeper beeps and is dropped.
+constexpr int kHotKeyMaxDepth = 32;
+
 // One entry of the hot-key list, newest first. An entry owns the older ones behind it.
 struct HotKey {
     std::unique_ptr<HotKey> next;  // the older entry
@@ -86,6 +90,7 @@ struct KeyboardState {
     void* menu_hotkey_root = nullptr;  // the menu engine's tree, opaque here
     void* current_menu = nullptr;      // kept across hot-key routines
     MenuHotkeyFind menu_hotkey_find = nullptr;
+    int routine_depth = 0;  // hot-key and menu routines running inside key_read now
     // The last mouse_set_text_cursor call (the terminal draws its own pointer).
     int text_cursor_type = 0;
     unsigned text_cursor_screen_mask = 0xFFFF;

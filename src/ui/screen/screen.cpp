@@ -228,6 +228,10 @@ void beep() {
     platform::bell();
 }
 
+void screen_present() {
+    if (platform::installed()) platform::present();
+}
+
 std::uint32_t ticks_now() {
     return platform::ticks();
 }

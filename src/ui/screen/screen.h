@@ -99,6 +99,9 @@ TextAttr attr_map_mono(TextAttr attr);
 TextAttr attr_swap(TextAttr attr);
 
 void beep();
+// Shows the screen on the terminal now, not only at the next wait: for a wait or progress box
+// drawn before long work, so that it is seen for the whole of it.
+void screen_present();
 std::uint32_t ticks_now();
 void delay_ticks(std::uint32_t n);
 

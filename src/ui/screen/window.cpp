@@ -54,6 +54,24 @@ void for_each_shadow_cell(const Window& w, F f) {
     for (int c = w.scol + 2; c <= w.ecol + 2; ++c) f(w.erow + 1, c, i++);
 }
 
+// A cell as the window's shadow shows it: the shadow's colours, the cell's character and blink.
+std::uint16_t shadowed(const Window& w, std::uint16_t cell) {
+    const int a = w.shadow_attr | (cell & 0x8000 ? 0x80 : 0);
+    return static_cast<std::uint16_t>(a << 8 | (cell & 0xFF));
+}
+
+// Exchanges the window's rectangle on the screen with its saved area.
+void swap_with_saved(Window& w) {
+    std::size_t i = 4;
+    for (int r = w.srow; r <= w.erow; ++r) {
+        for (int c = w.scol; c <= w.ecol; ++c) {
+            const std::uint16_t shown = screen_get_cell(r, c);
+            screen_put_word(r, c, w.saved_area[i]);
+            w.saved_area[i++] = shown;
+        }
+    }
+}
+
 std::uint16_t with_char(std::uint16_t cell, std::uint16_t from) {
     return static_cast<std::uint16_t>((cell & 0xFF00) | (from & 0x00FF));
 }
@@ -282,15 +300,13 @@ int window_shadow(TextAttr attr) {
     } catch (const std::bad_alloc&) {
         return window_error = kWinNoMemory;
     }
-    attr = attr_map_mono(attr);
+    w->shadow_attr = attr_map_mono(attr);
     std::uint16_t* buffer = w->shadow_cells.get();
     for_each_shadow_cell(*w, [&](int r, int c, int i) {
         const std::uint16_t cell = screen_get_cell(r, c);
         buffer[i] = cell;
-        const int a = attr | (cell & 0x8000 ? 0x80 : 0);
-        screen_put_word(r, c, static_cast<std::uint16_t>(a << 8 | (cell & 0xFF)));
+        screen_put_word(r, c, shadowed(*w, cell));
     });
-    w->shadow_attr = attr;
     return window_error = kWinOk;
 }
 
@@ -351,6 +367,43 @@ int window_activate(std::uint16_t handle) {
     state.active = w;
     resume(*w);
     return window_error = kWinOk;
+}
+
+WindowDrawBeneath::WindowDrawBeneath(std::uint16_t handle) {
+    Window* w = state.active;
+    while (w && w->handle != handle) w = w->below;
+    if (!w || w == state.active) return;
+    cursor_get(cursor_row_, cursor_col_);
+    active_ = state.active;
+    // From the top down, each window gives back what it covers, shadow included.
+    for (Window* a = active_; a != w; a = a->below) {
+        if (a->shadow_cells) {
+            const std::uint16_t* buffer = a->shadow_cells.get();
+            for_each_shadow_cell(*a,
+                                 [&](int r, int c, int i) { screen_put_word(r, c, buffer[i]); });
+        }
+        swap_with_saved(*a);
+    }
+    state.active = w;
+}
+
+WindowDrawBeneath::~WindowDrawBeneath() {
+    if (!active_) return;
+    Window* const w = state.active;
+    state.active = active_;
+    // From the bottom up, each window keeps what it now covers and shows itself again.
+    for (Window* p = w->above; p; p = p->above) {
+        Window& a = *p;
+        swap_with_saved(a);
+        if (a.shadow_cells) {
+            std::uint16_t* buffer = a.shadow_cells.get();
+            for_each_shadow_cell(a, [&](int r, int c, int i) {
+                buffer[i] = screen_get_cell(r, c);
+                screen_put_word(r, c, shadowed(a, buffer[i]));
+            });
+        }
+    }
+    cursor_set(cursor_row_, cursor_col_);
 }
 
 }  // namespace mirtal

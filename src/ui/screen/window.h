@@ -84,4 +84,20 @@ void window_unshadow();
 // Scrolls the client area by count lines, up when up is nonzero; the cursor stays.
 void window_scroll(int count, int up);
 
+// For its lifetime, makes an open window the one the window routines draw into without moving
+// it in the stack: the windows above it are lifted off the screen meanwhile and laid back over
+// whatever it then shows, so that they, their shadows and the cursor look exactly as before.
+// With a handle that is not open, the active window stays the one drawn into.
+class WindowDrawBeneath {
+  public:
+    explicit WindowDrawBeneath(std::uint16_t handle);
+    ~WindowDrawBeneath();
+    WindowDrawBeneath(const WindowDrawBeneath&) = delete;
+    WindowDrawBeneath& operator=(const WindowDrawBeneath&) = delete;
+
+  private:
+    Window* active_ = nullptr;  // the active window, when another one is drawn into
+    int cursor_row_ = 0, cursor_col_ = 0;
+};
+
 }  // namespace mirtal

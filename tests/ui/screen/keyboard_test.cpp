@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "platform/key_codes.h"
@@ -33,6 +34,18 @@ void messes_up_cursor_and_reads() {
     cursor_shape_set(0x30, 0);
     current_menu = &seen;
     seen.nested = key_read();
+}
+
+// Reads keys until one that is not a hot key comes, noting how deep the nesting went.
+struct Nesting {
+    int depth = 0;
+    int deepest = 0;
+} nesting;
+void nests() {
+    ++nesting.depth;
+    nesting.deepest = std::max(nesting.deepest, nesting.depth);
+    key_read();
+    --nesting.depth;
 }
 
 class Keyboard : public ::testing::Test {
@@ -180,6 +193,24 @@ TEST_F(Keyboard, SwapAndClearAll) {
     EXPECT_EQ(key_read(), kKeyF6);   // help's key is gone
     EXPECT_EQ(key_read(), kKeyEnd);  // the first key is back
     EXPECT_EQ(seen.calls, std::vector<char>{'a'});
+}
+
+TEST_F(Keyboard, HeldHotKeyNestsOnlyToTheLimitThenBeepsAndIsDropped) {
+    nesting = Nesting{};
+    hotkey_set(kKeyF5, nests, kKeyEsc);  // a dropped key does not turn into its result either
+    const int held = kHotKeyMaxDepth + 8;
+    for (int i = 0; i < held; ++i) backend->script_key(kKeyF5);
+    // The innermost routine ends on a plain key; each read around it then returns the result.
+    backend->script_key(kKeyHome);
+    EXPECT_EQ(key_read(), kKeyEsc);
+    EXPECT_EQ(nesting.deepest, kHotKeyMaxDepth);
+    EXPECT_EQ(backend->bells(), held - kHotKeyMaxDepth);
+    EXPECT_EQ(keyboard_state().routine_depth, 0);
+    EXPECT_TRUE(backend->script_done());
+    // Below the limit again, the key works.
+    backend->script_keys({kKeyF5, kKeyEnd});
+    EXPECT_EQ(key_read(), kKeyEsc);
+    EXPECT_TRUE(backend->script_done());
 }
 
 TEST_F(Keyboard, RunningOutOfScriptFailsInsteadOfHanging) {

@@ -193,6 +193,7 @@ struct RandomRun {
     std::vector<Model> stack;  // bottom first
     bool check_every_step;
     bool blink_and_many_shadows;
+    bool draw_beneath = false;  // also draw into covered windows in place
 
     int pick(int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); }
     TextAttr attr() { return static_cast<TextAttr>(pick(0, blink_and_many_shadows ? 255 : 127)); }
@@ -239,11 +240,38 @@ struct RandomRun {
         window_close();
         stack.pop_back();
     }
+    // Text into any window, covered or not, which stays where it is in the stack.
+    void write_beneath() {
+        const std::size_t i = static_cast<std::size_t>(pick(0, static_cast<int>(stack.size()) - 1));
+        Model& m = stack[i];
+        int row = 0, col = 0;
+        cursor_get(row, col);
+        {
+            const WindowDrawBeneath beneath(m.handle);
+            ASSERT_EQ(window_active()->handle, m.handle);
+            const int border = window_active()->border;
+            const int rows = m.erow - m.srow + 1 - 2 * border;
+            const int cols = m.ecol - m.scol + 1 - 2 * border;
+            if (rows <= 0 || cols <= 0) return;  // a frame with no room inside
+            const int r = pick(0, rows - 1);
+            const int c = pick(0, cols - 1);
+            const char text[] = {static_cast<char>(pick('a', 'z')), static_cast<char>(pick('a', 'z')), 0};
+            window_print_at(r, c, attr(), text);
+            m.content = grab(m);
+        }
+        ASSERT_EQ(window_active()->handle, stack.back().handle);
+        int r2 = 0, c2 = 0;
+        cursor_get(r2, c2);
+        ASSERT_EQ(r2, row);
+        ASSERT_EQ(c2, col);
+    }
 
     void run(int steps) {
         for (int step = 0; step < steps; ++step) {
-            const int op = stack.empty() ? 0 : pick(0, 9);
-            if (op <= 2 && stack.size() < 8)
+            const int op = stack.empty() ? 0 : pick(0, draw_beneath ? 11 : 9);
+            if (op >= 10)
+                write_beneath();
+            else if (op <= 2 && stack.size() < 8)
                 open();
             else if (op == 3)
                 shadow();
@@ -291,6 +319,18 @@ TEST_F(Activate, RandomSequencesWithBlinkAndMixedShadowsCloseBackToTheStart) {
             screen_put_word(r, c, static_cast<std::uint16_t>(screen_get_cell(r, c) | 0x8000));
         }
         RandomRun run{std::mt19937(seed), test::screen_cells(), {}, false, true};
+        SCOPED_TRACE(seed);
+        run.run(300);
+        if (HasFatalFailure()) return;
+    }
+}
+
+TEST_F(Activate, DrawingIntoCoveredWindowsLeavesWhatCoversThemAsItWas) {
+    for (unsigned seed = 200; seed <= 260; ++seed) {
+        test::reset_program_state();
+        screen_init();
+        test::screen_fill_pattern(seed);
+        RandomRun run{std::mt19937(seed), test::screen_cells(), {}, true, false, true};
         SCOPED_TRACE(seed);
         run.run(300);
         if (HasFatalFailure()) return;
