@@ -124,15 +124,35 @@ int TextFile::put_char(int c) {
 bool TextFile::write(std::string_view text) {
     if (!file_) return false;
     if (!text_) return std::fwrite(text.data(), 1, text.size(), file_) == text.size();
+    // The converted text is gathered here, so that a long text with many lines costs a few
+    // large writes rather than two small ones a line.
+    char staged[16384];
+    std::size_t used = 0;
+    const auto flush_staged = [&] {
+        const bool ok = std::fwrite(staged, 1, used, file_) == used;
+        used = 0;
+        return ok;
+    };
     while (!text.empty()) {
-        const std::size_t nl = text.find('\n');
-        const std::string_view piece = text.substr(0, nl);
-        if (std::fwrite(piece.data(), 1, piece.size(), file_) != piece.size()) return false;
-        if (nl == std::string_view::npos) break;
-        if (std::fwrite("\r\n", 1, 2, file_) != 2) return false;
-        text.remove_prefix(nl + 1);
+        const void* nl = std::memchr(text.data(), '\n', text.size());
+        const std::size_t piece =
+            nl ? static_cast<std::size_t>(static_cast<const char*>(nl) - text.data()) : text.size();
+        if (used + piece + 2 > sizeof staged) {
+            if (!flush_staged()) return false;
+            if (piece + 2 > sizeof staged) {
+                if (std::fwrite(text.data(), 1, piece, file_) != piece) return false;
+                text.remove_prefix(piece);
+                continue;
+            }
+        }
+        std::memcpy(staged + used, text.data(), piece);
+        used += piece;
+        if (!nl) break;
+        staged[used++] = '\r';
+        staged[used++] = '\n';
+        text.remove_prefix(piece + 1);
     }
-    return true;
+    return flush_staged();
 }
 
 int TextFile::print(const char* format, ...) {

@@ -1,6 +1,7 @@
 #include "records/record_display.h"
 
-#include <cstdarg>
+#include <charconv>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 
@@ -24,70 +25,169 @@ char* group_thousands(char* text) {
 }
 
 void byte_total_text(const std::uint8_t* mbf, char* out) {
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%12.0f", mbf_double_to_double(mbf));
-    const char* p = buf;
-    while (*p == ' ') ++p;
-    // 2^127, the largest value the format holds, has 39 digits: with commas it still fits.
-    std::snprintf(out, 64, "%s", p);
+    // "%.0f" rounds half to even, as nearbyint does in the default rounding mode; a negative
+    // value that rounds to zero keeps its sign ("-0").
+    const double rounded = std::nearbyint(mbf_double_to_double(mbf));
+    if (std::fabs(rounded) < 1e18) {
+        char* p = out;
+        if (std::signbit(rounded)) *p++ = '-';
+        p = std::to_chars(p, out + 63, static_cast<std::uint64_t>(std::fabs(rounded))).ptr;
+        *p = '\0';
+    } else {
+        // 2^127, the largest value the format holds, has 39 digits: with commas it still fits.
+        std::snprintf(out, 64, "%.0f", rounded);
+    }
     group_thousands(out);
 }
 
 namespace {
 
-template <std::size_t N>
-const char* text_of(const char (&field)[N], char* out) {
-    field_text(field, N, out);
-    return out;
-}
+// The pieces the lines are made of, written straight at the output position.
+struct LineWriter {
+    char* p;
 
-void append(std::string& out, const char* fmt, ...) __attribute__((format(printf, 2, 3)));
-void append(std::string& out, const char* fmt, ...) {
-    char line[256];
-    va_list args;
-    va_start(args, fmt);
-    const int n = std::vsnprintf(line, sizeof line, fmt, args);
-    va_end(args);
-    // Keep every byte formatted, a zero byte from a one-character field included.
-    if (n > 0) out.append(line, static_cast<std::size_t>(n) < sizeof line ? n : sizeof line - 1);
-}
+    void text(const char* s, std::size_t n) {
+        std::memcpy(p, s, n);
+        p += n;
+    }
+    template <std::size_t N>
+    void literal(const char (&s)[N]) {
+        text(s, N - 1);
+    }
+    void blanks(std::size_t n) {
+        std::memset(p, ' ', n);
+        p += n;
+    }
+    // A string padded to width, on the left (right-aligned) or on the right.
+    void right(const char* s, std::size_t n, std::size_t width) {
+        if (n < width) blanks(width - n);
+        text(s, n);
+    }
+    void left(const char* s, std::size_t n, std::size_t width) {
+        text(s, n);
+        if (n < width) blanks(width - n);
+    }
+    // A fixed-width field as "%s" takes it: up to its first zero byte.
+    template <std::size_t N>
+    void field(const char (&f)[N]) {
+        text(f, strnlen(f, N));
+    }
+    template <std::size_t N>
+    void field_right(const char (&f)[N], std::size_t width) {
+        right(f, strnlen(f, N), width);
+    }
+    template <std::size_t N>
+    void field_left(const char (&f)[N], std::size_t width) {
+        left(f, strnlen(f, N), width);
+    }
+    void number(int value, std::size_t width, bool left_aligned = false) {
+        char digits[16];
+        const std::size_t n = static_cast<std::size_t>(
+            std::to_chars(digits, digits + sizeof digits, value).ptr - digits);
+        left_aligned ? left(digits, n, width) : right(digits, n, width);
+    }
+    void character(char c) { *p++ = c; }
+    void date(const char* stored) {
+        char shown[9];
+        date_to_display(stored, shown);
+        text(shown, std::strlen(shown));
+    }
+    void areas(const std::uint8_t* set) {
+        char shown[41];
+        area_set_text(set, shown);
+        text(shown, 40);
+    }
+    void total(const std::uint8_t* mbf) {
+        char shown[64];
+        byte_total_text(mbf, shown);
+        right(shown, std::strlen(shown), 10);
+    }
+    void end_line() { *p++ = '\n'; }
+};
 
 }  // namespace
 
-std::string user_record_text(bool to_screen) {
+char* user_record_format(char* out, bool to_screen) {
     const UserRecord& r = current_record;
-    char a[64], b[64];
-    std::string out;
-    out.reserve(900);
-    append(out, "Name: %25s   PW       : %-12s\n", text_of(r.user_name, a),
-           to_screen ? text_of(r.password, b) : "************");
-    append(out, "City: %24s    Level    : %-3d\n", text_of(r.city, a), r.security_level);
-    append(out, "Home #   : %s          Data #   : %s\n", text_of(r.home_phone, a),
-           text_of(r.data_phone, b));
-    append(out, "Times On : %4d                   Delete   : %c\n", r.times_on, r.delete_flag);
-    date_to_display(r.last_on_date, a);
-    append(out, "Last Date: %s               Last Time: %s\n", a, text_of(r.last_on_time, b));
-    date_to_display(r.expiration_date, a);
-    date_to_display(r.dir_date, b);
-    append(out, "Exp. Date: %s               Dir Date : %s\n", a, b);
-    append(out, "Protocol :   %c                    Expert   : %c\n", r.protocol, r.expert_flag);
-    byte_total_text(r.download_bytes, a);
-    append(out, "Downloads: %3d                    Bytes    : %10s\n", r.download_count, a);
-    byte_total_text(r.upload_bytes, a);
-    append(out, "Uploads  : %3d                    Bytes    : %10s\n", r.upload_count, a);
-    append(out, "User Com.: %s\n", text_of(r.user_comment, a));
-    append(out, "SysOp    : %s\n", text_of(r.sysop_comment, a));
-    append(out, "Message Base Areas:\n");
-    append(out, "                    1         2         3\n");
-    append(out, "          M123456789012345678901234567890123456789\n");
-    area_set_text(r.message_areas, a);
-    append(out, "MB Areas: %s\n", a);
-    area_set_text(r.scan_areas, a);
-    append(out, "MB Scan : %s\n", a);
-    area_set_text(r.expired_areas, a);
-    append(out, "Expired : %s", a);
-    if (!to_screen) out += "\n\n";
-    return out;
+    LineWriter w{out};
+    w.literal("Name: ");
+    w.field_right(r.user_name, 25);
+    w.literal("   PW       : ");
+    if (to_screen)
+        w.field_left(r.password, 12);
+    else
+        w.literal("************");
+    w.end_line();
+    w.literal("City: ");
+    w.field_right(r.city, 24);
+    w.literal("    Level    : ");
+    w.number(r.security_level, 3, true);
+    w.end_line();
+    w.literal("Home #   : ");
+    w.field(r.home_phone);
+    w.literal("          Data #   : ");
+    w.field(r.data_phone);
+    w.end_line();
+    w.literal("Times On : ");
+    w.number(r.times_on, 4);
+    w.literal("                   Delete   : ");
+    w.character(r.delete_flag);
+    w.end_line();
+    w.literal("Last Date: ");
+    w.date(r.last_on_date);
+    w.literal("               Last Time: ");
+    w.field(r.last_on_time);
+    w.end_line();
+    w.literal("Exp. Date: ");
+    w.date(r.expiration_date);
+    w.literal("               Dir Date : ");
+    w.date(r.dir_date);
+    w.end_line();
+    w.literal("Protocol :   ");
+    w.character(r.protocol);
+    w.literal("                    Expert   : ");
+    w.character(r.expert_flag);
+    w.end_line();
+    w.literal("Downloads: ");
+    w.number(r.download_count, 3);
+    w.literal("                    Bytes    : ");
+    w.total(r.download_bytes);
+    w.end_line();
+    w.literal("Uploads  : ");
+    w.number(r.upload_count, 3);
+    w.literal("                    Bytes    : ");
+    w.total(r.upload_bytes);
+    w.end_line();
+    w.literal("User Com.: ");
+    w.field(r.user_comment);
+    w.end_line();
+    w.literal("SysOp    : ");
+    w.field(r.sysop_comment);
+    w.end_line();
+    w.literal("Message Base Areas:");
+    w.end_line();
+    w.literal("                    1         2         3");
+    w.end_line();
+    w.literal("          M123456789012345678901234567890123456789");
+    w.end_line();
+    w.literal("MB Areas: ");
+    w.areas(r.message_areas);
+    w.end_line();
+    w.literal("MB Scan : ");
+    w.areas(r.scan_areas);
+    w.end_line();
+    w.literal("Expired : ");
+    w.areas(r.expired_areas);
+    if (!to_screen) {
+        w.end_line();
+        w.end_line();
+    }
+    return w.p;
+}
+
+std::string user_record_text(bool to_screen) {
+    char text[kUserRecordTextMax];
+    return std::string(text, user_record_format(text, to_screen));
 }
 
 }  // namespace mirtal

@@ -2,6 +2,9 @@
 
 #include <cstdio>
 #include <cstring>
+#include <new>
+#include <string_view>
+#include <vector>
 
 #include "records/record_display.h"
 #include "platform/text_file.h"
@@ -22,7 +25,24 @@ std::string listing_file_name(const char* field) {
 }
 
 bool write_listing(platform::TextFile& file) {
-    for_each_current_record([&file](const UserRecord&) { file.write(user_record_text(false)); });
+    // The records' text is gathered into large pieces, so the file sees few large writes.
+    constexpr std::size_t kPiece = 64 * 1024;
+    std::vector<char> piece;
+    try {
+        piece.resize(kPiece + kUserRecordTextMax);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    char* const start = piece.data();
+    char* end = start;
+    for_each_current_record([&](const UserRecord&) {
+        end = user_record_format(end, false);
+        if (static_cast<std::size_t>(end - start) >= kPiece) {
+            file.write(std::string_view(start, static_cast<std::size_t>(end - start)));
+            end = start;
+        }
+    });
+    file.write(std::string_view(start, static_cast<std::size_t>(end - start)));
     return !file.failed();
 }
 
