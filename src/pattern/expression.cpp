@@ -579,6 +579,14 @@ int expr_match_at(const char* position, const std::uint8_t* code) {
     return match_here(s, position, code);
 }
 
+bool expr_matches(const char* subject, const std::uint8_t* code) {
+    if (const Prefilter* f = state.use_automata ? state.prefilters.find(code) : nullptr) {
+        const Prefilter::Verdict v = f->matches(subject, state.expr_anchored == 1);
+        if (v != Prefilter::kUnknown) return v == Prefilter::kMatch;
+    }
+    return expr_find(subject, code) == 1;
+}
+
 int expr_find(const char* subject, const std::uint8_t* code) {
     Search s = new_search(subject, code, state.expr_anchored == 1);
     if (state.expr_anchored == 1) {

@@ -92,15 +92,22 @@ struct LineWriter {
         date_to_display(stored, shown);
         text(shown, std::strlen(shown));
     }
-    void areas(const std::uint8_t* set) {
+    // A line of area bits after its 10-character label (without the line end).
+    void areas(const char* label, const std::uint8_t* set) {
         char shown[41];
         area_set_text(set, shown);
+        text(label, 10);
         text(shown, 40);
     }
-    void total(const std::uint8_t* mbf) {
+    // A transfer count and its byte total after the 11-character label.
+    void transfers(const char* label, std::int16_t count, const std::uint8_t* mbf) {
         char shown[64];
         byte_total_text(mbf, shown);
+        text(label, 11);
+        number(count, 3);
+        literal("                    Bytes    : ");
         right(shown, std::strlen(shown), 10);
+        end_line();
     }
     void end_line() { *p++ = '\n'; }
 };
@@ -148,16 +155,8 @@ char* user_record_format(char* out, bool to_screen) {
     w.literal("                    Expert   : ");
     w.character(r.expert_flag);
     w.end_line();
-    w.literal("Downloads: ");
-    w.number(r.download_count, 3);
-    w.literal("                    Bytes    : ");
-    w.total(r.download_bytes);
-    w.end_line();
-    w.literal("Uploads  : ");
-    w.number(r.upload_count, 3);
-    w.literal("                    Bytes    : ");
-    w.total(r.upload_bytes);
-    w.end_line();
+    w.transfers("Downloads: ", r.download_count, r.download_bytes);
+    w.transfers("Uploads  : ", r.upload_count, r.upload_bytes);
     w.literal("User Com.: ");
     w.field(r.user_comment);
     w.end_line();
@@ -170,14 +169,11 @@ char* user_record_format(char* out, bool to_screen) {
     w.end_line();
     w.literal("          M123456789012345678901234567890123456789");
     w.end_line();
-    w.literal("MB Areas: ");
-    w.areas(r.message_areas);
+    w.areas("MB Areas: ", r.message_areas);
     w.end_line();
-    w.literal("MB Scan : ");
-    w.areas(r.scan_areas);
+    w.areas("MB Scan : ", r.scan_areas);
     w.end_line();
-    w.literal("Expired : ");
-    w.areas(r.expired_areas);
+    w.areas("Expired : ", r.expired_areas);
     if (!to_screen) {
         w.end_line();
         w.end_line();

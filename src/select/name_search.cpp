@@ -81,7 +81,7 @@ bool name_matches(const UserRecord& record) {
     field_text(record.user_name, sizeof record.user_name, subject);
     for (const StoredExpression* e = state.expression_list.get(); e; e = e->next.get()) {
         expr_state().expr_anchored = e->anchored;
-        if (expr_find(subject, e->code.data()) == 1) return true;
+        if (expr_matches(subject, e->code.data())) return true;
     }
     return false;
 }
