@@ -1,5 +1,6 @@
 #include "browser/record_browser.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 
@@ -32,6 +33,42 @@ void window_put_record(const std::string& text) {
     }
     window_puts(text.c_str() + from);
 }
+
+// A client row holds 58 cells and a line that fills it wraps into the next row. The window has
+// one row to spare, which a full phone line takes; no other line may fill a row. The byte-total
+// lines are the others that grow with the record (a 10-digit total is 13 characters): they give
+// up the same number of blanks before "Bytes" so that their labels stay in line, down to one,
+// and a line still too wide (a total of more than 22 digits) is cut.
+constexpr std::size_t kLineRoom = 57;
+
+void fit_byte_total_lines(std::string& text) {
+    const char* const labels[] = {"\nDownloads: ", "\nUploads  : "};
+    std::size_t starts[2];
+    std::size_t from = 0;
+    std::size_t excess = 0;
+    for (int i = 0; i < 2; ++i) {
+        starts[i] = text.find(labels[i], from);
+        if (starts[i] == std::string::npos) return;
+        ++starts[i];
+        const std::size_t end = std::min(text.find('\n', starts[i]), text.size());
+        if (end - starts[i] > kLineRoom) excess = std::max(excess, end - starts[i] - kLineRoom);
+        from = starts[i];
+    }
+    if (excess == 0) return;
+    // From the second line first, so the first one's place stays where it was found.
+    for (int i = 1; i >= 0; --i) {
+        const std::size_t bytes = text.find("Bytes    : ", starts[i]);
+        if (bytes == std::string::npos) continue;
+        std::size_t blanks = 0;
+        while (blanks < bytes - starts[i] &&
+               text[bytes - blanks - 1] == ' ')
+            ++blanks;
+        const std::size_t drop = std::min(excess, blanks > 0 ? blanks - 1 : 0);
+        text.erase(bytes - drop, drop);
+        const std::size_t end = std::min(text.find('\n', starts[i]), text.size());
+        if (end - starts[i] > kLineRoom) text.erase(starts[i] + kLineRoom, end - starts[i] - kLineRoom);
+    }
+}
 }  // namespace
 
 void show_current_record() {
@@ -45,7 +82,11 @@ void show_current_record() {
         window_title(state.title, 1, 0x1B);
     }
     // An empty list has no record to show: the window stays empty.
-    if (node) window_put_record(user_record_text(true));
+    if (node) {
+        std::string text = user_record_text(true);
+        fit_byte_total_lines(text);
+        window_put_record(text);
+    }
 }
 
 void record_browser() {
