@@ -42,13 +42,29 @@ void byte_total_text(const std::uint8_t* mbf, char* out) {
 
 namespace {
 
-// The pieces the lines are made of, written straight at the output position.
+// The pieces the lines are made of, written straight at the output position. With crlf set,
+// every newline, those in the record's own bytes included, becomes CR LF.
 struct LineWriter {
     char* p;
+    bool crlf;
 
     void text(const char* s, std::size_t n) {
         std::memcpy(p, s, n);
         p += n;
+    }
+    // Bytes from the record, which may hold newlines of their own. The fields are short: a
+    // plain loop costs less than the calls of the library's string routines.
+    void record_text(const char* s, std::size_t n) {
+        if (!crlf) return text(s, n);
+        for (std::size_t i = 0; i < n; ++i) {
+            if (s[i] == '\n') *p++ = '\r';
+            *p++ = s[i];
+        }
+    }
+    static std::size_t length(const char* s, std::size_t most) {
+        std::size_t n = 0;
+        while (n < most && s[n] != '\0') ++n;
+        return n;
     }
     template <std::size_t N>
     void literal(const char (&s)[N]) {
@@ -61,24 +77,24 @@ struct LineWriter {
     // A string padded to width, on the left (right-aligned) or on the right.
     void right(const char* s, std::size_t n, std::size_t width) {
         if (n < width) blanks(width - n);
-        text(s, n);
+        record_text(s, n);
     }
     void left(const char* s, std::size_t n, std::size_t width) {
-        text(s, n);
+        record_text(s, n);
         if (n < width) blanks(width - n);
     }
     // A fixed-width field as "%s" takes it: up to its first zero byte.
     template <std::size_t N>
     void field(const char (&f)[N]) {
-        text(f, strnlen(f, N));
+        record_text(f, length(f, N));
     }
     template <std::size_t N>
     void field_right(const char (&f)[N], std::size_t width) {
-        right(f, strnlen(f, N), width);
+        right(f, length(f, N), width);
     }
     template <std::size_t N>
     void field_left(const char (&f)[N], std::size_t width) {
-        left(f, strnlen(f, N), width);
+        left(f, length(f, N), width);
     }
     void number(int value, std::size_t width, bool left_aligned = false) {
         char digits[16];
@@ -86,18 +102,17 @@ struct LineWriter {
             std::to_chars(digits, digits + sizeof digits, value).ptr - digits);
         left_aligned ? left(digits, n, width) : right(digits, n, width);
     }
-    void character(char c) { *p++ = c; }
+    void character(char c) { record_text(&c, 1); }
     void date(const char* stored) {
         char shown[9];
         date_to_display(stored, shown);
-        text(shown, std::strlen(shown));
+        record_text(shown, length(shown, 8));
     }
     // A line of area bits after its 10-character label (without the line end).
     void areas(const char* label, const std::uint8_t* set) {
-        char shown[41];
-        area_set_text(set, shown);
         text(label, 10);
-        text(shown, 40);
+        area_set_text(set, p);  // its terminator is written over by what follows
+        p += 40;
     }
     // A transfer count and its byte total after the 11-character label.
     void transfers(const char* label, std::int16_t count, const std::uint8_t* mbf) {
@@ -106,17 +121,20 @@ struct LineWriter {
         text(label, 11);
         number(count, 3);
         literal("                    Bytes    : ");
-        right(shown, std::strlen(shown), 10);
+        right(shown, length(shown, sizeof shown), 10);
         end_line();
     }
-    void end_line() { *p++ = '\n'; }
+    void end_line() {
+        if (crlf) *p++ = '\r';
+        *p++ = '\n';
+    }
 };
 
 }  // namespace
 
-char* user_record_format(char* out, bool to_screen) {
+char* user_record_format(char* out, bool to_screen, bool crlf) {
     const UserRecord& r = current_record;
-    LineWriter w{out};
+    LineWriter w{out, crlf};
     w.literal("Name: ");
     w.field_right(r.user_name, 25);
     w.literal("   PW       : ");

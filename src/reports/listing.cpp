@@ -33,16 +33,18 @@ bool write_listing(platform::TextFile& file) {
     } catch (const std::bad_alloc&) {
         return false;
     }
+    // The text is made with the file's own line ends, so it is written as it stands.
+    const bool crlf = file.text_mode();
     char* const start = piece.data();
     char* end = start;
     for_each_current_record([&](const UserRecord&) {
-        end = user_record_format(end, false);
+        end = user_record_format(end, false, crlf);
         if (static_cast<std::size_t>(end - start) >= kPiece) {
-            file.write(std::string_view(start, static_cast<std::size_t>(end - start)));
+            file.write_bytes(std::string_view(start, static_cast<std::size_t>(end - start)));
             end = start;
         }
     });
-    file.write(std::string_view(start, static_cast<std::size_t>(end - start)));
+    file.write_bytes(std::string_view(start, static_cast<std::size_t>(end - start)));
     return !file.failed();
 }
 

@@ -221,6 +221,9 @@ std::vector<UserRecord> edge_records() {
     records.push_back(wide);
     UserRecord zeros{};
     records.push_back(zeros);
+    UserRecord newlines;
+    std::memset(&newlines, '\n', sizeof newlines);
+    records.push_back(newlines);
     for (std::uint32_t n = 0; n < 200; ++n) records.push_back(tools::sample_user(5, n));
     return records;
 }
@@ -231,6 +234,11 @@ TEST(RecordText, HandMadeTextIsTheFormattedTextByteForByte) {
         for (const bool to_screen : {true, false}) {
             const std::string want = printf_form::text(r, to_screen);
             ASSERT_EQ(user_record_text(to_screen), want);
+            // As a text-mode file holds it: every newline CR LF, those in fields too.
+            std::string crlf;
+            for (const char c : want) c == '\n' ? crlf += "\r\n" : crlf += c;
+            char buffer[kUserRecordTextMax];
+            ASSERT_EQ(std::string(buffer, user_record_format(buffer, to_screen, true)), crlf);
         }
     }
 }
