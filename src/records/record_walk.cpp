@@ -1,6 +1,5 @@
 #include "records/record_walk.h"
 
-#include <algorithm>
 #include <cstring>
 #include <new>
 #include <vector>
@@ -14,6 +13,21 @@ constexpr std::uint32_t kBlockRecords = 256;
 // ... and bridges gaps of at most this many records: reading a few unwanted records costs less
 // than another system call.
 constexpr std::uint32_t kMaxGap = 16;
+
+// A whole record into current_record in 16-byte moves: the string-move instruction the compiler
+// picks for a plain memcpy of this size costs more to start than the copy itself.
+void copy_record(const char* from) {
+    auto* to = reinterpret_cast<char*>(&current_record);
+    static_assert(kUserRecordSize % 16 == 0);
+    for (std::size_t i = 0; i < kUserRecordSize; i += 16) {
+        char piece[16];
+        std::memcpy(piece, from + i, 16);
+        std::memcpy(to + i, piece, 16);
+        // An empty statement the optimizer cannot see through keeps the loop from being turned
+        // back into one memcpy.
+        asm volatile("" ::: "memory");
+    }
+}
 
 // Without room for a block, each record is read alone.
 void visit_alone(const IndexNode& node, const RecordVisit& visit) {
@@ -46,7 +60,10 @@ void walk_records(const NodeList& nodes, const RecordVisit& visit) {
             const std::size_t at = std::size_t{nodes[i].record - first} * kUserRecordSize;
             // Past the end of the file, or after a failed read, the buffer keeps what it held,
             // as a short read of the record alone would leave it.
-            if (got > at) std::memcpy(&current_record, block.data() + at, std::min(got - at, kUserRecordSize));
+            if (got >= at + kUserRecordSize)
+                copy_record(block.data() + at);
+            else if (got > at)
+                std::memcpy(&current_record, block.data() + at, got - at);
             visit(nodes[i], current_record);
         }
     }
