@@ -183,8 +183,12 @@ Prefilter::Verdict Prefilter::matches(const char* subject, bool anchored) const 
 }
 
 const Prefilter* PrefilterCache::find(const std::uint8_t* code) {
-    for (std::size_t i = 0; i < used_; ++i) {
-        if (entries_[i].built_from(code)) return entries_[i].usable() ? &entries_[i] : nullptr;
+    // A search asks with the same code many times running: the last one found first.
+    for (std::size_t k = 0, i = hit_; k < used_; ++k, i = i + 1 == used_ ? 0 : i + 1) {
+        if (entries_[i].built_from(code)) {
+            hit_ = i;
+            return entries_[i].usable() ? &entries_[i] : nullptr;
+        }
     }
     if (used_ < kEntries) ++used_;
     Prefilter& e = entries_[next_];

@@ -65,6 +65,7 @@ class PrefilterCache {
     std::array<Prefilter, kEntries> entries_{};
     std::size_t used_ = 0;
     std::size_t next_ = 0;  // the entry to replace next once all are used
+    std::size_t hit_ = 0;   // the entry found last, asked first
 };
 
 }  // namespace mirtal
