@@ -92,7 +92,6 @@ void run_yes_no(benchmark::State& st, const Compiled& c, const std::vector<std::
         }
     }
     benchmark::DoNotOptimize(found);
-    st.counters["matched"] = static_cast<double>(found) / static_cast<double>(st.iterations());
     per_name(st, subjects.size());
     expr_reset();
 }

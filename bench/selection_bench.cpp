@@ -188,7 +188,6 @@ void BM_CWriter(benchmark::State& state) {
     }
     std::filesystem::remove(out);
     state.SetItemsProcessed(state.iterations() * state.range(0));
-    state.counters["bytes"] = static_cast<double>(bytes.size());
 }
 
 // Name fields: a typical search, the slowest single expressions known for the automaton (runs
