@@ -84,16 +84,41 @@ struct LineWriter {
         if (n < width) blanks(width - n);
     }
     // A fixed-width field as "%s" takes it: up to its first zero byte.
+    // Most fields hold neither a zero byte nor a newline: eight bytes are tested at a time, and
+    // such a field is copied whole.
+    template <std::size_t N>
+    static bool plain(const char (&f)[N]) {
+        constexpr std::uint64_t ones = 0x0101010101010101u, highs = 0x8080808080808080u;
+        constexpr std::uint64_t newlines = ones * '\n';
+        std::uint64_t special = 0;
+        for (std::size_t at = 0; at < N; at += 8) {
+            std::uint64_t v = ones * 'x';  // the bytes past the field count as plain
+            std::memcpy(&v, f + at, N - at < 8 ? N - at : 8);
+            const std::uint64_t nl = v ^ newlines;
+            special |= ((v - ones) & ~v) | ((nl - ones) & ~nl);
+        }
+        return (special & highs) == 0;
+    }
     template <std::size_t N>
     void field(const char (&f)[N]) {
+        if (plain(f)) return text(f, N);
         record_text(f, length(f, N));
     }
     template <std::size_t N>
     void field_right(const char (&f)[N], std::size_t width) {
+        if (plain(f)) {
+            if (N < width) blanks(width - N);
+            return text(f, N);
+        }
         right(f, length(f, N), width);
     }
     template <std::size_t N>
     void field_left(const char (&f)[N], std::size_t width) {
+        if (plain(f)) {
+            text(f, N);
+            if (N < width) blanks(width - N);
+            return;
+        }
         left(f, length(f, N), width);
     }
     void number(int value, std::size_t width, bool left_aligned = false) {
