@@ -1,6 +1,7 @@
 // The name search's matcher against the C library's POSIX basic regular expressions, on typical
 // expressions over sample user names and on the worst expressions a 25-position name field can
-// hold. Times are per subject (one record's name).
+// hold. Every time is per name (the per_name counter, in seconds; the time column covers all
+// the names of one iteration).
 #include <benchmark/benchmark.h>
 #include <regex.h>
 
@@ -42,9 +43,10 @@ const std::vector<std::string>& sample_names() {
     return names;
 }
 
+// In capitals, as boards keep the names (and as the name field turns what is typed).
 const char* const kTypical[] = {
-    "Smith",   "^J",         "son ",     "J[ao]*n",  "^[A-M].*e",
-    "a.*r.*e", "[^A-Za-z ]", "e\\{2\\}", "^.*Th.*s", "\\(.*\\) \\(.*\\)",
+    "SMITH",   "^J",     "SON ",     "J[AO]*N",  "^[A-M].*E",
+    "A.*R.*E", "[^A-Z ]", "E\\{2\\}", "^.*TH.*S", "\\(.*\\) \\(.*\\)",
 };
 
 // The expressions of at most 25 characters that took longest per name in a search over
@@ -71,6 +73,29 @@ const Worst kWorst[] = {
     {"\\(A*\\)\\(A*\\)\\(A*\\)A*A*B", std::string(25, 'A')},
 };
 
+// Time per name: the iteration's time over its names.
+void per_name(benchmark::State& st, std::size_t names) {
+    st.SetItemsProcessed(st.iterations() * static_cast<long>(names));
+    st.counters["per_name"] = benchmark::Counter(
+        static_cast<double>(names), benchmark::Counter::kIsIterationInvariantRate |
+                                        benchmark::Counter::kInvert);
+}
+
+// The yes/no question the name search asks.
+void run_yes_no(benchmark::State& st, const Compiled& c, const std::vector<std::string>& subjects) {
+    expr_reset();
+    long found = 0;
+    for (auto _ : st) {
+        for (const auto& s : subjects) {
+            expr_state().expr_anchored = c.anchored;
+            found += expr_matches(s.c_str(), c.code.data());
+        }
+    }
+    benchmark::DoNotOptimize(found);
+    per_name(st, subjects.size());
+    expr_reset();
+}
+
 void run_ours(benchmark::State& st, const Compiled& c, const std::vector<std::string>& subjects,
               int memo_after, int check_after = kExprCheckAfter) {
     expr_reset();
@@ -84,7 +109,7 @@ void run_ours(benchmark::State& st, const Compiled& c, const std::vector<std::st
         }
     }
     benchmark::DoNotOptimize(found);
-    st.SetItemsProcessed(st.iterations() * static_cast<long>(subjects.size()));
+    per_name(st, subjects.size());
     expr_reset();
 }
 
@@ -100,7 +125,7 @@ void run_posix(benchmark::State& st, const char* expression,
         for (const auto& s : subjects) found += regexec(&re, s.c_str(), 0, nullptr, 0) == 0;
     }
     benchmark::DoNotOptimize(found);
-    st.SetItemsProcessed(st.iterations() * static_cast<long>(subjects.size()));
+    per_name(st, subjects.size());
     regfree(&re);
 }
 
@@ -118,7 +143,7 @@ void run_posix_position(benchmark::State& st, const char* expression,
         for (const auto& s : subjects) found += regexec(&re, s.c_str(), 1, m, 0) == 0;
     }
     benchmark::DoNotOptimize(found);
-    st.SetItemsProcessed(st.iterations() * static_cast<long>(subjects.size()));
+    per_name(st, subjects.size());
     regfree(&re);
 }
 
@@ -127,6 +152,9 @@ void register_all() {
         const std::string name = std::string("typical/'") + e + "'";
         benchmark::RegisterBenchmark((name + "/expr_find").c_str(), [e](benchmark::State& st) {
             run_ours(st, compile(e), sample_names(), kExprMemoAfter);
+        });
+        benchmark::RegisterBenchmark((name + "/expr_matches").c_str(), [e](benchmark::State& st) {
+            run_yes_no(st, compile(e), sample_names());
         });
         benchmark::RegisterBenchmark((name + "/regexec").c_str(), [e](benchmark::State& st) {
             run_posix(st, e, sample_names());
@@ -140,6 +168,9 @@ void register_all() {
         const std::vector<std::string> subjects{w.subject};
         benchmark::RegisterBenchmark((name + "/expr_find").c_str(), [w](benchmark::State& st) {
             run_ours(st, compile(w.expression), {w.subject}, kExprMemoAfter);
+        });
+        benchmark::RegisterBenchmark((name + "/expr_matches").c_str(), [w](benchmark::State& st) {
+            run_yes_no(st, compile(w.expression), {w.subject});
         });
         benchmark::RegisterBenchmark(
             (name + "/expr_find_remember_all").c_str(),

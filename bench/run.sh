@@ -25,8 +25,12 @@ run() {  # run NAME [benchmark options...]
 }
 
 repeat=(--benchmark_repetitions=5 --benchmark_report_aggregates_only=true)
-run user_index_bench "${repeat[@]}"
-run selection_bench "${repeat[@]}"
+# Each figure and its references are repeated in a random order, so that what the other
+# programs on the machine do falls on both sides alike.
+interleaved=(--benchmark_repetitions=9 --benchmark_report_aggregates_only=true
+    --benchmark_enable_random_interleaving=true)
+run user_index_bench "${interleaved[@]}"
+run selection_bench "${interleaved[@]}"
 run terminal_output_bench "${repeat[@]}"
 run startup_bench "${repeat[@]}"
 run index_memory_bench
@@ -71,17 +75,47 @@ ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (a == "" || b == "" || b + 0 == 0)
 echo
 echo "| Benchmark | mirtal | reference | ratio | goal | |"
 echo "|---|---|---|---|---|---|"
-for n in 100000 1000000; do
-    a=$(ms user_index_bench "BM_UserIndexLoad/${n}_median")
-    b=$(ms user_index_bench "BM_SequentialRead/${n}_median")
+# beside WHAT FILE BENCHMARK REFERENCE REFERENCE_NAME N GOAL: one figure beside one reference.
+beside() {
+    local a b r
+    a=$(ms "$2" "$3/${6}_median")
+    b=$(ms "$2" "$4/${6}_median")
     r=$(ratio "$a" "$b")
-    row "Start-up: user_index_load, $n records" "$a ms" "$b ms (sequential read)" "$r" "<= 1.5" \
-        "$(verdict "$r" 1.5)"
+    row "$1, $6 records" "$a ms" "$b ms ($5)" "$r" "<= $7" "$(verdict "$r" "$7")"
+}
+for n in 100000 1000000 5000000; do
+    beside "Start-up: user_index_load" user_index_bench BM_UserIndexLoad BM_SequentialRead \
+        "sequential read" $n 1.5
 done
-a=$(ms selection_bench "BM_LevelSelection/100000_median")
-b=$(ms selection_bench "BM_PreadLoop/100000_median")
-r=$(ratio "$a" "$b")
-row "Level selection, 100000 records" "$a ms" "$b ms (pread loop)" "$r" "<= 1.5" "$(verdict "$r" 1.5)"
+
+# walk WHAT BENCHMARK N GOAL: a walk beside the sequential read of the same file (the goal's
+# reference) and the loop of one pread per record.
+walk() {
+    local s=selection_bench a b p r goal=- met=-
+    a=$(ms $s "$2/${3}_median")
+    b=$(ms $s "BM_SequentialRead/${3}_median")
+    p=$(ms $s "BM_PreadLoop/${3}_median")
+    r=$(ratio "$a" "$b")
+    if [ -n "$4" ]; then
+        goal="<= $4"
+        met=$(verdict "$r" "$4")
+    fi
+    row "$1, $3 records" "$a ms" "$b ms sequential read / $p ms one pread a record" \
+        "$r / $(ratio "$a" "$p")" "$goal" "$met"
+}
+for n in 100000 1000000; do
+    walk 'Level selection' BM_LevelSelection $n 1.5
+    walk 'Name search `SMITH` (typical)' BM_NameSearch_typical $n 2
+    walk 'Name search `.\{,9\}.\{,9\}.*C\{0,\}BC` (worst known)' BM_NameSearch_worst $n 2
+    walk 'Name search `B*B\{0,\}[^B]\{,9\}$` (worst known, anchored at the end)' \
+        BM_NameSearch_worst_anchored $n 2
+    walk 'Name search `0,1,2,3,4,5,6,7,8,9,#,$,%` (13 expressions, none matches)' \
+        BM_NameSearch_thirteen $n 2
+    walk 'Protocol statistics (the count)' BM_ProtocolStats $n ""
+done
+for n in 100000 1000000; do
+    beside "Listing" selection_bench BM_Listing BM_CWriter "C writer of the same bytes" $n 1.5
+done
 
 b=$(ms batch_bench "BM_BatchSequentialRead/1000000_median")
 a=$(ms batch_bench "BM_BatchCsvExport/1000000_median")

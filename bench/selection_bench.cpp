@@ -1,21 +1,25 @@
-// The walks of the selections and reports over a large user file: one seek and one 400-byte read
-// per record, plus the test (a level compare or the name expressions) or the listing's lines.
-// The level selection runs whole, from its dialog to the browser on the matches, beside a loop
-// that reads the same records with pread and makes the same compare.
+// The walks of the selections and reports over a large user file, each beside the floors a user
+// would compare it with: reading the same file once from start to end (as cat does) and the
+// loop of one pread per record that the walks used to be. The listing is set beside a plain
+// writer of the same bytes. The file is in the page cache (it is read before the timings).
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
-#include "records/user_index.h"
 #include "bench_support.h"
 #include "platform/headless_backend.h"
 #include "platform/key_codes.h"
 #include "platform/platform.h"
 #include "platform/text_file.h"
+#include "records/user_index.h"
 #include "reports/listing.h"
+#include "reports/protocol_stats.h"
 #include "select/limits_selection.h"
 #include "select/name_search.h"
 #include "select/selection_run.h"
@@ -24,19 +28,58 @@
 
 namespace {
 
-void load(std::int64_t records) {
-    mirtal::platform::install(std::make_unique<mirtal::platform::HeadlessBackend>());
+using mirtal::platform::HeadlessBackend;
+
+HeadlessBackend& load(std::int64_t records) {
+    mirtal::platform::install(std::make_unique<HeadlessBackend>());
     mirtal::screen_init();
     std::string error;
     mirtal::user_file_open(mirtal::bench::user_file(static_cast<std::uint32_t>(records)), error);
     mirtal::user_index_load();
+    return dynamic_cast<HeadlessBackend&>(mirtal::platform::backend());
+}
+
+std::string temp_file(const char* name) {
+    return (std::filesystem::temp_directory_path() / name).string();
+}
+
+// The floor: open the file, read it through in 128 KiB blocks as cat does, close it.
+void BM_SequentialRead(benchmark::State& state) {
+    const std::string& path = mirtal::bench::user_file(static_cast<std::uint32_t>(state.range(0)));
+    std::vector<char> block(128 * 1024);
+    for (auto _ : state) {
+        const int fd = ::open(path.c_str(), O_RDONLY);
+        std::size_t total = 0;
+        for (ssize_t n; (n = ::read(fd, block.data(), block.size())) > 0;) total += n;
+        ::close(fd);
+        benchmark::DoNotOptimize(total);
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
+// The walks as they were: one pread of 400 bytes per record of the index, and a level compare.
+void BM_PreadLoop(benchmark::State& state) {
+    load(state.range(0));
+    const mirtal::UserIndexState& index = mirtal::user_index_state();
+    mirtal::UserRecord record{};
+    for (auto _ : state) {
+        std::int64_t matches = 0;
+        for (const mirtal::IndexNode& node : index.user_index) {
+            if (::pread(index.user_file, &record, sizeof record, node.position()) !=
+                static_cast<ssize_t>(sizeof record))
+                break;
+            matches += record.security_level == 10;
+        }
+        benchmark::DoNotOptimize(matches);
+    }
+    mirtal::user_index_reset();
+    state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 
 // The level selection as the user runs it: "10", Enter, and Esc in the browser on the matches.
 // The headless backend answers at once, so what is left is the walk and two screens' drawing.
 void BM_LevelSelection(benchmark::State& state) {
-    load(state.range(0));
-    auto& keys = dynamic_cast<mirtal::platform::HeadlessBackend&>(mirtal::platform::backend());
+    HeadlessBackend& keys = load(state.range(0));
     for (auto _ : state) {
         keys.script_text("10");
         keys.script_keys({mirtal::kKeyEnter, mirtal::kKeyEsc});
@@ -50,67 +93,135 @@ void BM_LevelSelection(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 
-// The reference: the same records read with pread into one buffer, with the same compare.
-void BM_PreadLoop(benchmark::State& state) {
-    load(state.range(0));
-    const mirtal::UserIndexState& index = mirtal::user_index_state();
-    mirtal::UserRecord record{};
-    for (auto _ : state) {
-        std::int64_t matches = 0;
-        for (const mirtal::IndexNode& node : index.user_index) {
-            if (::pread(index.user_file, &record, sizeof record, node.position) !=
-                static_cast<ssize_t>(sizeof record))
-                break;
-            matches += record.security_level == 10;
-        }
-        benchmark::DoNotOptimize(matches);
-    }
-    mirtal::user_index_reset();
-    state.SetItemsProcessed(state.iterations() * state.range(0));
-}
-
-// A walk in which nothing passes, so no browser waits for keys ("No matches located" sleeps on
-// the headless clock only).
-void BM_SelectionWalkLevel(benchmark::State& state) {
-    load(state.range(0));
-    for (auto _ : state) {
-        // The sample users never have -32768 calls.
-        mirtal::run_selection([](const mirtal::UserRecord& r) { return r.times_on == -32768; });
-    }
-    mirtal::user_index_reset();
-    state.SetItemsProcessed(state.iterations() * state.range(0));
-}
-
-void BM_SelectionWalkNames(benchmark::State& state) {
-    load(state.range(0));
+// The name search as the user runs it: the field typed, Enter, and Esc in the browser when
+// something matched ("No matches located" waits on the headless clock only).
+void name_search(benchmark::State& state, const std::string& field) {
+    HeadlessBackend& keys = load(state.range(0));
     mirtal::expression_list_clear();
-    mirtal::compile_name_list("^Q.*Z,X\\{3\\},[0-9][0-9]$");
+    mirtal::compile_name_list(field.c_str());
+    bool any = false;
+    for (const mirtal::IndexNode& node : mirtal::user_index_state().user_index) {
+        mirtal::user_record_read(node);
+        if ((any = mirtal::name_matches(mirtal::current_record))) break;
+    }
     for (auto _ : state) {
-        mirtal::run_selection(mirtal::name_matches);
+        keys.script_text(field);
+        keys.script_key(mirtal::kKeyEnter);
+        if (any) keys.script_key(mirtal::kKeyEsc);
+        mirtal::name_search();
+        if (!keys.script_done()) {
+            state.SkipWithError("the name search did not take the keys as expected");
+            break;
+        }
     }
     mirtal::name_search_reset();
     mirtal::user_index_reset();
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 
+// The protocol breakdown's count over the whole file.
+void BM_ProtocolStats(benchmark::State& state) {
+    load(state.range(0));
+    for (auto _ : state) {
+        mirtal::breakdown_reset();
+        mirtal::count_protocols();
+        benchmark::DoNotOptimize(mirtal::breakdown_state().protocol_counts);
+    }
+    mirtal::breakdown_reset();
+    mirtal::user_index_reset();
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
 void BM_Listing(benchmark::State& state) {
     load(state.range(0));
-    const std::string out =
-        (std::filesystem::temp_directory_path() / "mirtal-bench-users.lst").string();
+    const std::string out = temp_file("mirtal-bench-users.lst");
     for (auto _ : state) {
         mirtal::platform::TextFile file;
         file.open(out.c_str(), "wt+");
         benchmark::DoNotOptimize(mirtal::write_listing(file));
+        file.close();
     }
     std::filesystem::remove(out);
     mirtal::user_index_reset();
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 
-}  // namespace
+// The listing's bytes, made once by the listing itself and kept in memory.
+const std::vector<char>& listing_bytes(std::int64_t records) {
+    static std::map<std::int64_t, std::vector<char>> kept;
+    std::vector<char>& bytes = kept[records];
+    if (bytes.empty()) {
+        load(records);
+        const std::string out = temp_file("mirtal-bench-reference.lst");
+        {
+            mirtal::platform::TextFile file;
+            file.open(out.c_str(), "wt+");
+            mirtal::write_listing(file);
+        }
+        mirtal::user_index_reset();
+        bytes.resize(std::filesystem::file_size(out));
+        const int fd = ::open(out.c_str(), O_RDONLY);
+        std::size_t got = 0;
+        for (ssize_t n; got < bytes.size() &&
+                        (n = ::read(fd, bytes.data() + got, bytes.size() - got)) > 0;)
+            got += static_cast<std::size_t>(n);
+        ::close(fd);
+        std::filesystem::remove(out);
+    }
+    return bytes;
+}
 
-BENCHMARK(BM_LevelSelection)->Arg(100000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PreadLoop)->Arg(100000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_SelectionWalkLevel)->Arg(100000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_SelectionWalkNames)->Arg(100000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Listing)->Arg(100000)->Unit(benchmark::kMillisecond);
+// The floor of the listing: a plain C writer of the same bytes, from memory to a new file in
+// 64 KiB writes.
+void BM_CWriter(benchmark::State& state) {
+    const std::vector<char>& bytes = listing_bytes(state.range(0));
+    const std::string out = temp_file("mirtal-bench-writer.lst");
+    for (auto _ : state) {
+        const int fd = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        for (std::size_t at = 0; at < bytes.size();) {
+            const std::size_t n = std::min<std::size_t>(64 * 1024, bytes.size() - at);
+            const ssize_t w = ::write(fd, bytes.data() + at, n);
+            if (w <= 0) break;
+            at += static_cast<std::size_t>(w);
+        }
+        ::close(fd);
+    }
+    std::filesystem::remove(out);
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
+// Name fields: a typical search, the slowest single expressions known for the automaton (runs
+// of optional positions, an end anchor, no early answer on these names), and a field full of
+// expressions that never match.
+const struct {
+    const char* label;
+    const char* field;
+} kNameFields[] = {
+    {"typical", "SMITH"},
+    {"worst", ".\\{,9\\}.\\{,9\\}.*C\\{0,\\}BC"},
+    {"worst_anchored", "B*B\\{0,\\}[^B]\\{,9\\}$"},
+    {"thirteen", "0,1,2,3,4,5,6,7,8,9,#,$,%"},
+};
+
+void register_all() {
+    for (const std::int64_t n : {100000, 1000000}) {
+        const auto add = [n](const std::string& name, auto fn) {
+            benchmark::RegisterBenchmark(name.c_str(), fn)->Arg(n)->Unit(benchmark::kMillisecond);
+        };
+        add("BM_SequentialRead", BM_SequentialRead);
+        add("BM_PreadLoop", BM_PreadLoop);
+        add("BM_LevelSelection", BM_LevelSelection);
+        for (const auto& f : kNameFields) {
+            const std::string field = f.field;
+            add(std::string("BM_NameSearch_") + f.label,
+                [field](benchmark::State& s) { name_search(s, field); });
+        }
+        add("BM_ProtocolStats", BM_ProtocolStats);
+        add("BM_Listing", BM_Listing);
+        add("BM_CWriter", BM_CWriter);
+    }
+}
+
+const int registered = (register_all(), 0);
+
+}  // namespace

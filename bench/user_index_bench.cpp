@@ -40,5 +40,5 @@ void BM_SequentialRead(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_UserIndexLoad)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_SequentialRead)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_UserIndexLoad)->Arg(100000)->Arg(1000000)->Arg(5000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SequentialRead)->Arg(100000)->Arg(1000000)->Arg(5000000)->Unit(benchmark::kMillisecond);

@@ -32,7 +32,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (end > buffer.data() + 512) __builtin_trap();
     // The subject ends at its own first NUL, as a record's name does.
     const char* s = subject.c_str();
-    if (expr_find(s, buffer.data())) {
+    // The yes/no answer is the matcher's.
+    const bool yes = expr_matches(s, buffer.data());
+    const int found = expr_find(s, buffer.data());
+    if (yes != (found == 1)) __builtin_trap();
+    if (found) {
         const ExprState& st = expr_state();
         const char* last = s + std::strlen(s);
         if (st.expr_match_start < s || st.expr_match_end < st.expr_match_start ||

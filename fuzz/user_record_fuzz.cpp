@@ -12,7 +12,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::memcpy(&current_record, data, size < kUserRecordSize ? size : kUserRecordSize);
     for (bool to_screen : {true, false}) {
         const std::string text = user_record_text(to_screen);
-        if (text.size() > 4096) __builtin_trap();
+        if (text.size() > kUserRecordTextMax) __builtin_trap();
+        // The text with a text-mode file's line ends: every newline, in fields too, CR LF.
+        char crlf[kUserRecordTextMax];
+        const char* end = user_record_format(crlf, to_screen, true);
+        std::size_t at = 0;
+        for (const char c : text) {
+            if (c == '\n' && (at >= static_cast<std::size_t>(end - crlf) || crlf[at++] != '\r'))
+                __builtin_trap();
+            if (at >= static_cast<std::size_t>(end - crlf) || crlf[at++] != c) __builtin_trap();
+        }
+        if (crlf + at != end) __builtin_trap();
     }
     char out[64];
     for (std::size_t at = 0; at + 8 <= size && at < 64; at += 8) {

@@ -19,8 +19,12 @@ RecordBrowserState state;
 constexpr int kTitleSize = 48;
 }  // namespace
 
-RecordBrowserState& record_browser_state() { return state; }
-void record_browser_reset() { state = RecordBrowserState{}; }
+RecordBrowserState& record_browser_state() {
+    return state;
+}
+void record_browser_reset() {
+    state = RecordBrowserState{};
+}
 
 namespace {
 
@@ -43,9 +47,49 @@ void blank_line_feeds(UserRecord& r) {
     blank(&r.delete_flag, 1);
 }
 
+// A client row holds 58 cells and a line that fills it wraps into the next row. The window has
+// one row to spare, which a full phone line takes; no other line may fill a row. The byte-total
+// lines are the others that grow with the record (a 10-digit total is 13 characters): they give
+// up the same number of blanks before "Bytes" so that their labels stay in line, down to one,
+// and a line still too wide (a total of more than 22 digits) is cut.
+constexpr std::size_t kLineRoom = 57;
+
+// The same cuts are made in twin, a text of the same length whose line ends are those of text.
+void fit_byte_total_lines(std::string& text, std::string& twin) {
+    const char* const labels[] = {"\nDownloads: ", "\nUploads  : "};
+    std::size_t starts[2];
+    std::size_t from = 0;
+    std::size_t excess = 0;
+    for (int i = 0; i < 2; ++i) {
+        starts[i] = text.find(labels[i], from);
+        if (starts[i] == std::string::npos) return;
+        ++starts[i];
+        const std::size_t end = std::min(text.find('\n', starts[i]), text.size());
+        if (end - starts[i] > kLineRoom) excess = std::max(excess, end - starts[i] - kLineRoom);
+        from = starts[i];
+    }
+    if (excess == 0) return;
+    // From the second line first, so the first one's place stays where it was found.
+    for (int i = 1; i >= 0; --i) {
+        const std::size_t bytes = text.find("Bytes    : ", starts[i]);
+        if (bytes == std::string::npos) continue;
+        std::size_t blanks = 0;
+        while (blanks < bytes - starts[i] && text[bytes - blanks - 1] == ' ') ++blanks;
+        const std::size_t drop = std::min(excess, blanks > 0 ? blanks - 1 : 0);
+        text.erase(bytes - drop, drop);
+        twin.erase(bytes - drop, drop);
+        const std::size_t end = std::min(text.find('\n', starts[i]), text.size());
+        if (end - starts[i] > kLineRoom) {
+            text.erase(starts[i] + kLineRoom, end - starts[i] - kLineRoom);
+            twin.erase(starts[i] + kLineRoom, end - starts[i] - kLineRoom);
+        }
+    }
+}
+
 // Writes the record text: its own line ends move to the next row, and every byte of the
 // record's fields shows as the character it is, whatever it would mean to the window.
-void window_put_record(const std::string& text) {
+// Lines too wide for a row are fitted first.
+void window_put_record(std::string text) {
     constexpr std::size_t kLineEnds = 16;  // 17 lines, the last without a newline
     std::string layout = text;
     if (static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) != kLineEnds) {
@@ -56,6 +100,7 @@ void window_put_record(const std::string& text) {
         current_record = kept;
         if (layout.size() != text.size()) layout = text;
     }
+    fit_byte_total_lines(layout, text);
     std::size_t from = 0;
     for (std::size_t i = 0; i < text.size(); ++i) {
         if (layout[i] != '\n') continue;
@@ -65,7 +110,6 @@ void window_put_record(const std::string& text) {
     }
     window_write(std::string_view(text).substr(from));
 }
-
 }  // namespace
 
 void show_current_record() {

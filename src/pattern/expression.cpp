@@ -579,6 +579,32 @@ int expr_match_at(const char* position, const std::uint8_t* code) {
     return match_here(s, position, code);
 }
 
+namespace {
+// Repetitions that can take more than one length: the places where backtracking branches.
+int branch_points(const std::uint8_t* code) {
+    int n = 0;
+    for (const std::uint8_t* c = code; *c != OP_END; c += operand_size(*c) + count_size(*c)) {
+        if (operand_size(*c) == 0) break;
+        if (!single_character(*c) || !(*c & (REPEAT_STAR | REPEAT_COUNT))) continue;
+        int minimum = 0;
+        if (!(*c & REPEAT_COUNT) || expr_repeat_bounds(c, minimum) != 0) ++n;
+    }
+    return n;
+}
+}  // namespace
+
+bool expr_matches(const char* subject, const std::uint8_t* code) {
+    // With at most one place to branch the matcher is the quicker: it passes over the subject
+    // to where the first item can start and has little to try from there.
+    if (state.use_automata && branch_points(code) >= 2) {
+        if (const Prefilter* f = state.prefilters.find(code)) {
+            const Prefilter::Verdict v = f->matches(subject, state.expr_anchored == 1);
+            if (v != Prefilter::kUnknown) return v == Prefilter::kMatch;
+        }
+    }
+    return expr_find(subject, code) == 1;
+}
+
 int expr_find(const char* subject, const std::uint8_t* code) {
     Search s = new_search(subject, code, state.expr_anchored == 1);
     if (state.expr_anchored == 1) {

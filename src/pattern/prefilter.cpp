@@ -1,6 +1,7 @@
 #include "pattern/prefilter.h"
 
 #include <bitset>
+#include <cstdint>
 
 #include "pattern/expression.h"
 
@@ -140,7 +141,19 @@ Prefilter::Verdict Prefilter::run(const unsigned char* s) const {
     const std::uint64_t enter = kAnchored ? 0 : 1 | (restart << 1) | (restart & repeatable_);
     std::uint64_t d = reached;
     std::uint64_t from = 1 | (reached << 1) | (reached & repeatable_);
+    // How far characters may be passed over unread (the cap must still be seen).
+    const std::size_t skip_limit = unbounded_count_ ? kUnboundedSpan : SIZE_MAX;
     for (std::size_t length = 0; *s != 0; ++s, ++length) {
+        if (!kAnchored && from == enter && !(takes_[*s] & enter)) {
+            // Nothing is under way and no match begins here: pass over the characters no match
+            // can begin with, after each of which nothing would be under way either.
+            do {
+                ++s;
+                ++length;
+            } while (length < skip_limit && *s != 0 && !(takes_[*s] & enter));
+            d = 0;
+            if (*s == 0) break;
+        }
         if (length == kUnboundedSpan && unbounded_count_) return kUnknown;
         d = from & takes_[*s];
         // Skippable runs: from the lowest position reached in each run (or the one before it)
@@ -170,8 +183,12 @@ Prefilter::Verdict Prefilter::matches(const char* subject, bool anchored) const 
 }
 
 const Prefilter* PrefilterCache::find(const std::uint8_t* code) {
-    for (std::size_t i = 0; i < used_; ++i) {
-        if (entries_[i].built_from(code)) return entries_[i].usable() ? &entries_[i] : nullptr;
+    // A search asks with the same code many times running: the last one found first.
+    for (std::size_t k = 0, i = hit_; k < used_; ++k, i = i + 1 == used_ ? 0 : i + 1) {
+        if (entries_[i].built_from(code)) {
+            hit_ = i;
+            return entries_[i].usable() ? &entries_[i] : nullptr;
+        }
     }
     if (used_ < kEntries) ++used_;
     Prefilter& e = entries_[next_];

@@ -53,18 +53,19 @@ class Prefilter {
 };
 
 // The automata of the last few codes searched, so that the name search, which asks with the
-// same few codes for every record, builds each one once.
+// same few codes for every record, builds each one once (its field holds at most 13).
 class PrefilterCache {
   public:
     // The automaton for code (built now if it is not kept), or nullptr when code has none.
     const Prefilter* find(const std::uint8_t* code);
 
-    static constexpr std::size_t kEntries = 8;
+    static constexpr std::size_t kEntries = 16;
 
   private:
     std::array<Prefilter, kEntries> entries_{};
     std::size_t used_ = 0;
     std::size_t next_ = 0;  // the entry to replace next once all are used
+    std::size_t hit_ = 0;   // the entry found last, asked first
 };
 
 }  // namespace mirtal

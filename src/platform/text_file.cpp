@@ -32,13 +32,21 @@ TextFile& TextFile::operator=(TextFile&& other) noexcept {
         close();
         file_ = other.file_;
         text_ = other.text_;
+        buffer_ = std::move(other.buffer_);
         other.file_ = nullptr;
     }
     return *this;
 }
 
-bool TextFile::finish_open(std::FILE* file, bool text) {
+bool TextFile::finish_open(std::FILE* file, bool text, bool writing) {
     if (!file) return false;
+    // Files written to get large writes; files read keep the small buffer, which a seek refills.
+    // (The C library takes the size only with a buffer of the caller's.)
+    if (writing) {
+        constexpr std::size_t kWriteBuffer = 64 * 1024;
+        buffer_ = std::make_unique_for_overwrite<char[]>(kWriteBuffer);
+        std::setvbuf(file, buffer_.get(), _IOFBF, kWriteBuffer);
+    }
     // Files must not leak into programs started later.
     const int fd = ::fileno(file);
     if (fd >= 0) ::fcntl(fd, F_SETFD, ::fcntl(fd, F_GETFD) | FD_CLOEXEC);
@@ -55,7 +63,7 @@ bool TextFile::open(const char* path, const char* mode) {
         errno = EINVAL;
         return false;
     }
-    return finish_open(std::fopen(path, fmode), text);
+    return finish_open(std::fopen(path, fmode), text, fmode[0] != 'r');
 }
 
 bool TextFile::adopt(int fd, const char* mode) {
@@ -74,13 +82,14 @@ bool TextFile::adopt(int fd, const char* mode) {
         errno = e;
         return false;
     }
-    return finish_open(f, text);
+    return finish_open(f, text, fmode[0] != 'r');
 }
 
 int TextFile::close() {
     if (!file_) return 0;
     const int r = std::fclose(file_);
     file_ = nullptr;
+    buffer_.reset();
     return r;
 }
 
@@ -121,18 +130,42 @@ int TextFile::put_char(int c) {
     return std::putc(c, file_);
 }
 
+bool TextFile::write_bytes(std::string_view bytes) {
+    return file_ && std::fwrite(bytes.data(), 1, bytes.size(), file_) == bytes.size();
+}
+
 bool TextFile::write(std::string_view text) {
     if (!file_) return false;
-    if (!text_) return std::fwrite(text.data(), 1, text.size(), file_) == text.size();
+    if (!text_) return write_bytes(text);
+    // The converted text is gathered here, so that a long text with many lines costs a few
+    // large writes rather than two small ones a line.
+    char staged[65536];
+    std::size_t used = 0;
+    const auto flush_staged = [&] {
+        const bool ok = std::fwrite(staged, 1, used, file_) == used;
+        used = 0;
+        return ok;
+    };
     while (!text.empty()) {
-        const std::size_t nl = text.find('\n');
-        const std::string_view piece = text.substr(0, nl);
-        if (std::fwrite(piece.data(), 1, piece.size(), file_) != piece.size()) return false;
-        if (nl == std::string_view::npos) break;
-        if (std::fwrite("\r\n", 1, 2, file_) != 2) return false;
-        text.remove_prefix(nl + 1);
+        const void* nl = std::memchr(text.data(), '\n', text.size());
+        const std::size_t piece =
+            nl ? static_cast<std::size_t>(static_cast<const char*>(nl) - text.data()) : text.size();
+        if (used + piece + 2 > sizeof staged) {
+            if (!flush_staged()) return false;
+            if (piece + 2 > sizeof staged) {
+                if (std::fwrite(text.data(), 1, piece, file_) != piece) return false;
+                text.remove_prefix(piece);
+                continue;
+            }
+        }
+        std::memcpy(staged + used, text.data(), piece);
+        used += piece;
+        if (!nl) break;
+        staged[used++] = '\r';
+        staged[used++] = '\n';
+        text.remove_prefix(piece + 1);
     }
-    return true;
+    return flush_staged();
 }
 
 int TextFile::print(const char* format, ...) {

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <string_view>
 
 namespace mirtal::platform {
@@ -16,7 +17,8 @@ class TextFile {
   public:
     TextFile() = default;
     ~TextFile() { close(); }
-    TextFile(TextFile&& other) noexcept : file_(other.file_), text_(other.text_) {
+    TextFile(TextFile&& other) noexcept
+        : file_(other.file_), text_(other.text_), buffer_(std::move(other.buffer_)) {
         other.file_ = nullptr;
     }
     TextFile& operator=(TextFile&& other) noexcept;
@@ -45,6 +47,8 @@ class TextFile {
     int put_char(int c);
     // Writes the text; false on an error.
     bool write(std::string_view text);
+    // Writes bytes as they are to stand in the file, line ends included, in either mode.
+    bool write_bytes(std::string_view bytes);
     bool put_string(const char* text) { return write(text); }
     // Formats like fprintf and writes the result; the count of characters formatted or -1.
     int print(const char* format, ...) __attribute__((format(printf, 2, 3)));
@@ -59,10 +63,11 @@ class TextFile {
     bool failed() const;
 
   private:
-    bool finish_open(std::FILE* file, bool text);
+    bool finish_open(std::FILE* file, bool text, bool writing);
 
     std::FILE* file_ = nullptr;
     bool text_ = false;
+    std::unique_ptr<char[]> buffer_;  // the stream's buffer while writing
 };
 
 // Splits a mode into the fopen mode without 't' and whether it asks for text mode. False when

@@ -49,7 +49,7 @@ bool name_list_matches(const StoredExpression* list, const UserRecord& record) {
     field_text(record.user_name, sizeof record.user_name, subject);
     for (const StoredExpression* e = list; e; e = e->next.get()) {
         expr_state().expr_anchored = e->anchored;
-        if (expr_find(subject, e->code.data()) == 1) return true;
+        if (expr_matches(subject, e->code.data())) return true;
     }
     return false;
 }

@@ -1,6 +1,7 @@
 #include "records/record_display.h"
 
-#include <cstdarg>
+#include <charconv>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 
@@ -24,70 +25,208 @@ char* group_thousands(char* text) {
 }
 
 void byte_total_text(const std::uint8_t* mbf, char* out) {
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%12.0f", mbf_double_to_double(mbf));
-    const char* p = buf;
-    while (*p == ' ') ++p;
-    // 2^127, the largest value the format holds, has 39 digits: with commas it still fits.
-    std::snprintf(out, 64, "%s", p);
+    // "%.0f" rounds half to even, as nearbyint does in the default rounding mode; a negative
+    // value that rounds to zero keeps its sign ("-0").
+    const double rounded = std::nearbyint(mbf_double_to_double(mbf));
+    if (std::fabs(rounded) < 1e18) {
+        char* p = out;
+        if (std::signbit(rounded)) *p++ = '-';
+        p = std::to_chars(p, out + 63, static_cast<std::uint64_t>(std::fabs(rounded))).ptr;
+        *p = '\0';
+    } else {
+        // 2^127, the largest value the format holds, has 39 digits: with commas it still fits.
+        std::snprintf(out, 64, "%.0f", rounded);
+    }
     group_thousands(out);
 }
 
 namespace {
 
-template <std::size_t N>
-const char* text_of(const char (&field)[N], char* out) {
-    field_text(field, N, out);
-    return out;
-}
+// The pieces the lines are made of, written straight at the output position. With crlf set,
+// every newline, those in the record's own bytes included, becomes CR LF.
+struct LineWriter {
+    char* p;
+    bool crlf;
 
-void append(std::string& out, const char* fmt, ...) __attribute__((format(printf, 2, 3)));
-void append(std::string& out, const char* fmt, ...) {
-    char line[256];
-    va_list args;
-    va_start(args, fmt);
-    const int n = std::vsnprintf(line, sizeof line, fmt, args);
-    va_end(args);
-    // Keep every byte formatted, a zero byte from a one-character field included.
-    if (n > 0) out.append(line, static_cast<std::size_t>(n) < sizeof line ? n : sizeof line - 1);
-}
+    void text(const char* s, std::size_t n) {
+        std::memcpy(p, s, n);
+        p += n;
+    }
+    // Bytes from the record, which may hold newlines of their own. The fields are short: a
+    // plain loop costs less than the calls of the library's string routines.
+    void record_text(const char* s, std::size_t n) {
+        if (!crlf) return text(s, n);
+        for (std::size_t i = 0; i < n; ++i) {
+            if (s[i] == '\n') *p++ = '\r';
+            *p++ = s[i];
+        }
+    }
+    static std::size_t length(const char* s, std::size_t most) {
+        std::size_t n = 0;
+        while (n < most && s[n] != '\0') ++n;
+        return n;
+    }
+    template <std::size_t N>
+    void literal(const char (&s)[N]) {
+        text(s, N - 1);
+    }
+    void blanks(std::size_t n) {
+        std::memset(p, ' ', n);
+        p += n;
+    }
+    // A string padded to width, on the left (right-aligned) or on the right.
+    void right(const char* s, std::size_t n, std::size_t width) {
+        if (n < width) blanks(width - n);
+        record_text(s, n);
+    }
+    void left(const char* s, std::size_t n, std::size_t width) {
+        record_text(s, n);
+        if (n < width) blanks(width - n);
+    }
+    // A fixed-width field as "%s" takes it: up to its first zero byte.
+    // Most fields hold neither a zero byte nor a newline: eight bytes are tested at a time, and
+    // such a field is copied whole.
+    template <std::size_t N>
+    static bool plain(const char (&f)[N]) {
+        constexpr std::uint64_t ones = 0x0101010101010101u, highs = 0x8080808080808080u;
+        constexpr std::uint64_t newlines = ones * '\n';
+        std::uint64_t special = 0;
+        for (std::size_t at = 0; at < N; at += 8) {
+            std::uint64_t v = ones * 'x';  // the bytes past the field count as plain
+            std::memcpy(&v, f + at, N - at < 8 ? N - at : 8);
+            const std::uint64_t nl = v ^ newlines;
+            special |= ((v - ones) & ~v) | ((nl - ones) & ~nl);
+        }
+        return (special & highs) == 0;
+    }
+    template <std::size_t N>
+    void field(const char (&f)[N]) {
+        if (plain(f)) return text(f, N);
+        record_text(f, length(f, N));
+    }
+    template <std::size_t N>
+    void field_right(const char (&f)[N], std::size_t width) {
+        if (plain(f)) {
+            if (N < width) blanks(width - N);
+            return text(f, N);
+        }
+        right(f, length(f, N), width);
+    }
+    template <std::size_t N>
+    void field_left(const char (&f)[N], std::size_t width) {
+        if (plain(f)) {
+            text(f, N);
+            if (N < width) blanks(width - N);
+            return;
+        }
+        left(f, length(f, N), width);
+    }
+    void number(int value, std::size_t width, bool left_aligned = false) {
+        char digits[16];
+        const std::size_t n = static_cast<std::size_t>(
+            std::to_chars(digits, digits + sizeof digits, value).ptr - digits);
+        left_aligned ? left(digits, n, width) : right(digits, n, width);
+    }
+    void character(char c) { record_text(&c, 1); }
+    void date(const char* stored) {
+        char shown[9];
+        date_to_display(stored, shown);
+        record_text(shown, length(shown, 8));
+    }
+    // A line of area bits after its 10-character label (without the line end).
+    void areas(const char* label, const std::uint8_t* set) {
+        text(label, 10);
+        area_set_text(set, p);  // its terminator is written over by what follows
+        p += 40;
+    }
+    // A transfer count and its byte total after the 11-character label.
+    void transfers(const char* label, std::int16_t count, const std::uint8_t* mbf) {
+        char shown[64];
+        byte_total_text(mbf, shown);
+        text(label, 11);
+        number(count, 3);
+        literal("                    Bytes    : ");
+        right(shown, length(shown, sizeof shown), 10);
+        end_line();
+    }
+    void end_line() {
+        if (crlf) *p++ = '\r';
+        *p++ = '\n';
+    }
+};
 
 }  // namespace
 
-std::string user_record_text(bool to_screen) {
+char* user_record_format(char* out, bool to_screen, bool crlf) {
     const UserRecord& r = current_record;
-    char a[64], b[64];
-    std::string out;
-    out.reserve(900);
-    append(out, "Name: %25s   PW       : %-12s\n", text_of(r.user_name, a),
-           to_screen ? text_of(r.password, b) : "************");
-    append(out, "City: %24s    Level    : %-3d\n", text_of(r.city, a), r.security_level);
-    append(out, "Home #   : %s          Data #   : %s\n", text_of(r.home_phone, a),
-           text_of(r.data_phone, b));
-    append(out, "Times On : %4d                   Delete   : %c\n", r.times_on, r.delete_flag);
-    date_to_display(r.last_on_date, a);
-    append(out, "Last Date: %s               Last Time: %s\n", a, text_of(r.last_on_time, b));
-    date_to_display(r.expiration_date, a);
-    date_to_display(r.dir_date, b);
-    append(out, "Exp. Date: %s               Dir Date : %s\n", a, b);
-    append(out, "Protocol :   %c                    Expert   : %c\n", r.protocol, r.expert_flag);
-    byte_total_text(r.download_bytes, a);
-    append(out, "Downloads: %3d                    Bytes    : %10s\n", r.download_count, a);
-    byte_total_text(r.upload_bytes, a);
-    append(out, "Uploads  : %3d                    Bytes    : %10s\n", r.upload_count, a);
-    append(out, "User Com.: %s\n", text_of(r.user_comment, a));
-    append(out, "SysOp    : %s\n", text_of(r.sysop_comment, a));
-    append(out, "Message Base Areas:\n");
-    append(out, "                    1         2         3\n");
-    append(out, "          M123456789012345678901234567890123456789\n");
-    area_set_text(r.message_areas, a);
-    append(out, "MB Areas: %s\n", a);
-    area_set_text(r.scan_areas, a);
-    append(out, "MB Scan : %s\n", a);
-    area_set_text(r.expired_areas, a);
-    append(out, "Expired : %s", a);
-    if (!to_screen) out += "\n\n";
-    return out;
+    LineWriter w{out, crlf};
+    w.literal("Name: ");
+    w.field_right(r.user_name, 25);
+    w.literal("   PW       : ");
+    if (to_screen)
+        w.field_left(r.password, 12);
+    else
+        w.literal("************");
+    w.end_line();
+    w.literal("City: ");
+    w.field_right(r.city, 24);
+    w.literal("    Level    : ");
+    w.number(r.security_level, 3, true);
+    w.end_line();
+    w.literal("Home #   : ");
+    w.field(r.home_phone);
+    w.literal("          Data #   : ");
+    w.field(r.data_phone);
+    w.end_line();
+    w.literal("Times On : ");
+    w.number(r.times_on, 4);
+    w.literal("                   Delete   : ");
+    w.character(r.delete_flag);
+    w.end_line();
+    w.literal("Last Date: ");
+    w.date(r.last_on_date);
+    w.literal("               Last Time: ");
+    w.field(r.last_on_time);
+    w.end_line();
+    w.literal("Exp. Date: ");
+    w.date(r.expiration_date);
+    w.literal("               Dir Date : ");
+    w.date(r.dir_date);
+    w.end_line();
+    w.literal("Protocol :   ");
+    w.character(r.protocol);
+    w.literal("                    Expert   : ");
+    w.character(r.expert_flag);
+    w.end_line();
+    w.transfers("Downloads: ", r.download_count, r.download_bytes);
+    w.transfers("Uploads  : ", r.upload_count, r.upload_bytes);
+    w.literal("User Com.: ");
+    w.field(r.user_comment);
+    w.end_line();
+    w.literal("SysOp    : ");
+    w.field(r.sysop_comment);
+    w.end_line();
+    w.literal("Message Base Areas:");
+    w.end_line();
+    w.literal("                    1         2         3");
+    w.end_line();
+    w.literal("          M123456789012345678901234567890123456789");
+    w.end_line();
+    w.areas("MB Areas: ", r.message_areas);
+    w.end_line();
+    w.areas("MB Scan : ", r.scan_areas);
+    w.end_line();
+    w.areas("Expired : ", r.expired_areas);
+    if (!to_screen) {
+        w.end_line();
+        w.end_line();
+    }
+    return w.p;
+}
+
+std::string user_record_text(bool to_screen) {
+    char text[kUserRecordTextMax];
+    return std::string(text, user_record_format(text, to_screen));
 }
 
 }  // namespace mirtal

@@ -1,6 +1,7 @@
 // The 17-line text of one user record, shared by the record browser and the listing.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -12,8 +13,16 @@ char* group_thousands(char* text);
 // thousands. out holds at least 64 bytes.
 void byte_total_text(const std::uint8_t* mbf, char* out);
 
+// The most bytes user_record_format writes (CR LF line ends, newlines in every field, the
+// longest totals).
+constexpr std::size_t kUserRecordTextMax = 2048;
+
 // The lines of current_record as they are written: for the listing the password is twelve
 // asterisks and the record ends with two more newlines; on the screen the last line has none.
 std::string user_record_text(bool to_screen);
+// The same text written at out (which has room for kUserRecordTextMax bytes); returns the end
+// of what was written. Nothing is terminated. With crlf every newline, those inside fields
+// included, is written as CR LF, as a text-mode file holds it.
+char* user_record_format(char* out, bool to_screen, bool crlf = false);
 
 }  // namespace mirtal

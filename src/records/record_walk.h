@@ -1,14 +1,25 @@
-// The walk of the reports: every record of the current list in order, read into current_record.
+// The one walk every selection and report makes: the records of a list in order, read ahead from
+// the file in large blocks and handed over one at a time in current_record.
 #pragma once
 
 #include <functional>
 
+#include "records/user_index.h"
 #include "records/user_record.h"
 
 namespace mirtal {
 
-// Reads each record of the current list from first to last and hands it over. The current list's
-// current and current_index are left as they were, so a browser beneath keeps its place.
+// Called once per node with the node and its record (which is current_record).
+using RecordVisit = std::function<void(const IndexNode&, const UserRecord&)>;
+
+// Hands each node of the list, from first to last, to visit with its record in current_record,
+// exactly as if each were read alone with user_record_read just before. Runs of nearby records
+// are read with one call; nothing read is kept after the walk, so later reads see the file as it
+// is then.
+void walk_records(const NodeList& nodes, const RecordVisit& visit);
+
+// Walks the current list. Its current and current_index are left as they were, so a browser
+// beneath keeps its place.
 void for_each_current_record(const std::function<void(const UserRecord&)>& visit);
 
 }  // namespace mirtal

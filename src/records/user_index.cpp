@@ -17,10 +17,10 @@ UserIndexState state;
 
 // Reads up to n bytes at pos, retrying interrupted and partial reads; stops at the end of file or
 // on an error (which, like the end, ends the data).
-ssize_t read_at(int fd, void* buf, std::size_t n, off_t pos) {
+ssize_t read_at(int fd, void* buf, std::size_t n, std::int64_t pos) {
     std::size_t got = 0;
     while (got < n) {
-        const ssize_t r = ::pread(fd, static_cast<char*>(buf) + got, n - got, pos + got);
+        const ssize_t r = ::pread(fd, static_cast<char*>(buf) + got, n - got, static_cast<off_t>(pos + static_cast<std::int64_t>(got)));
         if (r < 0 && errno == EINTR) continue;
         if (r <= 0) break;
         got += static_cast<std::size_t>(r);
@@ -31,6 +31,11 @@ ssize_t read_at(int fd, void* buf, std::size_t n, off_t pos) {
 
 UserIndexState& user_index_state() {
     return state;
+}
+
+std::size_t user_file_read_at(void* buffer, std::size_t n, std::int64_t pos) {
+    if (state.user_file < 0) return 0;
+    return static_cast<std::size_t>(read_at(state.user_file, buffer, n, pos));
 }
 
 void user_index_reset() {
@@ -64,6 +69,14 @@ bool user_file_open(const std::string& path, std::string& error) {
         refused = std::strerror(errno);
     if (refused != nullptr) {
         error = refused;
+        ::close(fd);
+        return false;
+    }
+    // Every piece must get a node the lists can count.
+    if (S_ISREG(st.st_mode) &&
+        (st.st_size + static_cast<off_t>(kUserRecordSize) - 1) / static_cast<off_t>(kUserRecordSize) >
+            kMaxUserRecords) {
+        error = std::strerror(EFBIG);
         ::close(fd);
         return false;
     }
@@ -104,7 +117,7 @@ int user_index_load() {
         return 1;
     }
     char* const block = buffer.data();
-    off_t pos = 0;
+    std::int64_t pos = 0;
     for (;;) {
         const ssize_t got = read_at(state.user_file, block, buffer.size(), pos);
         if (got <= 0) break;
@@ -112,7 +125,7 @@ int user_index_load() {
             (static_cast<std::size_t>(got) + kUserRecordSize - 1) / kUserRecordSize;
         try {
             for (std::size_t i = 0; i < pieces; ++i)
-                index.push_back(IndexNode{static_cast<std::int32_t>(pos + i * kUserRecordSize)});
+                index.push_back(IndexNode{static_cast<std::uint32_t>(pos / static_cast<std::int64_t>(kUserRecordSize) + static_cast<std::int64_t>(i))});
         } catch (const std::bad_alloc&) {
             state.list.last_index = index.empty() ? 0 : static_cast<std::int32_t>(index.size() - 1);
             return 1;
@@ -123,15 +136,15 @@ int user_index_load() {
         std::memcpy(&current_record, block + (pieces - 1) * kUserRecordSize, tail);
         pos += got;
         if (static_cast<std::size_t>(got) < buffer.size()) break;
+        // A file that grew past what the lists can count since it was opened keeps its head.
+        if (static_cast<std::int64_t>(index.size()) >= kMaxUserRecords) break;
     }
     state.list.last_index = index.empty() ? 0 : static_cast<std::int32_t>(index.size() - 1);
     return 0;
 }
 
 int user_record_read(const IndexNode& node) {
-    if (state.user_file < 0) return 0;
-    return static_cast<int>(
-        read_at(state.user_file, &current_record, kUserRecordSize, node.position));
+    return static_cast<int>(user_file_read_at(&current_record, kUserRecordSize, node.position()));
 }
 
 }  // namespace mirtal

@@ -64,11 +64,22 @@ double mbf_double_to_double(const std::uint8_t* bytes) {
     return (bytes[6] & 0x80u) ? -value : value;
 }
 
-void area_set_text(const std::uint8_t* set, char* out) {
-    for (int byte = 0; byte < 5; ++byte) {
-        for (int bit = 0; bit < 8; ++bit) *out++ = (set[byte] & (1u << bit)) ? 'X' : ' ';
+namespace {
+// The eight characters of each byte value, lowest bit first.
+struct AreaTable {
+    char text[256][8];
+    constexpr AreaTable() : text{} {
+        for (int v = 0; v < 256; ++v) {
+            for (int bit = 0; bit < 8; ++bit) text[v][bit] = (v & (1 << bit)) ? 'X' : ' ';
+        }
     }
-    *out = '\0';
+};
+constexpr AreaTable kAreaTable;
+}  // namespace
+
+void area_set_text(const std::uint8_t* set, char* out) {
+    for (int byte = 0; byte < 5; ++byte) std::memcpy(out + 8 * byte, kAreaTable.text[set[byte]], 8);
+    out[40] = '\0';
 }
 
 void date_to_display(const char* stored, char* out) {

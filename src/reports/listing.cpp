@@ -5,7 +5,11 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <new>
 #include <string_view>
+#include <vector>
 
 #include "platform/text_file.h"
 #include "records/record_display.h"
@@ -47,7 +51,26 @@ ListingOpen listing_open(const std::string& name, platform::TextFile& file) {
 }
 
 bool write_listing(platform::TextFile& file) {
-    for_each_current_record([&file](const UserRecord&) { file.write(user_record_text(false)); });
+    // The records' text is gathered into large pieces, so the file sees few large writes.
+    constexpr std::size_t kPiece = 64 * 1024;
+    std::vector<char> piece;
+    try {
+        piece.resize(kPiece + kUserRecordTextMax);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    // The text is made with the file's own line ends, so it is written as it stands.
+    const bool crlf = file.text_mode();
+    char* const start = piece.data();
+    char* end = start;
+    for_each_current_record([&](const UserRecord&) {
+        end = user_record_format(end, false, crlf);
+        if (static_cast<std::size_t>(end - start) >= kPiece) {
+            file.write_bytes(std::string_view(start, static_cast<std::size_t>(end - start)));
+            end = start;
+        }
+    });
+    file.write_bytes(std::string_view(start, static_cast<std::size_t>(end - start)));
     return !file.failed();
 }
 

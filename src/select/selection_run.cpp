@@ -1,6 +1,7 @@
 #include "select/selection_run.h"
 
 #include "browser/record_browser.h"
+#include "records/record_walk.h"
 #include "records/user_index.h"
 #include "select/selection_list.h"
 #include "ui/screen/error_box.h"
@@ -61,11 +62,10 @@ void run_selection_walk(const SelectionTest& test, bool box_open) {
     // and so ends as if no record had matched.
     const NodeList* walked = sel.frames.back()->saved_nodes;
     if (walked) {
-        for (const IndexNode& node : *walked) {
+        walk_records(*walked, [&](const IndexNode& node, const UserRecord& record) {
             sel.walk_node = node;
-            user_record_read(node);
-            if (test(current_record)) selection_add();
-        }
+            if (test(record)) selection_add();
+        });
     }
     if (box_open) window_close();
     if (sel.selection_found)

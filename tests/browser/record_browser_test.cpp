@@ -114,6 +114,50 @@ TEST_F(RecordBrowserTest, TwentyFiveRecordsStepByTwo) {
     EXPECT_EQ(user_index_state().list.current_index, 0);
 }
 
+// Totals up to 12 digits (and counts of any width) keep all 17 lines on the window: the
+// byte-total lines give up blanks before "Bytes", the same on both, and the rest stays as it is.
+TEST_F(RecordBrowserTest, WideTotalsKeepEveryLineOnTheWindow) {
+    const struct {
+        std::int16_t downloads;
+        double download_bytes;
+        const char* download_line;
+        const char* upload_line;
+    } cases[] = {
+        {3, 1e9, "Downloads:   3                   Bytes    : 1,000,000,000",
+         "Uploads  :   7                   Bytes    :          0"},
+        {-32768, 999999999999.0, "Downloads: -32768              Bytes    : 999,999,999,999",
+         "Uploads  :   7              Bytes    :          0"},
+        {12, 999999999.0, "Downloads:  12                    Bytes    : 999,999,999",
+         "Uploads  :   7                    Bytes    :          0"},
+        // Wider than any blanks can make room for: cut at the edge of the window.
+        {1, 1.5e38, "Downloads:   1 Bytes    : 150,000,000,000,000,006,067,947",
+         "Uploads  :   7 Bytes    :          0"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.download_line);
+        UserRecord r = tools::sample_user(9, 0);
+        r.download_count = c.downloads;
+        r.upload_count = 7;
+        tools::double_to_mbf(c.download_bytes, r.download_bytes);
+        tools::double_to_mbf(0, r.upload_bytes);
+        const std::string path =
+            dir.write("users", std::string(reinterpret_cast<const char*>(&r), sizeof r));
+        std::string error;
+        ASSERT_TRUE(user_file_open(path, error));
+        ASSERT_EQ(user_index_load(), 0);
+        snaps.clear();
+        browse({});
+        ASSERT_EQ(snaps.size(), 1u);
+        const std::vector<std::string> want = record_lines(0);
+        const std::vector<std::string>& rows = snaps[0].lines;
+        EXPECT_EQ(rows[0], want[0]);  // "Name:" on the first row
+        EXPECT_EQ(rows[8], (c.download_line + std::string(58, ' ')).substr(0, 58));
+        EXPECT_EQ(rows[9], (c.upload_line + std::string(58, ' ')).substr(0, 58));
+        EXPECT_EQ(rows[17], want[16]);  // "Expired :" on the last
+        user_index_reset();
+    }
+}
+
 TEST_F(RecordBrowserTest, FiveRecordsHaveNoPageStep) {
     load(5);
     browse({kKeyDown, kKeyDown, kKeyPgDn, kKeyPgUp, kKeyEnd, kKeyPgDn});

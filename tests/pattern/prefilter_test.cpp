@@ -65,6 +65,30 @@ TEST_F(PrefilterTest, AgreesWithTheMatcherOnAdversarialExpressions) {
     }
 }
 
+// The yes/no search gives expr_find's answer everywhere: where the automaton answers, where the
+// code has none, and past the cap of an unbounded count.
+TEST_F(PrefilterTest, YesNoSearchAgreesWithTheMatcher) {
+    std::vector<std::pair<std::string, std::string>> cases;
+    test::ExpressionGenerator gen(4242);
+    for (int e = 0; e < 1500; ++e) {
+        const std::string expression = gen.expression(e % 2 == 0, 8);
+        for (int s = 0; s < 4; ++s) cases.emplace_back(expression, gen.subject(16));
+    }
+    for (const auto& family : {test::exponential_families(), test::worst_name_cases()})
+        cases.insert(cases.end(), family.begin(), family.end());
+    cases.emplace_back("^A\\{1,\\}$", std::string(40000, 'A'));
+    cases.emplace_back("", "ANY");
+    for (const auto& [expression, subject] : cases) {
+        const test::Compiled c = test::compile(expression);
+        if (!c.ok) continue;
+        expr_state().expr_anchored = c.anchored;
+        const bool yes = expr_matches(subject.c_str(), c.code.data());
+        expr_state().expr_anchored = c.anchored;
+        EXPECT_EQ(yes, expr_find(subject.c_str(), c.code.data()) == 1)
+            << "'" << expression << "' in '" << subject.substr(0, 40) << "'";
+    }
+}
+
 TEST_F(PrefilterTest, AnchorsCountsAndSkips) {
     struct Case {
         const char* expression;

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdarg>
+#include <cstdio>
 #include <cstring>
+#include <random>
 
 #include "records/user_index.h"
 #include "sample_users.h"
@@ -109,6 +112,135 @@ TEST(RecordText, ZeroByteInsideAFieldEndsItsText) {
     EXPECT_EQ(text.substr(0, 31), "Name: " + std::string(21, ' ') + "JOHN");
     // A zero one-character field is kept as a byte, so the line still ends where it should.
     EXPECT_NE(text.find(std::string("Delete   : ") + '\0' + "\nLast Date"), std::string::npos);
+}
+
+// The text as it was made before it was formatted by hand: one printf-style format a line. The
+// hand-made text must give these bytes for every record.
+namespace printf_form {
+
+std::string total(const std::uint8_t* mbf) {
+    char buf[64], out[64];
+    std::snprintf(buf, sizeof buf, "%12.0f", mbf_double_to_double(mbf));
+    const char* p = buf;
+    while (*p == ' ') ++p;
+    std::snprintf(out, sizeof out, "%s", p);
+    group_thousands(out);
+    return out;
+}
+
+template <std::size_t N>
+std::string text_of(const char (&field)[N]) {
+    char out[N + 1];
+    field_text(field, N, out);
+    return out;
+}
+
+void append(std::string& out, const char* fmt, ...) __attribute__((format(printf, 2, 3)));
+void append(std::string& out, const char* fmt, ...) {
+    char line[256];
+    va_list args;
+    va_start(args, fmt);
+    const int n = std::vsnprintf(line, sizeof line, fmt, args);
+    va_end(args);
+    if (n > 0) out.append(line, static_cast<std::size_t>(n) < sizeof line ? n : sizeof line - 1);
+}
+
+std::string text(const UserRecord& r, bool to_screen) {
+    char a[64], b[64];
+    std::string out;
+    append(out, "Name: %25s   PW       : %-12s\n", text_of(r.user_name).c_str(),
+           to_screen ? text_of(r.password).c_str() : "************");
+    append(out, "City: %24s    Level    : %-3d\n", text_of(r.city).c_str(), r.security_level);
+    append(out, "Home #   : %s          Data #   : %s\n", text_of(r.home_phone).c_str(),
+           text_of(r.data_phone).c_str());
+    append(out, "Times On : %4d                   Delete   : %c\n", r.times_on, r.delete_flag);
+    date_to_display(r.last_on_date, a);
+    append(out, "Last Date: %s               Last Time: %s\n", a, text_of(r.last_on_time).c_str());
+    date_to_display(r.expiration_date, a);
+    date_to_display(r.dir_date, b);
+    append(out, "Exp. Date: %s               Dir Date : %s\n", a, b);
+    append(out, "Protocol :   %c                    Expert   : %c\n", r.protocol, r.expert_flag);
+    append(out, "Downloads: %3d                    Bytes    : %10s\n", r.download_count,
+           total(r.download_bytes).c_str());
+    append(out, "Uploads  : %3d                    Bytes    : %10s\n", r.upload_count,
+           total(r.upload_bytes).c_str());
+    append(out, "User Com.: %s\n", text_of(r.user_comment).c_str());
+    append(out, "SysOp    : %s\n", text_of(r.sysop_comment).c_str());
+    append(out, "Message Base Areas:\n");
+    append(out, "                    1         2         3\n");
+    append(out, "          M123456789012345678901234567890123456789\n");
+    area_set_text(r.message_areas, a);
+    append(out, "MB Areas: %s\n", a);
+    area_set_text(r.scan_areas, a);
+    append(out, "MB Scan : %s\n", a);
+    area_set_text(r.expired_areas, a);
+    append(out, "Expired : %s", a);
+    if (!to_screen) out += "\n\n";
+    return out;
+}
+
+}  // namespace printf_form
+
+// Records with every edge the text has: random bytes (zero bytes inside and at the start of
+// fields, negative counts, any exponent), full-width fields, the widest numbers, totals that
+// round half way, that are negative or round to minus zero, of 12 digits and of 39.
+std::vector<UserRecord> edge_records() {
+    std::vector<UserRecord> records;
+    std::mt19937 random(20261224);
+    for (int i = 0; i < 20000; ++i) {
+        UserRecord r;
+        auto* bytes = reinterpret_cast<unsigned char*>(&r);
+        for (std::size_t b = 0; b < sizeof r; ++b) bytes[b] = static_cast<unsigned char>(random());
+        // Half of them with printable text, so the fields run to their full width.
+        if (i % 2) {
+            for (std::size_t b = 0; b < 100; ++b) bytes[b] = static_cast<unsigned char>(' ' + random() % 95);
+        }
+        records.push_back(r);
+    }
+    const double totals[] = {0.5,    1.5,     2.5,      -0.4,          -0.5,  -1234567.5,
+                             -1e11,  999999999999.0,    999999999999.5, 1e12, 123456789012.0,
+                             1e17,   999999999999999999.0, 1e18,        1.7e38, 4503599627370495.5,
+                             9007199254740993.0};
+    for (const double t : totals) {
+        UserRecord r = fixture();
+        tools::double_to_mbf(t, r.download_bytes);
+        tools::double_to_mbf(-t, r.upload_bytes);
+        records.push_back(r);
+    }
+    UserRecord wide = fixture();
+    std::memset(wide.user_name, 'N', 25);
+    std::memset(wide.city, 'C', 24);
+    std::memset(wide.password, 'P', 12);
+    std::memset(wide.user_comment, 'U', 30);
+    wide.times_on = -32768;
+    wide.download_count = -32768;
+    wide.upload_count = 32767;
+    wide.security_level = 255;
+    wide.download_bytes[7] = 255;
+    wide.upload_bytes[7] = 1;
+    records.push_back(wide);
+    UserRecord zeros{};
+    records.push_back(zeros);
+    UserRecord newlines;
+    std::memset(&newlines, '\n', sizeof newlines);
+    records.push_back(newlines);
+    for (std::uint32_t n = 0; n < 200; ++n) records.push_back(tools::sample_user(5, n));
+    return records;
+}
+
+TEST(RecordText, HandMadeTextIsTheFormattedTextByteForByte) {
+    for (const UserRecord& r : edge_records()) {
+        current_record = r;
+        for (const bool to_screen : {true, false}) {
+            const std::string want = printf_form::text(r, to_screen);
+            ASSERT_EQ(user_record_text(to_screen), want);
+            // As a text-mode file holds it: every newline CR LF, those in fields too.
+            std::string crlf;
+            for (const char c : want) c == '\n' ? crlf += "\r\n" : crlf += c;
+            char buffer[kUserRecordTextMax];
+            ASSERT_EQ(std::string(buffer, user_record_format(buffer, to_screen, true)), crlf);
+        }
+    }
 }
 
 }  // namespace

@@ -7,7 +7,9 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <random>
 
+#include "records/record_display.h"
 #include "records/user_index.h"
 #include "sample_users.h"
 #include "select/limits_selection.h"
@@ -94,6 +96,32 @@ TEST_F(Listing, EveryRecordInFileOrderWithoutPasswords) {
     EXPECT_EQ(listed("users.lst").find("HUNTER2"), std::string::npos);
     EXPECT_EQ(window_active(), nullptr);
     EXPECT_TRUE(backend->script_done());  // no key is awaited after the form
+}
+
+// Enough records for several of the listing's write pieces, with any bytes in their fields
+// (newlines among them): the file holds each record's text with every newline as CR LF.
+TEST_F(Listing, LongListingIsEveryRecordsTextWithDosLineEnds) {
+    std::vector<UserRecord> users;
+    std::mt19937 random(7);
+    for (std::uint32_t i = 0; i < 400; ++i) {
+        UserRecord r = tools::sample_user(9, i);
+        if (i % 3 == 0) {
+            auto* bytes = reinterpret_cast<unsigned char*>(&r);
+            for (std::size_t b = 0; b < sizeof r; ++b) bytes[b] = static_cast<unsigned char>(random());
+            r.user_comment[3] = '\n';
+        }
+        users.push_back(r);
+    }
+    load_users(users);
+    keys({kKeyEnter});
+    list_records_to_file();
+    std::string expected;
+    for (const UserRecord& r : users) {
+        current_record = r;
+        for (const char c : user_record_text(false)) c == '\n' ? expected += "\r\n" : expected += c;
+    }
+    ASSERT_GT(expected.size(), 3u * 64 * 1024);
+    EXPECT_TRUE(listed("users.lst") == expected);
 }
 
 TEST_F(Listing, PromptAndFieldStartWithTheDefaultName) {
