@@ -1,6 +1,8 @@
 // What the command-line reports say about bad input, and their exit statuses.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "batch/batch_options.h"
 #include "support/batch_capture.h"
@@ -60,6 +62,26 @@ TEST(BatchErrors, OneLineNamingTheProblemAndTheStatus) {
         EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
     }
     EXPECT_EQ(test::read_file(users), before) << "the user file is never written";
+}
+
+// A user file that is no regular file would never end (a device) or wait for a writer (a FIFO):
+// it is refused at once, as the screens refuse it.
+TEST(BatchErrors, AUserFileThatIsNotARegularFileIsRefused) {
+    test::TempDir dir;
+    const std::string fifo = dir.file("fifo");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    // Held open for writing too, so that a reader that waits for a writer cannot hang the test.
+    const int held = ::open(fifo.c_str(), O_RDWR | O_NONBLOCK);
+    ASSERT_GE(held, 0);
+    // /dev/null first: it ends, so a reader that takes it shows the fault before the others
+    // would read for ever.
+    for (const std::string& path : {std::string("/dev/null"), fifo, std::string("/dev/zero")}) {
+        const test::BatchResult r = test::run_batch({"--count", path});
+        ASSERT_EQ(r.status, 1) << path << ": " << r.out;
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.err, "mirtal: cannot open user file '" + path + "': not a regular file\n");
+    }
+    ::close(held);
 }
 
 TEST(BatchErrors, OpenSidesAndOptionsAfterTheFileAreAccepted) {
