@@ -46,6 +46,7 @@ TEST(BatchErrors, OneLineNamingTheProblemAndTheStatus) {
         {{"--list", "--format=json", "--crlf", users}, 2, "--crlf"},
         {{"--name=SMITH", users}, 2, "go with --list, --count or --stats"},
         {{"--count", "--frobnicate", users}, 2, "unknown option '--frobnicate'"},
+        {{"--count", "--mouse", users}, 2, "--mouse: a report has no screen"},
         {{"--count", users, users}, 2, "only one user file"},
         {{"--list", "--output=" + users, users}, 2, "--output names the user file"},
     };
@@ -101,7 +102,14 @@ TEST(BatchErrors, OpenSidesAndOptionsAfterTheFileAreAccepted) {
                   .out,
               "2\n");
     EXPECT_EQ(test::run_batch({"--count", "--", users}).out, "2\n");
+    // The program's own -h and -V mean what they mean without a report.
     EXPECT_EQ(test::run_batch({"--help", "--list"}).out, "usage text\n");
+    EXPECT_EQ(test::run_batch({"--list", "-h", users}).out, "usage text\n");
+    for (const char* version : {"-V", "--version"}) {
+        const test::BatchResult r = test::run_batch({"--count", version, users});
+        EXPECT_EQ(r.status, 0) << version << r.err;
+        EXPECT_EQ(r.out, std::string("mirtal ") + MIRTAL_VERSION + "\n") << version;
+    }
 }
 
 TEST(BatchErrors, OnlyItsOwnOptionsAskForAReport) {
