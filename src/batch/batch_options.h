@@ -19,7 +19,7 @@ struct BatchOptions {
     bool crlf = false;
     bool help = false;     // print the usage instead of a report
     bool version = false;  // print the version instead of a report
-    std::string output;  // empty: standard output
+    std::string output;    // empty: standard output
     std::string user_file = "users";
     RecordFilter filter;
 };
