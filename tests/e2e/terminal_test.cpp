@@ -5,6 +5,8 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -38,6 +40,14 @@ int probe_pid(TmuxSession& t) {
     const std::string pane = t.capture();
     const std::size_t at = pane.find("pid=");
     return at == std::string::npos ? 0 : std::atoi(pane.c_str() + at + 4);
+}
+
+// The state letter of a process (R, S, T, ...), '?' when it cannot be read.
+char process_state(int pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    const std::size_t close = text.rfind(')');  // after the command name, which may hold blanks
+    return close != std::string::npos && close + 2 < text.size() ? text[close + 2] : '?';
 }
 
 // PC colour number to the ANSI number the terminal shows.
@@ -158,7 +168,14 @@ TEST(Terminal, StopSignalThatDoesNotStopKeepsTheScreen) {
     ASSERT_GT(pid, 0) << t.capture();
     ASSERT_EQ(::kill(pid, SIGTSTP), 0);
     t.send_keys({"Up"});  // read as a key only in the program's own terminal modes
-    ASSERT_TRUE(t.wait_for_text("n=1 key=4800")) << t.capture();
+    if (!t.wait_for_text("n=1 key=4800")) {
+        // The shell tmux started had job control after all, and the probe really stopped.
+        if (process_state(pid) == 'T') {
+            ::kill(pid, SIGCONT);
+            GTEST_SKIP() << "the stop was not thrown away";
+        }
+        FAIL() << t.capture();
+    }
     EXPECT_EQ(t.format("#{alternate_on} #{wrap_flag}"), "1 0");
     EXPECT_NE(t.capture().find("Press keys; q ends."), std::string::npos) << t.capture();
     EXPECT_EQ(t.capture().find("before-probe"), std::string::npos) << t.capture();
