@@ -230,10 +230,10 @@ int batch_main(int argc, char** argv, const char* usage, int out, std::FILE* err
             std::fprintf(err, "mirtal: %s\n", shown(error).c_str());
             return 2;
         }
-        if (options.help) {
+        if (options.help || options.version) {
             BatchOutput output;
             output.adopt(out);
-            output.append(usage);
+            output.append(options.help ? usage : "mirtal " MIRTAL_VERSION "\n");
             return output.finish() ? 0 : 1;
         }
         return batch_run(options, out, err);

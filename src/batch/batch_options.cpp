@@ -347,8 +347,13 @@ bool batch_parse(int argc, char** argv, BatchOptions& o, std::string& error) {
             const string_view name = arg.substr(0, eq);
             bool known_value = false;
             for (string_view v : kValueOptions) known_value |= name == v;
-            if (arg == "--help") {
+            if (arg == "--help" || arg == "-h") {
                 o.help = true;
+            } else if (arg == "--version" || arg == "-V") {
+                o.version = true;
+            } else if (arg == "--mouse") {
+                error = "--mouse: a report has no screen, so no mouse either";
+                return false;
             } else if (arg == "--list" || arg == "--count") {
                 if (o.mode != BatchMode::none) {
                     error = std::string(arg) + ": only one of --list, --count and --stats";
@@ -376,7 +381,7 @@ bool batch_parse(int argc, char** argv, BatchOptions& o, std::string& error) {
         o.user_file = arg;
         have_path = true;
     }
-    if (o.help) return true;
+    if (o.help || o.version) return true;
     if (o.mode == BatchMode::none) {
         error = "the selections and formats go with --list, --count or --stats";
         return false;

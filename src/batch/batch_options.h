@@ -17,8 +17,9 @@ struct BatchOptions {
     BatchStats stats = BatchStats::protocols;
     BatchFormat format = BatchFormat::text;
     bool crlf = false;
-    bool help = false;
-    std::string output;  // empty: standard output
+    bool help = false;     // print the usage instead of a report
+    bool version = false;  // print the version instead of a report
+    std::string output;    // empty: standard output
     std::string user_file = "users";
     RecordFilter filter;
 };

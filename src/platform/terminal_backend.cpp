@@ -164,6 +164,16 @@ void on_fatal_signal(int sig) {
     die_of(sig);
 }
 
+// Our modes again and a whole redraw, after a stop; async-signal-safe. Only the foreground
+// process may take the terminal; in the background it would stop again.
+void take_terminal_back() {
+    if (term.owned.load() && ::tcgetpgrp(term.fd) == ::getpgrp()) {
+        setup_terminal();
+        term.continued = 1;
+        wake_up();
+    }
+}
+
 void on_stop_signal(int) {
     const int saved_errno = errno;
     restore_terminal();
@@ -173,7 +183,10 @@ void on_stop_signal(int) {
     sigaddset(&set, SIGTSTP);
     ::sigprocmask(SIG_UNBLOCK, &set, nullptr);
     ::raise(SIGTSTP);
-    // Here again after SIGCONT; its handler has set the terminal up.
+    // Here again after SIGCONT, whose handler has set the terminal up; or at once, when the
+    // system threw the stop away (an orphaned process group), and the program runs on in the
+    // foreground with the terminal given back: it takes it again.
+    if (!term.active.load()) take_terminal_back();
     struct sigaction sa {};
     sa.sa_handler = on_stop_signal;
     sigemptyset(&sa.sa_mask);
@@ -184,12 +197,7 @@ void on_stop_signal(int) {
 
 void on_continue_signal(int) {
     const int saved_errno = errno;
-    // Only the foreground process may take the terminal; in the background it would stop again.
-    if (term.owned.load() && ::tcgetpgrp(term.fd) == ::getpgrp()) {
-        setup_terminal();
-        term.continued = 1;
-        wake_up();
-    }
+    take_terminal_back();
     errno = saved_errno;
 }
 

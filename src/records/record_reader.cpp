@@ -1,11 +1,12 @@
 #include "records/record_reader.h"
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
+
+#include "platform/regular_file.h"
 
 namespace mirtal {
 
@@ -20,18 +21,8 @@ RecordReader::~RecordReader() {
 }
 
 bool RecordReader::open(const std::string& path, std::string& error) {
-    fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd_ < 0) {
-        error = std::strerror(errno);
-        return false;
-    }
-    struct stat st {};
-    if (::fstat(fd_, &st) != 0 || S_ISDIR(st.st_mode)) {
-        error = std::strerror(S_ISDIR(st.st_mode) ? EISDIR : errno);
-        ::close(fd_);
-        fd_ = -1;
-        return false;
-    }
+    fd_ = platform::open_regular_file(path.c_str(), error);
+    if (fd_ < 0) return false;
     ::posix_fadvise(fd_, 0, 0, POSIX_FADV_SEQUENTIAL);
     block_.resize(kBlockRecords * kUserRecordSize);
     return true;

@@ -17,7 +17,7 @@ class RecordReader {
     RecordReader& operator=(const RecordReader&) = delete;
     ~RecordReader();
 
-    // Opens the file for reading; false with the reason in error (a directory is refused).
+    // Opens the file for reading; false with the reason in error (only a regular file is read).
     bool open(const std::string& path, std::string& error);
 
     // The next record in file order, or nullptr at the end or after a read error (see error()).

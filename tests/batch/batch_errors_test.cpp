@@ -1,6 +1,8 @@
 // What the command-line reports say about bad input, and their exit statuses.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "batch/batch_options.h"
 #include "support/batch_capture.h"
@@ -44,6 +46,7 @@ TEST(BatchErrors, OneLineNamingTheProblemAndTheStatus) {
         {{"--list", "--format=json", "--crlf", users}, 2, "--crlf"},
         {{"--name=SMITH", users}, 2, "go with --list, --count or --stats"},
         {{"--count", "--frobnicate", users}, 2, "unknown option '--frobnicate'"},
+        {{"--count", "--mouse", users}, 2, "--mouse: a report has no screen"},
         {{"--count", users, users}, 2, "only one user file"},
         {{"--list", "--output=" + users, users}, 2, "--output names the user file"},
         // A name's control characters are shown escaped, never sent to the terminal.
@@ -65,6 +68,26 @@ TEST(BatchErrors, OneLineNamingTheProblemAndTheStatus) {
     EXPECT_EQ(test::read_file(users), before) << "the user file is never written";
 }
 
+// A user file that is no regular file would never end (a device) or wait for a writer (a FIFO):
+// it is refused at once, as the screens refuse it.
+TEST(BatchErrors, AUserFileThatIsNotARegularFileIsRefused) {
+    test::TempDir dir;
+    const std::string fifo = dir.file("fifo");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    // Held open for writing too, so that a reader that waits for a writer cannot hang the test.
+    const int held = ::open(fifo.c_str(), O_RDWR | O_NONBLOCK);
+    ASSERT_GE(held, 0);
+    // /dev/null first: it ends, so a reader that takes it shows the fault before the others
+    // would read for ever.
+    for (const std::string& path : {std::string("/dev/null"), fifo, std::string("/dev/zero")}) {
+        const test::BatchResult r = test::run_batch({"--count", path});
+        ASSERT_EQ(r.status, 1) << path << ": " << r.out;
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.err, "mirtal: cannot open user file '" + path + "': not a regular file\n");
+    }
+    ::close(held);
+}
+
 TEST(BatchErrors, OpenSidesAndOptionsAfterTheFileAreAccepted) {
     test::TempDir dir;
     const std::string users = dir.write("users", std::string(800, '\0'));
@@ -82,7 +105,14 @@ TEST(BatchErrors, OpenSidesAndOptionsAfterTheFileAreAccepted) {
                   .out,
               "2\n");
     EXPECT_EQ(test::run_batch({"--count", "--", users}).out, "2\n");
+    // The program's own -h and -V mean what they mean without a report.
     EXPECT_EQ(test::run_batch({"--help", "--list"}).out, "usage text\n");
+    EXPECT_EQ(test::run_batch({"--list", "-h", users}).out, "usage text\n");
+    for (const char* version : {"-V", "--version"}) {
+        const test::BatchResult r = test::run_batch({"--count", version, users});
+        EXPECT_EQ(r.status, 0) << version << r.err;
+        EXPECT_EQ(r.out, std::string("mirtal ") + MIRTAL_VERSION + "\n") << version;
+    }
 }
 
 TEST(BatchErrors, OnlyItsOwnOptionsAskForAReport) {

@@ -22,6 +22,12 @@ endif()
 if(NOT text MATCHES "\n\\.TH MIRTAL 1 [0-9-]+ \"mirtal ${VERSION}\"")
   message(FATAL_ERROR "the .TH line does not name mirtal ${VERSION}")
 endif()
+# Text after an example block needs a paragraph break of its own, or man runs it into the
+# example's last line.
+string(REGEX MATCH "\n\\.EE\n\\.in\n[^.][^\n]*" glued "${text}")
+if(glued)
+  message(FATAL_ERROR "no .PP between an example and the text after it:${glued}")
+endif()
 set(missing "")
 foreach(section NAME SYNOPSIS DESCRIPTION OPTIONS KEYS FILES ENVIRONMENT "EXIT STATUS" EXAMPLES)
   if(NOT text MATCHES "\n\\.SH ${section}\n")

@@ -5,6 +5,8 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -31,6 +33,21 @@ std::string probe_command(const std::string& args = "") {
     EXPECT_EQ(::access(probe_path().c_str(), X_OK), 0) << probe_path() << " is not built";
     return "printf 'before-probe\\n'; env LANG=C.UTF-8 LC_ALL= NO_COLOR= " +
            shell_quote(probe_path()) + " " + args + "; echo \"probe-exit=$?\"; exec cat";
+}
+
+// The process id the probe shows on its screen, 0 when it shows none.
+int probe_pid(TmuxSession& t) {
+    const std::string pane = t.capture();
+    const std::size_t at = pane.find("pid=");
+    return at == std::string::npos ? 0 : std::atoi(pane.c_str() + at + 4);
+}
+
+// The state letter of a process (R, S, T, ...), '?' when it cannot be read.
+char process_state(int pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    const std::size_t close = text.rfind(')');  // after the command name, which may hold blanks
+    return close != std::string::npos && close + 2 < text.size() ? text[close + 2] : '?';
 }
 
 // PC colour number to the ANSI number the terminal shows.
@@ -133,16 +150,37 @@ TEST(Terminal, SigtermPutsTheTerminalBack) {
     TmuxSession t(probe_command("--mouse"));
     ASSERT_TRUE(t.wait_for_text("Press keys; q ends.")) << t.capture();
     EXPECT_EQ(t.format("#{mouse_any_flag} #{mouse_sgr_flag}"), "1 1");
-    const std::string pane = t.capture();
-    const std::size_t at = pane.find("pid=");
-    ASSERT_NE(at, std::string::npos) << pane;
-    const int pid = std::atoi(pane.c_str() + at + 4);
-    ASSERT_GT(pid, 0);
+    const int pid = probe_pid(t);
+    ASSERT_GT(pid, 0) << t.capture();
     ASSERT_EQ(::kill(pid, SIGTERM), 0);
     ASSERT_TRUE(t.wait_for_text("probe-exit=143")) << t.capture();
     EXPECT_NE(t.capture().find("before-probe"), std::string::npos);
     EXPECT_EQ(t.format("#{alternate_on} #{cursor_flag} #{wrap_flag}"), "0 1 1");
     EXPECT_EQ(t.format("#{mouse_any_flag} #{mouse_sgr_flag}"), "0 0");
+}
+
+// A stop the system throws away (the shell that ran the program has no job control, so its
+// process group is orphaned) must not leave the terminal given back while the program runs on.
+TEST(Terminal, StopSignalThatDoesNotStopKeepsTheScreen) {
+    TmuxSession t(probe_command());
+    ASSERT_TRUE(t.wait_for_text("Press keys; q ends.")) << t.capture();
+    const int pid = probe_pid(t);
+    ASSERT_GT(pid, 0) << t.capture();
+    ASSERT_EQ(::kill(pid, SIGTSTP), 0);
+    t.send_keys({"Up"});  // read as a key only in the program's own terminal modes
+    if (!t.wait_for_text("n=1 key=4800")) {
+        // The shell tmux started had job control after all, and the probe really stopped.
+        if (process_state(pid) == 'T') {
+            ::kill(pid, SIGCONT);
+            GTEST_SKIP() << "the stop was not thrown away";
+        }
+        FAIL() << t.capture();
+    }
+    EXPECT_EQ(t.format("#{alternate_on} #{wrap_flag}"), "1 0");
+    EXPECT_NE(t.capture().find("Press keys; q ends."), std::string::npos) << t.capture();
+    EXPECT_EQ(t.capture().find("before-probe"), std::string::npos) << t.capture();
+    t.send_keys({"q"});
+    EXPECT_TRUE(t.wait_for_text("probe-exit=0")) << t.capture();
 }
 
 TEST(Terminal, SmallTerminalShowsNoticeUntilItGrows) {

@@ -1,11 +1,12 @@
 #include "ui/help/help_file.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
+#include <string>
+
+#include "platform/regular_file.h"
 
 namespace mirtal {
 
@@ -114,16 +115,9 @@ bool HelpFile::open(const char* path) {
     file_.reset();
     not_regular_ = false;
     if (path == nullptr) return false;
-    // Non-blocking, so that a FIFO nobody writes to cannot hold the open.
-    const int fd = ::open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    std::string error;
+    const int fd = platform::open_regular_file(path, error, &not_regular_);
     if (fd < 0) return false;
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) ||
-        ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
-        not_regular_ = st.st_mode != 0 && !S_ISREG(st.st_mode);
-        ::close(fd);
-        return false;
-    }
     file_.reset(::fdopen(fd, "rb"));
     if (!file_) ::close(fd);
     return file_ != nullptr;
