@@ -8,6 +8,8 @@
 #include <cstring>
 #include <new>
 
+#include "platform/regular_file.h"
+
 namespace mirtal {
 
 UserRecord current_record{};
@@ -20,7 +22,8 @@ UserIndexState state;
 ssize_t read_at(int fd, void* buf, std::size_t n, std::int64_t pos) {
     std::size_t got = 0;
     while (got < n) {
-        const ssize_t r = ::pread(fd, static_cast<char*>(buf) + got, n - got, static_cast<off_t>(pos + static_cast<std::int64_t>(got)));
+        const ssize_t r = ::pread(fd, static_cast<char*>(buf) + got, n - got,
+                                  static_cast<off_t>(pos + static_cast<std::int64_t>(got)));
         if (r < 0 && errno == EINTR) continue;
         if (r <= 0) break;
         got += static_cast<std::size_t>(r);
@@ -50,32 +53,19 @@ bool user_file_open(const std::string& path, std::string& error) {
         state.user_file = -1;
     }
     state.user_file_path = path;
-    // Non-blocking, so that a FIFO nobody writes to cannot hold the open; only a regular file
-    // ends, so nothing else is read.
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0) {
-        error = std::strerror(errno);
-        return false;
-    }
+    // Only a regular file ends; a FIFO or a device is refused without waiting on it.
+    const int fd = platform::open_regular_file(path.c_str(), error);
+    if (fd < 0) return false;
     struct stat st {};
-    const char* refused = nullptr;
-    if (::fstat(fd, &st) != 0)
-        refused = std::strerror(errno);
-    else if (S_ISDIR(st.st_mode))
-        refused = std::strerror(EISDIR);
-    else if (!S_ISREG(st.st_mode))
-        refused = "not a regular file";
-    else if (::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0)
-        refused = std::strerror(errno);
-    if (refused != nullptr) {
-        error = refused;
+    if (::fstat(fd, &st) != 0) {
+        error = std::strerror(errno);
         ::close(fd);
         return false;
     }
     // Every piece must get a node the lists can count.
-    if (S_ISREG(st.st_mode) &&
-        (st.st_size + static_cast<off_t>(kUserRecordSize) - 1) / static_cast<off_t>(kUserRecordSize) >
-            kMaxUserRecords) {
+    if ((st.st_size + static_cast<off_t>(kUserRecordSize) - 1) /
+            static_cast<off_t>(kUserRecordSize) >
+        kMaxUserRecords) {
         error = std::strerror(EFBIG);
         ::close(fd);
         return false;
@@ -125,7 +115,9 @@ int user_index_load() {
             (static_cast<std::size_t>(got) + kUserRecordSize - 1) / kUserRecordSize;
         try {
             for (std::size_t i = 0; i < pieces; ++i)
-                index.push_back(IndexNode{static_cast<std::uint32_t>(pos / static_cast<std::int64_t>(kUserRecordSize) + static_cast<std::int64_t>(i))});
+                index.push_back(IndexNode{
+                    static_cast<std::uint32_t>(pos / static_cast<std::int64_t>(kUserRecordSize) +
+                                               static_cast<std::int64_t>(i))});
         } catch (const std::bad_alloc&) {
             state.list.last_index = index.empty() ? 0 : static_cast<std::int32_t>(index.size() - 1);
             return 1;
