@@ -70,8 +70,9 @@ std::uint8_t* expr_compile(const char* text, std::uint8_t* out, std::uint8_t* li
 int expr_find(const char* subject, const std::uint8_t* code);
 
 // Whether code matches somewhere in subject (from its start only when expr_anchored is 1), for
-// callers that need only the answer: the automaton gives it where it is exact, expr_find
-// elsewhere. The match positions are left as they were when the automaton answers.
+// callers that need only the answer, which is always expr_find's: for a code whose
+// backtracking can branch in several places the automaton gives it where it is exact (then the
+// match positions are not set), expr_find gives it elsewhere.
 bool expr_matches(const char* subject, const std::uint8_t* code);
 
 // 1 when code matches the subject starting exactly at position (sets expr_match_end).
