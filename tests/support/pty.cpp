@@ -37,6 +37,10 @@ int Pty::terminal() const {
     return ::dup(slave_);
 }
 
+std::string Pty::name() const {
+    return ::ptsname(master_);
+}
+
 void Pty::type(const std::string& bytes) const {
     [[maybe_unused]] auto n = ::write(master_, bytes.data(), bytes.size());
 }

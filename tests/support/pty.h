@@ -16,6 +16,8 @@ class Pty {
     // A descriptor of the terminal side for a backend to own.
     int terminal() const;
     int slave() const { return slave_; }
+    // The terminal side's path.
+    std::string name() const;
     void type(const std::string& bytes) const;
     // What the program wrote, read until `until` shows up or two seconds pass.
     std::string output(const std::string& until = "");
