@@ -1,6 +1,7 @@
 #include "batch/batch_mode.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
@@ -9,6 +10,7 @@
 #include "batch/batch_options.h"
 #include "batch/batch_output.h"
 #include "batch/record_export.h"
+#include "platform/cp437.h"
 #include "platform/program_exit.h"
 #include "platform/utf8.h"
 #include "records/record_display.h"
@@ -43,6 +45,25 @@ void write_text(BatchOutput& output, const std::string& text, bool crlf) {
     std::string dos;
     append_text(dos, text, true);
     output.append(dos);
+}
+
+// The record's text for a terminal, where a byte of a field must not act (an escape sequence, a
+// line feed that splits the record): its control bytes show as the PC's glyphs, as the other
+// formats show them. The layout's own line ends stay line ends.
+std::string terminal_record_text() {
+    const std::string text = user_record_text(false);
+    const std::string layout = user_record_layout(text, false);
+    std::string shown;
+    shown.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const auto c = static_cast<std::uint8_t>(text[i]);
+        if (layout[i] == '\n' || (c >= 0x20 && c != 0x7F)) {
+            shown.push_back(text[i]);
+        } else {
+            shown += platform::cp437_utf8(c);
+        }
+    }
+    return shown;
 }
 
 // Every record that passes, in file order, handed to visit. False after a read error.
@@ -124,8 +145,10 @@ void stats_rows(const BatchOptions& o, const ProtocolCounts& protocols, const Us
     }
 }
 
-// Reads and reports; false after a read error (reported here).
-bool report(BatchOptions& o, RecordReader& reader, BatchOutput& output, std::FILE* err) {
+// Reads and reports; false after a read error (reported here). A text listing to a terminal
+// shows its records' control bytes; to a file or a pipe it is the listing file's own text.
+bool report(BatchOptions& o, RecordReader& reader, BatchOutput& output, bool terminal,
+            std::FILE* err) {
     std::string out;  // the short reports, written at the end
     bool read_ok = true;
     switch (o.mode) {
@@ -150,7 +173,9 @@ bool report(BatchOptions& o, RecordReader& reader, BatchOutput& output, std::FIL
                     case BatchFormat::text:
                         // The listing's own text of the record, as the screens make it.
                         std::memcpy(&current_record, &r, sizeof r);
-                        write_text(output, user_record_text(false), o.crlf);
+                        write_text(output,
+                                   terminal ? terminal_record_text() : user_record_text(false),
+                                   o.crlf);
                         break;
                 }
             });
@@ -209,10 +234,11 @@ int batch_run(BatchOptions& o, int out_fd, std::FILE* err) {
         output.adopt(out_fd);
     }
     if (!output.open(o.output, error)) {
-        std::fprintf(err, "mirtal: cannot write '%s': %s\n", shown(o.output).c_str(), error.c_str());
+        std::fprintf(err, "mirtal: cannot write '%s': %s\n", shown(o.output).c_str(),
+                     error.c_str());
         return 1;
     }
-    const bool read_ok = report(o, reader, output, err);
+    const bool read_ok = report(o, reader, output, ::isatty(output.fd()) == 1, err);
     if (!output.finish()) {
         std::fprintf(err, "mirtal: error writing %s: %s\n",
                      o.output.empty() ? "standard output" : ("'" + shown(o.output) + "'").c_str(),

@@ -375,7 +375,8 @@ bool batch_parse(int argc, char** argv, BatchOptions& o, std::string& error) {
             continue;
         }
         if (have_path) {
-            error = "only one user file: " + quoted(arg);
+            error = "only one user file: " + quoted(o.user_file) + " is the user file, so " +
+                    quoted(arg) + " is one too many";
             return false;
         }
         o.user_file = arg;

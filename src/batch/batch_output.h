@@ -20,6 +20,8 @@ class BatchOutput {
     bool open(const std::string& path, std::string& error);
     // Writes to a descriptor the caller owns.
     void adopt(int fd) { fd_ = fd; }
+    // Where the report goes.
+    int fd() const { return fd_; }
 
     void append(std::string_view text);
     // Room for n bytes (n at most kRoomMost) at the returned place; commit says where the

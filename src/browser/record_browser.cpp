@@ -28,25 +28,6 @@ void record_browser_reset() {
 
 namespace {
 
-// The text fields of a record, where a line-feed byte is data like any other.
-void blank_line_feeds(UserRecord& r) {
-    auto blank = [](char* field, std::size_t n) { std::replace(field, field + n, '\n', ' '); };
-    blank(r.user_name, sizeof r.user_name);
-    blank(r.city, sizeof r.city);
-    blank(r.password, sizeof r.password);
-    blank(r.data_phone, sizeof r.data_phone);
-    blank(r.home_phone, sizeof r.home_phone);
-    blank(r.last_on_date, sizeof r.last_on_date);
-    blank(r.last_on_time, sizeof r.last_on_time);
-    blank(&r.expert_flag, 1);
-    blank(&r.protocol, 1);
-    blank(r.dir_date, sizeof r.dir_date);
-    blank(r.user_comment, sizeof r.user_comment);
-    blank(r.sysop_comment, sizeof r.sysop_comment);
-    blank(r.expiration_date, sizeof r.expiration_date);
-    blank(&r.delete_flag, 1);
-}
-
 // A client row holds 58 cells and a line that fills it wraps into the next row. The window has
 // one row to spare, which a full phone line takes; no other line may fill a row. The byte-total
 // lines are the others that grow with the record (a 10-digit total is 13 characters): they give
@@ -90,16 +71,7 @@ void fit_byte_total_lines(std::string& text, std::string& twin) {
 // record's fields shows as the character it is, whatever it would mean to the window.
 // Lines too wide for a row are fitted first.
 void window_put_record(std::string text) {
-    constexpr std::size_t kLineEnds = 16;  // 17 lines, the last without a newline
-    std::string layout = text;
-    if (static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) != kLineEnds) {
-        // A field holds a line-feed byte: the same text without it tells the line ends apart.
-        const UserRecord kept = current_record;
-        blank_line_feeds(current_record);
-        layout = user_record_text(true);
-        current_record = kept;
-        if (layout.size() != text.size()) layout = text;
-    }
+    std::string layout = user_record_layout(text, true);
     fit_byte_total_lines(layout, text);
     std::size_t from = 0;
     for (std::size_t i = 0; i < text.size(); ++i) {

@@ -1,5 +1,6 @@
 #include "records/record_display.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -41,6 +42,25 @@ void byte_total_text(const std::uint8_t* mbf, char* out) {
 }
 
 namespace {
+
+// The text fields of a record, where a line-feed byte is data like any other.
+void blank_line_feeds(UserRecord& r) {
+    auto blank = [](char* field, std::size_t n) { std::replace(field, field + n, '\n', ' '); };
+    blank(r.user_name, sizeof r.user_name);
+    blank(r.city, sizeof r.city);
+    blank(r.password, sizeof r.password);
+    blank(r.data_phone, sizeof r.data_phone);
+    blank(r.home_phone, sizeof r.home_phone);
+    blank(r.last_on_date, sizeof r.last_on_date);
+    blank(r.last_on_time, sizeof r.last_on_time);
+    blank(&r.expert_flag, 1);
+    blank(&r.protocol, 1);
+    blank(r.dir_date, sizeof r.dir_date);
+    blank(r.user_comment, sizeof r.user_comment);
+    blank(r.sysop_comment, sizeof r.sysop_comment);
+    blank(r.expiration_date, sizeof r.expiration_date);
+    blank(&r.delete_flag, 1);
+}
 
 // The pieces the lines are made of, written straight at the output position. With crlf set,
 // every newline, those in the record's own bytes included, becomes CR LF.
@@ -227,6 +247,17 @@ char* user_record_format(char* out, bool to_screen, bool crlf) {
 std::string user_record_text(bool to_screen) {
     char text[kUserRecordTextMax];
     return std::string(text, user_record_format(text, to_screen));
+}
+
+std::string user_record_layout(const std::string& text, bool to_screen) {
+    // 17 lines, the last without a newline on the screen and followed by an empty one in a file.
+    const std::ptrdiff_t line_ends = to_screen ? 16 : 18;
+    if (std::count(text.begin(), text.end(), '\n') == line_ends) return text;
+    const UserRecord kept = current_record;
+    blank_line_feeds(current_record);
+    std::string layout = user_record_text(to_screen);
+    current_record = kept;
+    return layout.size() == text.size() ? layout : text;
 }
 
 }  // namespace mirtal

@@ -24,5 +24,9 @@ std::string user_record_text(bool to_screen);
 // of what was written. Nothing is terminated. With crlf every newline, those inside fields
 // included, is written as CR LF, as a text-mode file holds it.
 char* user_record_format(char* out, bool to_screen, bool crlf = false);
+// text (user_record_text(to_screen), LF line ends) with each newline byte of the record's fields
+// made a blank: of the same length, its newlines are the layout's own line ends only. text
+// itself when blanking them would change its length.
+std::string user_record_layout(const std::string& text, bool to_screen);
 
 }  // namespace mirtal

@@ -91,6 +91,10 @@ void list_records_to_file() {
     cursor_hide();
 
     const std::string name = listing_file_name(field);
+    if (name.empty()) {
+        error_box("No file name given");
+        return;
+    }
     std::string message = "Listing to file ";
     message += shown_name(name);
     const bool box = window_open(9, 26, 13, 55, 0, 0x6F, 0x6F) != 0;

@@ -17,7 +17,7 @@ TEST(BatchErrors, OneLineNamingTheProblemAndTheStatus) {
     const struct {
         std::vector<std::string> args;
         int status;
-        const char* says;  // a part of the one line on standard error
+        std::string says;  // a part of the one line on standard error
     } cases[] = {
         {{"--list", dir.file("missing")}, 1, "cannot open user file '"},
         {{"--count", dir.path()}, 1, "Is a directory"},
@@ -48,6 +48,13 @@ TEST(BatchErrors, OneLineNamingTheProblemAndTheStatus) {
         {{"--count", "--frobnicate", users}, 2, "unknown option '--frobnicate'"},
         {{"--count", "--mouse", users}, 2, "--mouse: a report has no screen"},
         {{"--count", users, users}, 2, "only one user file"},
+        // The message names both, as typed: the one taken and the one too many.
+        {{"--count", "-", users},
+         2,
+         "only one user file: '-' is the user file, so '" + users + "' is one too many"},
+        {{"--count", users, "--", "-x"},
+         2,
+         "'" + users + "' is the user file, so '-x' is one too many"},
         {{"--list", "--output=" + users, users}, 2, "--output names the user file"},
         // A name's control characters are shown escaped, never sent to the terminal.
         {{"--list", dir.file("\x1b]2;X\a")}, 1, "\\e]2;X\\a': No such file"},

@@ -1,12 +1,14 @@
 // The formats of the command-line reports, and their agreement with what the screens write and
 // show: the listing file, the statistics windows and the level scratch file.
 #include <gtest/gtest.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstring>
 
 #include "platform/key_codes.h"
+#include "records/record_display.h"
 #include "records/user_index.h"
 #include "reports/level_stats.h"
 #include "reports/listing.h"
@@ -15,6 +17,7 @@
 #include "sample_users.h"
 #include "support/batch_capture.h"
 #include "support/flow_fixture.h"
+#include "support/pty.h"
 #include "support/temp_dir.h"
 #include "ui/screen/keyboard.h"
 
@@ -133,6 +136,65 @@ TEST_F(BatchReport, TextIsTheListingFileByteForByte) {
         if (c != '\r') unix_listing.push_back(c);
     }
     EXPECT_TRUE(test::run_batch({"--list", "--format=text", user_file}).out == unix_listing);
+}
+
+// A record's bytes are the caller's: on a terminal its escape sequences, zero bytes and line
+// feeds must not act, so they show as the PC's glyphs; a file or a pipe gets the listing's bytes.
+TEST_F(BatchReport, TextToATerminalShowsTheFieldsControlBytes) {
+    UserRecord r = user("esc\x1b[31mred");
+    tools::put_field(r.user_comment, sizeof r.user_comment, "one\ntwo\rthree");
+    tools::put_field(r.sysop_comment, sizeof r.sysop_comment, "del\x7f\x01");
+    r.protocol = '\0';
+    load_users({r, user("PLAIN")});
+    std::string raw;
+    for (const UserRecord& each : {r, user("PLAIN")}) {
+        current_record = each;
+        raw += user_record_text(false);
+    }
+    ASSERT_NE(raw.find("esc\x1b[31mred"), std::string::npos);
+    // To a file or a pipe, with or without --output: the bytes as they stand.
+    EXPECT_TRUE(test::run_batch({"--list", user_file}).out == raw);
+    ASSERT_EQ(test::run_batch({"--list", "--output=" + dir.file("out"), user_file}).status, 0);
+    EXPECT_TRUE(test::read_file(dir.file("out")) == raw);
+
+    std::string shown = raw;
+    const std::pair<std::string, std::string> glyphs[] = {
+        {"esc\x1b[31mred", "esc\u2190[31mred"},
+        {"one\ntwo\rthree", "one\u25d9two\u266athree"},
+        {"del\x7f\x01", "del\u2302\u263a"},
+    };
+    for (const auto& [from, to] : glyphs) {
+        const std::size_t at = shown.find(from);
+        ASSERT_NE(at, std::string::npos) << from;
+        shown.replace(at, from.size(), to);
+    }
+    std::replace(shown.begin(), shown.end(), '\0', ' ');  // the protocol and the flags
+    std::string dos;
+    for (char c : shown) c == '\n' ? dos += "\r\n" : dos += c;
+    test::Pty pty;
+    termios raw_mode{};
+    ASSERT_EQ(::tcgetattr(pty.slave(), &raw_mode), 0);
+    ::cfmakeraw(&raw_mode);  // the bytes as written, no LF made CR LF on the way
+    ASSERT_EQ(::tcsetattr(pty.slave(), TCSANOW, &raw_mode), 0);
+    for (const bool crlf : {false, true}) {
+        SCOPED_TRACE(crlf ? "--crlf" : "LF");
+        std::vector<std::string> args{"--list", user_file};
+        if (crlf) args.insert(args.begin(), "--crlf");
+        const test::BatchResult t = test::run_batch(args, pty.slave());
+        EXPECT_EQ(t.status, 0) << t.err;
+        const std::string& expected = crlf ? dos : shown;
+        const std::string out = pty.output(expected);
+        EXPECT_EQ(out, expected);
+        EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 2 * 18)
+            << "the layout's line ends only";
+    }
+    // The terminal's own path is a terminal too.
+    ASSERT_EQ(test::run_batch({"--list", "--output=" + pty.name(), user_file}).status, 0);
+    EXPECT_EQ(pty.output(shown), shown);
+    // Statistics hold no record bytes: the same text wherever they go.
+    const test::BatchResult levels = test::run_batch({"--stats=levels", user_file});
+    ASSERT_EQ(test::run_batch({"--stats=levels", user_file}, pty.slave()).status, 0);
+    EXPECT_EQ(pty.output(levels.out), levels.out);
 }
 
 TEST_F(BatchReport, StatisticsAreTheScreensRows) {

@@ -19,67 +19,13 @@
 #include <thread>
 
 #include "platform/exit_hook.h"
+#include "support/pty.h"
 #include "support/temp_dir.h"
 
 namespace mirtal::platform {
 namespace {
 
-class Pty {
-  public:
-    Pty() {
-        master_ = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
-        if (master_ < 0 || ::grantpt(master_) != 0 || ::unlockpt(master_) != 0) {
-            throw std::runtime_error("no pseudo-terminal");
-        }
-        slave_ = ::open(::ptsname(master_), O_RDWR | O_NOCTTY | O_CLOEXEC);
-        if (slave_ < 0) throw std::runtime_error("cannot open the pseudo-terminal");
-        resize(80, 25);
-    }
-    ~Pty() {
-        ::close(slave_);
-        ::close(master_);
-    }
-    void resize(int cols, int rows) {
-        winsize ws{};
-        ws.ws_col = static_cast<unsigned short>(cols);
-        ws.ws_row = static_cast<unsigned short>(rows);
-        ::ioctl(master_, TIOCSWINSZ, &ws);
-    }
-    // A descriptor of the terminal side for a backend to own.
-    int terminal() const { return ::dup(slave_); }
-    int slave() const { return slave_; }
-    void type(const std::string& bytes) const {
-        [[maybe_unused]] auto n = ::write(master_, bytes.data(), bytes.size());
-    }
-    // What the program wrote, read until `until` shows up or two seconds pass.
-    std::string output(const std::string& until = "") {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
-        for (;;) {
-            pollfd p{master_, POLLIN, 0};
-            const int wait = until.empty() || seen_.find(until) != std::string::npos ? 0 : 50;
-            if (::poll(&p, 1, wait) > 0) {
-                char buf[8192];
-                const ssize_t n = ::read(master_, buf, sizeof buf);
-                if (n > 0) {
-                    seen_.append(buf, static_cast<std::size_t>(n));
-                    continue;
-                }
-            }
-            if (until.empty() || seen_.find(until) != std::string::npos ||
-                std::chrono::steady_clock::now() > deadline) {
-                break;
-            }
-        }
-        std::string out;
-        out.swap(seen_);
-        return out;
-    }
-
-  private:
-    int master_ = -1;
-    int slave_ = -1;
-    std::string seen_;
-};
+using test::Pty;
 
 TerminalConfig test_config() {
     TerminalConfig c;

@@ -107,7 +107,8 @@ TEST_F(Listing, LongListingIsEveryRecordsTextWithDosLineEnds) {
         UserRecord r = tools::sample_user(9, i);
         if (i % 3 == 0) {
             auto* bytes = reinterpret_cast<unsigned char*>(&r);
-            for (std::size_t b = 0; b < sizeof r; ++b) bytes[b] = static_cast<unsigned char>(random());
+            for (std::size_t b = 0; b < sizeof r; ++b)
+                bytes[b] = static_cast<unsigned char>(random());
             r.user_comment[3] = '\n';
         }
         users.push_back(r);
@@ -169,6 +170,28 @@ TEST_F(Listing, FileThatCannotBeMadeIsReported) {
     EXPECT_EQ(waits_showing("Error opening users.lst: Is a directory").size(), 1u);
     EXPECT_EQ(window_active(), nullptr);
     EXPECT_TRUE(backend->script_done());
+}
+
+// A name that is only blanks opens nothing: it is said plainly, and the form is not asked again.
+TEST_F(Listing, AnEmptyNameOpensNothingAndSaysSo) {
+    load_users({john()});
+    for (const bool blanks : {false, true}) {
+        SCOPED_TRACE(blanks ? "blanks" : "cleared");
+        backend->key_waits.clear();
+        keys({kKeyCtrlY});
+        if (blanks) type("   ");
+        keys({kKeyEnter, kKeyEnter});  // the form, then the error box
+        list_records_to_file();
+        EXPECT_EQ(waits_showing("No file name given").size(), 1u);
+        EXPECT_EQ(waits_showing("Error opening").size(), 0u);
+        ASSERT_FALSE(backend->key_waits.empty());
+        EXPECT_NE(backend->key_waits.back().screen.find("No file name given"), std::string::npos)
+            << "the last key is the error box's: the form is not asked again";
+        EXPECT_EQ(window_active(), nullptr);
+        EXPECT_TRUE(backend->script_done());
+    }
+    struct stat st {};
+    EXPECT_NE(::stat(dir.file("users.lst").c_str(), &st), 0);
 }
 
 TEST_F(Listing, TheUserFileIsNeverTheListingUnderAnyName) {

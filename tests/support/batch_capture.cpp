@@ -22,21 +22,26 @@ std::string read_all(std::FILE* f) {
 }  // namespace
 
 BatchResult run_batch(const std::vector<std::string>& args) {
+    std::FILE* out = std::tmpfile();
+    BatchResult result = run_batch(args, fileno(out));
+    result.out = read_all(out);
+    std::fclose(out);
+    return result;
+}
+
+BatchResult run_batch(const std::vector<std::string>& args, int out_fd) {
     std::vector<std::string> storage{"mirtal"};
     storage.insert(storage.end(), args.begin(), args.end());
     std::vector<char*> argv;
     for (std::string& s : storage) argv.push_back(s.data());
     argv.push_back(nullptr);
 
-    std::FILE* out = std::tmpfile();
     std::FILE* err = std::tmpfile();
     BatchResult result;
     result.status =
-        batch_main(static_cast<int>(storage.size()), argv.data(), "usage text\n", fileno(out), err);
+        batch_main(static_cast<int>(storage.size()), argv.data(), "usage text\n", out_fd, err);
     std::fflush(err);
-    result.out = read_all(out);
     result.err = read_all(err);
-    std::fclose(out);
     std::fclose(err);
     return result;
 }

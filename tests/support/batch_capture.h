@@ -14,6 +14,8 @@ struct BatchResult {
 
 // batch_main with args after the program name ("mirtal").
 BatchResult run_batch(const std::vector<std::string>& args);
+// The same with the report written to out_fd (a terminal, say); out stays empty.
+BatchResult run_batch(const std::vector<std::string>& args, int out_fd);
 
 // The first CSV column of each row after the header: the record numbers of a --format=csv list.
 std::vector<int> csv_record_numbers(const std::string& csv);
