@@ -189,13 +189,16 @@ class MonkeyBackend : public platform::HeadlessBackend {
             if (on_start) on_start();
         }
         if (timeout_ms == 0) {
-            // Only a key typed ahead is already there.
-            if (events_.empty() || !ahead_.front()) return false;
+            // Only a key typed ahead is already there: one between two waits, so that it is
+            // taken where it was given, and none outside the sandbox (Esc below comes first).
+            if (events_.empty() || !ahead_.front() || ahead_given_ || !inside_root()) return false;
             if (on_wait) on_wait();
+            ahead_given_ = true;
             return give(out);
         }
         if (++waits_ > wait_budget_) throw Finding{"hang: Esc does not lead back to the main menu"};
         if (on_wait) on_wait();
+        ahead_given_ = false;
         sleep_ms(10);  // time moves on a little with every key, as it would while a person types
         // The file picker may step out of the sandbox; there, only Esc is pressed, so nothing
         // is ever written outside it.
@@ -234,6 +237,7 @@ class MonkeyBackend : public platform::HeadlessBackend {
     // MIRTAL_MONKEY_TRACE set: each input with the screen it was given to, on standard error.
     bool trace_ = std::getenv("MIRTAL_MONKEY_TRACE") != nullptr;
     bool started_ = false;
+    bool ahead_given_ = false;  // a typed-ahead key went since the last wait
     long polls_ = 0;
     long waits_ = 0;
     long wait_budget_;
