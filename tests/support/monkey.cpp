@@ -189,13 +189,16 @@ class MonkeyBackend : public platform::HeadlessBackend {
             if (on_start) on_start();
         }
         if (timeout_ms == 0) {
-            // Only a key typed ahead is already there.
-            if (events_.empty() || !ahead_.front()) return false;
+            // Only a key typed ahead is already there: one between two waits, so that it is
+            // taken where it was given, and none outside the sandbox (Esc below comes first).
+            if (events_.empty() || !ahead_.front() || ahead_given_ || !inside_root()) return false;
             if (on_wait) on_wait();
+            ahead_given_ = true;
             return give(out);
         }
         if (++waits_ > wait_budget_) throw Finding{"hang: Esc does not lead back to the main menu"};
         if (on_wait) on_wait();
+        ahead_given_ = false;
         sleep_ms(10);  // time moves on a little with every key, as it would while a person types
         // The file picker may step out of the sandbox; there, only Esc is pressed, so nothing
         // is ever written outside it.
@@ -210,6 +213,12 @@ class MonkeyBackend : public platform::HeadlessBackend {
 
   private:
     bool give(std::vector<InputEvent>& out) {
+        if (trace_) {
+            const InputEvent& e = events_.front();
+            std::fprintf(stderr, "%s-- %s %04X (%d, %d) %d\n", screen_dump().c_str(),
+                         e.kind == InputEvent::Kind::key ? "key" : "mouse", e.key, e.row, e.col,
+                         e.buttons);
+        }
         out.push_back(events_.front());
         events_.pop_front();
         ahead_.pop_front();
@@ -225,7 +234,10 @@ class MonkeyBackend : public platform::HeadlessBackend {
     std::deque<InputEvent> events_;
     std::deque<bool> ahead_;  // per event: typed ahead
     std::string root_;
+    // MIRTAL_MONKEY_TRACE set: each input with the screen it was given to, on standard error.
+    bool trace_ = std::getenv("MIRTAL_MONKEY_TRACE") != nullptr;
     bool started_ = false;
+    bool ahead_given_ = false;  // a typed-ahead key went since the last wait
     long polls_ = 0;
     long waits_ = 0;
     long wait_budget_;
@@ -418,15 +430,10 @@ std::string Monkey::run(const std::uint8_t* data, std::size_t size) {
     program_state().help_file_path = help_file_;
 
     std::unique_ptr<MenuState> start;
-    bool at_menu = false;  // the last wait was the main menu's
     std::string finding;
-    backend.on_start = [&] {
-        start = std::make_unique<MenuState>(MenuState::now());
-        at_menu = true;
-    };
+    backend.on_start = [&] { start = std::make_unique<MenuState>(MenuState::now()); };
     backend.on_wait = [&] {
-        at_menu = MenuState::window_stack() == start->windows;
-        if (!at_menu) return;
+        if (MenuState::window_stack() != start->windows) return;  // not at the main menu
         const MenuState now = MenuState::now();
         const std::string what = now.differs(*start);
         if (!what.empty())
@@ -439,6 +446,13 @@ std::string Monkey::run(const std::uint8_t* data, std::size_t size) {
         program_run();
     } catch (const ProgramExit& e) {
         status = e.status;
+        // Only the main menu ends the program: no hot-key routine or selection is running, and
+        // of its windows only the menu's own has gone.
+        std::vector<std::array<int, 4>> menu_gone;
+        if (start) menu_gone.assign(start->windows.begin(), start->windows.end() - 1);
+        if (status == 0 && (keyboard_state().routine_depth != 0 || selection_depth() != 0 ||
+                            MenuState::window_stack() != menu_gone))
+            finding = "the program ended away from its main menu" + describe_screen();
     } catch (const Finding& f) {
         finding = f.what;
     } catch (const platform::HeadlessScriptExhausted&) {
@@ -447,9 +461,6 @@ std::string Monkey::run(const std::uint8_t* data, std::size_t size) {
     if (finding.empty() && status != 0)
         finding = "the program ended with status " + std::to_string(status) + describe_screen();
     if (finding.empty() && !start) finding = "the program never waited at its main menu";
-    // Only the main menu ends the program.
-    if (finding.empty() && !at_menu)
-        finding = "the program ended away from its main menu" + describe_screen();
     reset_program_state();
     if (::chdir(root_.c_str()) != 0) return "monkey: cannot enter " + root_;
     if (finding.empty() && open_descriptors() != descriptors)
