@@ -1,8 +1,11 @@
 #include "records/name_patterns.h"
 
+#include <cstring>
 #include <new>
+#include <string_view>
 
 #include "pattern/expression.h"
+#include "pattern/required_text.h"
 #include "platform/program_exit.h"
 
 namespace mirtal {
@@ -13,6 +16,7 @@ void expression_list_push(std::unique_ptr<StoredExpression>& list, const std::ui
         auto stored = std::make_unique<StoredExpression>();
         stored->code.assign(start, end);
         stored->anchored = static_cast<std::int16_t>(expr_state().expr_anchored);
+        stored->required = expr_required_text(stored->code.data());
         stored->next = std::move(list);
         list = std::move(stored);
     } catch (const std::bad_alloc&) {
@@ -47,7 +51,10 @@ bool name_list_compile(const char* text, ExpressionBuffer& buffer,
 bool name_list_matches(const StoredExpression* list, const UserRecord& record) {
     char subject[sizeof record.user_name + 1];
     field_text(record.user_name, sizeof record.user_name, subject);
+    const std::string_view name(subject, std::strlen(subject));
     for (const StoredExpression* e = list; e; e = e->next.get()) {
+        // Most names lack what a match needs, which a substring search tells far sooner.
+        if (name.find(e->required) == std::string_view::npos) continue;
         expr_state().expr_anchored = e->anchored;
         if (expr_matches(subject, e->code.data())) return true;
     }
