@@ -1,8 +1,11 @@
 #include "records/name_patterns.h"
 
+#include <cstring>
 #include <new>
+#include <string_view>
 
 #include "pattern/expression.h"
+#include "pattern/required_text.h"
 #include "platform/program_exit.h"
 
 namespace mirtal {
@@ -13,6 +16,7 @@ void expression_list_push(std::unique_ptr<StoredExpression>& list, const std::ui
         auto stored = std::make_unique<StoredExpression>();
         stored->code.assign(start, end);
         stored->anchored = static_cast<std::int16_t>(expr_state().expr_anchored);
+        stored->required = expr_required_text(stored->code.data());
         stored->next = std::move(list);
         list = std::move(stored);
     } catch (const std::bad_alloc&) {
@@ -45,9 +49,21 @@ bool name_list_compile(const char* text, ExpressionBuffer& buffer,
 }
 
 bool name_list_matches(const StoredExpression* list, const UserRecord& record) {
+    // The name as the field holds it, looked at in place: most names lack what a match needs,
+    // which a substring search tells far sooner than the matcher.
+    const char* field = record.user_name;
+    const void* zero = std::memchr(field, '\0', sizeof record.user_name);
+    const std::string_view name(
+        field, zero ? static_cast<std::size_t>(static_cast<const char*>(zero) - field)
+                    : sizeof record.user_name);
     char subject[sizeof record.user_name + 1];
-    field_text(record.user_name, sizeof record.user_name, subject);
+    bool copied = false;
     for (const StoredExpression* e = list; e; e = e->next.get()) {
+        if (name.find(e->required) == std::string_view::npos) continue;
+        if (!copied) {
+            field_text(record.user_name, sizeof record.user_name, subject);
+            copied = true;
+        }
         expr_state().expr_anchored = e->anchored;
         if (expr_matches(subject, e->code.data())) return true;
     }

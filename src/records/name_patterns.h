@@ -18,6 +18,7 @@ namespace mirtal {
 struct StoredExpression {
     std::vector<std::uint8_t> code;  // the coded expression, OP_END included
     std::int16_t anchored = 0;
+    std::string required;  // characters every match holds together, looked for first
     std::unique_ptr<StoredExpression> next;  // the next older expression
 };
 

@@ -11,9 +11,9 @@
 namespace mirtal {
 
 namespace {
-// 64,000 bytes, a whole number of records: large enough that reading costs few system calls,
-// small enough to stay in the processor's cache while the records are worked on.
-constexpr std::size_t kBlockRecords = 160;
+// 1,024,000 bytes, a whole number of records: each read asks the system for much at once, which
+// costs less per record than keeping the block small enough to stay in the processor's cache.
+constexpr std::size_t kBlockRecords = 2560;
 }  // namespace
 
 RecordReader::~RecordReader() {
