@@ -55,14 +55,8 @@ void BM_BatchStatsProtocols(benchmark::State& state) {
 // The reference: open the file and read it through once in large blocks.
 void BM_BatchSequentialRead(benchmark::State& state) {
     const std::string& path = mirtal::bench::user_file(static_cast<std::uint32_t>(state.range(0)));
-    std::vector<char> block(2560 * 400);
-    for (auto _ : state) {
-        const int fd = ::open(path.c_str(), O_RDONLY);
-        std::size_t total = 0;
-        for (ssize_t n; (n = ::read(fd, block.data(), block.size())) > 0;) total += n;
-        ::close(fd);
-        benchmark::DoNotOptimize(total);
-    }
+    for (auto _ : state)
+        benchmark::DoNotOptimize(mirtal::bench::read_file_through(path, 2560 * 400));
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 

@@ -46,14 +46,8 @@ std::string temp_file(const char* name) {
 // The floor: open the file, read it through in 128 KiB blocks as cat does, close it.
 void BM_SequentialRead(benchmark::State& state) {
     const std::string& path = mirtal::bench::user_file(static_cast<std::uint32_t>(state.range(0)));
-    std::vector<char> block(128 * 1024);
-    for (auto _ : state) {
-        const int fd = ::open(path.c_str(), O_RDONLY);
-        std::size_t total = 0;
-        for (ssize_t n; (n = ::read(fd, block.data(), block.size())) > 0;) total += n;
-        ::close(fd);
-        benchmark::DoNotOptimize(total);
-    }
+    for (auto _ : state)
+        benchmark::DoNotOptimize(mirtal::bench::read_file_through(path, 128 * 1024));
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 

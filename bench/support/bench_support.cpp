@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <map>
 #include <stdexcept>
+#include <vector>
 
 #include "sample_users.h"
 
@@ -100,6 +101,15 @@ ProcessRun run_program_to_menu_and_out(const std::string& program, const std::st
     run.seconds = std::chrono::duration<double>(end - start).count();
     run.peak_rss_kib = usage.ru_maxrss;
     return run;
+}
+
+std::size_t read_file_through(const std::string& path, std::size_t block_bytes) {
+    std::vector<char> block(block_bytes);
+    const int fd = ::open(path.c_str(), O_RDONLY);
+    std::size_t total = 0;
+    for (ssize_t n; (n = ::read(fd, block.data(), block.size())) > 0;) total += n;
+    ::close(fd);
+    return total;
 }
 
 }  // namespace mirtal::bench

@@ -2,6 +2,7 @@
 // on a pseudo-terminal.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -10,6 +11,10 @@ namespace mirtal::bench {
 // A sample user file of the given number of records in the temporary directory, written once
 // and reused by later runs while its size is right.
 const std::string& user_file(std::uint32_t records);
+
+// The floor of every walk over a file: open it, read it through in blocks of block_bytes,
+// close it. Returns the bytes read.
+std::size_t read_file_through(const std::string& path, std::size_t block_bytes);
 
 // The program beside the benchmarks (BUILD/mirtal for BUILD/bench/NAME).
 std::string program_path();
