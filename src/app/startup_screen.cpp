@@ -1,6 +1,7 @@
 #include "app/startup_screen.h"
 
 #include "app/program.h"
+#include "ui/screen/centre_box.h"
 #include "ui/screen/keyboard.h"
 #include "ui/screen/screen.h"
 #include "ui/screen/window.h"
@@ -13,13 +14,17 @@ StartupScreenState state;
 constexpr unsigned char kLightShade = 176;
 }  // namespace
 
-StartupScreenState& startup_screen_state() { return state; }
+StartupScreenState& startup_screen_state() {
+    return state;
+}
 
 void startup_screen_reset() {
     state = StartupScreenState{};
 }
 
-void shadow_07() { window_shadow(0x07); }
+void shadow_07() {
+    window_shadow(0x07);
+}
 
 int startup_screen_open() {
     screen_init();
@@ -43,13 +48,12 @@ int startup_screen_open() {
 }
 
 void wait_box_open() {
-    window_open(9, 26, 13, 55, 0, 0x1F, 0x1F);
-    shadow_07();
-    window_print_centred(1, 0x1F, "Buliding Pointer List");
-    screen_present();
+    centre_box_open("Buliding Pointer List");
 }
 
-void wait_box_close() { window_close(); }
+void wait_box_close() {
+    window_close();
+}
 
 void status_bar_draw() {
     window_fill_char = kLightShade;

@@ -10,6 +10,7 @@
 #include "records/record_walk.h"
 #include "reports/scratch_file.h"
 #include "ui/help/help_stack.h"
+#include "ui/screen/centre_box.h"
 #include "ui/screen/error_box.h"
 #include "ui/screen/screen.h"
 #include "ui/screen/window.h"
@@ -78,12 +79,7 @@ std::int32_t level_count_nodes() {
 void security_level_stats() {
     if (level_count_nodes() == 0) {
         state.file_written = false;
-        const bool box = window_open(9, 26, 13, 55, 0, 0x1F, 0x1F) != 0;
-        if (box) {
-            window_shadow(0x07);
-            window_print_centred(1, 0x1F, "Calc. Security Level Stats");
-            screen_present();
-        }
+        const bool box = centre_box_open("Calc. Security Level Stats");
         const bool counted = count_levels();
         if (box) window_close();
         if (!counted) {

@@ -16,6 +16,7 @@
 #include "records/record_walk.h"
 #include "records/user_index.h"
 #include "ui/entry/form.h"
+#include "ui/screen/centre_box.h"
 #include "ui/screen/error_box.h"
 #include "ui/screen/screen.h"
 #include "ui/screen/shown_name.h"
@@ -97,12 +98,7 @@ void list_records_to_file() {
     }
     std::string message = "Listing to file ";
     message += shown_name(name);
-    const bool box = window_open(9, 26, 13, 55, 0, 0x6F, 0x6F) != 0;
-    if (box) {
-        window_shadow(0x07);
-        window_print_centred(1, 0x6F, message.c_str());
-        screen_present();
-    }
+    const bool box = centre_box_open(message.c_str(), 0x6F);
     platform::TextFile file;
     const ListingOpen opened = listing_open(name, file);
     if (opened == ListingOpen::user_file) {

@@ -5,6 +5,7 @@
 
 #include "records/record_walk.h"
 #include "records/user_index.h"
+#include "ui/screen/centre_box.h"
 #include "ui/screen/keyboard.h"
 #include "ui/screen/screen.h"
 #include "ui/screen/window.h"
@@ -15,15 +16,6 @@ namespace mirtal {
 namespace {
 
 BreakdownState state;
-
-// The wait window of a first count; false when it could not be opened.
-bool wait_box(const char* text) {
-    if (window_open(9, 26, 13, 55, 0, 0x1F, 0x1F) == 0) return false;
-    window_shadow(0x07);
-    window_print_centred(1, 0x1F, text);
-    screen_present();
-    return true;
-}
 
 // The right column a result window at `left` needs for a line printed with its newline: the
 // layout's own, or further right when a count has more digits than the layout was made for, so
@@ -59,7 +51,7 @@ void count_usage() {
 
 void protocol_stats() {
     if (!state.protocol_done) {
-        const bool box = wait_box("Calc. Protocol Stats");
+        const bool box = centre_box_open("Calc. Protocol Stats");
         count_protocols();
         if (box) window_close();
         state.protocol_done = true;
@@ -80,7 +72,7 @@ void protocol_stats() {
 
 void usage_stats() {
     if (!state.usage_done) {
-        const bool box = wait_box("Calc. Connect Stats");
+        const bool box = centre_box_open("Calc. Connect Stats");
         count_usage();
         if (box) window_close();
         state.usage_done = true;

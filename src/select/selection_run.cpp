@@ -4,24 +4,13 @@
 #include "records/record_walk.h"
 #include "records/user_index.h"
 #include "select/selection_list.h"
+#include "ui/screen/centre_box.h"
 #include "ui/screen/error_box.h"
 #include "ui/screen/screen.h"
 #include "ui/screen/window.h"
 #include "ui/screen/window_output.h"
 
 namespace mirtal {
-
-namespace {
-
-// The box the walk and the notices share, in the middle of the screen.
-bool centre_box(const char* text) {
-    if (window_open(9, 26, 13, 55, 0, 0x1F, 0x1F) == 0) return false;
-    window_shadow(0x07);
-    window_print_centred(1, 0x1F, text);
-    return true;
-}
-
-}  // namespace
 
 bool selection_dialog(int top, int left, int bottom, int right, const char* title,
                       std::initializer_list<SelectionField> fields) {
@@ -46,9 +35,7 @@ bool selection_dialog(int top, int left, int bottom, int right, const char* titl
 }
 
 bool selection_progress_open() {
-    if (!centre_box("Buliding Pointer List")) return false;
-    screen_present();
-    return true;
+    return centre_box_open("Buliding Pointer List");
 }
 
 void run_selection_walk(const SelectionTest& test, bool box_open) {
@@ -81,7 +68,7 @@ void run_selection(const SelectionTest& test) {
 }
 
 void no_matches_box() {
-    const bool open = centre_box("No matches located");
+    const bool open = centre_box_open("No matches located");
     delay_ticks(25);
     if (open) window_close();
 }

@@ -7,10 +7,11 @@
 
 #include "ui/help/help_stack.h"
 #include "ui/pick/file_pick.h"
+#include "ui/screen/centre_box.h"
 #include "ui/screen/error_box.h"
 #include "ui/screen/keyboard.h"
-#include "ui/screen/shown_name.h"
 #include "ui/screen/screen.h"
+#include "ui/screen/shown_name.h"
 #include "ui/screen/window.h"
 #include "ui/screen/window_output.h"
 
@@ -125,12 +126,7 @@ int file_view_load(const char* path, int width) {
         error_box_opening(path ? path : "(null)", path ? errno : EINVAL);
         return 1;
     }
-    const bool wait_box = window_open(9, 26, 13, 55, 0, 0x1F, 0x1F) != 0;
-    if (wait_box) {
-        window_shadow(0x07);
-        window_print_centred(1, 0x1F, "Reading selected file");
-        screen_present();
-    }
+    const bool wait_box = centre_box_open("Reading selected file");
     ViewRows rows;
     const bool complete = view_rows_index(state.file, width, rows);
     if (wait_box) window_close();

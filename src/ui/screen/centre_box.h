@@ -1,0 +1,13 @@
+// The box in the middle of the screen that carries wait messages and short notices.
+#pragma once
+
+#include "ui/screen/screen.h"
+
+namespace mirtal {
+
+// Opens the box with text centred on its middle row, in attr, with its shadow, and shows it on
+// the terminal at once: the work or the pause that follows waits for no key, so nothing else
+// would. False when the window could not be opened.
+bool centre_box_open(const char* text, TextAttr attr = 0x1F);
+
+}  // namespace mirtal
