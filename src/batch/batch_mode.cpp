@@ -3,14 +3,17 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <string>
 
 #include "batch/batch_options.h"
 #include "batch/batch_output.h"
+#include "batch/parallel_listing.h"
 #include "batch/record_export.h"
 #include "platform/cp437.h"
+#include "platform/processors.h"
 #include "platform/program_exit.h"
 #include "platform/utf8.h"
 #include "records/record_display.h"
@@ -22,8 +25,14 @@ namespace mirtal {
 
 namespace {
 
+// A listing takes a thread for each processor, up to this many: more would take every
+// processor of a shared machine for little more speed.
+constexpr unsigned kListingThreadsMost = 8;
+
 // Names in messages go to a terminal: their control characters must not act there.
-std::string shown(const std::string& text) { return platform::escape_controls(text); }
+std::string shown(const std::string& text) {
+    return platform::escape_controls(text);
+}
 
 // The screens' texts end lines with LF; DOS line ends on request.
 void append_text(std::string& out, const std::string& text, bool crlf) {
@@ -66,14 +75,15 @@ std::string terminal_record_text() {
     return shown;
 }
 
-// Every record that passes, in file order, handed to visit. False after a read error.
+// Every record that passes, in file order, handed to visit. Returns 0, or the errno of a read
+// that failed.
 template <typename Visit>
-bool walk(RecordReader& reader, const RecordFilter& filter, Visit visit) {
+int walk(RecordReader& reader, const RecordFilter& filter, Visit visit) {
     const bool all = filter.empty();
     while (const UserRecord* r = reader.next()) {
         if (all || filter.matches(*r)) visit(*r);
     }
-    return reader.error() == 0;
+    return reader.error();
 }
 
 // The label of a times-on range, from its row on the screen ("2 to 5", "More than 150").
@@ -145,46 +155,63 @@ void stats_rows(const BatchOptions& o, const ProtocolCounts& protocols, const Us
     }
 }
 
+// How the records of a listing are formatted when they go to a file or a pipe, and on how many
+// threads.
+ListingPlan listing_plan(const BatchOptions& o) {
+    ListingPlan plan;
+    switch (o.format) {
+        case BatchFormat::csv:
+            plan.format = csv_row;
+            plan.row_most = kExportRowMost;
+            break;
+        case BatchFormat::json:
+            plan.format = json_row;
+            plan.row_most = kExportRowMost;
+            break;
+        case BatchFormat::text:
+            // The listing's own text of the record, as the screens make it.
+            plan.format =
+                o.crlf ? +[](char* out, const UserRecord& r,
+                             std::int64_t) { return user_record_format(out, r, false, true); }
+                       : +[](char* out, const UserRecord& r, std::int64_t) {
+                             return user_record_format(out, r, false, false);
+                         };
+            plan.row_most = kUserRecordTextMax;
+            break;
+    }
+    plan.threads = std::min(platform::processor_count(), kListingThreadsMost);
+    return plan;
+}
+
 // Reads and reports; false after a read error (reported here). A text listing to a terminal
 // shows its records' control bytes; to a file or a pipe it is the listing file's own text.
 bool report(BatchOptions& o, RecordReader& reader, BatchOutput& output, bool terminal,
             std::FILE* err) {
     std::string out;  // the short reports, written at the end
-    bool read_ok = true;
+    int read_error = 0;
     switch (o.mode) {
         case BatchMode::count: {
             std::int64_t n = 0;
-            read_ok = walk(reader, o.filter, [&n](const UserRecord&) { ++n; });
-            if (read_ok) out += std::to_string(n) + "\n";
+            read_error = walk(reader, o.filter, [&n](const UserRecord&) { ++n; });
+            if (read_error == 0) out += std::to_string(n) + "\n";
             break;
         }
         case BatchMode::list:
             if (o.format == BatchFormat::csv) output.append(csv_header());
-            read_ok = walk(reader, o.filter, [&](const UserRecord& r) {
-                switch (o.format) {
-                    case BatchFormat::csv:
-                        output.commit(
-                            csv_row(output.room(kExportRowMost), r, reader.record_number()));
-                        break;
-                    case BatchFormat::json:
-                        output.commit(
-                            json_row(output.room(kExportRowMost), r, reader.record_number()));
-                        break;
-                    case BatchFormat::text:
-                        // The listing's own text of the record, as the screens make it.
-                        std::memcpy(&current_record, &r, sizeof r);
-                        write_text(output,
-                                   terminal ? terminal_record_text() : user_record_text(false),
-                                   o.crlf);
-                        break;
-                }
-            });
+            if (o.format == BatchFormat::text && terminal) {
+                read_error = walk(reader, o.filter, [&](const UserRecord& r) {
+                    std::memcpy(&current_record, &r, sizeof r);
+                    write_text(output, terminal_record_text(), o.crlf);
+                });
+            } else {
+                read_error = list_in_parallel(reader, o.filter, listing_plan(o), output);
+            }
             break;
         case BatchMode::stats: {
             ProtocolCounts protocols{};
             UsageCounts usage{};
             std::vector<LevelCount> levels;
-            read_ok = walk(reader, o.filter, [&](const UserRecord& r) {
+            read_error = walk(reader, o.filter, [&](const UserRecord& r) {
                 switch (o.stats) {
                     case BatchStats::protocols:
                         protocol_count_add(protocols, r);
@@ -197,17 +224,17 @@ bool report(BatchOptions& o, RecordReader& reader, BatchOutput& output, bool ter
                         break;
                 }
             });
-            if (read_ok) stats_rows(o, protocols, usage, levels, out);
+            if (read_error == 0) stats_rows(o, protocols, usage, levels, out);
             break;
         }
         case BatchMode::none:
             break;
     }
     output.append(out);
-    if (!read_ok)
+    if (read_error != 0)
         std::fprintf(err, "mirtal: error reading user file '%s': %s\n", shown(o.user_file).c_str(),
-                     std::strerror(reader.error()));
-    return read_ok;
+                     std::strerror(read_error));
+    return read_error == 0;
 }
 
 }  // namespace
@@ -240,8 +267,9 @@ int batch_run(BatchOptions& o, int out_fd, std::FILE* err) {
     }
     const bool read_ok = report(o, reader, output, ::isatty(output.fd()) == 1, err);
     if (!output.finish()) {
-        std::fprintf(err, "mirtal: error writing %s: %s\n",
-                     o.output.empty() ? "standard output" : ("'" + shown(o.output) + "'").c_str(),
+        std::string target = "standard output";
+        if (!o.output.empty()) target = '\'' + shown(o.output) + '\'';
+        std::fprintf(err, "mirtal: error writing %s: %s\n", target.c_str(),
                      std::strerror(output.error()));
         return 1;
     }

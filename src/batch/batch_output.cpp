@@ -36,14 +36,23 @@ void BatchOutput::append(std::string_view text) {
     }
 }
 
-bool BatchOutput::flush() {
+void BatchOutput::write_through(std::string_view text) {
+    flush();
+    write_all(text.data(), text.size());
+}
+
+void BatchOutput::write_all(const char* bytes, std::size_t size) {
     std::size_t done = 0;
-    while (error_ == 0 && done < size_) {
-        const ssize_t n = ::write(fd_, data_.get() + done, size_ - done);
+    while (error_ == 0 && done < size) {
+        const ssize_t n = ::write(fd_, bytes + done, size - done);
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) error_ = errno;
         if (n > 0) done += static_cast<std::size_t>(n);
     }
+}
+
+bool BatchOutput::flush() {
+    write_all(data_.get(), size_);
     size_ = 0;
     return error_ == 0;
 }

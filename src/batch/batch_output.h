@@ -24,6 +24,8 @@ class BatchOutput {
     int fd() const { return fd_; }
 
     void append(std::string_view text);
+    // Writes what is buffered and then text, without copying it into the buffer.
+    void write_through(std::string_view text);
     // Room for n bytes (n at most kRoomMost) at the returned place; commit says where the
     // written bytes end.
     char* room(std::size_t n) {
@@ -45,6 +47,9 @@ class BatchOutput {
     static constexpr std::size_t kRoomMost = 1 << 16;
 
   private:
+    // Writes the bytes unless a write has failed before; keeps the first failure.
+    void write_all(const char* bytes, std::size_t size);
+
     static constexpr std::size_t kFlushAt = 1 << 18;
     int fd_ = 1;
     bool owned_ = false;

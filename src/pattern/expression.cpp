@@ -7,7 +7,8 @@
 namespace mirtal {
 
 namespace {
-ExprState state;
+// Each thread has its own: the command-line reports match names on several at once.
+thread_local ExprState state;
 
 bool is_end(char c, char delimiter) {
     return c == '\0' || c == delimiter;

@@ -36,7 +36,7 @@ inline constexpr int kExprMemoAfter = 8;
 // the code has none, a quicker necessary condition), so that hopeless searches end early.
 inline constexpr int kExprCheckAfter = 2;
 
-// The engine's program-wide variables.
+// The engine's program-wide variables, one set for each thread.
 struct ExprState {
     int expr_anchored = 0;  // 1 when the last compiled expression began with '^'
     int expr_error = 0;     // result of the last expr_compile, an index into expr_error_text

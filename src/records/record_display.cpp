@@ -178,7 +178,10 @@ struct LineWriter {
 }  // namespace
 
 char* user_record_format(char* out, bool to_screen, bool crlf) {
-    const UserRecord& r = current_record;
+    return user_record_format(out, current_record, to_screen, crlf);
+}
+
+char* user_record_format(char* out, const UserRecord& r, bool to_screen, bool crlf) {
     LineWriter w{out, crlf};
     w.literal("Name: ");
     w.field_right(r.user_name, 25);

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string>
 
+#include "records/user_record.h"
+
 namespace mirtal {
 
 // Inserts thousands commas into a digit string in place (the buffer has room for them).
@@ -24,6 +26,8 @@ std::string user_record_text(bool to_screen);
 // of what was written. Nothing is terminated. With crlf every newline, those inside fields
 // included, is written as CR LF, as a text-mode file holds it.
 char* user_record_format(char* out, bool to_screen, bool crlf = false);
+// The same of any record.
+char* user_record_format(char* out, const UserRecord& r, bool to_screen, bool crlf);
 // text (user_record_text(to_screen), LF line ends) with each newline byte of the record's fields
 // made a blank: of the same length, its newlines are the layout's own line ends only. text
 // itself when blanking them would change its length.

@@ -1,7 +1,9 @@
-// Reads a user file once from start to end in large blocks, for work that needs every record in
-// file order and no index (the command-line reports).
+// Reads a user file from start to end in large blocks, for work that needs every record in file
+// order and no index (the command-line reports): one block after another, or blocks of any
+// place read by several threads at once.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -9,6 +11,13 @@
 #include "records/user_record.h"
 
 namespace mirtal {
+
+// What one read of records gave.
+struct RecordRead {
+    std::size_t count = 0;  // records read
+    bool end = false;       // the file ends within them (or before them)
+    int error = 0;          // errno of a read that failed; no records are given then
+};
 
 class RecordReader {
   public:
@@ -20,35 +29,32 @@ class RecordReader {
     // Opens the file for reading; false with the reason in error (only a regular file is read).
     bool open(const std::string& path, std::string& error);
 
-    // The next record in file order, or nullptr at the end or after a read error (see error()).
-    // A short last piece is read over the record before it, as the record buffer of the screens
-    // holds it; the record stays valid until the next call.
+    // Reads the records from number `first` on into records (room for `room`): as many as the
+    // file holds there, up to room. A short last piece is read over the record before it, as
+    // the record buffer of the screens holds it. Any thread may call it, several at once.
+    RecordRead read_at(std::int64_t first, UserRecord* records, std::size_t room) const;
+
+    // The next record in file order, one at a time from a block of the reader's own, or nullptr
+    // at the end or after a read error. The record stays valid until the next call.
     const UserRecord* next() {
-        if (at_ + kUserRecordSize <= end_) {
-            const auto* r = reinterpret_cast<const UserRecord*>(block_.data() + at_);
-            at_ += kUserRecordSize;
-            ++count_;
-            return r;
-        }
+        if (at_ < size_) return &block_[at_++];
         return refill();
     }
-
     // The 0-based number of the record next() returned last.
-    std::int64_t record_number() const { return count_ - 1; }
-    // errno of a failed read, 0 when the file was read to its end.
+    std::int64_t record_number() const { return block_first_ + static_cast<std::int64_t>(at_) - 1; }
+    // errno of a read of next() that failed, 0 while none has.
     int error() const { return error_; }
 
   private:
     const UserRecord* refill();
 
     int fd_ = -1;
-    std::vector<char> block_;
-    std::size_t at_ = 0;   // the next record's offset in block_
-    std::size_t end_ = 0;  // bytes of block_ that hold file data
-    bool eof_ = false;
+    std::vector<UserRecord> block_;  // next()'s records
+    std::size_t at_ = 0;             // the next one of them
+    std::size_t size_ = 0;           // how many the block holds
+    std::int64_t block_first_ = 0;   // the number of its first
+    bool end_ = false;
     int error_ = 0;
-    std::int64_t count_ = 0;
-    UserRecord last_{};  // the record before a short last piece
 };
 
 }  // namespace mirtal

@@ -1,0 +1,161 @@
+#include "batch/parallel_listing.h"
+
+#include <condition_variable>
+#include <exception>
+#include <limits>
+#include <memory>
+#include <mutex>
+#include <string_view>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+#include "batch/batch_output.h"
+#include "batch/record_filter.h"
+#include "records/record_reader.h"
+
+namespace mirtal {
+
+namespace {
+
+// The text of one block of the file, from its reading to its writing.
+struct Slot {
+    std::unique_ptr<char[]> text;  // room for row_most bytes a record
+    std::size_t size = 0;
+    int error = 0;       // the read failed
+    bool ready = false;  // read and formatted, not yet written
+};
+
+constexpr std::uint64_t kNoEnd = std::numeric_limits<std::uint64_t>::max();
+
+class Listing {
+  public:
+    Listing(const RecordReader& reader, const RecordFilter& filter, const ListingPlan& plan,
+            BatchOutput& output)
+        : reader_(reader), filter_(filter), plan_(plan), output_(output) {}
+
+    int run() {
+        if (plan_.threads > 0) {
+            // Slots enough that a thread slower than the others holds none of them up.
+            make_slots(4 * std::size_t{plan_.threads});
+            for (unsigned i = 0; i < plan_.threads; ++i) {
+                try {
+                    threads_.emplace_back([this] { work(); });
+                } catch (const std::system_error&) {
+                    break;  // the threads started so far do the work
+                }
+            }
+        }
+        if (threads_.empty()) {
+            if (slots_.empty()) make_slots(1);
+            work();
+        }
+        for (std::thread& t : threads_) t.join();
+        if (failure_) std::rethrow_exception(failure_);
+        return read_error_;
+    }
+
+  private:
+    void make_slots(std::size_t count) {
+        slots_.resize(count);
+        for (Slot& s : slots_) s.text.reset(new char[plan_.block_records * plan_.row_most]);
+    }
+
+    // Reads block k into records (this thread's own) and turns its passing records into text.
+    void make_text(std::uint64_t k, std::vector<UserRecord>& records, Slot& s) {
+        const auto first = static_cast<std::int64_t>(k * plan_.block_records);
+        const RecordRead got = reader_.read_at(first, records.data(), records.size());
+        s.error = got.error;
+        const bool all = filter_.empty();
+        char* out = s.text.get();
+        for (std::size_t i = 0; i < got.count; ++i) {
+            const UserRecord& r = records[i];
+            if (all || filter_.matches(r))
+                out = plan_.format(out, r, first + static_cast<std::int64_t>(i));
+        }
+        s.size = static_cast<std::size_t>(out - s.text.get());
+        if (got.end || got.error != 0) end_at(k);
+    }
+
+    // Block k is the last one with records for the listing.
+    void end_at(std::uint64_t k) {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        if (k < last_) last_ = k;
+    }
+
+    void work() {
+        std::vector<UserRecord> records(plan_.block_records);
+        std::unique_lock<std::mutex> lock(mutex_);
+        for (;;) {
+            // Block k takes the slot of block k - slots once that one is written.
+            free_cv_.wait(
+                lock, [&] { return stop_ || next_ > last_ || next_ < written_ + slots_.size(); });
+            if (stop_ || next_ > last_) return;
+            const std::uint64_t k = next_++;
+            Slot& s = slots_[k % slots_.size()];
+            lock.unlock();
+            try {
+                make_text(k, records, s);
+            } catch (...) {
+                lock.lock();
+                if (!failure_) failure_ = std::current_exception();
+                stop_ = true;
+                free_cv_.notify_all();
+                return;
+            }
+            lock.lock();
+            s.ready = true;
+            if (!writing_) write_ready(lock);
+        }
+    }
+
+    // Writes the blocks that are ready and next in file order, as long as there are any. A block
+    // ready early waits for the ones before it; whoever readies the one before writes both. One
+    // thread writes at a time, so the output needs no lock of its own.
+    void write_ready(std::unique_lock<std::mutex>& lock) {
+        writing_ = true;
+        while (!stop_ && written_ <= last_) {
+            Slot& s = slots_[written_ % slots_.size()];
+            if (!s.ready) break;
+            lock.unlock();
+            if (s.error == 0) output_.write_through({s.text.get(), s.size});
+            const bool failed = output_.error() != 0;
+            lock.lock();
+            s.ready = false;
+            if (s.error != 0) {
+                read_error_ = s.error;
+                stop_ = true;
+            }
+            if (failed) stop_ = true;
+            ++written_;
+            free_cv_.notify_all();
+        }
+        writing_ = false;
+    }
+
+    const RecordReader& reader_;
+    const RecordFilter& filter_;
+    const ListingPlan& plan_;
+    BatchOutput& output_;
+    std::vector<Slot> slots_;
+    std::vector<std::thread> threads_;
+
+    std::mutex mutex_;
+    std::condition_variable free_cv_;  // a slot was freed, or the work ended
+    std::uint64_t next_ = 0;           // the next block to take
+    std::uint64_t written_ = 0;        // blocks written
+    std::uint64_t last_ = kNoEnd;      // the last block that holds records, once known
+    bool writing_ = false;             // a thread is writing blocks
+    bool stop_ = false;                // a read, a write or a format failed
+    int read_error_ = 0;
+    std::exception_ptr failure_;  // what a thread threw
+};
+
+}  // namespace
+
+int list_in_parallel(const RecordReader& reader, const RecordFilter& filter,
+                     const ListingPlan& plan, BatchOutput& output) {
+    return Listing(reader, filter, plan, output).run();
+}
+
+}  // namespace mirtal

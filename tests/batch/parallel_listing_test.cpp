@@ -1,0 +1,145 @@
+// A listing made on several threads is, byte for byte, the listing one thread makes record by
+// record in file order: for any number of threads and any block size, with and without a
+// filter, and with a short last piece that ends up alone in its block.
+#include "batch/parallel_listing.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "batch/batch_output.h"
+#include "batch/record_export.h"
+#include "batch/record_filter.h"
+#include "records/record_display.h"
+#include "records/record_reader.h"
+#include "sample_users.h"
+#include "support/temp_dir.h"
+
+namespace mirtal {
+namespace {
+
+class ParallelListing : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        std::string bytes;
+        for (std::uint32_t i = 0; i < kRecords; ++i) {
+            UserRecord u = tools::sample_user(11, i);
+            u.security_level = static_cast<std::uint8_t>(i % 7 == 0 ? 10 : 20);
+            bytes.append(reinterpret_cast<const char*>(&u), sizeof u);
+        }
+        // A short last piece, read over the record before it.
+        const UserRecord piece = tools::sample_user(12, 0);
+        bytes.append(reinterpret_cast<const char*>(&piece), 123);
+        path = dir.write("users", bytes);
+    }
+
+    // What one thread writes: each record of the file in turn, if the filter passes it.
+    std::string one_by_one(const RecordFilter& filter, RecordFormat format) {
+        RecordReader reader;
+        std::string error;
+        EXPECT_TRUE(reader.open(path, error)) << error;
+        std::string out;
+        std::vector<char> row(kExportRowMost);
+        while (const UserRecord* r = reader.next()) {
+            if (filter.empty() || filter.matches(*r))
+                out.append(row.data(), format(row.data(), *r, reader.record_number()));
+        }
+        EXPECT_EQ(reader.error(), 0);
+        return out;
+    }
+
+    // The listing written to a file through list_in_parallel.
+    std::string in_parallel(const RecordFilter& filter, const ListingPlan& plan) {
+        RecordReader reader;
+        std::string error;
+        EXPECT_TRUE(reader.open(path, error)) << error;
+        const std::string target = dir.file("out");
+        BatchOutput output;
+        EXPECT_TRUE(output.open(target, error)) << error;
+        EXPECT_EQ(list_in_parallel(reader, filter, plan, output), 0);
+        EXPECT_TRUE(output.finish());
+        return test::read_file(target);
+    }
+
+    static constexpr std::uint32_t kRecords = 1000;
+    test::TempDir dir;
+    std::string path;
+};
+
+char* text_row(char* out, const UserRecord& r, std::int64_t) {
+    return user_record_format(out, r, false, true);
+}
+
+TEST_F(ParallelListing, IsWhatOneThreadWritesRecordByRecord) {
+    RecordFilter all;
+    RecordFilter levels;
+    levels.add_level(10);
+    // A name list whose second expression has repetitions of several lengths, so that its
+    // automaton and its memo of failures, which each thread keeps for itself, take part.
+    RecordFilter names;
+    ExpressionBuffer buffer{};
+    std::unique_ptr<StoredExpression> list;
+    NamePatternError compile_error;
+    ASSERT_TRUE(name_list_compile("SMITH,^.*A.\\{0,3\\}[^E]*N.*$", buffer, list, compile_error));
+    names.add_names(std::move(list));
+    names.add_level(20);
+
+    const struct {
+        const char* name;
+        const RecordFilter& filter;
+    } filters[] = {{"all", all}, {"level", levels}, {"names", names}};
+    const struct {
+        const char* name;
+        RecordFormat format;
+        std::size_t most;
+    } formats[] = {{"csv", csv_row, kExportRowMost},
+                   {"json", json_row, kExportRowMost},
+                   {"text", text_row, kUserRecordTextMax}};
+    for (const auto& f : filters) {
+        for (const auto& format : formats) {
+            const std::string expected = one_by_one(f.filter, format.format);
+            ASSERT_FALSE(expected.empty());
+            // 1 and 1001 blocks: the short piece alone in its block, and the file in one block.
+            for (const unsigned threads : {0u, 1u, 3u, 8u}) {
+                for (const std::size_t block : {std::size_t{1}, std::size_t{7}, std::size_t{256},
+                                                std::size_t{1001}}) {
+                    SCOPED_TRACE(std::string(f.name) + " " + format.name + " threads " +
+                                 std::to_string(threads) + " block " + std::to_string(block));
+                    ListingPlan plan;
+                    plan.format = format.format;
+                    plan.row_most = format.most;
+                    plan.threads = threads;
+                    plan.block_records = block;
+                    EXPECT_TRUE(in_parallel(f.filter, plan) == expected);
+                }
+            }
+        }
+    }
+}
+
+TEST_F(ParallelListing, AFailedWriteEndsTheListing) {
+    RecordFilter all;
+    for (const unsigned threads : {0u, 4u}) {
+        SCOPED_TRACE("threads " + std::to_string(threads));
+        RecordReader reader;
+        std::string error;
+        ASSERT_TRUE(reader.open(path, error)) << error;
+        BatchOutput output;
+        ASSERT_TRUE(output.open("/dev/full", error)) << error;
+        ListingPlan plan;
+        plan.format = csv_row;
+        plan.row_most = kExportRowMost;
+        plan.threads = threads;
+        plan.block_records = 3;
+        EXPECT_EQ(list_in_parallel(reader, all, plan, output), 0);
+        EXPECT_EQ(output.error(), ENOSPC);
+        EXPECT_FALSE(output.finish());
+    }
+}
+
+}  // namespace
+}  // namespace mirtal
