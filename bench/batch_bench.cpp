@@ -62,9 +62,9 @@ void BM_BatchSequentialRead(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_BatchSequentialRead)->Arg(1000000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_BatchCsvExport)->Arg(1000000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_BatchJsonExport)->Arg(1000000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_BatchCountName)->Arg(1000000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_BatchCountNames)->Arg(1000000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_BatchStatsProtocols)->Arg(1000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BatchSequentialRead)->Arg(1000000)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
+BENCHMARK(BM_BatchCsvExport)->Arg(1000000)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
+BENCHMARK(BM_BatchJsonExport)->Arg(1000000)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
+BENCHMARK(BM_BatchCountName)->Arg(1000000)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
+BENCHMARK(BM_BatchCountNames)->Arg(1000000)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
+BENCHMARK(BM_BatchStatsProtocols)->Arg(1000000)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
