@@ -155,8 +155,8 @@ void stats_rows(const BatchOptions& o, const ProtocolCounts& protocols, const Us
     }
 }
 
-// How the records of a listing are formatted when they go to a file or a pipe, and on how many
-// threads.
+// How the records of a listing (or a count) are formatted when they go to a file or a pipe, and
+// on how many threads.
 ListingPlan listing_plan(const BatchOptions& o) {
     ListingPlan plan;
     switch (o.format) {
@@ -191,9 +191,11 @@ bool report(BatchOptions& o, RecordReader& reader, BatchOutput& output, bool ter
     int read_error = 0;
     switch (o.mode) {
         case BatchMode::count: {
-            std::int64_t n = 0;
-            read_error = walk(reader, o.filter, [&n](const UserRecord&) { ++n; });
-            if (read_error == 0) out += std::to_string(n) + "\n";
+            ListingPlan plan = listing_plan(o);
+            plan.format = nullptr;
+            const ListingResult counted = list_in_parallel(reader, o.filter, plan, output);
+            read_error = counted.read_error;
+            if (read_error == 0) out += std::to_string(counted.records) + "\n";
             break;
         }
         case BatchMode::list:
@@ -204,7 +206,7 @@ bool report(BatchOptions& o, RecordReader& reader, BatchOutput& output, bool ter
                     write_text(output, terminal_record_text(), o.crlf);
                 });
             } else {
-                read_error = list_in_parallel(reader, o.filter, listing_plan(o), output);
+                read_error = list_in_parallel(reader, o.filter, listing_plan(o), output).read_error;
             }
             break;
         case BatchMode::stats: {

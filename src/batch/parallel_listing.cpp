@@ -22,8 +22,9 @@ namespace {
 struct Slot {
     std::unique_ptr<char[]> text;  // room for row_most bytes a record
     std::size_t size = 0;
-    int error = 0;       // the read failed
-    bool ready = false;  // read and formatted, not yet written
+    std::int64_t records = 0;  // how many it lists
+    int error = 0;             // the read failed
+    bool ready = false;        // read and formatted, not yet written
 };
 
 constexpr std::uint64_t kNoEnd = std::numeric_limits<std::uint64_t>::max();
@@ -34,7 +35,7 @@ class Listing {
             BatchOutput& output)
         : reader_(reader), filter_(filter), plan_(plan), output_(output) {}
 
-    int run() {
+    ListingResult run() {
         if (plan_.threads > 0) {
             // Slots enough that a thread slower than the others holds none of them up.
             make_slots(4 * std::size_t{plan_.threads});
@@ -52,12 +53,13 @@ class Listing {
         }
         for (std::thread& t : threads_) t.join();
         if (failure_) std::rethrow_exception(failure_);
-        return read_error_;
+        return result_;
     }
 
   private:
     void make_slots(std::size_t count) {
         slots_.resize(count);
+        if (!plan_.format) return;
         for (Slot& s : slots_) s.text.reset(new char[plan_.block_records * plan_.row_most]);
     }
 
@@ -68,11 +70,14 @@ class Listing {
         s.error = got.error;
         const bool all = filter_.empty();
         char* out = s.text.get();
+        std::int64_t listed = 0;
         for (std::size_t i = 0; i < got.count; ++i) {
             const UserRecord& r = records[i];
-            if (all || filter_.matches(r))
-                out = plan_.format(out, r, first + static_cast<std::int64_t>(i));
+            if (!all && !filter_.matches(r)) continue;
+            ++listed;
+            if (plan_.format) out = plan_.format(out, r, first + static_cast<std::int64_t>(i));
         }
+        s.records = listed;
         s.size = static_cast<std::size_t>(out - s.text.get());
         if (got.end || got.error != 0) end_at(k);
     }
@@ -118,13 +123,15 @@ class Listing {
             Slot& s = slots_[written_ % slots_.size()];
             if (!s.ready) break;
             lock.unlock();
-            if (s.error == 0) output_.write_through({s.text.get(), s.size});
+            if (s.error == 0 && s.size > 0) output_.write_through({s.text.get(), s.size});
             const bool failed = output_.error() != 0;
             lock.lock();
             s.ready = false;
             if (s.error != 0) {
-                read_error_ = s.error;
+                result_.read_error = s.error;
                 stop_ = true;
+            } else {
+                result_.records += s.records;
             }
             if (failed) stop_ = true;
             ++written_;
@@ -147,14 +154,14 @@ class Listing {
     std::uint64_t last_ = kNoEnd;      // the last block that holds records, once known
     bool writing_ = false;             // a thread is writing blocks
     bool stop_ = false;                // a read, a write or a format failed
-    int read_error_ = 0;
+    ListingResult result_;
     std::exception_ptr failure_;  // what a thread threw
 };
 
 }  // namespace
 
-int list_in_parallel(const RecordReader& reader, const RecordFilter& filter,
-                     const ListingPlan& plan, BatchOutput& output) {
+ListingResult list_in_parallel(const RecordReader& reader, const RecordFilter& filter,
+                               const ListingPlan& plan, BatchOutput& output) {
     return Listing(reader, filter, plan, output).run();
 }
 

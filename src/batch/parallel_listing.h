@@ -1,6 +1,6 @@
-// A listing made on several threads at once. Each thread takes the next block of the file,
-// reads it, picks the records the filter passes and turns them into text; the blocks are
-// written in file order, whichever thread finishes the next one writing it, so the report is
+// A listing, or the count of one, made on several threads at once. Each thread takes the next block
+// of the file, reads it, picks the records the filter passes and turns them into text; the blocks
+// are written in file order, whichever thread finishes the next one writing it, so the report is
 // byte for byte what one thread would write, and no thread waits for another's turn.
 #pragma once
 
@@ -19,17 +19,21 @@ class RecordReader;
 using RecordFormat = char* (*)(char* out, const UserRecord& r, std::int64_t number);
 
 struct ListingPlan {
-    RecordFormat format = nullptr;
+    RecordFormat format = nullptr;    // nullptr: the records are only counted
     std::size_t row_most = 0;         // the most bytes format writes for one record
     unsigned threads = 1;             // 0: everything on the calling thread
     std::size_t block_records = 256;  // records read at a time
 };
 
-// Writes the text of every record of the file the filter passes to output, in file order.
-// Returns 0, or the errno of a read that failed (the records before it are written). After a
-// failed write nothing more is read (see output.error()). When no thread can be started, works
-// on the calling one.
-int list_in_parallel(const RecordReader& reader, const RecordFilter& filter,
-                     const ListingPlan& plan, BatchOutput& output);
+struct ListingResult {
+    int read_error = 0;        // the errno of a read that failed, 0 when the file was read through
+    std::int64_t records = 0;  // how many were listed
+};
+
+// Writes the text of every record of the file the filter passes to output, in file order. After
+// a failed read the records before it are written; after a failed write nothing more is read
+// (see output.error()). When no thread can be started, works on the calling one.
+ListingResult list_in_parallel(const RecordReader& reader, const RecordFilter& filter,
+                               const ListingPlan& plan, BatchOutput& output);
 
 }  // namespace mirtal

@@ -1,6 +1,7 @@
 // A listing made on several threads is, byte for byte, the listing one thread makes record by
-// record in file order: for any number of threads and any block size, with and without a
-// filter, and with a short last piece that ends up alone in its block.
+// record in file order, and its count the number of records that listing holds: for any number
+// of threads and any block size, with and without a filter, and with a short last piece that
+// ends up alone in its block.
 #include "batch/parallel_listing.h"
 
 #include <gtest/gtest.h>
@@ -38,29 +39,34 @@ class ParallelListing : public ::testing::Test {
     }
 
     // What one thread writes: each record of the file in turn, if the filter passes it.
-    std::string one_by_one(const RecordFilter& filter, RecordFormat format) {
+    std::string one_by_one(const RecordFilter& filter, RecordFormat format, std::int64_t& listed) {
         RecordReader reader;
         std::string error;
         EXPECT_TRUE(reader.open(path, error)) << error;
         std::string out;
         std::vector<char> row(kExportRowMost);
+        listed = 0;
         while (const UserRecord* r = reader.next()) {
-            if (filter.empty() || filter.matches(*r))
-                out.append(row.data(), format(row.data(), *r, reader.record_number()));
+            if (!filter.empty() && !filter.matches(*r)) continue;
+            out.append(row.data(), format(row.data(), *r, reader.record_number()));
+            ++listed;
         }
         EXPECT_EQ(reader.error(), 0);
         return out;
     }
 
-    // The listing written to a file through list_in_parallel.
-    std::string in_parallel(const RecordFilter& filter, const ListingPlan& plan) {
+    // The listing written to a file through list_in_parallel, and how many records it holds.
+    std::string in_parallel(const RecordFilter& filter, const ListingPlan& plan,
+                            std::int64_t& listed) {
         RecordReader reader;
         std::string error;
         EXPECT_TRUE(reader.open(path, error)) << error;
         const std::string target = dir.file("out");
         BatchOutput output;
         EXPECT_TRUE(output.open(target, error)) << error;
-        EXPECT_EQ(list_in_parallel(reader, filter, plan, output), 0);
+        const ListingResult result = list_in_parallel(reader, filter, plan, output);
+        EXPECT_EQ(result.read_error, 0);
+        listed = result.records;
         EXPECT_TRUE(output.finish());
         return test::read_file(target);
     }
@@ -101,12 +107,13 @@ TEST_F(ParallelListing, IsWhatOneThreadWritesRecordByRecord) {
                    {"text", text_row, kUserRecordTextMax}};
     for (const auto& f : filters) {
         for (const auto& format : formats) {
-            const std::string expected = one_by_one(f.filter, format.format);
+            std::int64_t expected_count = 0;
+            const std::string expected = one_by_one(f.filter, format.format, expected_count);
             ASSERT_FALSE(expected.empty());
             // 1 and 1001 blocks: the short piece alone in its block, and the file in one block.
             for (const unsigned threads : {0u, 1u, 3u, 8u}) {
-                for (const std::size_t block : {std::size_t{1}, std::size_t{7}, std::size_t{256},
-                                                std::size_t{1001}}) {
+                for (const std::size_t block :
+                     {std::size_t{1}, std::size_t{7}, std::size_t{256}, std::size_t{1001}}) {
                     SCOPED_TRACE(std::string(f.name) + " " + format.name + " threads " +
                                  std::to_string(threads) + " block " + std::to_string(block));
                     ListingPlan plan;
@@ -114,7 +121,13 @@ TEST_F(ParallelListing, IsWhatOneThreadWritesRecordByRecord) {
                     plan.row_most = format.most;
                     plan.threads = threads;
                     plan.block_records = block;
-                    EXPECT_TRUE(in_parallel(f.filter, plan) == expected);
+                    std::int64_t listed = -1;
+                    EXPECT_TRUE(in_parallel(f.filter, plan, listed) == expected);
+                    EXPECT_EQ(listed, expected_count);
+                    // Counted only: nothing written, the same number.
+                    plan.format = nullptr;
+                    EXPECT_EQ(in_parallel(f.filter, plan, listed), "");
+                    EXPECT_EQ(listed, expected_count);
                 }
             }
         }
@@ -135,7 +148,7 @@ TEST_F(ParallelListing, AFailedWriteEndsTheListing) {
         plan.row_most = kExportRowMost;
         plan.threads = threads;
         plan.block_records = 3;
-        EXPECT_EQ(list_in_parallel(reader, all, plan, output), 0);
+        EXPECT_EQ(list_in_parallel(reader, all, plan, output).read_error, 0);
         EXPECT_EQ(output.error(), ENOSPC);
         EXPECT_FALSE(output.finish());
     }
