@@ -34,7 +34,7 @@ run selection_bench "${interleaved[@]}"
 run terminal_output_bench "${repeat[@]}"
 run startup_bench "${repeat[@]}"
 run index_memory_bench
-run batch_bench "${repeat[@]}"
+run batch_bench "${interleaved[@]}"
 # Any other benchmark: run and keep its results, outside the table.
 for exe in "$build"/bench/*_bench; do
     name=$(basename "$exe")
@@ -53,9 +53,9 @@ value() {
 }
 
 # Real time in milliseconds, whatever unit the benchmark reported.
-ms() {
+ms() {  # ms FILE BENCHMARK [COLUMN]: real_time, or another time column
     local t unit
-    t=$(value "$1" "$2" real_time)
+    t=$(value "$1" "$2" "${3:-real_time}")
     unit=$(value "$1" "$2" time_unit)
     awk -v t="$t" -v u="$unit" 'BEGIN {
         f = (u == "ns") ? 1e-6 : (u == "us") ? 1e-3 : (u == "s") ? 1e3 : 1
@@ -117,19 +117,22 @@ for n in 100000 1000000; do
     beside "Listing" selection_bench BM_Listing BM_CWriter "C writer of the same bytes" $n 1.5
 done
 
-b=$(ms batch_bench "BM_BatchSequentialRead/1000000_median")
-a=$(ms batch_bench "BM_BatchCsvExport/1000000_median")
-r=$(ratio "$a" "$b")
-row "Command line: --list --format=csv, 1000000 records to /dev/null" "$a ms" \
-    "$b ms (sequential read)" "$r" "<= 4" "$(verdict "$r" 4)"
-a=$(ms batch_bench "BM_BatchCountName/1000000_median")
-r=$(ratio "$a" "$b")
-row "Command line: --count --name=SMITH, 1000000 records" "$a ms" "$b ms (sequential read)" "$r" \
-    "<= 1.5" "$(verdict "$r" 1.5)"
-a=$(ms batch_bench "BM_BatchCountNames/1000000_median")
-r=$(ratio "$a" "$b")
-row "Command line: --count --name='SMITH,^J.*S\$', 1000000 records" "$a ms" \
-    "$b ms (sequential read)" "$r" "-" "-"
+# The reports run on several threads: the wall-clock time, with the processor time of every
+# thread beside it.
+batch() { echo "BM_Batch$1/1000000/process_time/real_time_median"; }
+batch_row() {  # batch_row WHAT NAME GOAL
+    local a r
+    a=$(ms batch_bench "$(batch "$2")")
+    r=$(ratio "$a" "$b")
+    row "$1" "$a ms ($(ms batch_bench "$(batch "$2")" cpu_time) ms CPU)" \
+        "$b ms (sequential read)" "$r" "${3:--}" "$([ -n "${3:-}" ] && verdict "$r" "${3#<= }" || echo -)"
+}
+b=$(ms batch_bench "$(batch SequentialRead)")
+batch_row "Command line: --list --format=csv, 1000000 records to /dev/null" CsvExport "<= 4"
+batch_row "Command line: --list --format=json, 1000000 records to /dev/null" JsonExport
+batch_row "Command line: --count --name=SMITH, 1000000 records" CountName "<= 1.5"
+batch_row "Command line: --count --name='SMITH,^J.*S\$', 1000000 records" CountNames
+batch_row "Command line: --stats=protocols, 1000000 records" StatsProtocols
 
 t=terminal_output_bench
 # Each colour mode against ncurses told the same colours, given only the cells that changed.
