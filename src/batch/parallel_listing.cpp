@@ -88,8 +88,22 @@ class Listing {
         if (k < last_) last_ = k;
     }
 
+    // What a thread threw ends the work; the thread that started it throws it again.
+    void fail(std::exception_ptr failure) {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        if (!failure_) failure_ = failure;
+        stop_ = true;
+        free_cv_.notify_all();
+    }
+
     void work() {
-        std::vector<UserRecord> records(plan_.block_records);
+        std::vector<UserRecord> records;
+        try {
+            records.resize(plan_.block_records);
+        } catch (...) {
+            fail(std::current_exception());
+            return;
+        }
         std::unique_lock<std::mutex> lock(mutex_);
         for (;;) {
             // Block k takes the slot of block k - slots once that one is written.
@@ -102,10 +116,7 @@ class Listing {
             try {
                 make_text(k, records, s);
             } catch (...) {
-                lock.lock();
-                if (!failure_) failure_ = std::current_exception();
-                stop_ = true;
-                free_cv_.notify_all();
+                fail(std::current_exception());
                 return;
             }
             lock.lock();

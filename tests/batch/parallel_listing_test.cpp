@@ -9,6 +9,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -151,6 +152,38 @@ TEST_F(ParallelListing, AFailedWriteEndsTheListing) {
         EXPECT_EQ(list_in_parallel(reader, all, plan, output).read_error, 0);
         EXPECT_EQ(output.error(), ENOSPC);
         EXPECT_FALSE(output.finish());
+    }
+}
+
+char* failing_row(char* out, const UserRecord& r, std::int64_t number) {
+    if (number == 500) throw std::runtime_error("no room");
+    return csv_row(out, r, number);
+}
+
+// What a formatting thread throws reaches the caller, once every thread has ended.
+TEST_F(ParallelListing, WhatAThreadThrowsReachesTheCaller) {
+    RecordFilter all;
+    for (const unsigned threads : {0u, 4u}) {
+        SCOPED_TRACE("threads " + std::to_string(threads));
+        RecordReader reader;
+        std::string error;
+        ASSERT_TRUE(reader.open(path, error)) << error;
+        BatchOutput output;
+        ASSERT_TRUE(output.open(dir.file("out"), error)) << error;
+        ListingPlan plan;
+        plan.format = failing_row;
+        plan.row_most = kExportRowMost;
+        plan.threads = threads;
+        plan.block_records = 16;
+        EXPECT_THROW(list_in_parallel(reader, all, plan, output), std::runtime_error);
+        EXPECT_TRUE(output.finish());
+        // Nothing from the block that failed (records 496 to 511) or after it.
+        const std::string out = test::read_file(dir.file("out"));
+        EXPECT_EQ(out.find("\r\n496,"), std::string::npos);
+        EXPECT_EQ(out.find("\r\n512,"), std::string::npos);
+        if (threads == 0) {
+            EXPECT_NE(out.find("\r\n495,"), std::string::npos);
+        }
     }
 }
 
