@@ -8,7 +8,7 @@
 
 namespace mirtal {
 
-BatchOutput::BatchOutput() : data_(new char[kFlushAt + kRoomMost]) {}
+BatchOutput::BatchOutput() : data_(std::make_unique_for_overwrite<char[]>(kFlushAt + kRoomMost)) {}
 
 BatchOutput::~BatchOutput() {
     if (owned_ && fd_ >= 0) ::close(fd_);

@@ -60,7 +60,8 @@ class Listing {
     void make_slots(std::size_t count) {
         slots_.resize(count);
         if (!plan_.format) return;
-        for (Slot& s : slots_) s.text.reset(new char[plan_.block_records * plan_.row_most]);
+        for (Slot& s : slots_)
+            s.text = std::make_unique_for_overwrite<char[]>(plan_.block_records * plan_.row_most);
     }
 
     // Reads block k into records (this thread's own) and turns its passing records into text.
