@@ -6,7 +6,6 @@
 #include <memory>
 #include <mutex>
 #include <string_view>
-#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -42,8 +41,8 @@ class Listing {
             for (unsigned i = 0; i < plan_.threads; ++i) {
                 try {
                     threads_.emplace_back([this] { work(); });
-                } catch (const std::system_error&) {
-                    break;  // the threads started so far do the work
+                } catch (const std::exception&) {
+                    break;  // no more threads or no memory for one: those started do the work
                 }
             }
         }
