@@ -42,8 +42,7 @@ class ParallelListing : public ::testing::Test {
     // What one thread writes: each record of the file in turn, if the filter passes it.
     std::string one_by_one(const RecordFilter& filter, RecordFormat format, std::int64_t& listed) {
         RecordReader reader;
-        std::string error;
-        EXPECT_TRUE(reader.open(path, error)) << error;
+        open(reader);
         std::string out;
         std::vector<char> row(kExportRowMost);
         listed = 0;
@@ -59,17 +58,38 @@ class ParallelListing : public ::testing::Test {
     // The listing written to a file through list_in_parallel, and how many records it holds.
     std::string in_parallel(const RecordFilter& filter, const ListingPlan& plan,
                             std::int64_t& listed) {
-        RecordReader reader;
-        std::string error;
-        EXPECT_TRUE(reader.open(path, error)) << error;
         const std::string target = dir.file("out");
         BatchOutput output;
-        EXPECT_TRUE(output.open(target, error)) << error;
-        const ListingResult result = list_in_parallel(reader, filter, plan, output);
+        const ListingResult result = list_to(output, target, filter, plan);
         EXPECT_EQ(result.read_error, 0);
         listed = result.records;
         EXPECT_TRUE(output.finish());
         return test::read_file(target);
+    }
+
+    void open(RecordReader& reader) {
+        std::string error;
+        ASSERT_TRUE(reader.open(path, error)) << error;
+    }
+
+    // list_in_parallel over the user file, output written to target.
+    ListingResult list_to(BatchOutput& output, const std::string& target,
+                          const RecordFilter& filter, const ListingPlan& plan) {
+        RecordReader reader;
+        open(reader);
+        std::string error;
+        EXPECT_TRUE(output.open(target, error)) << error;
+        return list_in_parallel(reader, filter, plan, output);
+    }
+
+    static ListingPlan plan_of(RecordFormat format, std::size_t most, unsigned threads,
+                               std::size_t block) {
+        ListingPlan plan;
+        plan.format = format;
+        plan.row_most = most;
+        plan.threads = threads;
+        plan.block_records = block;
+        return plan;
     }
 
     static constexpr std::uint32_t kRecords = 1000;
@@ -117,11 +137,7 @@ TEST_F(ParallelListing, IsWhatOneThreadWritesRecordByRecord) {
                      {std::size_t{1}, std::size_t{7}, std::size_t{256}, std::size_t{1001}}) {
                     SCOPED_TRACE(std::string(f.name) + " " + format.name + " threads " +
                                  std::to_string(threads) + " block " + std::to_string(block));
-                    ListingPlan plan;
-                    plan.format = format.format;
-                    plan.row_most = format.most;
-                    plan.threads = threads;
-                    plan.block_records = block;
+                    ListingPlan plan = plan_of(format.format, format.most, threads, block);
                     std::int64_t listed = -1;
                     EXPECT_TRUE(in_parallel(f.filter, plan, listed) == expected);
                     EXPECT_EQ(listed, expected_count);
@@ -135,47 +151,26 @@ TEST_F(ParallelListing, IsWhatOneThreadWritesRecordByRecord) {
     }
 }
 
-TEST_F(ParallelListing, AFailedWriteEndsTheListing) {
-    RecordFilter all;
-    for (const unsigned threads : {0u, 4u}) {
-        SCOPED_TRACE("threads " + std::to_string(threads));
-        RecordReader reader;
-        std::string error;
-        ASSERT_TRUE(reader.open(path, error)) << error;
-        BatchOutput output;
-        ASSERT_TRUE(output.open("/dev/full", error)) << error;
-        ListingPlan plan;
-        plan.format = csv_row;
-        plan.row_most = kExportRowMost;
-        plan.threads = threads;
-        plan.block_records = 3;
-        EXPECT_EQ(list_in_parallel(reader, all, plan, output).read_error, 0);
-        EXPECT_EQ(output.error(), ENOSPC);
-        EXPECT_FALSE(output.finish());
-    }
-}
-
 char* failing_row(char* out, const UserRecord& r, std::int64_t number) {
     if (number == 500) throw std::runtime_error("no room");
     return csv_row(out, r, number);
 }
 
-// What a formatting thread throws reaches the caller, once every thread has ended.
-TEST_F(ParallelListing, WhatAThreadThrowsReachesTheCaller) {
+// A failed write ends the listing with its error; what a formatting thread throws reaches the
+// caller once every thread has ended. Neither hangs.
+TEST_F(ParallelListing, AFailureEndsTheListing) {
     RecordFilter all;
     for (const unsigned threads : {0u, 4u}) {
         SCOPED_TRACE("threads " + std::to_string(threads));
-        RecordReader reader;
-        std::string error;
-        ASSERT_TRUE(reader.open(path, error)) << error;
+        BatchOutput full;
+        const ListingPlan to_full = plan_of(csv_row, kExportRowMost, threads, 3);
+        EXPECT_EQ(list_to(full, "/dev/full", all, to_full).read_error, 0);
+        EXPECT_EQ(full.error(), ENOSPC);
+        EXPECT_FALSE(full.finish());
+
         BatchOutput output;
-        ASSERT_TRUE(output.open(dir.file("out"), error)) << error;
-        ListingPlan plan;
-        plan.format = failing_row;
-        plan.row_most = kExportRowMost;
-        plan.threads = threads;
-        plan.block_records = 16;
-        EXPECT_THROW(list_in_parallel(reader, all, plan, output), std::runtime_error);
+        const ListingPlan plan = plan_of(failing_row, kExportRowMost, threads, 16);
+        EXPECT_THROW(list_to(output, dir.file("out"), all, plan), std::runtime_error);
         EXPECT_TRUE(output.finish());
         // Nothing from the block that failed (records 496 to 511) or after it.
         const std::string out = test::read_file(dir.file("out"));
