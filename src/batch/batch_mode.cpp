@@ -18,7 +18,6 @@
 #include "platform/utf8.h"
 #include "records/record_display.h"
 #include "records/record_reader.h"
-#include "records/user_index.h"
 #include "records/user_statistics.h"
 
 namespace mirtal {
@@ -46,22 +45,13 @@ void append_text(std::string& out, const std::string& text, bool crlf) {
     }
 }
 
-void write_text(BatchOutput& output, const std::string& text, bool crlf) {
-    if (!crlf) {
-        output.append(text);
-        return;
-    }
-    std::string dos;
-    append_text(dos, text, true);
-    output.append(dos);
-}
-
 // The record's text for a terminal, where a byte of a field must not act (an escape sequence, a
 // line feed that splits the record): its control bytes show as the PC's glyphs, as the other
 // formats show them. The layout's own line ends stay line ends.
-std::string terminal_record_text() {
-    const std::string text = user_record_text(false);
-    const std::string layout = user_record_layout(text, false);
+std::string terminal_record_text(const UserRecord& r) {
+    char formatted[kUserRecordTextMax];
+    const std::string text(formatted, user_record_format(formatted, r, false, false));
+    const std::string layout = user_record_layout(r, text, false);
     std::string shown;
     shown.reserve(text.size());
     for (std::size_t i = 0; i < text.size(); ++i) {
@@ -202,8 +192,9 @@ bool report(BatchOptions& o, RecordReader& reader, BatchOutput& output, bool ter
             if (o.format == BatchFormat::csv) output.append(csv_header());
             if (o.format == BatchFormat::text && terminal) {
                 read_error = walk(reader, o.filter, [&](const UserRecord& r) {
-                    std::memcpy(&current_record, &r, sizeof r);
-                    write_text(output, terminal_record_text(), o.crlf);
+                    std::string shown;
+                    append_text(shown, terminal_record_text(r), o.crlf);
+                    output.append(shown);
                 });
             } else {
                 read_error = list_in_parallel(reader, o.filter, listing_plan(o), output).read_error;

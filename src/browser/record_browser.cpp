@@ -71,7 +71,7 @@ void fit_byte_total_lines(std::string& text, std::string& twin) {
 // record's fields shows as the character it is, whatever it would mean to the window.
 // Lines too wide for a row are fitted first.
 void window_put_record(std::string text) {
-    std::string layout = user_record_layout(text, true);
+    std::string layout = user_record_layout(current_record, text, true);
     fit_byte_total_lines(layout, text);
     std::size_t from = 0;
     for (std::size_t i = 0; i < text.size(); ++i) {

@@ -252,15 +252,16 @@ std::string user_record_text(bool to_screen) {
     return std::string(text, user_record_format(text, to_screen));
 }
 
-std::string user_record_layout(const std::string& text, bool to_screen) {
+std::string user_record_layout(const UserRecord& r, const std::string& text, bool to_screen) {
     // 17 lines, the last without a newline on the screen and followed by an empty one in a file.
     const std::ptrdiff_t line_ends = to_screen ? 16 : 18;
     if (std::count(text.begin(), text.end(), '\n') == line_ends) return text;
-    const UserRecord kept = current_record;
-    blank_line_feeds(current_record);
-    std::string layout = user_record_text(to_screen);
-    current_record = kept;
-    return layout.size() == text.size() ? layout : text;
+    UserRecord blanked = r;
+    blank_line_feeds(blanked);
+    char layout[kUserRecordTextMax];
+    char* const end = user_record_format(layout, blanked, to_screen, false);
+    if (static_cast<std::size_t>(end - layout) != text.size()) return text;
+    return std::string(layout, end);
 }
 
 }  // namespace mirtal

@@ -28,9 +28,9 @@ std::string user_record_text(bool to_screen);
 char* user_record_format(char* out, bool to_screen, bool crlf = false);
 // The same of any record.
 char* user_record_format(char* out, const UserRecord& r, bool to_screen, bool crlf);
-// text (user_record_text(to_screen), LF line ends) with each newline byte of the record's fields
-// made a blank: of the same length, its newlines are the layout's own line ends only. text
-// itself when blanking them would change its length.
-std::string user_record_layout(const std::string& text, bool to_screen);
+// text (the record's text, LF line ends) with each newline byte of the record's fields made a
+// blank: of the same length, its newlines are the layout's own line ends only. text itself when
+// blanking them would change its length.
+std::string user_record_layout(const UserRecord& r, const std::string& text, bool to_screen);
 
 }  // namespace mirtal
