@@ -9,6 +9,20 @@
 
 namespace mirtal::platform {
 
+std::size_t read_at(int fd, void* buffer, std::size_t n, std::int64_t pos, int* error) {
+    if (error != nullptr) *error = 0;
+    std::size_t got = 0;
+    while (got < n) {
+        const ssize_t r = ::pread(fd, static_cast<char*>(buffer) + got, n - got,
+                                  static_cast<off_t>(pos + static_cast<std::int64_t>(got)));
+        if (r < 0 && errno == EINTR) continue;
+        if (r < 0 && error != nullptr) *error = errno;
+        if (r <= 0) break;
+        got += static_cast<std::size_t>(r);
+    }
+    return got;
+}
+
 int open_regular_file(const char* path, std::string& error, bool* not_regular) {
     if (not_regular != nullptr) *not_regular = false;
     // Non-blocking, so that a FIFO nobody writes to cannot hold the open; the flag goes again

@@ -2,6 +2,8 @@
 // a FIFO or a device would never end or would wait for a writer.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <string>
 
 namespace mirtal::platform {
@@ -11,5 +13,10 @@ namespace mirtal::platform {
 // file" for a FIFO, a device or a socket. The open never waits for a FIFO's writer. not_regular,
 // when given, tells whether the path is there but is no regular file.
 int open_regular_file(const char* path, std::string& error, bool* not_regular = nullptr);
+
+// Reads up to n bytes at pos, retrying interrupted and partial reads, until n bytes, the end of
+// the file or a failed read; returns the bytes read. error, when given, gets the errno of a
+// failed read (0 when none failed). Several threads may read one descriptor at once.
+std::size_t read_at(int fd, void* buffer, std::size_t n, std::int64_t pos, int* error = nullptr);
 
 }  // namespace mirtal::platform

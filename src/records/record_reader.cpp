@@ -3,7 +3,6 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstring>
 
 #include "platform/regular_file.h"
@@ -15,19 +14,6 @@ namespace {
 // 1,024,000 bytes: each read asks the system for much at once, which costs less per record than
 // keeping the block small enough to stay in the processor's cache.
 constexpr std::size_t kBlockRecords = 2560;
-
-// Reads up to size bytes at pos, as many as the file holds there; -1 with errno after a failure.
-ssize_t read_fully(int fd, char* bytes, std::size_t size, off_t pos) {
-    std::size_t got = 0;
-    while (got < size) {
-        const ssize_t n = ::pread(fd, bytes + got, size - got, pos + static_cast<off_t>(got));
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) return -1;
-        if (n == 0) break;
-        got += static_cast<std::size_t>(n);
-    }
-    return static_cast<ssize_t>(got);
-}
 
 }  // namespace
 
@@ -49,13 +35,10 @@ RecordRead RecordReader::read_at(std::int64_t first, UserRecord* records, std::s
         return result;
     }
     char* const bytes = reinterpret_cast<char*>(records);
-    const off_t pos = static_cast<off_t>(first) * static_cast<off_t>(kUserRecordSize);
-    const ssize_t got = read_fully(fd_, bytes, room * kUserRecordSize, pos);
-    if (got < 0) {
-        result.error = errno;
-        return result;
-    }
-    const auto size = static_cast<std::size_t>(got);
+    const std::int64_t pos = first * static_cast<std::int64_t>(kUserRecordSize);
+    const std::size_t size =
+        platform::read_at(fd_, bytes, room * kUserRecordSize, pos, &result.error);
+    if (result.error != 0) return result;
     result.count = size / kUserRecordSize;
     result.end = size < room * kUserRecordSize;
     const std::size_t piece = size % kUserRecordSize;
@@ -67,10 +50,10 @@ RecordRead RecordReader::read_at(std::int64_t first, UserRecord* records, std::s
         std::memcpy(last + piece, last - kUserRecordSize + piece, kUserRecordSize - piece);
     } else {
         char before[kUserRecordSize] = {};
-        if (first > 0 && read_fully(fd_, before, kUserRecordSize,
-                                    pos - static_cast<off_t>(kUserRecordSize)) < 0) {
-            result.error = errno;
-            return result;
+        if (first > 0) {
+            platform::read_at(fd_, before, kUserRecordSize,
+                              pos - static_cast<std::int64_t>(kUserRecordSize), &result.error);
+            if (result.error != 0) return result;
         }
         std::memcpy(last + piece, before + piece, kUserRecordSize - piece);
     }

@@ -16,20 +16,6 @@ UserRecord current_record{};
 
 namespace {
 UserIndexState state;
-
-// Reads up to n bytes at pos, retrying interrupted and partial reads; stops at the end of file or
-// on an error (which, like the end, ends the data).
-ssize_t read_at(int fd, void* buf, std::size_t n, std::int64_t pos) {
-    std::size_t got = 0;
-    while (got < n) {
-        const ssize_t r = ::pread(fd, static_cast<char*>(buf) + got, n - got,
-                                  static_cast<off_t>(pos + static_cast<std::int64_t>(got)));
-        if (r < 0 && errno == EINTR) continue;
-        if (r <= 0) break;
-        got += static_cast<std::size_t>(r);
-    }
-    return static_cast<ssize_t>(got);
-}
 }  // namespace
 
 UserIndexState& user_index_state() {
@@ -38,7 +24,8 @@ UserIndexState& user_index_state() {
 
 std::size_t user_file_read_at(void* buffer, std::size_t n, std::int64_t pos) {
     if (state.user_file < 0) return 0;
-    return static_cast<std::size_t>(read_at(state.user_file, buffer, n, pos));
+    // An error, like the end of the file, ends the data.
+    return platform::read_at(state.user_file, buffer, n, pos);
 }
 
 void user_index_reset() {
@@ -109,10 +96,10 @@ int user_index_load() {
     char* const block = buffer.data();
     std::int64_t pos = 0;
     for (;;) {
-        const ssize_t got = read_at(state.user_file, block, buffer.size(), pos);
-        if (got <= 0) break;
-        const std::size_t pieces =
-            (static_cast<std::size_t>(got) + kUserRecordSize - 1) / kUserRecordSize;
+        const std::size_t got = platform::read_at(state.user_file, block, buffer.size(), pos);
+        if (got == 0) break;
+        // Whole records, and a short final piece; got is at most the buffer's size.
+        const std::size_t pieces = got / kUserRecordSize + (got % kUserRecordSize != 0);
         try {
             for (std::size_t i = 0; i < pieces; ++i)
                 index.push_back(IndexNode{
@@ -122,12 +109,12 @@ int user_index_load() {
             state.list.last_index = index.empty() ? 0 : static_cast<std::int32_t>(index.size() - 1);
             return 1;
         }
-        const std::size_t tail = static_cast<std::size_t>(got) - (pieces - 1) * kUserRecordSize;
+        const std::size_t tail = got - (pieces - 1) * kUserRecordSize;
         if (tail < kUserRecordSize && pieces >= 2)
             std::memcpy(&current_record, block + (pieces - 2) * kUserRecordSize, kUserRecordSize);
         std::memcpy(&current_record, block + (pieces - 1) * kUserRecordSize, tail);
-        pos += got;
-        if (static_cast<std::size_t>(got) < buffer.size()) break;
+        pos += static_cast<std::int64_t>(got);
+        if (got < buffer.size()) break;
         // A file that grew past what the lists can count since it was opened keeps its head.
         if (static_cast<std::int64_t>(index.size()) >= kMaxUserRecords) break;
     }
