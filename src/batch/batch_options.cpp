@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "platform/cp437.h"
+#include "platform/utf8.h"
 #include "records/record_dates.h"
 
 namespace mirtal {
@@ -161,30 +162,15 @@ bool parse_names(string_view text, RecordFilter& filter, std::string& error) {
     std::string cp437;
     for (std::size_t i = 0; i < text.size();) {
         // UTF-8 of the command line to the PC character set of the records.
-        const auto c = static_cast<unsigned char>(text[i]);
-        char32_t cp = c;
-        std::size_t n = 1;
-        if (c >= 0xF0) {
-            cp = c & 0x07, n = 4;
-        } else if (c >= 0xE0) {
-            cp = c & 0x0F, n = 3;
-        } else if (c >= 0xC0) {
-            cp = c & 0x1F, n = 2;
-        }
-        bool ok = c < 0x80 || (c >= 0xC0 && i + n <= text.size());
-        for (std::size_t k = 1; ok && k < n; ++k) {
-            const auto cc = static_cast<unsigned char>(text[i + k]);
-            ok = (cc & 0xC0) == 0x80;
-            cp = (cp << 6) | (cc & 0x3F);
-        }
-        const int pc = ok ? platform::unicode_to_cp437(cp) : -1;
+        const platform::Utf8Char u = platform::utf8_decode(text.substr(i));
+        const int pc = u.length > 0 ? platform::unicode_to_cp437(u.code) : -1;
         // The field takes printable characters only.
         if (pc < 0x20 || pc == 0x7F || pc == 0xFF) {
             error = "--name: " + quoted(text) + " holds a character the name field cannot take";
             return false;
         }
         cp437.push_back(static_cast<char>(pc));
-        i += n;
+        i += u.length;
     }
     if (cp437.size() > kNamePatternWidth) {
         error = "--name: at most " + std::to_string(kNamePatternWidth) +
