@@ -43,6 +43,15 @@ std::string temp_file(const char* name) {
     return (std::filesystem::temp_directory_path() / name).string();
 }
 
+// The output of the run before goes outside the timing: freeing the pages of an 850 MB file
+// takes as long as a good part of writing it, and neither side of a comparison should pay for it.
+void remove_untimed(benchmark::State& state, const std::string& path) {
+    state.PauseTiming();
+    std::error_code ignored;
+    std::filesystem::remove(path, ignored);
+    state.ResumeTiming();
+}
+
 // The floor: open the file, read it through in 128 KiB blocks as cat does, close it.
 void BM_SequentialRead(benchmark::State& state) {
     const std::string& path = mirtal::bench::user_file(static_cast<std::uint32_t>(state.range(0)));
@@ -130,6 +139,7 @@ void BM_Listing(benchmark::State& state) {
     load(state.range(0));
     const std::string out = temp_file("mirtal-bench-users.lst");
     for (auto _ : state) {
+        remove_untimed(state, out);
         mirtal::platform::TextFile file;
         file.open(out.c_str(), "wt+");
         benchmark::DoNotOptimize(mirtal::write_listing(file));
@@ -166,14 +176,15 @@ const std::vector<char>& listing_bytes(std::int64_t records) {
 }
 
 // The floor of the listing: a plain C writer of the same bytes, from memory to a new file in
-// 64 KiB writes.
+// 1 MiB writes.
 void BM_CWriter(benchmark::State& state) {
     const std::vector<char>& bytes = listing_bytes(state.range(0));
     const std::string out = temp_file("mirtal-bench-writer.lst");
     for (auto _ : state) {
+        remove_untimed(state, out);
         const int fd = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         for (std::size_t at = 0; at < bytes.size();) {
-            const std::size_t n = std::min<std::size_t>(64 * 1024, bytes.size() - at);
+            const std::size_t n = std::min<std::size_t>(1024 * 1024, bytes.size() - at);
             const ssize_t w = ::write(fd, bytes.data() + at, n);
             if (w <= 0) break;
             at += static_cast<std::size_t>(w);
