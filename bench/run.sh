@@ -109,7 +109,7 @@ for n in 100000 1000000; do
     walk 'Name search `.\{,9\}.\{,9\}.*C\{0,\}BC` (worst known)' BM_NameSearch_worst $n 2
     walk 'Name search `B*B\{0,\}[^B]\{,9\}$` (worst known, anchored at the end)' \
         BM_NameSearch_worst_anchored $n 2
-    walk 'Name search `0,1,2,3,4,5,6,7,8,9,#,$,%` (13 expressions, none matches)' \
+    walk 'Name search `0,1,2,3,4,5,6,7,8,9,#,%,&` (13 expressions, none matches)' \
         BM_NameSearch_thirteen $n 2
     walk 'Protocol statistics (the count)' BM_ProtocolStats $n ""
 done

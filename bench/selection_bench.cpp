@@ -97,15 +97,23 @@ void BM_LevelSelection(benchmark::State& state) {
 }
 
 // The name search as the user runs it: the field typed, Enter, and Esc in the browser when
-// something matched ("No matches located" waits on the headless clock only).
-void name_search(benchmark::State& state, const std::string& field) {
+// something matched ("No matches located" waits on the headless clock only). A field meant to
+// match nothing is checked to match nothing, so that no expression of it answers early.
+void name_search(benchmark::State& state, const std::string& field, bool matches_none) {
     HeadlessBackend& keys = load(state.range(0));
     mirtal::expression_list_clear();
     mirtal::compile_name_list(field.c_str());
-    bool any = false;
+    std::int64_t matched = 0;
     for (const mirtal::IndexNode& node : mirtal::user_index_state().user_index) {
         mirtal::user_record_read(node);
-        if ((any = mirtal::name_matches(mirtal::current_record))) break;
+        matched += mirtal::name_matches(mirtal::current_record);
+    }
+    const bool any = matched > 0;
+    if (matches_none && any) {
+        state.SkipWithError("a field meant to match nothing matches some names");
+        mirtal::name_search_reset();
+        mirtal::user_index_reset();
+        return;
     }
     for (auto _ : state) {
         keys.script_text(field);
@@ -196,16 +204,18 @@ void BM_CWriter(benchmark::State& state) {
 }
 
 // Name fields: a typical search, the slowest single expressions known for the automaton (runs
-// of optional positions, an end anchor, no early answer on these names), and a field full of
-// expressions that never match.
+// of optional positions, an end anchor, no early answer on these names), and a field of 13
+// expressions none of which matches a name of letters and blanks, so every one is tried on
+// every name.
 const struct {
     const char* label;
     const char* field;
+    bool matches_none;
 } kNameFields[] = {
-    {"typical", "SMITH"},
-    {"worst", ".\\{,9\\}.\\{,9\\}.*C\\{0,\\}BC"},
-    {"worst_anchored", "B*B\\{0,\\}[^B]\\{,9\\}$"},
-    {"thirteen", "0,1,2,3,4,5,6,7,8,9,#,$,%"},
+    {"typical", "SMITH", false},
+    {"worst", ".\\{,9\\}.\\{,9\\}.*C\\{0,\\}BC", false},
+    {"worst_anchored", "B*B\\{0,\\}[^B]\\{,9\\}$", false},
+    {"thirteen", "0,1,2,3,4,5,6,7,8,9,#,%,&", true},
 };
 
 void register_all() {
@@ -218,8 +228,9 @@ void register_all() {
         add("BM_LevelSelection", BM_LevelSelection);
         for (const auto& f : kNameFields) {
             const std::string field = f.field;
+            const bool none = f.matches_none;
             add(std::string("BM_NameSearch_") + f.label,
-                [field](benchmark::State& s) { name_search(s, field); });
+                [field, none](benchmark::State& s) { name_search(s, field, none); });
         }
         add("BM_ProtocolStats", BM_ProtocolStats);
         add("BM_Listing", BM_Listing);
