@@ -118,21 +118,33 @@ for n in 100000 1000000; do
 done
 
 # The reports run on several threads: the wall-clock time, with the processor time of every
-# thread beside it.
+# thread beside it, set beside the read of the file on one thread and a plain reader of it on as
+# many threads as the reports take.
 batch() { echo "BM_Batch$1/1000000/process_time/real_time_median"; }
-batch_row() {  # batch_row WHAT NAME GOAL
-    local a r
+batch_row() {  # batch_row WHAT NAME GOAL_REFERENCE GOAL ("read" or "threads", and a ratio)
+    local a r1 r2 r goal=- met=-
     a=$(ms batch_bench "$(batch "$2")")
-    r=$(ratio "$a" "$b")
+    r1=$(ratio "$a" "$b")
+    r2=$(ratio "$a" "$p")
+    if [ -n "${4:-}" ]; then
+        r=$r1
+        [ "$3" = threads ] && r=$r2
+        goal="<= $4 x $3"
+        met=$(verdict "$r" "$4")
+    fi
     row "$1" "$a ms ($(ms batch_bench "$(batch "$2")" cpu_time) ms CPU)" \
-        "$b ms (sequential read)" "$r" "${3:--}" "$([ -n "${3:-}" ] && verdict "$r" "${3#<= }" || echo -)"
+        "$b ms sequential read / $p ms ($pc ms CPU) pread on $threads threads" "$r1 / $r2" \
+        "$goal" "$met"
 }
 b=$(ms batch_bench "$(batch SequentialRead)")
-batch_row "Command line: --list --format=csv, 1000000 records to /dev/null" CsvExport "<= 4"
+p=$(ms batch_bench "$(batch ParallelRead)")
+pc=$(ms batch_bench "$(batch ParallelRead)" cpu_time)
+threads=$(value batch_bench "$(batch ParallelRead)" threads)
+batch_row "Command line: --list --format=csv, 1000000 records to /dev/null" CsvExport threads 2
 batch_row "Command line: --list --format=json, 1000000 records to /dev/null" JsonExport
-batch_row "Command line: --count --name=SMITH, 1000000 records" CountName "<= 1.5"
+batch_row "Command line: --count --name=SMITH, 1000000 records" CountName read 1.5
 batch_row "Command line: --count --name='SMITH,^J.*S\$', 1000000 records" CountNames
-batch_row "Command line: --stats=protocols, 1000000 records" StatsProtocols
+batch_row "Command line: --stats=protocols, 1000000 records" StatsProtocols read 1
 
 t=terminal_output_bench
 # Each colour mode against ncurses told the same colours, given only the cells that changed.

@@ -13,7 +13,6 @@
 #include "batch/parallel_listing.h"
 #include "batch/record_export.h"
 #include "platform/cp437.h"
-#include "platform/processors.h"
 #include "platform/program_exit.h"
 #include "platform/utf8.h"
 #include "records/record_display.h"
@@ -23,10 +22,6 @@
 namespace mirtal {
 
 namespace {
-
-// A listing takes a thread for each processor, up to this many: more would take every
-// processor of a shared machine for little more speed.
-constexpr unsigned kListingThreadsMost = 8;
 
 // Names in messages go to a terminal: their control characters must not act there.
 std::string shown(const std::string& text) {
@@ -169,7 +164,7 @@ ListingPlan listing_plan(const BatchOptions& o) {
             plan.row_most = kUserRecordTextMax;
             break;
     }
-    plan.threads = std::min(platform::processor_count(), kListingThreadsMost);
+    plan.threads = listing_thread_count();
     return plan;
 }
 

@@ -1,5 +1,6 @@
 #include "batch/parallel_listing.h"
 
+#include <algorithm>
 #include <condition_variable>
 #include <exception>
 #include <limits>
@@ -11,6 +12,7 @@
 
 #include "batch/batch_output.h"
 #include "batch/record_filter.h"
+#include "platform/processors.h"
 #include "records/record_reader.h"
 
 namespace mirtal {
@@ -169,7 +171,13 @@ class Listing {
     std::exception_ptr failure_;  // what a thread threw
 };
 
+constexpr unsigned kListingThreadsMost = 8;
+
 }  // namespace
+
+unsigned listing_thread_count() {
+    return std::min(platform::processor_count(), kListingThreadsMost);
+}
 
 ListingResult list_in_parallel(const RecordReader& reader, const RecordFilter& filter,
                                const ListingPlan& plan, BatchOutput& output) {

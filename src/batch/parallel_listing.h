@@ -30,6 +30,10 @@ struct ListingResult {
     std::int64_t records = 0;  // how many were listed
 };
 
+// The threads a listing takes: one for each processor the process may run on, up to 8 (more
+// would take every processor of a shared machine for little more speed).
+unsigned listing_thread_count();
+
 // Writes the text of every record of the file the filter passes to output, in file order. After
 // a failed read the records before it are written; after a failed write nothing more is read
 // (see output.error()). When no thread can be started, works on the calling one.
