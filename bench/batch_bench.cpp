@@ -56,6 +56,10 @@ void BM_BatchStatsProtocols(benchmark::State& state) {
     run(state, {"--stats=protocols"});
 }
 
+void BM_BatchStatsLevels(benchmark::State& state) {
+    run(state, {"--stats=levels"});
+}
+
 // The reference: open the file and read it through once in large blocks.
 void BM_BatchSequentialRead(benchmark::State& state) {
     const std::string& path = mirtal::bench::user_file(static_cast<std::uint32_t>(state.range(0)));
@@ -128,6 +132,11 @@ BENCHMARK(BM_BatchCountNames)
     ->MeasureProcessCPUTime()
     ->UseRealTime();
 BENCHMARK(BM_BatchStatsProtocols)
+    ->Arg(1000000)
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime();
+BENCHMARK(BM_BatchStatsLevels)
     ->Arg(1000000)
     ->Unit(benchmark::kMillisecond)
     ->MeasureProcessCPUTime()

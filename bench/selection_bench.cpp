@@ -18,6 +18,7 @@
 #include "platform/platform.h"
 #include "platform/text_file.h"
 #include "records/user_index.h"
+#include "reports/level_stats.h"
 #include "reports/listing.h"
 #include "reports/protocol_stats.h"
 #include "select/limits_selection.h"
@@ -143,6 +144,18 @@ void BM_ProtocolStats(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 
+// The level breakdown's count over the whole file.
+void BM_LevelStats(benchmark::State& state) {
+    load(state.range(0));
+    for (auto _ : state) {
+        mirtal::level_stats_reset();
+        benchmark::DoNotOptimize(mirtal::count_levels());
+    }
+    mirtal::level_stats_reset();
+    mirtal::user_index_reset();
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
 void BM_Listing(benchmark::State& state) {
     load(state.range(0));
     const std::string out = temp_file("mirtal-bench-users.lst");
@@ -174,8 +187,8 @@ const std::vector<char>& listing_bytes(std::int64_t records) {
         bytes.resize(std::filesystem::file_size(out));
         const int fd = ::open(out.c_str(), O_RDONLY);
         std::size_t got = 0;
-        for (ssize_t n; got < bytes.size() &&
-                        (n = ::read(fd, bytes.data() + got, bytes.size() - got)) > 0;)
+        for (ssize_t n;
+             got < bytes.size() && (n = ::read(fd, bytes.data() + got, bytes.size() - got)) > 0;)
             got += static_cast<std::size_t>(n);
         ::close(fd);
         std::filesystem::remove(out);
@@ -221,7 +234,12 @@ const struct {
 void register_all() {
     for (const std::int64_t n : {100000, 1000000}) {
         const auto add = [n](const std::string& name, auto fn) {
-            benchmark::RegisterBenchmark(name.c_str(), fn)->Arg(n)->Unit(benchmark::kMillisecond);
+            // The wall clock a user waits, and beside it the processor time of every thread.
+            benchmark::RegisterBenchmark(name.c_str(), fn)
+                ->Arg(n)
+                ->Unit(benchmark::kMillisecond)
+                ->MeasureProcessCPUTime()
+                ->UseRealTime();
         };
         add("BM_SequentialRead", BM_SequentialRead);
         add("BM_PreadLoop", BM_PreadLoop);
@@ -233,6 +251,7 @@ void register_all() {
                 [field, none](benchmark::State& s) { name_search(s, field, none); });
         }
         add("BM_ProtocolStats", BM_ProtocolStats);
+        add("BM_LevelStats", BM_LevelStats);
         add("BM_Listing", BM_Listing);
         add("BM_CWriter", BM_CWriter);
     }

@@ -23,8 +23,8 @@ namespace {
 
 LevelStatsState state;
 
-// Counts every user of the current list; false when memory ran out, with the partial list
-// discarded so that the next request counts again.
+}  // namespace
+
 bool count_levels() {
     try {
         for_each_current_record(
@@ -36,6 +36,8 @@ bool count_levels() {
     }
     return true;
 }
+
+namespace {
 
 // Writes the lines to a scratch file created new by this run. False, with the reason shown,
 // when it cannot be made; a file of that name that is not ours is left untouched.
