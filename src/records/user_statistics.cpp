@@ -85,13 +85,15 @@ std::string usage_row_text(int range, std::int32_t count) {
     return formatted(kUsageRanges[range].format, nullptr, count);
 }
 
+std::string level_row_text(const LevelCount& level) {
+    char line[32];
+    const int n = std::snprintf(line, sizeof line, "%4d    %4d\n", level.level, level.count);
+    return std::string(line, n > 0 ? static_cast<std::size_t>(n) : 0);
+}
+
 std::string level_file_text(const std::vector<LevelCount>& levels) {
     std::string text;
-    for (const LevelCount& node : levels) {
-        char line[32];
-        std::snprintf(line, sizeof line, "%4d    %4d\n", node.level, node.count);
-        text += line;
-    }
+    for (const LevelCount& node : levels) text += level_row_text(node);
     return text;
 }
 

@@ -47,7 +47,9 @@ constexpr const char* kProtocolRowFormat = "  %-25s: %4d\n";
 std::string protocol_row_text(int protocol, std::int32_t count);
 // The row text of a times-on range and its counter.
 std::string usage_row_text(int range, std::int32_t count);
-// The rows of the level breakdown: "%4d    %4d\n" per level, ascending.
+// A row of the level breakdown: "%4d    %4d\n", the level and its users.
+std::string level_row_text(const LevelCount& level);
+// The rows of the level breakdown, one per level, ascending.
 std::string level_file_text(const std::vector<LevelCount>& levels);
 
 }  // namespace mirtal
