@@ -233,24 +233,15 @@ bool report(BatchOptions& o, RecordReader& reader, BatchOutput& output, bool ter
             }
             break;
         case BatchMode::stats: {
-            ProtocolCounts protocols{};
-            UsageCounts usage{};
-            std::vector<LevelCount> levels;
-            read_error = walk(reader, o.filter, [&](const UserRecord& r) {
-                switch (o.stats) {
-                    case BatchStats::protocols:
-                        protocol_count_add(protocols, r);
-                        break;
-                    case BatchStats::usage:
-                        usage_count_add(usage, r);
-                        break;
-                    case BatchStats::levels:
-                        level_count_add(levels, r.security_level);
-                        break;
-                }
-            });
+            StatisticsCounts counts;
+            ListingPlan plan = listing_plan(o);
+            plan.format = nullptr;
+            plan.counts = &counts;
+            read_error = list_in_parallel(reader, o.filter, plan, output).read_error;
             if (read_error == 0)
-                stats_rows(stats_table(o.stats, protocols, usage, levels), o.format, o.crlf, out);
+                stats_rows(
+                    stats_table(o.stats, counts.protocols, counts.usage, level_list(counts.levels)),
+                    o.format, o.crlf, out);
             break;
         }
         case BatchMode::none:

@@ -66,7 +66,8 @@ class Listing {
     }
 
     // Reads block k into records (this thread's own) and turns its passing records into text.
-    void make_text(std::uint64_t k, std::vector<UserRecord>& records, Slot& s) {
+    void make_text(std::uint64_t k, std::vector<UserRecord>& records, Slot& s,
+                   StatisticsCounts* counts) {
         const auto first = static_cast<std::int64_t>(k * plan_.block_records);
         const RecordRead got = reader_.read_at(first, records.data(), records.size());
         s.error = got.error;
@@ -77,6 +78,7 @@ class Listing {
             const UserRecord& r = records[i];
             if (!all && !filter_.matches(r)) continue;
             ++listed;
+            if (counts) counts->add(r);
             if (plan_.format) out = plan_.format(out, r, first + static_cast<std::int64_t>(i));
         }
         s.records = listed;
@@ -100,13 +102,23 @@ class Listing {
 
     void work() {
         std::vector<UserRecord> records;
+        std::unique_ptr<StatisticsCounts> counts;
         try {
             records.resize(plan_.block_records);
+            if (plan_.counts) counts = std::make_unique<StatisticsCounts>();
         } catch (...) {
             fail(std::current_exception());
             return;
         }
         std::unique_lock<std::mutex> lock(mutex_);
+        work_blocks(lock, records, counts.get());
+        if (counts) plan_.counts->add(*counts);
+    }
+
+    // Takes blocks until there is none left to take or the work failed; returns with the lock
+    // held.
+    void work_blocks(std::unique_lock<std::mutex>& lock, std::vector<UserRecord>& records,
+                     StatisticsCounts* counts) {
         for (;;) {
             // Block k takes the slot of block k - slots once that one is written.
             free_cv_.wait(
@@ -116,9 +128,10 @@ class Listing {
             Slot& s = slots_[k % slots_.size()];
             lock.unlock();
             try {
-                make_text(k, records, s);
+                make_text(k, records, s, counts);
             } catch (...) {
                 fail(std::current_exception());
+                lock.lock();
                 return;
             }
             lock.lock();

@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "records/user_record.h"
+#include "records/user_statistics.h"
 
 namespace mirtal {
 
@@ -23,6 +24,9 @@ struct ListingPlan {
     std::size_t row_most = 0;         // the most bytes format writes for one record
     unsigned threads = 1;             // 0: everything on the calling thread
     std::size_t block_records = 256;  // records read at a time
+    // When given, the records the filter passes are counted here as well: each thread counts
+    // its own and adds them in when it ends.
+    StatisticsCounts* counts = nullptr;
 };
 
 struct ListingResult {

@@ -27,8 +27,10 @@ LevelStatsState state;
 
 bool count_levels() {
     try {
+        LevelCounts counts{};
         for_each_current_record(
-            [](const UserRecord& r) { level_count_add(state.levels, r.security_level); });
+            [&counts](const UserRecord& r) { level_count_add(counts, r.security_level); });
+        state.levels = level_list(counts);
     } catch (const std::bad_alloc&) {
         state.levels.clear();
         state.levels.shrink_to_fit();
