@@ -95,7 +95,6 @@ void BM_BatchParallelRead(benchmark::State& state) {
         ::close(fd);
         benchmark::DoNotOptimize(total.load());
     }
-    state.counters["threads"] = threads;
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 

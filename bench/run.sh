@@ -202,7 +202,12 @@ for suffix in "" -2 -1; do
     b=$(ms "$f" "$(batch SequentialRead)")
     p=$(ms "$f" "$(batch ParallelRead)")
     pc=$(ms "$f" "$(batch ParallelRead)" cpu_time)
-    threads=$(printf %.0f "$(value "$f" "$(batch ParallelRead)" threads)")
+    # As many as the reports take: one a processor, at most 8.
+    case $suffix in
+    -2) threads=2 ;;
+    -1) threads=1 ;;
+    *) threads=$(($(nproc) < 8 ? $(nproc) : 8)) ;;
+    esac
     stats=""
     [ "$suffix" = -2 ] && stats=1
     batch_row "Command line: --list --format=csv, 1000000 records to /dev/null" CsvExport threads 2
