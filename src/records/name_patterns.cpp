@@ -11,11 +11,11 @@
 namespace mirtal {
 
 void expression_list_push(std::unique_ptr<StoredExpression>& list, const std::uint8_t* start,
-                          const std::uint8_t* end) {
+                          const std::uint8_t* end, int anchored) {
     try {
         auto stored = std::make_unique<StoredExpression>();
         stored->code.assign(start, end);
-        stored->anchored = static_cast<std::int16_t>(expr_state().expr_anchored);
+        stored->anchored = static_cast<std::int16_t>(anchored);
         stored->required = expr_required_text(stored->code.data());
         stored->next = std::move(list);
         list = std::move(stored);
@@ -43,7 +43,7 @@ bool name_list_compile(const char* text, ExpressionBuffer& buffer,
             return false;
         }
         if (*p == ',') ++p;
-        expression_list_push(list, out, end);
+        expression_list_push(list, out, end, expr_state().expr_anchored);
     }
     return true;
 }
@@ -64,8 +64,7 @@ bool name_list_matches(const StoredExpression* list, const UserRecord& record) {
             field_text(record.user_name, sizeof record.user_name, subject);
             copied = true;
         }
-        expr_state().expr_anchored = e->anchored;
-        if (expr_matches(subject, e->code.data())) return true;
+        if (expr_matches(subject, e->code.data(), e->anchored != 0)) return true;
     }
     return false;
 }

@@ -36,10 +36,10 @@ struct NamePatternError {
     int position = 0;
 };
 
-// Keeps the coded bytes from start up to end, with the current expr_anchored, at the head of the
-// list. Out of memory ends the program with status 2.
+// Keeps the coded bytes from start up to end, with the anchored flag their compile gave, at the
+// head of the list. Out of memory ends the program with status 2.
 void expression_list_push(std::unique_ptr<StoredExpression>& list, const std::uint8_t* start,
-                          const std::uint8_t* end);
+                          const std::uint8_t* end, int anchored);
 // Frees every expression of the list, one at a time.
 void expression_list_free(std::unique_ptr<StoredExpression>& list);
 

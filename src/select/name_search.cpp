@@ -1,5 +1,6 @@
 #include "select/name_search.h"
 
+#include "pattern/expression.h"
 #include "select/selection_run.h"
 #include "ui/screen/screen.h"
 #include "ui/screen/text_helpers.h"
@@ -41,7 +42,7 @@ void expression_list_clear() {
 }
 
 void expression_store(const std::uint8_t* start, const std::uint8_t* end) {
-    expression_list_push(state.expression_list, start, end);
+    expression_list_push(state.expression_list, start, end, expr_state().expr_anchored);
 }
 
 int compile_name_list(const char* text) {

@@ -57,8 +57,7 @@ TEST_F(RequiredTextTest, EveryMatchHoldsIt) {
             const std::string required = expr_required_text(c.code.data());
             for (int s = 0; s < 8; ++s) {
                 const std::string subject = gen.subject(16);
-                expr_state().expr_anchored = c.anchored;
-                if (expr_find(subject.c_str(), c.code.data()) != 1) continue;
+                if (expr_find(subject.c_str(), c.code.data(), c.anchored) != 1) continue;
                 EXPECT_NE(subject.find(required), std::string::npos)
                     << "'" << expression << "' in '" << subject << "' lacks '" << required << "'";
                 held += !required.empty();
