@@ -1,5 +1,6 @@
 #include "records/name_patterns.h"
 
+#include <bit>
 #include <cstring>
 #include <new>
 #include <string_view>
@@ -65,6 +66,93 @@ bool name_list_matches(const StoredExpression* list, const UserRecord& record) {
             copied = true;
         }
         if (expr_matches(subject, e->code.data(), e->anchored != 0)) return true;
+    }
+    return false;
+}
+
+namespace {
+
+using CharacterSet = std::array<std::uint64_t, 4>;
+
+bool holds_any(const CharacterSet& present, const CharacterSet& wanted) {
+    return ((present[0] & wanted[0]) | (present[1] & wanted[1]) | (present[2] & wanted[2]) |
+            (present[3] & wanted[3])) != 0;
+}
+
+}  // namespace
+
+NameListMatcher::NameListMatcher(const StoredExpression* list) {
+    for (const StoredExpression* e = list; e; e = e->next.get()) {
+        const MatchNeeds needs = expr_match_needs(e->code.data(), e->anchored != 0);
+        if (needs.always) always_ = true;
+        Entry entry{e->code.data(), e->anchored != 0, e->required, needs.shortest, {}};
+        for (const auto& set : needs.characters) {
+            CharacterSet words{};
+            for (unsigned c = 0; c < 256; ++c) {
+                if (set.test(c)) words[c / 64] |= std::uint64_t{1} << (c % 64);
+            }
+            entry.characters.push_back(words);
+        }
+        const std::size_t k = entries_.size();
+        if (k % 64 == 0) {
+            first_.emplace_back();
+            first_.back().fill(0);
+            no_text_.push_back(0);
+        }
+        const std::uint64_t bit = std::uint64_t{1} << (k % 64);
+        if (entry.required.empty())
+            no_text_.back() |= bit;
+        else
+            first_.back()[static_cast<unsigned char>(entry.required[0])] |= bit;
+        entries_.push_back(std::move(entry));
+    }
+}
+
+bool NameListMatcher::matches(const UserRecord& record) const {
+    if (always_) return true;
+    const char* field = record.user_name;
+    const void* zero = std::memchr(field, '\0', sizeof record.user_name);
+    const std::size_t length =
+        zero ? static_cast<std::size_t>(static_cast<const char*>(zero) - field)
+             : sizeof record.user_name;
+    // One pass over the name: the characters it holds, and which entries' required texts it
+    // holds, 64 entries at a time.
+    CharacterSet present{};
+    std::uint64_t found_first[4];
+    std::vector<std::uint64_t> found_more;
+    std::uint64_t* found = found_first;
+    if (first_.size() > std::size(found_first)) {
+        found_more.resize(first_.size());
+        found = found_more.data();
+    }
+    for (std::size_t g = 0; g < first_.size(); ++g) found[g] = no_text_[g];
+    for (std::size_t i = 0; i < length; ++i) {
+        const auto c = static_cast<unsigned char>(field[i]);
+        present[c / 64] |= std::uint64_t{1} << (c % 64);
+        for (std::size_t g = 0; g < first_.size(); ++g) {
+            for (std::uint64_t maybe = first_[g][c] & ~found[g]; maybe != 0; maybe &= maybe - 1) {
+                const std::size_t k = g * 64 + static_cast<std::size_t>(std::countr_zero(maybe));
+                const std::string& text = entries_[k].required;
+                if (text.size() <= length - i &&
+                    std::memcmp(field + i, text.data(), text.size()) == 0)
+                    found[g] |= maybe & -maybe;
+            }
+        }
+    }
+    char subject[sizeof record.user_name + 1];
+    bool copied = false;
+    for (std::size_t k = 0; k < entries_.size(); ++k) {
+        if (!((found[k / 64] >> (k % 64)) & 1U)) continue;
+        const Entry& e = entries_[k];
+        if (length < e.shortest) continue;
+        bool held = true;
+        for (const CharacterSet& wanted : e.characters) held = held && holds_any(present, wanted);
+        if (!held) continue;
+        if (!copied) {
+            field_text(record.user_name, sizeof record.user_name, subject);
+            copied = true;
+        }
+        if (expr_matches(subject, e.code, e.anchored)) return true;
     }
     return false;
 }

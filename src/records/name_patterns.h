@@ -53,6 +53,33 @@ bool name_list_compile(const char* text, ExpressionBuffer& buffer,
 // list.
 bool name_list_matches(const StoredExpression* list, const UserRecord& record);
 
+// The same test, made ready once for a walk over many records: the required texts of all the
+// expressions are looked for in one pass over the name, and an expression runs only on a name
+// that holds its required text, is long enough and holds a character of each item every match
+// takes. The list must stay as it is while the matcher is in use. Any number of threads may use
+// one matcher at once.
+class NameListMatcher {
+  public:
+    NameListMatcher() = default;
+    explicit NameListMatcher(const StoredExpression* list);
+
+    bool matches(const UserRecord& record) const;
+
+  private:
+    struct Entry {
+        const std::uint8_t* code;
+        bool anchored;
+        std::string required;
+        std::size_t shortest;
+        std::vector<std::array<std::uint64_t, 4>> characters;  // MatchNeeds::characters as words
+    };
+    std::vector<Entry> entries_;  // in the list's order
+    // For each 64 entries in turn, per character: the entries whose required text begins with it.
+    std::vector<std::array<std::uint64_t, 256>> first_;
+    std::vector<std::uint64_t> no_text_;  // for each 64 entries: those with no required text
+    bool always_ = false;                 // an entry matches every name
+};
+
 // The text as the name field would hold it: letters upper-cased as they are typed there (a-z
 // only) and the trailing blanks trimmed.
 std::string name_list_from_typed(std::string_view typed);

@@ -38,22 +38,27 @@ void name_search_reset() {
 }
 
 void expression_list_clear() {
+    state.matcher = NameListMatcher();
     expression_list_free(state.expression_list);
 }
 
 void expression_store(const std::uint8_t* start, const std::uint8_t* end) {
     expression_list_push(state.expression_list, start, end, expr_state().expr_anchored);
+    state.matcher = NameListMatcher(state.expression_list.get());
 }
 
 int compile_name_list(const char* text) {
     NamePatternError error;
-    if (name_list_compile(text, state.expression_buffer, state.expression_list, error)) return 0;
+    const bool compiled =
+        name_list_compile(text, state.expression_buffer, state.expression_list, error);
+    state.matcher = NameListMatcher(state.expression_list.get());
+    if (compiled) return 0;
     compile_error_box(error.message);
     return 1;
 }
 
 bool name_matches(const UserRecord& record) {
-    return name_list_matches(state.expression_list.get(), record);
+    return state.matcher.matches(record);
 }
 
 void name_search() {
