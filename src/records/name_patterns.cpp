@@ -115,9 +115,9 @@ bool NameListMatcher::matches(const UserRecord& record) const {
     const std::size_t length =
         zero ? static_cast<std::size_t>(static_cast<const char*>(zero) - field)
              : sizeof record.user_name;
-    // One pass over the name: the characters it holds, and which entries' required texts it
-    // holds, 64 entries at a time.
-    CharacterSet present{};
+    const auto* name = reinterpret_cast<const unsigned char*>(field);
+    // Which entries' required texts the name holds, 64 entries at a time in one pass over the
+    // name: at each character, only the entries whose text begins with it are compared.
     std::uint64_t found_first[4];
     std::vector<std::uint64_t> found_more;
     std::uint64_t* found = found_first;
@@ -125,26 +125,43 @@ bool NameListMatcher::matches(const UserRecord& record) const {
         found_more.resize(first_.size());
         found = found_more.data();
     }
-    for (std::size_t g = 0; g < first_.size(); ++g) found[g] = no_text_[g];
-    for (std::size_t i = 0; i < length; ++i) {
-        const auto c = static_cast<unsigned char>(field[i]);
-        present[c / 64] |= std::uint64_t{1} << (c % 64);
-        for (std::size_t g = 0; g < first_.size(); ++g) {
-            for (std::uint64_t maybe = first_[g][c] & ~found[g]; maybe != 0; maybe &= maybe - 1) {
+    bool any = false;
+    if (entries_.size() == 1) {
+        // One expression: the library's substring search is the quicker.
+        const std::string& text = entries_[0].required;
+        found[0] =
+            text.empty() || std::string_view(field, length).find(text) != std::string_view::npos;
+        any = found[0] != 0;
+    }
+    for (std::size_t g = 0; g < first_.size() && entries_.size() > 1; ++g) {
+        const std::uint64_t* const starts = first_[g].data();
+        std::uint64_t held = no_text_[g];
+        for (std::size_t i = 0; i < length; ++i) {
+            for (std::uint64_t maybe = starts[name[i]] & ~held; maybe != 0; maybe &= maybe - 1) {
                 const std::size_t k = g * 64 + static_cast<std::size_t>(std::countr_zero(maybe));
                 const std::string& text = entries_[k].required;
                 if (text.size() <= length - i &&
-                    std::memcmp(field + i, text.data(), text.size()) == 0)
-                    found[g] |= maybe & -maybe;
+                    std::memcmp(name + i, text.data(), text.size()) == 0)
+                    held |= maybe & -maybe;
             }
         }
+        found[g] = held;
+        any = any || held != 0;
     }
+    if (!any) return false;
+    CharacterSet present{};
+    bool present_known = false;
     char subject[sizeof record.user_name + 1];
     bool copied = false;
     for (std::size_t k = 0; k < entries_.size(); ++k) {
         if (!((found[k / 64] >> (k % 64)) & 1U)) continue;
         const Entry& e = entries_[k];
         if (length < e.shortest) continue;
+        if (!e.characters.empty() && !present_known) {
+            for (std::size_t i = 0; i < length; ++i)
+                present[name[i] / 64] |= std::uint64_t{1} << (name[i] % 64);
+            present_known = true;
+        }
         bool held = true;
         for (const CharacterSet& wanted : e.characters) held = held && holds_any(present, wanted);
         if (!held) continue;
