@@ -72,6 +72,7 @@ ms() {  # ms FILE BENCHMARK [COLUMN]: real_time, or another time column
     local t unit
     t=$(value "$1" "$2" "${3:-real_time}")
     unit=$(value "$1" "$2" time_unit)
+    [ -n "$t" ] || return 0  # not measured in this run
     awk -v t="$t" -v u="$unit" 'BEGIN {
         f = (u == "ns") ? 1e-6 : (u == "us") ? 1e-3 : (u == "s") ? 1e3 : 1
         printf "%.3f", t * f }'
