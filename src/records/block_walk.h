@@ -15,6 +15,7 @@
 #include "records/block_engine.h"
 #include "records/user_index.h"
 #include "records/user_record.h"
+#include "records/user_statistics.h"
 
 namespace mirtal {
 
@@ -96,5 +97,21 @@ void walk_nodes(const NodeList& nodes, const RecordsReadAt& read, NodeWalkPlan p
     };
     run_blocks(plan.blocks, make, hand);
 }
+
+// The open user file of the screens as a RecordsReadAt: whole records, and a short last piece
+// with its missing bytes zero.
+RecordsReadAt user_file_records();
+
+// The plan of a walk of the screens: a worker for each processor (walk_thread_count), unless
+// screen_walk_threads_set has given another number.
+NodeWalkPlan screen_walk_plan();
+// The workers of the screens' walks from now on (0: none, the screen thread walks alone); a
+// number below 0 goes back to walk_thread_count(). Tests compare the walks on several.
+void screen_walk_threads_set(int threads);
+
+// The counts of the statistics over the current list, made on the walk's threads (each worker
+// counts its part and the parts are added at the end). Its current and current_index are left
+// as they were.
+StatisticsCounts count_current_list();
 
 }  // namespace mirtal

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "platform/text_file.h"
-#include "records/record_walk.h"
+#include "records/block_walk.h"
 #include "reports/scratch_file.h"
 #include "ui/help/help_stack.h"
 #include "ui/screen/centre_box.h"
@@ -27,10 +27,7 @@ LevelStatsState state;
 
 bool count_levels() {
     try {
-        LevelCounts counts{};
-        for_each_current_record(
-            [&counts](const UserRecord& r) { level_count_add(counts, r.security_level); });
-        state.levels = level_list(counts);
+        state.levels = level_list(count_current_list().levels);
     } catch (const std::bad_alloc&) {
         state.levels.clear();
         state.levels.shrink_to_fit();

@@ -1,0 +1,51 @@
+#include "records/block_walk.h"
+
+#include <cstring>
+
+namespace mirtal {
+
+RecordsReadAt user_file_records() {
+    return [](std::int64_t first, UserRecord* records, std::size_t count) -> std::size_t {
+        char* const bytes = reinterpret_cast<char*>(records);
+        const std::size_t got = user_file_read_at(
+            bytes, count * kUserRecordSize, first * static_cast<std::int64_t>(kUserRecordSize));
+        const std::size_t piece = got % kUserRecordSize;
+        if (piece == 0) return got / kUserRecordSize;
+        std::memset(bytes + got, 0, kUserRecordSize - piece);
+        return got / kUserRecordSize + 1;
+    };
+}
+
+namespace {
+int walk_threads = -1;
+}
+
+void screen_walk_threads_set(int threads) {
+    walk_threads = threads;
+}
+
+NodeWalkPlan screen_walk_plan() {
+    NodeWalkPlan plan;
+    plan.blocks.threads =
+        walk_threads < 0 ? walk_thread_count() : static_cast<unsigned>(walk_threads);
+    return plan;
+}
+
+StatisticsCounts count_current_list() {
+    StatisticsCounts total;
+    const CurrentList& list = user_index_state().list;
+    if (list.empty()) return total;
+    const NodeWalkPlan plan = screen_walk_plan();
+    // Each worker's own counts (the calling thread's when there is none).
+    std::vector<StatisticsCounts> parts(std::max(plan.blocks.threads, 1U));
+    walk_nodes(
+        *list.nodes, user_file_records(), plan, [](std::size_t) {},
+        [&parts](unsigned worker, std::size_t, std::size_t, const UserRecord& r) {
+            parts[worker].add(r);
+        },
+        [](std::uint64_t, std::size_t) { return true; });
+    for (const StatisticsCounts& part : parts) total.add(part);
+    return total;
+}
+
+}  // namespace mirtal
