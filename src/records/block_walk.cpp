@@ -26,6 +26,9 @@ void screen_walk_threads_set(int threads) {
 
 NodeWalkPlan screen_walk_plan() {
     NodeWalkPlan plan;
+    // 400 KiB a read: enough work in a block that handing it from thread to thread costs little
+    // beside it.
+    plan.block_nodes = 1024;
     plan.blocks.threads =
         walk_threads < 0 ? walk_thread_count() : static_cast<unsigned>(walk_threads);
     return plan;
@@ -35,9 +38,12 @@ StatisticsCounts count_current_list() {
     StatisticsCounts total;
     const CurrentList& list = user_index_state().list;
     if (list.empty()) return total;
-    const NodeWalkPlan plan = screen_walk_plan();
-    // Each worker's own counts (the calling thread's when there is none).
-    std::vector<StatisticsCounts> parts(std::max(plan.blocks.threads, 1U));
+    NodeWalkPlan plan = screen_walk_plan();
+    // A block leaves nothing to hand on, so every block may be made before the calling thread
+    // gets to it: no thread ever waits for another.
+    plan.blocks.slots = plan.blocks_of(list.nodes->size());
+    // Each thread's own counts, the calling thread's last.
+    std::vector<StatisticsCounts> parts(plan.blocks.threads + 1);
     walk_nodes(
         *list.nodes, user_file_records(), plan, [](std::size_t) {},
         [&parts](unsigned worker, std::size_t, std::size_t, const UserRecord& r) {

@@ -28,6 +28,9 @@ using RecordsReadAt =
 struct NodeWalkPlan {
     BlockPlan blocks;
     std::size_t block_nodes = 256;  // nodes in a block; a read covers at most as many records
+
+    // The blocks of a list of n nodes.
+    std::size_t blocks_of(std::size_t n) const { return (n + block_nodes - 1) / block_nodes; }
 };
 
 namespace block_walk_detail {
@@ -74,11 +77,11 @@ void walk_nodes(const NodeList& nodes, const RecordsReadAt& read, NodeWalkPlan p
     std::vector<std::unique_ptr<UserRecord[]>> buffers;
     std::size_t room = plan.block_nodes;
     try {
-        const unsigned workers = std::max(plan.blocks.threads, 1U);
-        for (unsigned w = 0; w < workers; ++w)
+        // One for each worker and one for the calling thread.
+        for (unsigned w = 0; w <= plan.blocks.threads; ++w)
             buffers.push_back(std::make_unique_for_overwrite<UserRecord[]>(room));
     } catch (const std::bad_alloc&) {
-        plan.blocks.threads = 0;
+        plan.blocks = BlockPlan{};
         if (buffers.empty()) room = 0;
         buffers.resize(std::min<std::size_t>(buffers.size(), 1));
     }

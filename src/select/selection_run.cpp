@@ -1,5 +1,6 @@
 #include "select/selection_run.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <new>
 #include <vector>
@@ -23,7 +24,10 @@ namespace {
 // the test, and appends the nodes that pass to the selection here, in the walked list's order.
 void add_passing(const NodeList& walked, const SelectionTest& test) {
     SelectionState& sel = selection_state();
-    const NodeWalkPlan plan = screen_walk_plan();
+    NodeWalkPlan plan = screen_walk_plan();
+    // Room for many blocks' results, so that the workers seldom wait for this thread.
+    plan.blocks.slots =
+        std::min<std::size_t>(plan.blocks_of(walked.size()), 64 * (plan.blocks.threads + 1));
     std::vector<std::vector<std::uint32_t>> kept;  // per slot: the passing nodes of its block
     try {
         kept.resize(block_slots(plan.blocks));

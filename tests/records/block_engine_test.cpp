@@ -35,7 +35,7 @@ TEST(BlockEngine, HandsEveryBlockOnceInOrderOnTheCallingThread) {
             run_blocks(
                 plan,
                 [&](std::uint64_t k, std::size_t slot, unsigned worker) {
-                    EXPECT_LT(worker, std::max(c.threads, 1U));
+                    EXPECT_LE(worker, c.threads);
                     made[slot] = k * 10;
                     return k == last;
                 },

@@ -1,5 +1,5 @@
 // Every selection, every statistic and the listing of one fixture are the same whether the walk
-// runs on the screen thread alone or on 1, 2 or 8 workers.
+// runs on the screen thread alone or on 2, 3 or 8 threads.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -117,7 +117,8 @@ TEST_F(WalkThreads, EverySelectionStatisticAndListingIsTheSameOnAnyNumberOfThrea
     std::vector<std::vector<std::int32_t>> alone;
     StatisticsCounts counted_alone;
     std::string listed_alone;
-    for (const int threads : {0, 1, 2, 8}) {
+    // Workers beside the screen thread: 1, 2, 3 and 8 threads in all.
+    for (const int threads : {0, 1, 2, 7}) {
         SCOPED_TRACE("threads " + std::to_string(threads));
         screen_walk_threads_set(threads);
         for (std::size_t s = 0; s < selections.size(); ++s) {
