@@ -192,12 +192,7 @@ ListingPlan listing_plan(const BatchOptions& o) {
             break;
         case BatchFormat::text:
             // The listing's own text of the record, as the screens make it.
-            plan.format =
-                o.crlf ? +[](char* out, const UserRecord& r,
-                             std::int64_t) { return user_record_format(out, r, false, true); }
-                       : +[](char* out, const UserRecord& r, std::int64_t) {
-                             return user_record_format(out, r, false, false);
-                         };
+            plan.format = o.crlf ? listing_text_crlf : listing_text_lf;
             plan.row_most = kUserRecordTextMax;
             break;
     }

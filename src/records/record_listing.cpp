@@ -1,0 +1,54 @@
+#include "records/record_listing.h"
+
+#include <new>
+
+#include "records/record_display.h"
+
+namespace mirtal {
+
+char* listing_text_lf(char* out, const UserRecord& r, std::int64_t) {
+    return user_record_format(out, r, false, false);
+}
+
+char* listing_text_crlf(char* out, const UserRecord& r, std::int64_t) {
+    return user_record_format(out, r, false, true);
+}
+
+ListingSlots::ListingSlots(std::size_t slots, std::size_t block_records, RecordFormat format,
+                           std::size_t row_most)
+    : format_(format), slots_(slots) {
+    if (!format_) return;
+    for (Slot& s : slots_)
+        s.text = std::make_unique_for_overwrite<char[]>(block_records * row_most);
+}
+
+bool write_node_listing(const NodeList& nodes, NodeWalkPlan plan, RecordFormat format,
+                        std::size_t row_most, const std::function<bool(std::string_view)>& write) {
+    std::unique_ptr<ListingSlots> slots;
+    try {
+        slots = std::make_unique<ListingSlots>(block_slots(plan.blocks), plan.block_nodes, format,
+                                               row_most);
+    } catch (const std::bad_alloc&) {
+        // Without room for every worker's text, one block at a time.
+        plan.blocks = BlockPlan{};
+        try {
+            slots = std::make_unique<ListingSlots>(1, plan.block_nodes, format, row_most);
+        } catch (const std::bad_alloc&) {
+            return false;
+        }
+    }
+    bool written = true;
+    walk_nodes(
+        nodes, user_file_records(), plan, [&](std::size_t slot) { slots->begin(slot); },
+        [&](unsigned, std::size_t slot, std::size_t i, const UserRecord& r) {
+            slots->add(slot, r, nodes[i].record);
+        },
+        [&](std::uint64_t, std::size_t slot) {
+            const std::string_view text = slots->text(slot);
+            written = text.empty() || write(text);
+            return written;
+        });
+    return written;
+}
+
+}  // namespace mirtal
