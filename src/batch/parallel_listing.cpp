@@ -19,10 +19,12 @@ ListingResult list_in_parallel(const RecordReader& reader, const RecordFilter& f
                                const ListingPlan& plan, BatchOutput& output) {
     BlockPlan blocks;
     blocks.threads = plan.threads > 0 ? plan.threads - 1 : 0;
-    // A count keeps no text: room for many blocks, so that no thread waits for another.
-    if (!plan.format && blocks.threads > 0) blocks.slots = 64 * (std::size_t{blocks.threads} + 1);
+    // The output and the result are touched by one thread at a time, whichever it is.
+    blocks.hand_anywhere = true;
+    // Room for many blocks, so that the threads seldom wait for the one that writes.
+    if (blocks.threads > 0) blocks.slots = 16 * (std::size_t{blocks.threads} + 1);
     const std::size_t block = std::max<std::size_t>(plan.block_records, 1);
-    ListingSlots slots(block_slots(blocks), block, plan.format, plan.row_most);
+    ListingSlots slots(block_slots(blocks), plan.format, plan.row_most);
     // Each thread's records and counts, the calling thread's last.
     std::vector<std::vector<UserRecord>> records(blocks.threads + 1);
     for (auto& r : records) r.resize(block);

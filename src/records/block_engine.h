@@ -14,6 +14,9 @@ namespace mirtal {
 struct BlockPlan {
     unsigned threads = 0;   // workers beside the calling thread, which works as well
     std::size_t slots = 0;  // blocks made and not yet handed on at most (0: 4 per thread)
+    // The hand may run on any thread (one at a time, still in order): whichever makes the next
+    // block hands it on, so no thread waits for the calling one.
+    bool hand_anywhere = false;
 };
 
 // Makes block k into slot (0 .. slots-1); worker is the number of the thread that makes it
@@ -22,8 +25,9 @@ struct BlockPlan {
 // but after the last one is known blocks past it may already be under way; they are not handed
 // on.
 using BlockMake = std::function<bool(std::uint64_t k, std::size_t slot, unsigned worker)>;
-// Hands block k on from its slot, on the calling thread, in the order 0, 1, 2, ...; false stops
-// the work (nothing after it is handed on).
+// Hands block k on from its slot, in the order 0, 1, 2, ..., one block at a time, on the calling
+// thread unless the plan lets any thread do it; false stops the work (nothing after it is handed
+// on).
 using BlockHand = std::function<bool(std::uint64_t k, std::size_t slot)>;
 
 // The slots a plan uses (the caller makes room for as many results).

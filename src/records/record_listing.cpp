@@ -1,5 +1,7 @@
 #include "records/record_listing.h"
 
+#include <algorithm>
+#include <cstring>
 #include <new>
 
 #include "records/record_display.h"
@@ -14,28 +16,24 @@ char* listing_text_crlf(char* out, const UserRecord& r, std::int64_t) {
     return user_record_format(out, r, false, true);
 }
 
-ListingSlots::ListingSlots(std::size_t slots, std::size_t block_records, RecordFormat format,
-                           std::size_t row_most)
-    : format_(format), slots_(slots) {
-    if (!format_) return;
-    for (Slot& s : slots_)
-        s.text = std::make_unique_for_overwrite<char[]>(block_records * row_most);
+ListingSlots::ListingSlots(std::size_t slots, RecordFormat format, std::size_t row_most)
+    : format_(format), row_most_(row_most), slots_(slots) {}
+
+void ListingSlots::grow(Slot& s) const {
+    const std::size_t room = std::max(2 * s.room, s.size + 16 * row_most_);
+    auto text = std::make_unique_for_overwrite<char[]>(room);
+    if (s.size > 0) std::memcpy(text.get(), s.text.get(), s.size);
+    s.text = std::move(text);
+    s.room = room;
 }
 
 bool write_node_listing(const NodeList& nodes, NodeWalkPlan plan, RecordFormat format,
                         std::size_t row_most, const std::function<bool(std::string_view)>& write) {
     std::unique_ptr<ListingSlots> slots;
     try {
-        slots = std::make_unique<ListingSlots>(block_slots(plan.blocks), plan.block_nodes, format,
-                                               row_most);
+        slots = std::make_unique<ListingSlots>(block_slots(plan.blocks), format, row_most);
     } catch (const std::bad_alloc&) {
-        // Without room for every worker's text, one block at a time.
-        plan.blocks = BlockPlan{};
-        try {
-            slots = std::make_unique<ListingSlots>(1, plan.block_nodes, format, row_most);
-        } catch (const std::bad_alloc&) {
-            return false;
-        }
+        return false;
     }
     bool written = true;
     walk_nodes(

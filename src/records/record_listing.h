@@ -29,14 +29,14 @@ char* listing_text_crlf(char* out, const UserRecord& r, std::int64_t number);
 // The text of the blocks under way, one slot a block.
 class ListingSlots {
   public:
-    // Room for `slots` blocks of at most block_records records of at most row_most bytes each;
-    // no room for text when format is nullptr (the records are only counted). May throw
-    // std::bad_alloc.
-    ListingSlots(std::size_t slots, std::size_t block_records, RecordFormat format,
-                 std::size_t row_most);
+    // Slots for `slots` blocks of records of at most row_most bytes of text each (format is
+    // nullptr when the records are only counted). A slot's room grows with the text of its
+    // blocks, so that many slots cost only what their text takes. add may throw std::bad_alloc.
+    ListingSlots(std::size_t slots, RecordFormat format, std::size_t row_most);
 
     struct Slot {
         std::unique_ptr<char[]> text;
+        std::size_t room = 0;
         std::size_t size = 0;
         std::int64_t records = 0;   // records listed
         int error = 0;              // the read of the block failed
@@ -55,6 +55,7 @@ class ListingSlots {
         Slot& s = slots_[slot];
         ++s.records;
         if (format_) {
+            if (s.room - s.size < row_most_) grow(s);
             char* const start = s.text.get();
             s.size = static_cast<std::size_t>(format_(start + s.size, r, number) - start);
         }
@@ -65,7 +66,10 @@ class ListingSlots {
     }
 
   private:
+    void grow(Slot& s) const;
+
     RecordFormat format_;
+    std::size_t row_most_;
     std::vector<Slot> slots_;
 };
 
