@@ -19,32 +19,19 @@ namespace mirtal {
 
 namespace {
 
-enum class Kind { text, flag, date, level, count, areas, total };
+using Field = UserRecordField;
 
-struct Field {
-    const char* name;
-    std::size_t offset;
-    std::size_t width;
-    Kind kind;
-};
-
-#define MIRTAL_EXPORT(f, k) \
-    { #f, offsetof(UserRecord, f), sizeof(UserRecord::f), Kind::k }
-// File order; the password is left out.
-constexpr Field kFields[] = {
-    MIRTAL_EXPORT(user_name, text),       MIRTAL_EXPORT(city, text),
-    MIRTAL_EXPORT(data_phone, text),      MIRTAL_EXPORT(home_phone, text),
-    MIRTAL_EXPORT(last_on_date, date),    MIRTAL_EXPORT(last_on_time, text),
-    MIRTAL_EXPORT(expert_flag, flag),     MIRTAL_EXPORT(protocol, flag),
-    MIRTAL_EXPORT(dir_date, date),        MIRTAL_EXPORT(security_level, level),
-    MIRTAL_EXPORT(times_on, count),       MIRTAL_EXPORT(upload_count, count),
-    MIRTAL_EXPORT(download_count, count), MIRTAL_EXPORT(user_comment, text),
-    MIRTAL_EXPORT(sysop_comment, text),   MIRTAL_EXPORT(expiration_date, date),
-    MIRTAL_EXPORT(message_areas, areas),  MIRTAL_EXPORT(expired_areas, areas),
-    MIRTAL_EXPORT(scan_areas, areas),     MIRTAL_EXPORT(download_bytes, total),
-    MIRTAL_EXPORT(upload_bytes, total),   MIRTAL_EXPORT(delete_flag, flag),
-};
-#undef MIRTAL_EXPORT
+// The record's fields in file order, the password left out.
+constexpr std::size_t kFieldCount = user_record_field_count - 1;
+constexpr std::array<Field, kFieldCount> exported_fields() {
+    std::array<Field, kFieldCount> fields{};
+    std::size_t n = 0;
+    for (const Field& f : user_record_fields) {
+        if (std::string_view(f.name) != "password") fields[n++] = f;
+    }
+    return fields;
+}
+constexpr std::array<Field, kFieldCount> kFields = exported_fields();
 
 // Looked up once: the UTF-8 of every CP437 byte, and the area numbers each byte of an area
 // set stands for ("8 9 15" for byte 1 with bits 0, 1 and 7), with blanks between them.
@@ -155,7 +142,7 @@ inline std::uint32_t mask_of(__m128i lo, __m128i hi) {
     const std::uint32_t not_blank = ~m.blank & live;
     const std::size_t kept =
         not_blank ? 32 - static_cast<std::size_t>(__builtin_clz(not_blank)) : 0;
-    if (f.kind == Kind::text) n = kept;
+    if (f.encoding == FieldEncoding::text) n = kept;
     if (!pc) {
         std::memcpy(out, p, kTextWindow);
         return out + n;
@@ -273,22 +260,22 @@ char* put_date(char* out, const char* stored) {
 [[gnu::always_inline]] inline char* put_plain(char* out, const UserRecord& r, const Field& f,
                                               char area_sep) {
     const auto* p = reinterpret_cast<const std::uint8_t*>(&r) + f.offset;
-    switch (f.kind) {
-        case Kind::date:
+    switch (f.encoding) {
+        case FieldEncoding::date:
             return put_date(out, reinterpret_cast<const char*>(p));
-        case Kind::level:
+        case FieldEncoding::unsigned8:
             return put_int(out, *p);
-        case Kind::count: {
+        case FieldEncoding::signed16: {
             std::int16_t v;
             std::memcpy(&v, p, sizeof v);
             return put_int(out, v);
         }
-        case Kind::areas:
+        case FieldEncoding::area_set:
             return put_areas(out, p, area_sep);
-        case Kind::total:
+        case FieldEncoding::mbf_double:
             return put_total(out, p);
-        case Kind::text:
-        case Kind::flag:
+        case FieldEncoding::text:
+        case FieldEncoding::character:
             break;
     }
     return out;
@@ -387,7 +374,7 @@ template <std::size_t I>
 char* csv_field_of(char* out, const UserRecord& r) {
     constexpr Field f = kFields[I];
     *out++ = ',';
-    if constexpr (f.kind == Kind::text || f.kind == Kind::flag)
+    if constexpr (f.encoding == FieldEncoding::text || f.encoding == FieldEncoding::character)
         return put_csv_text(out, r, f);
     else
         return put_plain(out, r, f, ' ');
@@ -405,14 +392,14 @@ char* json_field_of(char* out, const UserRecord& r) {
     out = put(out, ",\"");
     out = put(out, f.name);
     out = put(out, "\":");
-    if constexpr (f.kind == Kind::text || f.kind == Kind::flag) {
+    if constexpr (f.encoding == FieldEncoding::text || f.encoding == FieldEncoding::character) {
         return put_json_text(out, r, f);
-    } else if constexpr (f.kind == Kind::date) {
+    } else if constexpr (f.encoding == FieldEncoding::date) {
         *out++ = '"';
         out = put_plain(out, r, f, ',');
         *out++ = '"';
         return out;
-    } else if constexpr (f.kind == Kind::areas) {
+    } else if constexpr (f.encoding == FieldEncoding::area_set) {
         *out++ = '[';
         out = put_plain(out, r, f, ',');
         *out++ = ']';
