@@ -5,7 +5,6 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <vector>
 
 #include "app/help_location.h"
@@ -85,36 +84,31 @@ std::string program_executable_path() {
     return std::string(buf.data(), static_cast<std::size_t>(n));
 }
 
-int program_parse_arguments(int argc, char** argv) {
-    bool options = true;
-    bool have_path = false;
-    for (int i = 1; i < argc; ++i) {
-        const char* arg = argv[i];
-        if (options && arg[0] == '-' && arg[1] != '\0') {
-            if (std::strcmp(arg, "--") == 0) {
-                options = false;
-            } else if (std::strcmp(arg, "--help") == 0 || std::strcmp(arg, "-h") == 0) {
-                std::fputs(kUsage, stdout);
-                return 0;
-            } else if (std::strcmp(arg, "--version") == 0 || std::strcmp(arg, "-V") == 0) {
-                std::printf("mirtal %s\n", MIRTAL_VERSION);
-                return 0;
-            } else if (std::strcmp(arg, "--mouse") == 0) {
-                state.mouse = true;
-            } else {
-                std::fprintf(stderr, "mirtal: unknown option '%s'\n%s",
-                             platform::escape_controls(arg).c_str(), kUsage);
-                return 2;
-            }
-            continue;
-        }
-        // The first argument that is not an option is the user file; any further one is ignored.
-        options = false;
-        if (!have_path) {
-            state.user_file_path = arg;
-            have_path = true;
-        }
+int program_parse_arguments(int argc, char** argv, BatchOptions& options) {
+    std::string error;
+    if (!batch_parse(argc, argv, options, error)) {
+        std::fprintf(stderr, "mirtal: %s\n", error.c_str());
+        return 2;
     }
+    if (options.help) {
+        std::fputs(kUsage, stdout);
+        return 0;
+    }
+    if (options.version) {
+        std::printf("mirtal %s\n", MIRTAL_VERSION);
+        return 0;
+    }
+    if (options.report) return -1;
+    // The screens read the user file by position, again and again: a pipe cannot serve them.
+    if (options.user_file == kStandardInput) {
+        std::fputs(
+            "mirtal: the screen cannot read the user file from standard input ('-'); "
+            "name the file (./- for one named -)\n",
+            stderr);
+        return 2;
+    }
+    state.user_file_path = options.user_file;
+    state.mouse = options.mouse;
     return -1;
 }
 
@@ -149,10 +143,18 @@ void program_run() {
 }
 
 int program_main(int argc, char** argv) {
-    // The reports without a screen never reach the terminal.
-    if (batch_requested(argc, argv)) return batch_main(argc, argv, kUsage);
-    const int parsed = program_parse_arguments(argc, argv);
+    BatchOptions options;
+    int parsed = 2;
+    try {
+        parsed = program_parse_arguments(argc, argv, options);
+    } catch (const ProgramExit& e) {
+        // Compiling a name pattern ran out of room.
+        if (e.message) std::fputs(e.message, stderr);
+        return e.status;
+    }
     if (parsed >= 0) return parsed;
+    // The reports without a screen never reach the terminal.
+    if (options.report) return batch_report(options, 1, stderr);
 
     std::string error;
     if (!user_file_open(state.user_file_path, error)) {

@@ -89,10 +89,11 @@ void stats_rows(const BatchOptions& o, const ProtocolCounts& protocols, const Us
                 const std::vector<LevelCount>& levels, std::string& out) {
     const bool csv = o.format == BatchFormat::csv;
     const bool json = o.format == BatchFormat::json;
+    const bool header = csv && !o.no_header;
     const char* eol = csv ? "\r\n" : "\n";
     switch (o.stats) {
         case BatchStats::protocols:
-            if (csv) out += "protocol,name,count\r\n";
+            if (header) out += "protocol,name,count\r\n";
             for (int i = 0; i < kProtocolCount; ++i) {
                 const std::string letter(1, protocol_letters[i]);
                 if (csv) {
@@ -112,7 +113,7 @@ void stats_rows(const BatchOptions& o, const ProtocolCounts& protocols, const Us
             }
             break;
         case BatchStats::usage:
-            if (csv) out += "range,least,most,count\r\n";
+            if (header) out += "range,least,most,count\r\n";
             for (int i = 0; i < kUsageRangeCount; ++i) {
                 // The first range holds every count up to 1, the last every count above 150.
                 const std::string least = i == 0 ? "" : std::to_string(usage_range_least(i));
@@ -133,7 +134,7 @@ void stats_rows(const BatchOptions& o, const ProtocolCounts& protocols, const Us
             }
             break;
         case BatchStats::levels:
-            if (csv) out += "level,count\r\n";
+            if (header) out += "level,count\r\n";
             if (!csv && !json) append_text(out, level_file_text(levels), o.crlf);
             for (const LevelCount& l : levels) {
                 if (csv) out += std::to_string(l.level) + ',' + std::to_string(l.count) + eol;
@@ -152,20 +153,22 @@ ListingPlan listing_plan(const BatchOptions& o) {
     switch (o.format) {
         case BatchFormat::csv:
             plan.format = csv_row;
+            if (!o.columns.empty()) plan.format_data = &o.columns;
             plan.row_most = kExportRowMost;
             break;
         case BatchFormat::json:
             plan.format = json_row;
+            if (!o.columns.empty()) plan.format_data = &o.columns;
             plan.row_most = kExportRowMost;
             break;
         case BatchFormat::text:
             // The listing's own text of the record, as the screens make it.
-            plan.format =
-                o.crlf ? +[](char* out, const UserRecord& r,
-                             std::int64_t) { return user_record_format(out, r, false, true); }
-                       : +[](char* out, const UserRecord& r, std::int64_t) {
-                             return user_record_format(out, r, false, false);
-                         };
+            plan.format = o.crlf
+                              ? +[](char* out, const UserRecord& r, std::int64_t,
+                                    const void*) { return user_record_format(out, r, false, true); }
+                              : +[](char* out, const UserRecord& r, std::int64_t, const void*) {
+                                    return user_record_format(out, r, false, false);
+                                };
             plan.row_most = kUserRecordTextMax;
             break;
     }
@@ -189,7 +192,7 @@ bool report(BatchOptions& o, RecordReader& reader, BatchOutput& output, bool ter
             break;
         }
         case BatchMode::list:
-            if (o.format == BatchFormat::csv) output.append(csv_header());
+            if (o.format == BatchFormat::csv && !o.no_header) output.append(csv_header(o.columns));
             if (o.format == BatchFormat::text && terminal) {
                 read_error = walk(reader, o.filter, [&](const UserRecord& r) {
                     std::string shown;
@@ -269,25 +272,38 @@ int batch_run(BatchOptions& o, int out_fd, std::FILE* err) {
     return read_ok ? 0 : 1;
 }
 
-int batch_main(int argc, char** argv, const char* usage, int out, std::FILE* err) {
+int batch_report(BatchOptions& options, int out, std::FILE* err) {
+    if (options.mode == BatchMode::none) {
+        std::fprintf(err, "mirtal: a report needs --list, --count or --stats\n");
+        return 2;
+    }
     try {
-        BatchOptions options;
-        std::string error;
-        if (!batch_parse(argc, argv, options, error)) {
-            std::fprintf(err, "mirtal: %s\n", shown(error).c_str());
-            return 2;
-        }
-        if (options.help || options.version) {
-            BatchOutput output;
-            output.adopt(out);
-            output.append(options.help ? usage : "mirtal " MIRTAL_VERSION "\n");
-            return output.finish() ? 0 : 1;
-        }
         return batch_run(options, out, err);
     } catch (const ProgramExit& e) {
         if (e.message) std::fputs(e.message, err);
         return e.status;
     }
+}
+
+int batch_main(int argc, char** argv, const char* usage, int out, std::FILE* err) {
+    BatchOptions options;
+    std::string error;
+    try {
+        if (!batch_parse(argc, argv, options, error)) {
+            std::fprintf(err, "mirtal: %s\n", error.c_str());
+            return 2;
+        }
+    } catch (const ProgramExit& e) {
+        if (e.message) std::fputs(e.message, err);
+        return e.status;
+    }
+    if (options.help || options.version) {
+        BatchOutput output;
+        output.adopt(out);
+        output.append(options.help ? usage : "mirtal " MIRTAL_VERSION "\n");
+        return output.finish() ? 0 : 1;
+    }
+    return batch_report(options, out, err);
 }
 
 }  // namespace mirtal

@@ -14,6 +14,10 @@ struct BatchOptions;
 // usage is printed there for --help.
 int batch_main(int argc, char** argv, const char* usage, int out = 1, std::FILE* err = stderr);
 
+// The report of parsed options, as batch_main runs it once they are parsed (a usage error when
+// they ask for none).
+int batch_report(BatchOptions& options, int out, std::FILE* err);
+
 // The report of parsed options, to the descriptor out (standard output unless --output names
 // a file).
 int batch_run(BatchOptions& options, int out, std::FILE* err);

@@ -356,28 +356,23 @@ void json_string(std::string& out, std::string_view text) {
     out.push_back('"');
 }
 
-std::string csv_header() {
-    std::string out = "record";
-    for (const Field& f : kFields) {
-        out.push_back(',');
-        out += f.name;
-    }
-    out += "\r\n";
-    return out;
-}
-
 namespace {
 
-// One field of a row; the field is known when the code is made, so each one compiles to its own
-// straight code.
+// The value of one field; the field is known when the code is made, so each one compiles to its
+// own straight code.
 template <std::size_t I>
-char* csv_field_of(char* out, const UserRecord& r) {
+char* csv_value(char* out, const UserRecord& r) {
     constexpr Field f = kFields[I];
-    *out++ = ',';
     if constexpr (f.encoding == FieldEncoding::text || f.encoding == FieldEncoding::character)
         return put_csv_text(out, r, f);
     else
         return put_plain(out, r, f, ' ');
+}
+
+template <std::size_t I>
+char* csv_field_of(char* out, const UserRecord& r) {
+    *out++ = ',';
+    return csv_value<I>(out, r);
 }
 
 template <std::size_t... I>
@@ -387,11 +382,8 @@ char* csv_fields(char* out, const UserRecord& r, std::index_sequence<I...>) {
 }
 
 template <std::size_t I>
-char* json_field_of(char* out, const UserRecord& r) {
+char* json_value(char* out, const UserRecord& r) {
     constexpr Field f = kFields[I];
-    out = put(out, ",\"");
-    out = put(out, f.name);
-    out = put(out, "\":");
     if constexpr (f.encoding == FieldEncoding::text || f.encoding == FieldEncoding::character) {
         return put_json_text(out, r, f);
     } else if constexpr (f.encoding == FieldEncoding::date) {
@@ -409,26 +401,106 @@ char* json_field_of(char* out, const UserRecord& r) {
     }
 }
 
+template <std::size_t I>
+char* json_field_of(char* out, const UserRecord& r) {
+    constexpr Field f = kFields[I];
+    out = put(out, ",\"");
+    out = put(out, f.name);
+    out = put(out, "\":");
+    return json_value<I>(out, r);
+}
+
 template <std::size_t... I>
 char* json_fields(char* out, const UserRecord& r, std::index_sequence<I...>) {
     ((out = json_field_of<I>(out, r)), ...);
     return out;
 }
 
-constexpr auto kFieldIndexes = std::make_index_sequence<std::size(kFields)>();
+constexpr auto kFieldIndexes = std::make_index_sequence<kFieldCount>();
+
+// The writers of the values of each column, for rows of chosen columns: column 0 is the record's
+// number, column i + 1 field i.
+using ValueWriter = char* (*)(char* out, const UserRecord& r);
+template <std::size_t... I>
+constexpr std::array<ValueWriter, kFieldCount> csv_writers(std::index_sequence<I...>) {
+    return {csv_value<I>...};
+}
+template <std::size_t... I>
+constexpr std::array<ValueWriter, kFieldCount> json_writers(std::index_sequence<I...>) {
+    return {json_value<I>...};
+}
+constexpr std::array<ValueWriter, kFieldCount> kCsvWriters = csv_writers(kFieldIndexes);
+constexpr std::array<ValueWriter, kFieldCount> kJsonWriters = json_writers(kFieldIndexes);
+
+constexpr const char* kRecordColumn = "record";
 
 }  // namespace
 
-char* csv_row(char* out, const UserRecord& r, std::int64_t record) {
-    out = put_int(out, record);
-    out = csv_fields(out, r, kFieldIndexes);
+std::size_t export_column_count() {
+    return kFieldCount + 1;
+}
+
+const char* export_column_name(std::size_t column) {
+    return column == 0 ? kRecordColumn : kFields[column - 1].name;
+}
+
+int export_column(std::string_view name) {
+    for (std::size_t i = 0; i < export_column_count(); ++i) {
+        if (name == export_column_name(i)) return static_cast<int>(i);
+    }
+    return -1;
+}
+
+std::string csv_header(const ExportColumns& columns) {
+    std::string out;
+    if (columns.empty()) {
+        out = kRecordColumn;
+        for (const Field& f : kFields) {
+            out.push_back(',');
+            out += f.name;
+        }
+    } else {
+        for (const int c : columns) {
+            if (!out.empty()) out.push_back(',');
+            out += export_column_name(static_cast<std::size_t>(c));
+        }
+    }
+    out += "\r\n";
+    return out;
+}
+
+char* csv_row(char* out, const UserRecord& r, std::int64_t record, const void* columns) {
+    if (columns == nullptr) {
+        out = put_int(out, record);
+        out = csv_fields(out, r, kFieldIndexes);
+        return put(out, "\r\n");
+    }
+    bool first = true;
+    for (const int c : *static_cast<const ExportColumns*>(columns)) {
+        if (!first) *out++ = ',';
+        first = false;
+        out = c == 0 ? put_int(out, record) : kCsvWriters[static_cast<std::size_t>(c - 1)](out, r);
+    }
     return put(out, "\r\n");
 }
 
-char* json_row(char* out, const UserRecord& r, std::int64_t record) {
-    out = put(out, "{\"record\":");
-    out = put_int(out, record);
-    out = json_fields(out, r, kFieldIndexes);
+char* json_row(char* out, const UserRecord& r, std::int64_t record, const void* columns) {
+    if (columns == nullptr) {
+        out = put(out, "{\"record\":");
+        out = put_int(out, record);
+        out = json_fields(out, r, kFieldIndexes);
+        return put(out, "}\n");
+    }
+    *out++ = '{';
+    bool first = true;
+    for (const int c : *static_cast<const ExportColumns*>(columns)) {
+        if (!first) *out++ = ',';
+        first = false;
+        *out++ = '"';
+        out = put(out, export_column_name(static_cast<std::size_t>(c)));
+        out = put(out, "\":");
+        out = c == 0 ? put_int(out, record) : kJsonWriters[static_cast<std::size_t>(c - 1)](out, r);
+    }
     return put(out, "}\n");
 }
 

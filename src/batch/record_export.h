@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "records/user_record.h"
 
@@ -17,13 +18,23 @@ namespace mirtal {
 // The most bytes one row can take (every text character three bytes of UTF-8, and more).
 constexpr std::size_t kExportRowMost = 4096;
 
+// The columns of CSV and JSON by the names of the header: "record" (the record's number in the
+// file), then the fields in file order.
+std::size_t export_column_count();
+const char* export_column_name(std::size_t column);
+// The column of that name, or -1.
+int export_column(std::string_view name);
+// Columns chosen by their numbers, in the order they are written; empty: every column.
+using ExportColumns = std::vector<int>;
+
 // The header row, CR LF ended.
-std::string csv_header();
+std::string csv_header(const ExportColumns& columns = {});
 // One row, CR LF ended, written at out (room for kExportRowMost bytes); returns its end.
-// `record` is the 0-based number of the record in the file.
-char* csv_row(char* out, const UserRecord& r, std::int64_t record);
+// `record` is the 0-based number of the record in the file; columns is an ExportColumns, or
+// nullptr for every column.
+char* csv_row(char* out, const UserRecord& r, std::int64_t record, const void* columns);
 // One JSON object and a newline, written the same way.
-char* json_row(char* out, const UserRecord& r, std::int64_t record);
+char* json_row(char* out, const UserRecord& r, std::int64_t record, const void* columns);
 
 // A CSV field of UTF-8 text: quoted (quotes doubled) when it holds a comma, a quote or a line end.
 void csv_field(std::string& out, std::string_view text);
