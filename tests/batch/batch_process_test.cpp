@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "sample_users.h"
+#include "support/batch_capture.h"
 #include "support/program_e2e.h"
 #include "support/temp_dir.h"
 
@@ -112,6 +113,31 @@ TEST_F(BatchProcess, AClosedPipeWithSigpipeIgnoredIsAWriteError) {
     EXPECT_NE(r.err.find("mirtal: error writing standard output: Broken pipe"), std::string::npos)
         << r.err;
     EXPECT_NE(r.out.find("status 1"), std::string::npos) << r.out;
+}
+
+// "-" is standard input: a pipe works; a file on standard input that is also the output is
+// refused before it is emptied; what cannot be read is named as standard input.
+TEST_F(BatchProcess, StandardInputIsAUserFile) {
+    const std::string program = "'" + test::program_path() + "'";
+    const struct {
+        std::string command;
+        std::string out, err;
+    } cases[] = {
+        {"cat '" + users + "' | " + program + " --count --level=10 -; echo $?",
+         test::run_batch({"--count", "--level=10", users}).out + "0\n", ""},
+        {program + " --count - <'" + users + "'; echo $?", "3000\n0\n", ""},
+        {program + " --list --output '" + users + "' - <'" + users + "'; echo $?", "2\n",
+         "mirtal: --output names the standard input itself\n"},
+        {program + " --count - <'" + dir.path() + "'; echo $?", "1\n",
+         "mirtal: error reading standard input: Is a directory\n"},
+    };
+    const std::string before = test::read_file(users);
+    for (const auto& c : cases) {
+        const Ran r = run_detached({"/bin/bash", "-c", c.command});
+        EXPECT_EQ(r.out, c.out) << c.command;
+        EXPECT_EQ(r.err, c.err) << c.command;
+    }
+    EXPECT_EQ(test::read_file(users), before);
 }
 
 }  // namespace

@@ -17,6 +17,10 @@ BatchResult run_batch(const std::vector<std::string>& args);
 // The same with the report written to out_fd (a terminal, say); out stays empty.
 BatchResult run_batch(const std::vector<std::string>& args, int out_fd);
 
+// The same with input as its standard input, written through a pipe `chunk` bytes at a time.
+BatchResult run_batch_input(const std::vector<std::string>& args, const std::string& input,
+                            std::size_t chunk = 65536);
+
 // The first CSV column of each row after the header: the record numbers of a --format=csv list.
 std::vector<int> csv_record_numbers(const std::string& csv);
 
