@@ -251,18 +251,19 @@ char* put_total(char* out, const std::uint8_t* mbf) {
     return out;
 }
 
-char* put_date(char* out, const char* stored) {
-    char iso[11];
-    return date_to_iso(stored, iso) ? put(out, {iso, 10}) : out;
+// A date field that holds no date: blank or empty up to its first zero byte.
+bool date_blank(const char* stored) {
+    for (std::size_t i = 0; i < sizeof(UserRecord::last_on_date) && stored[i] != '\0'; ++i) {
+        if (stored[i] != ' ') return false;
+    }
+    return true;
 }
 
-// Any field that is no text.
+// Any field that is neither a text nor a date.
 [[gnu::always_inline]] inline char* put_plain(char* out, const UserRecord& r, const Field& f,
                                               char area_sep) {
     const auto* p = reinterpret_cast<const std::uint8_t*>(&r) + f.offset;
     switch (f.encoding) {
-        case FieldEncoding::date:
-            return put_date(out, reinterpret_cast<const char*>(p));
         case FieldEncoding::unsigned8:
             return put_int(out, *p);
         case FieldEncoding::signed16: {
@@ -276,6 +277,7 @@ char* put_date(char* out, const char* stored) {
             return put_total(out, p);
         case FieldEncoding::text:
         case FieldEncoding::character:
+        case FieldEncoding::date:  // written by the formats themselves
             break;
     }
     return out;
@@ -363,10 +365,18 @@ namespace {
 template <std::size_t I>
 char* csv_value(char* out, const UserRecord& r) {
     constexpr Field f = kFields[I];
-    if constexpr (f.encoding == FieldEncoding::text || f.encoding == FieldEncoding::character)
+    if constexpr (f.encoding == FieldEncoding::text || f.encoding == FieldEncoding::character) {
         return put_csv_text(out, r, f);
-    else
+    } else if constexpr (f.encoding == FieldEncoding::date) {
+        // A date of the calendar as YYYY-MM-DD; anything else as it is stored, so that no
+        // stored value is lost; nothing only where nothing is stored.
+        const char* stored = reinterpret_cast<const char*>(&r) + f.offset;
+        char iso[11];
+        if (date_to_iso(stored, iso)) return put(out, {iso, 10});
+        return date_blank(stored) ? out : put_csv_text(out, r, f);
+    } else {
         return put_plain(out, r, f, ' ');
+    }
 }
 
 template <std::size_t I>
@@ -387,10 +397,15 @@ char* json_value(char* out, const UserRecord& r) {
     if constexpr (f.encoding == FieldEncoding::text || f.encoding == FieldEncoding::character) {
         return put_json_text(out, r, f);
     } else if constexpr (f.encoding == FieldEncoding::date) {
-        *out++ = '"';
-        out = put_plain(out, r, f, ',');
-        *out++ = '"';
-        return out;
+        const char* stored = reinterpret_cast<const char*>(&r) + f.offset;
+        char iso[11];
+        if (date_to_iso(stored, iso)) {
+            *out++ = '"';
+            out = put(out, {iso, 10});
+            *out++ = '"';
+            return out;
+        }
+        return date_blank(stored) ? put(out, "\"\"") : put_json_text(out, r, f);
     } else if constexpr (f.encoding == FieldEncoding::area_set) {
         *out++ = '[';
         out = put_plain(out, r, f, ',');

@@ -1,6 +1,7 @@
 // One user record as a CSV row (RFC 4180) or a JSON object: every field the program reads,
 // decoded. Texts are UTF-8 from the PC character set, up to a zero byte and without the blanks
-// that pad them; dates YYYY-MM-DD on the year window, or empty when the field holds no date;
+// that pad them; dates YYYY-MM-DD on the year window, the characters as stored when they are
+// no date of the calendar (000230, 991301), and empty only when blank or up to a zero byte;
 // byte totals as whole numbers; area sets as the numbers of the areas set. The password is
 // never written, as in the listing.
 #pragma once
