@@ -6,6 +6,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -138,6 +141,45 @@ TEST_F(BatchProcess, StandardInputIsAUserFile) {
         EXPECT_EQ(r.err, c.err) << c.command;
     }
     EXPECT_EQ(test::read_file(users), before);
+}
+
+// A cron job: no environment but PATH, no terminal, nothing on standard input; "today" is the
+// local date of that environment, and the fixture is made relative to it.
+TEST_F(BatchProcess, ACronJobCountsFromToday) {
+    const auto cron_today = [] {
+        const Ran date = run_detached({"/usr/bin/env", "-i", "PATH=/usr/bin:/bin", "date", "+%F"});
+        int y = 0;
+        unsigned m = 0, d = 0;
+        EXPECT_EQ(std::sscanf(date.out.c_str(), "%d-%u-%u", &y, &m, &d), 3) << date.out;
+        return std::chrono::year_month_day{std::chrono::year{y}, std::chrono::month{m},
+                                           std::chrono::day{d}};
+    };
+    const struct {
+        const char* name;
+        int last_on;  // days from today
+    } rows[] = {{"OLD", -366}, {"YEAR", -365}, {"RECENT", -364}, {"TODAY", 0}};
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        const std::chrono::year_month_day today = cron_today();
+        std::string bytes;
+        for (const auto& row : rows) {
+            UserRecord r = tools::sample_user(1, 0);
+            tools::put_field(r.user_name, sizeof r.user_name, row.name);
+            std::memcpy(r.last_on_date, test::stored_date(today, row.last_on).data(), 6);
+            bytes.append(reinterpret_cast<const char*>(&r), sizeof r);
+        }
+        dir.write("users", bytes);
+        const std::string cmd =
+            "env -i PATH=/usr/bin:/bin setsid -w '" + test::program_path() +
+            "' --list --format csv --fields user_name --no-header --last-on=..today-365 '" + users +
+            "' </dev/null; echo \"status $?\"";
+        const Ran r = run_detached({"/bin/bash", "-c", cmd});
+        // A run across midnight sees another today: once more.
+        if (cron_today() != today) continue;
+        EXPECT_EQ(r.err, "");
+        EXPECT_EQ(r.out, "OLD\r\nYEAR\r\nstatus 0\n");
+        return;
+    }
+    ADD_FAILURE() << "the date changed twice";
 }
 
 }  // namespace

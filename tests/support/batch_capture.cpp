@@ -87,6 +87,14 @@ BatchResult run_batch_input(const std::vector<std::string>& args, const std::str
     return result;
 }
 
+std::string stored_date(std::chrono::year_month_day day, int offset) {
+    const std::chrono::year_month_day d{std::chrono::sys_days{day} + std::chrono::days(offset)};
+    char text[16];
+    std::snprintf(text, sizeof text, "%02d%02u%02u", static_cast<int>(d.year()) % 100,
+                  static_cast<unsigned>(d.month()), static_cast<unsigned>(d.day()));
+    return text;
+}
+
 std::vector<int> csv_record_numbers(const std::string& csv) {
     std::vector<int> numbers;
     std::istringstream lines(csv);
