@@ -91,10 +91,28 @@ TEST_F(BatchProcess, RunsWithNoControllingTerminal) {
 TEST_F(BatchProcess, HelpListsTheReportOptions) {
     const Ran help = run_detached({test::program_path(), "--help"});
     EXPECT_EQ(help.status, 0);
-    for (const char* option :
-         {"--list", "--count", "--stats=protocols|usage|levels", "--format=", "--crlf", "--output=",
-          "--name=", "--protocol=", "--level=", "--times-on=", "--downloads=", "--uploads=",
-          "--download-bytes=", "--upload-bytes=", "--last-on=", "--last-dir=", "--expires="})
+    for (const char* option : {"--list",
+                               "--count",
+                               "--stats=protocols|usage|levels",
+                               "--format=",
+                               "--crlf",
+                               "--output=",
+                               "--name=",
+                               "--protocol=",
+                               "--level=",
+                               "--times-on=",
+                               "--downloads=",
+                               "--uploads=",
+                               "--download-bytes=",
+                               "--upload-bytes=",
+                               "--last-on=",
+                               "--last-dir=",
+                               "--expires=",
+                               "--fields=",
+                               "--no-header",
+                               "today-N",
+                               "LOW..HIGH",
+                               "141"})
         EXPECT_NE(help.out.find(option), std::string::npos) << option;
 }
 
