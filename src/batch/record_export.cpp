@@ -363,7 +363,7 @@ namespace {
 // The value of one field; the field is known when the code is made, so each one compiles to its
 // own straight code.
 template <std::size_t I>
-char* csv_value(char* out, const UserRecord& r) {
+[[gnu::always_inline]] inline char* csv_value(char* out, const UserRecord& r) {
     constexpr Field f = kFields[I];
     if constexpr (f.encoding == FieldEncoding::text || f.encoding == FieldEncoding::character) {
         return put_csv_text(out, r, f);
@@ -392,7 +392,7 @@ char* csv_fields(char* out, const UserRecord& r, std::index_sequence<I...>) {
 }
 
 template <std::size_t I>
-char* json_value(char* out, const UserRecord& r) {
+[[gnu::always_inline]] inline char* json_value(char* out, const UserRecord& r) {
     constexpr Field f = kFields[I];
     if constexpr (f.encoding == FieldEncoding::text || f.encoding == FieldEncoding::character) {
         return put_json_text(out, r, f);
@@ -436,13 +436,21 @@ constexpr auto kFieldIndexes = std::make_index_sequence<kFieldCount>();
 // The writers of the values of each column, for rows of chosen columns: column 0 is the record's
 // number, column i + 1 field i.
 using ValueWriter = char* (*)(char* out, const UserRecord& r);
+template <std::size_t I>
+char* csv_column(char* out, const UserRecord& r) {
+    return csv_value<I>(out, r);
+}
+template <std::size_t I>
+char* json_column(char* out, const UserRecord& r) {
+    return json_value<I>(out, r);
+}
 template <std::size_t... I>
 constexpr std::array<ValueWriter, kFieldCount> csv_writers(std::index_sequence<I...>) {
-    return {csv_value<I>...};
+    return {csv_column<I>...};
 }
 template <std::size_t... I>
 constexpr std::array<ValueWriter, kFieldCount> json_writers(std::index_sequence<I...>) {
-    return {json_value<I>...};
+    return {json_column<I>...};
 }
 constexpr std::array<ValueWriter, kFieldCount> kCsvWriters = csv_writers(kFieldIndexes);
 constexpr std::array<ValueWriter, kFieldCount> kJsonWriters = json_writers(kFieldIndexes);
