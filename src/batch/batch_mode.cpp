@@ -189,16 +189,22 @@ ListingResult list_records(RecordReader& reader, const RecordFilter& filter,
     return list_in_parallel(reader, filter, plan, output);
 }
 
-// The same of a file read once, front to back: one record after another.
+// The same of a file read once, front to back: one record after another. After a failed write
+// nothing more is read, as on threads.
 ListingResult list_records(RecordStream& stream, const RecordFilter& filter,
                            const ListingPlan& plan, BatchOutput& output) {
     ListingResult result;
-    result.read_error = walk(stream, filter, [&](const UserRecord& r) {
+    const bool all = filter.empty();
+    while (output.error() == 0) {
+        const UserRecord* r = stream.next();
+        if (r == nullptr) break;
+        if (!all && !filter.matches(*r)) continue;
         ++result.records;
-        if (plan.format == nullptr) return;
+        if (plan.format == nullptr) continue;
         char* const room = output.room(plan.row_most);
-        output.commit(plan.format(room, r, stream.record_number(), plan.format_data));
-    });
+        output.commit(plan.format(room, *r, stream.record_number(), plan.format_data));
+    }
+    result.read_error = stream.error();
     return result;
 }
 

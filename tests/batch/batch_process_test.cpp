@@ -151,6 +151,11 @@ TEST_F(BatchProcess, StandardInputIsAUserFile) {
          "mirtal: --output names the standard input itself\n"},
         {program + " --count - <'" + dir.path() + "'; echo $?", "1\n",
          "mirtal: error reading standard input: Is a directory\n"},
+        // A reader gone away ends the reading too: the writer of the pipe finds it closed.
+        {"trap '' PIPE; cat '" + users + "' | " + program +
+             " --list - | head -c 10 >/dev/null; echo \"${PIPESTATUS[*]}\"",
+         "1 1 0\n",
+         "mirtal: error writing standard output: Broken pipe\ncat: write error: Broken pipe\n"},
     };
     const std::string before = test::read_file(users);
     for (const auto& c : cases) {
