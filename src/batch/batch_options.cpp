@@ -42,13 +42,13 @@ enum class Opt {
     expires,
 };
 
-struct OptionSpec {
+struct LongOption {
     string_view name;  // without the leading "--"
     bool takes_value;
     Opt id;
 };
 
-constexpr OptionSpec kOptions[] = {
+constexpr LongOption kOptions[] = {
     {"help", false, Opt::help},
     {"version", false, Opt::version},
     {"mouse", false, Opt::mouse},
@@ -374,9 +374,9 @@ bool set_mode(BatchOptions& o, BatchMode mode, string_view option, std::string& 
     return true;
 }
 
-bool parse_value(const OptionSpec& spec, string_view value, CalendarDate today, BatchOptions& o,
+bool parse_value(const LongOption& known, string_view value, CalendarDate today, BatchOptions& o,
                  std::string& error) {
-    const std::string option = "--" + std::string(spec.name);
+    const std::string option = "--" + std::string(known.name);
     constexpr double kCountLow = -32768, kCountHigh = 32767;
     double low = 0, high = 0;
     const auto counts = [&](auto add) {
@@ -397,9 +397,9 @@ bool parse_value(const OptionSpec& spec, string_view value, CalendarDate today, 
         o.filter.add_dates(kind, first.c_str(), last.c_str());
         return true;
     };
-    switch (spec.id) {
+    switch (known.id) {
         case Opt::stats:
-            if (!set_mode(o, BatchMode::stats, spec.name, error)) return false;
+            if (!set_mode(o, BatchMode::stats, known.name, error)) return false;
             if (value == "protocols") {
                 o.stats = BatchStats::protocols;
             } else if (value == "usage") {
@@ -475,8 +475,8 @@ bool parse_value(const OptionSpec& spec, string_view value, CalendarDate today, 
     }
 }
 
-bool parse_flag(const OptionSpec& spec, BatchOptions& o, std::string& error) {
-    switch (spec.id) {
+bool parse_flag(const LongOption& known, BatchOptions& o, std::string& error) {
+    switch (known.id) {
         case Opt::help:
             o.help = true;
             return true;
@@ -487,9 +487,9 @@ bool parse_flag(const OptionSpec& spec, BatchOptions& o, std::string& error) {
             o.mouse = true;
             return true;
         case Opt::list:
-            return set_mode(o, BatchMode::list, spec.name, error);
+            return set_mode(o, BatchMode::list, known.name, error);
         case Opt::count:
-            return set_mode(o, BatchMode::count, spec.name, error);
+            return set_mode(o, BatchMode::count, known.name, error);
         case Opt::crlf:
             o.crlf = true;
             return true;
@@ -502,16 +502,16 @@ bool parse_flag(const OptionSpec& spec, BatchOptions& o, std::string& error) {
 }
 
 // The option a long name stands for: the one of that name, or the only one it begins.
-const OptionSpec* find_option(string_view typed, string_view arg, std::string& error) {
-    const OptionSpec* found = nullptr;
+const LongOption* find_option(string_view typed, string_view arg, std::string& error) {
+    const LongOption* found = nullptr;
     std::string candidates;
     int matches = 0;
-    for (const OptionSpec& spec : kOptions) {
-        if (spec.name == typed) return &spec;
-        if (spec.name.substr(0, typed.size()) != typed) continue;
-        found = &spec;
+    for (const LongOption& known : kOptions) {
+        if (known.name == typed) return &known;
+        if (known.name.substr(0, typed.size()) != typed) continue;
+        found = &known;
         ++matches;
-        candidates += " --" + std::string(spec.name);
+        candidates += " --" + std::string(known.name);
     }
     if (matches == 1) return found;
     if (matches == 0) {
@@ -547,17 +547,17 @@ bool batch_parse(int argc, char** argv, BatchOptions& o, std::string& error, Cal
         }
         if (options && arg.size() > 2 && arg.substr(0, 2) == "--") {
             const std::size_t eq = arg.find('=');
-            const OptionSpec* spec = find_option(arg.substr(2, eq - 2), arg, error);
-            if (spec == nullptr) return false;
-            const std::string option = "--" + std::string(spec->name);
-            o.report |= is_report_option(spec->id);
-            if (!spec->takes_value) {
+            const LongOption* known = find_option(arg.substr(2, eq - 2), arg, error);
+            if (known == nullptr) return false;
+            const std::string option = "--" + std::string(known->name);
+            o.report |= is_report_option(known->id);
+            if (!known->takes_value) {
                 if (eq != string_view::npos) {
                     error =
                         option + ": takes no value, so " + quoted(arg) + " is malformed" + kTryHelp;
                     return false;
                 }
-                if (!parse_flag(*spec, o, error)) return false;
+                if (!parse_flag(*known, o, error)) return false;
                 continue;
             }
             string_view value;
@@ -570,7 +570,7 @@ bool batch_parse(int argc, char** argv, BatchOptions& o, std::string& error, Cal
                         kTryHelp;
                 return false;
             }
-            if (!parse_value(*spec, value, today, o, error)) return false;
+            if (!parse_value(*known, value, today, o, error)) return false;
             continue;
         }
         if (options && arg.size() > 1 && arg[0] == '-' && arg[1] != '-') {
