@@ -6,7 +6,7 @@
 
 #include "records/record_display.h"
 #include "records/user_index.h"
-#include "ui/help/help_stack.h"
+#include "ui/screen/help_stack.h"
 #include "ui/screen/keyboard.h"
 #include "ui/screen/screen.h"
 #include "ui/screen/window.h"

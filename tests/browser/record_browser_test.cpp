@@ -13,7 +13,7 @@
 #include "support/reset.h"
 #include "support/screen_text.h"
 #include "support/temp_dir.h"
-#include "ui/help/help_stack.h"
+#include "ui/screen/help_stack.h"
 #include "ui/screen/keyboard.h"
 #include "ui/screen/window.h"
 

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <new>
 
-#include "ui/help/help_stack.h"
+#include "ui/screen/help_stack.h"
 #include "ui/screen/keyboard.h"
 #include "ui/screen/screen.h"
 #include "ui/screen/text_helpers.h"

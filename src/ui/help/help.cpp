@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "ui/help/help_file.h"
-#include "ui/help/help_stack.h"
 #include "ui/menu/menu.h"
+#include "ui/screen/help_stack.h"
 #include "ui/screen/keyboard.h"
 #include "ui/screen/window.h"
 #include "ui/screen/window_output.h"

@@ -2,8 +2,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "ui/help/help_stack.h"
 #include "ui/menu/menu.h"
+#include "ui/screen/help_stack.h"
 #include "ui/screen/keyboard.h"
 #include "ui/screen/window.h"
 #include "ui/screen/window_output.h"

@@ -10,8 +10,8 @@
 #include "support/screen_text.h"
 #include "support/temp_dir.h"
 #include "ui/help/help_file.h"
-#include "ui/help/help_stack.h"
 #include "ui/menu/menu.h"
+#include "ui/screen/help_stack.h"
 #include "ui/screen/keyboard.h"
 #include "ui/screen/window.h"
 
