@@ -104,7 +104,7 @@ void print_line(const std::string& line, int row, ReferenceList& references) {
 // Offers the page's references as a menu in the help window. Returns the chosen entry, or -1
 // when the menu ended otherwise (a page key, Esc, or a failure).
 int run_reference_menu(const ReferenceList& references, int page, bool at_end) {
-    void* const saved_menu = current_menu;
+    Menu* const saved_menu = menu_current();
     if (page > 0) hotkey_set(kKeyPgUp, page_up_key, 0);
     if (!at_end) hotkey_set(kKeyPgDn, page_down_key, 0);
     hotkey_set(kKeyEsc, escape_key, 0);
@@ -137,7 +137,7 @@ int run_reference_menu(const ReferenceList& references, int page, bool at_end) {
     hotkey_set(kKeyPgUp, nullptr, 0);
     hotkey_set(kKeyPgDn, nullptr, 0);
     hotkey_set(kKeyEsc, nullptr, 0);
-    current_menu = saved_menu;
+    menu_set_current(saved_menu);
     return chosen;
 }
 
@@ -242,7 +242,7 @@ void help_show() {
         return;
     }
     const std::uint16_t remembered = help_current_category();
-    void* const saved_menu = current_menu;
+    Menu* const saved_menu = menu_current();
     HotKeyList saved_hotkeys = hotkey_swap(nullptr);
     const bool pointer = (mouse_level & 2) != 0;
     if (pointer) mouse_hide();
@@ -284,7 +284,7 @@ void help_show() {
     if ((mouse_level & 2) != 0) mouse_show();
     hotkey_clear_all();
     hotkey_swap(std::move(saved_hotkeys));
-    current_menu = saved_menu;
+    menu_set_current(saved_menu);
     window_state().current_help_category = remembered;
     window_error = kWinOk;
 }

@@ -40,12 +40,13 @@ bool run_routine(HotKeyRoutine routine) {
     int start = 0, end = 0, row = 0, col = 0;
     cursor_shape_get(start, end);
     cursor_get(row, col);
-    void* const menu = state.current_menu;
+    const std::function<void()> restore_menu =
+        state.menu_hooks.keep_current ? state.menu_hooks.keep_current() : nullptr;
     const bool waiting = state.menu_input_active;
     state.menu_input_active = false;
     routine();
     state.menu_input_active = waiting;
-    state.current_menu = menu;
+    if (restore_menu) restore_menu();
     cursor_set(row, col);
     cursor_shape_set(start, end);
     return true;
@@ -80,12 +81,13 @@ KeyCode mouse_key() {
 int& key_source = state.key_source;
 int& mouse_level = state.mouse_level;
 bool& menu_input_active = state.menu_input_active;
-void*& menu_hotkey_root = state.menu_hotkey_root;
-void*& current_menu = state.current_menu;
-MenuHotkeyFind& menu_hotkey_find = state.menu_hotkey_find;
 
 KeyboardState& keyboard_state() {
     return state;
+}
+
+void menu_hooks_set(const MenuHooks& hooks) {
+    state.menu_hooks = hooks;
 }
 
 void keyboard_reset() {
@@ -135,8 +137,8 @@ KeyCode key_read() {
             return result;
         }
 
-        if (menu_hotkey_root && menu_hotkey_find && key != 0) {
-            if (HotKeyRoutine routine = menu_hotkey_find(menu_hotkey_root, key)) {
+        if (state.menu_hooks.hotkey_routine && key != 0) {
+            if (HotKeyRoutine routine = state.menu_hooks.hotkey_routine(key)) {
                 if (!run_routine(routine)) continue;
                 if (menu_input_active && (mouse_level & 2)) return 0;
                 continue;

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
 
 #include "platform/platform.h"
@@ -76,10 +77,16 @@ struct HotKey {
 };
 using HotKeyList = std::unique_ptr<HotKey>;
 
-// Finds, in the menu tree root, an enabled item with this hot key and a select routine, and
-// returns that routine (null when none). The menu engine installs it; key_read calls it only while
-// menu_hotkey_root is set.
-using MenuHotkeyFind = HotKeyRoutine (*)(void* root, KeyCode key);
+// The menu engine's share in key_read. The engine sits above this layer and keeps its own state;
+// it sets these hooks, and key_read calls them: the item hot keys of the running tree come after
+// the hot-key list, and the menu being worked on is kept across the routines key_read runs.
+struct MenuHooks {
+    // The select routine of an enabled item of the running tree with this hot key; null when
+    // none, or when no tree runs.
+    HotKeyRoutine (*hotkey_routine)(KeyCode key) = nullptr;
+    // Notes the menu being worked on; calling the result puts it back.
+    std::function<void()> (*keep_current)() = nullptr;
+};
 
 struct KeyboardState {
     HotKeyList hotkeys;
@@ -87,9 +94,7 @@ struct KeyboardState {
     int key_source = 0;             // 0 keyboard, 1 key-ahead queue, 2 mouse
     int mouse_level = 0;            // bit 0: mouse as keys; bit 1: menus and pick lists use it
     bool menu_input_active = false;
-    void* menu_hotkey_root = nullptr;  // the menu engine's tree, opaque here
-    void* current_menu = nullptr;      // kept across hot-key routines
-    MenuHotkeyFind menu_hotkey_find = nullptr;
+    MenuHooks menu_hooks;
     int routine_depth = 0;  // hot-key and menu routines running inside key_read now
     // The last mouse_set_text_cursor call (the terminal draws its own pointer).
     int text_cursor_type = 0;
@@ -106,9 +111,8 @@ void keyboard_reset();
 extern int& key_source;
 extern int& mouse_level;
 extern bool& menu_input_active;
-extern void*& menu_hotkey_root;
-extern void*& current_menu;
-extern MenuHotkeyFind& menu_hotkey_find;
+// Sets the menu engine's hooks (all null: no menu engine).
+void menu_hooks_set(const MenuHooks& hooks);
 
 KeyCode key_read();
 // Discards typed-ahead keys, then waits for a key that is not mouse movement; its character byte.
