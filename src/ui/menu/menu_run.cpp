@@ -5,6 +5,7 @@
 #include "ui/menu/menu.h"
 #include "ui/screen/help_stack.h"
 #include "ui/screen/keyboard.h"
+#include "ui/screen/routine_guard.h"
 #include "ui/screen/window.h"
 #include "ui/screen/window_output.h"
 
@@ -29,28 +30,11 @@ bool pointer_in_use() {
     return (mouse_level & 2) != 0;
 }
 
-void pointer_hide() {
-    if (pointer_in_use()) mouse_hide();
-}
-
-void pointer_show() {
-    if (!pointer_in_use()) return;
-    mouse_set_text_cursor(0, 0xFFFF, 0x7700);
-    mouse_show();
-}
-
 // Every call out of the engine goes through here, so that whatever the routine does with
 // windows, help categories and menus of its own, the run goes on where it was.
 void routine_call(MenuRoutine routine) {
-    pointer_hide();
-    Menu* saved_menu = menu_current();
-    const std::uint16_t handle = window_handle();
-    const bool pushed = help_push() == 0;
+    const RoutineGuard keep(kKeepPointer | kKeepMenu | kKeepWindow | kKeepHelpStack);
     routine();
-    if (handle != 0) window_activate(handle);
-    if (pushed) help_pop();
-    menu_set_current(saved_menu);
-    pointer_show();
 }
 
 bool disabled(const MenuItem* item) {

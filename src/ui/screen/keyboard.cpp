@@ -2,6 +2,7 @@
 
 #include <new>
 
+#include "ui/screen/routine_guard.h"
 #include "ui/screen/screen.h"
 
 namespace mirtal {
@@ -24,7 +25,7 @@ HotKey* find_hotkey(KeyCode key) {
 }
 
 // Runs a hot-key or menu routine on top of whatever waits for a key, and gives the waiting code
-// back the cursor, the menu it had and its waiting flag. The routine starts with no menu
+// back the menu it had, its waiting flag and the cursor. The routine starts with no menu
 // waiting: a menu or pick list of its own sets and clears the flag for itself. A held or pasted
 // hot key would otherwise nest until the stack gives out, so at the depth limit the key only
 // beeps; false then.
@@ -37,18 +38,8 @@ bool run_routine(HotKeyRoutine routine) {
         Depth() { ++state.routine_depth; }
         ~Depth() { --state.routine_depth; }
     } depth;
-    int start = 0, end = 0, row = 0, col = 0;
-    cursor_shape_get(start, end);
-    cursor_get(row, col);
-    const std::function<void()> restore_menu =
-        state.menu_hooks.keep_current ? state.menu_hooks.keep_current() : nullptr;
-    const bool waiting = state.menu_input_active;
-    state.menu_input_active = false;
+    const RoutineGuard keep(kKeepMenu | kKeepWaiting | kKeepCursor);
     routine();
-    state.menu_input_active = waiting;
-    if (restore_menu) restore_menu();
-    cursor_set(row, col);
-    cursor_shape_set(start, end);
     return true;
 }
 
@@ -242,6 +233,15 @@ void mouse_show() {
 void mouse_hide() {
     platform::mouse_driver_hide();
 }
+void pointer_hide() {
+    if (mouse_level & 2) mouse_hide();
+}
+void pointer_show() {
+    if (!(mouse_level & 2)) return;
+    mouse_set_text_cursor(0, 0xFFFF, 0x7700);
+    mouse_show();
+}
+
 void mouse_move(int row, int col) {
     platform::mouse_driver_move(row, col);
 }

@@ -140,6 +140,10 @@ int mouse_init();
 void mouse_set_level(int level);
 void mouse_show();
 void mouse_hide();
+// The mouse pointer of the menus, pick lists and help (mouse level bit 1): hidden while they draw
+// and shown again as the software text cursor. Without bit 1 nothing happens.
+void pointer_hide();
+void pointer_show();
 void mouse_move(int row, int col);
 void mouse_set_text_cursor(int type, unsigned screen_mask, unsigned cursor_mask);
 void mouse_clear_buttons();
