@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstring>
 
-#include "platform/platform.h"
 #include "ui/screen/keyboard.h"
 #include "ui/screen/window.h"
 #include "ui/screen/window_output.h"
@@ -274,7 +273,7 @@ class PickRun {
                     }
                     // About one timer tick between steps; a mouse report (the button let go)
                     // ends the wait early, so holding never spins.
-                    platform::input_wait(kTickMs);
+                    input_idle_wait(kTickMs);
                     break;
                 }
                 input_idle_wait();

@@ -168,8 +168,8 @@ bool key_pressed() {
     return platform::key_available();
 }
 
-void input_idle_wait() {
-    platform::input_wait(-1);
+void input_idle_wait(int timeout_ms) {
+    platform::input_wait(timeout_ms);
 }
 
 int hotkey_set(KeyCode key, HotKeyRoutine routine, KeyCode result_key) {

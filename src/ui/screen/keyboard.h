@@ -124,9 +124,10 @@ void key_stuff_clear();
 bool key_stuff_pending();
 // True when a key is waiting at the keyboard (the queue not counted).
 bool key_pressed();
-// Sleeps until input (a key or a mouse report) arrives; for the mouse polling loops of the menus
-// and pick lists, whose answer changes only with new input.
-void input_idle_wait();
+// Sleeps until input (a key or a mouse report) arrives, or at most timeout_ms when that is not
+// negative; for the mouse polling loops of the menus and pick lists, whose answer changes only
+// with new input or time.
+void input_idle_wait(int timeout_ms = -1);
 
 // Registers (routine not null) or removes (routine null) a hot key: 0; 1 when memory runs out;
 // 2 when removing a key that is not registered. A registered key keeps its result_key.
