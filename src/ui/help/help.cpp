@@ -106,9 +106,10 @@ void print_line(const std::string& line, int row, ReferenceList& references) {
 // when the menu ended otherwise (a page key, Esc, or a failure).
 int run_reference_menu(const ReferenceList& references, int page, bool at_end) {
     const RoutineGuard keep(kKeepMenu);
-    if (page > 0) hotkey_set(kKeyPgUp, page_up_key, 0);
-    if (!at_end) hotkey_set(kKeyPgDn, page_down_key, 0);
-    hotkey_set(kKeyEsc, escape_key, 0);
+    // Keys of the help window itself: they work however deeply help is nested.
+    if (page > 0) hotkey_set_window_key(kKeyPgUp, page_up_key, 0);
+    if (!at_end) hotkey_set_window_key(kKeyPgDn, page_down_key, 0);
+    hotkey_set_window_key(kKeyEsc, escape_key, 0);
 
     int chosen = -1;
     if (menu_begin_in_window() == 0) {

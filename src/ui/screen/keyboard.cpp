@@ -27,10 +27,11 @@ HotKey* find_hotkey(KeyCode key) {
 // Runs a hot-key or menu routine on top of whatever waits for a key, and gives the waiting code
 // back the menu it had, its waiting flag and the cursor. The routine starts with no menu
 // waiting: a menu or pick list of its own sets and clears the flag for itself. A held or pasted
-// hot key would otherwise nest until the stack gives out, so at the depth limit the key only
-// beeps; false then.
-bool run_routine(HotKeyRoutine routine) {
-    if (state.routine_depth >= kHotKeyMaxDepth) {
+// hot key would otherwise nest until the stack gives out, so at the depth limit a key that opens
+// a routine only beeps; false then. A key of the open window's own (limited false) still works,
+// or the window could not be left.
+bool run_routine(HotKeyRoutine routine, bool limited = true) {
+    if (limited && state.routine_depth >= kHotKeyMaxDepth) {
         beep();
         return false;
     }
@@ -122,7 +123,7 @@ KeyCode key_read() {
         if (HotKey* hot = find_hotkey(key)) {
             const KeyCode result = hot->result_key;
             // The routine may remove its own entry: nothing of it is used after the call.
-            if (!run_routine(hot->routine)) continue;  // dropped
+            if (!run_routine(hot->routine, !hot->window_key)) continue;  // dropped
             if (menu_input_active && (mouse_level & 2)) return 0;
             if (result == 0) continue;
             return result;
@@ -172,11 +173,13 @@ void input_idle_wait(int timeout_ms) {
     platform::input_wait(timeout_ms);
 }
 
-int hotkey_set(KeyCode key, HotKeyRoutine routine, KeyCode result_key) {
+namespace {
+int hotkey_register(KeyCode key, HotKeyRoutine routine, KeyCode result_key, bool window_key) {
     HotKey* found = find_hotkey(key);
     if (routine) {
         if (found) {
             found->routine = routine;
+            found->window_key = window_key;
             return 0;
         }
         HotKeyList entry;
@@ -188,6 +191,7 @@ int hotkey_set(KeyCode key, HotKeyRoutine routine, KeyCode result_key) {
         entry->key = key;
         entry->routine = routine;
         entry->result_key = result_key;
+        entry->window_key = window_key;
         entry->next = std::move(state.hotkeys);
         if (entry->next) entry->next->prev = entry.get();
         state.hotkeys = std::move(entry);
@@ -200,6 +204,15 @@ int hotkey_set(KeyCode key, HotKeyRoutine routine, KeyCode result_key) {
     HotKeyList gone = std::move(link);  // this is found itself
     link = std::move(next);
     return 0;
+}
+}  // namespace
+
+int hotkey_set(KeyCode key, HotKeyRoutine routine, KeyCode result_key) {
+    return hotkey_register(key, routine, result_key, false);
+}
+
+int hotkey_set_window_key(KeyCode key, HotKeyRoutine routine, KeyCode result_key) {
+    return routine ? hotkey_register(key, routine, result_key, true) : hotkey_set(key, nullptr, 0);
 }
 
 HotKeyList hotkey_swap(HotKeyList head) {

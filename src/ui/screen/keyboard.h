@@ -64,7 +64,8 @@ constexpr KeyCode kKeyCtrlR = 0x1312;
 using HotKeyRoutine = void (*)();
 
 // How deep hot-key and menu routines may nest inside one another: far beyond what anyone does
-// by hand, far below what the stack holds. A key that would go deeper beeps and is dropped.
+// by hand, far below what the stack holds. A key that would open a routine deeper beeps and is
+// dropped; a key of the window that is open (hotkey_set_window_key) always works.
 constexpr int kHotKeyMaxDepth = 32;
 
 // One entry of the hot-key list, newest first. An entry owns the older ones behind it.
@@ -74,6 +75,9 @@ struct HotKey {
     KeyCode key = 0;
     HotKeyRoutine routine = nullptr;
     KeyCode result_key = 0;  // 0: the key is consumed; else key_read returns this after the routine
+    // A key of the window that is open (help's Esc and page keys): its routine only ends or turns
+    // what is shown and opens nothing, so the depth limit never refuses it.
+    bool window_key = false;
 };
 using HotKeyList = std::unique_ptr<HotKey>;
 
@@ -132,6 +136,8 @@ void input_idle_wait(int timeout_ms = -1);
 // Registers (routine not null) or removes (routine null) a hot key: 0; 1 when memory runs out;
 // 2 when removing a key that is not registered. A registered key keeps its result_key.
 int hotkey_set(KeyCode key, HotKeyRoutine routine, KeyCode result_key);
+// As hotkey_set with a routine, for a key of the window that is open: it works at any depth.
+int hotkey_set_window_key(KeyCode key, HotKeyRoutine routine, KeyCode result_key);
 // Makes head the hot-key list and gives back the list that was in force.
 HotKeyList hotkey_swap(HotKeyList head);
 void hotkey_clear_all();
