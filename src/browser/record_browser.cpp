@@ -97,7 +97,7 @@ void show_current_record() {
         window_title(state.title, 1, 0x1B);
     }
     // An empty list has no record to show: the window stays empty.
-    if (node) window_put_record(user_record_text(true));
+    if (node) window_put_record(user_record_text(current_record, true));
 }
 
 void record_browser() {
