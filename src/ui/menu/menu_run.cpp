@@ -20,7 +20,12 @@ struct Level {
     bool window_open = false;           // the menu's own window is open
     bool auto_open = false;             // Left/Right onto an item with a sub-menu opens it
     int sub_result = 0;                 // result of the sub-menu last run from this level
+    int error = 0;                      // the level's code once it has ended
 };
+
+// Runs the current menu as one level; its result, and its code in error. Only the root's run
+// leaves the code in window_error (menu_run).
+int run_menu(int& error);
 
 void set_error(int code) {
     window_error = static_cast<std::uint16_t>(code);
@@ -276,10 +281,10 @@ void end_level(Level& lv) {
     lv.menu = nullptr;
 }
 
-// Ends the level with a result (window_error 0 unless given).
+// Ends the level with a result (code 0 unless given).
 int finish(Level& lv, int result, int error = 0) {
     end_level(lv);
-    set_error(error);
+    lv.error = error;
     return result;
 }
 
@@ -350,8 +355,8 @@ After choose(Level& lv, MenuItem* item, int& result) {
         if (item->submenu) {
             menu_set_current(item->submenu.get());
             const bool pushed = help_push() == 0;
-            const int sub = menu_run();
-            const int sub_error = window_error;
+            int sub_error = 0;
+            const int sub = run_menu(sub_error);
             if (pushed) help_pop();
             menu_set_current(menu);
             if (sub == -1 && sub_error != 1) {
@@ -397,23 +402,29 @@ After choose(Level& lv, MenuItem* item, int& result) {
     }
 }
 
-}  // namespace
+int run_level(Level& lv);
 
-int menu_run() {
-    MenuState& s = menu_state();
+int run_menu(int& error) {
     Menu* menu = menu_current();
     if (menu == nullptr) {
-        set_error(16);
+        error = 16;
         return -1;
     }
-    if (s.open_definitions > 0) {
-        set_error(15);
+    if (menu_state().open_definitions > 0) {
+        error = 15;
         return -1;
     }
     menu_hotkey_hook_install();
-
     Level lv;
     lv.menu = menu;
+    const int result = run_level(lv);
+    error = lv.error;
+    return result;
+}
+
+int run_level(Level& lv) {
+    MenuState& s = menu_state();
+    Menu* const menu = lv.menu;
     if (menu->in_window == 0) {
         lv.previous_window = window_handle();
         pointer_hide();
@@ -423,7 +434,7 @@ int menu_run() {
         const int open_error = window_error;
         pointer_show();
         if (handle == 0) {
-            set_error(open_error);
+            lv.error = open_error;
             return -1;
         }
         lv.window_open = true;
@@ -497,6 +508,15 @@ int menu_run() {
             }
         }
     }
+}
+
+}  // namespace
+
+int menu_run() {
+    int error = 0;
+    const int result = run_menu(error);
+    set_error(error);
+    return result;
 }
 
 }  // namespace mirtal
