@@ -121,7 +121,8 @@ void menu_hooks_set(const MenuHooks& hooks);
 KeyCode key_read();
 // Discards typed-ahead keys, then waits for a key that is not mouse movement; its character byte.
 int key_wait();
-// Queues a key behind those already queued: 0, or 1 when memory runs out.
+// Queues a key behind those already queued: 0, or 1 when memory runs out. ("Stuffing" the
+// keyboard buffer: the key comes out of key_read as if it had been typed.)
 int key_stuff(KeyCode key);
 void key_stuff_clear();
 // True when the key-ahead queue holds a key.
