@@ -28,7 +28,7 @@ HotKey* find_hotkey(KeyCode key) {
 // back the menu it had, its waiting flag and the cursor. The routine starts with no menu
 // waiting: a menu or pick list of its own sets and clears the flag for itself. A held or pasted
 // hot key would otherwise nest until the stack gives out, so at the depth limit a key that opens
-// a routine only beeps; false then. A key of the open window's own (limited false) still works,
+// a routine only beeps; false then. A key of the open window's own (not limited) always runs,
 // or the window could not be left.
 bool run_routine(HotKeyRoutine routine, bool limited = true) {
     if (limited && state.routine_depth >= kHotKeyMaxDepth) {
@@ -212,7 +212,7 @@ int hotkey_set(KeyCode key, HotKeyRoutine routine, KeyCode result_key) {
 }
 
 int hotkey_set_window_key(KeyCode key, HotKeyRoutine routine, KeyCode result_key) {
-    return routine ? hotkey_register(key, routine, result_key, true) : hotkey_set(key, nullptr, 0);
+    return hotkey_register(key, routine, result_key, true);
 }
 
 HotKeyList hotkey_swap(HotKeyList head) {
