@@ -19,9 +19,9 @@
 #include "records/user_index.h"
 #include "reports/scratch_file.h"
 #include "ui/help/help.h"
-#include "ui/help/help_stack.h"
 #include "ui/menu/menu.h"
 #include "ui/screen/error_box.h"
+#include "ui/screen/help_stack.h"
 #include "ui/screen/keyboard.h"
 
 namespace mirtal {

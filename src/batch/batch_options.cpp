@@ -8,6 +8,7 @@
 
 #include "batch/record_export.h"
 #include "platform/cp437.h"
+#include "platform/program_exit.h"
 #include "platform/utf8.h"
 #include "records/record_dates.h"
 
@@ -304,6 +305,7 @@ bool parse_names(string_view text, RecordFilter& filter, std::string& error) {
     NamePatternError fault;
     if (!name_list_compile(typed.c_str(), buffer, list, fault)) {
         expression_list_free(list);
+        if (fault.no_memory) throw ProgramExit{2, kNoExpressionStorage};
         // The engine's message as the screen's box shows it.
         error = "--name: " + pattern_quoted(text) + ": " + fault.message + " at position " +
                 std::to_string(fault.position);

@@ -187,7 +187,7 @@ TEST_F(BatchReport, TextToATerminalShowsTheFieldsControlBytes) {
     std::string raw;
     for (const UserRecord& each : {r, user("PLAIN")}) {
         current_record = each;
-        raw += user_record_text(false);
+        raw += user_record_text(current_record, false);
     }
     ASSERT_NE(raw.find("esc\x1b[31mred"), std::string::npos);
     // To a file or a pipe, with or without --output: the bytes as they stand.
