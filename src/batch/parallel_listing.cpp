@@ -24,7 +24,7 @@ ListingResult list_in_parallel(const RecordReader& reader, const RecordFilter& f
     // Room for many blocks, so that the threads seldom wait for the one that writes.
     if (blocks.threads > 0) blocks.slots = 16 * (std::size_t{blocks.threads} + 1);
     const std::size_t block = std::max<std::size_t>(plan.block_records, 1);
-    ListingSlots slots(block_slots(blocks), plan.format, plan.row_most);
+    ListingSlots slots(block_slots(blocks), plan.format, plan.row_most, plan.format_data);
     // Each thread's records and counts, the calling thread's last.
     std::vector<std::vector<UserRecord>> records(blocks.threads + 1);
     for (auto& r : records) r.resize(block);

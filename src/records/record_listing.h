@@ -18,13 +18,15 @@
 
 namespace mirtal {
 
-// Writes the text of one record (the number-th of the file) at out and returns its end.
-using RecordFormat = char* (*)(char* out, const UserRecord& r, std::int64_t number);
+// Writes the text of one record (the number-th of the file) at out and returns its end; data is
+// what the format needs besides the record (the columns of an export), or nullptr.
+using RecordFormat = char* (*)(char* out, const UserRecord& r, std::int64_t number,
+                               const void* data);
 
 // The listing's own text of a record (the layout of the record screen, no password), with DOS
-// line ends when crlf.
-char* listing_text_lf(char* out, const UserRecord& r, std::int64_t number);
-char* listing_text_crlf(char* out, const UserRecord& r, std::int64_t number);
+// line ends for the crlf one.
+char* listing_text_lf(char* out, const UserRecord& r, std::int64_t number, const void* data);
+char* listing_text_crlf(char* out, const UserRecord& r, std::int64_t number, const void* data);
 
 // The text of the blocks under way, one slot a block.
 class ListingSlots {
@@ -32,7 +34,8 @@ class ListingSlots {
     // Slots for `slots` blocks of records of at most row_most bytes of text each (format is
     // nullptr when the records are only counted). A slot's room grows with the text of its
     // blocks, so that many slots cost only what their text takes. add may throw std::bad_alloc.
-    ListingSlots(std::size_t slots, RecordFormat format, std::size_t row_most);
+    ListingSlots(std::size_t slots, RecordFormat format, std::size_t row_most,
+                 const void* format_data = nullptr);
 
     struct Slot {
         std::unique_ptr<char[]> text;
@@ -57,7 +60,7 @@ class ListingSlots {
         if (format_) {
             if (s.room - s.size < row_most_) grow(s);
             char* const start = s.text.get();
-            s.size = static_cast<std::size_t>(format_(start + s.size, r, number) - start);
+            s.size = static_cast<std::size_t>(format_(start + s.size, r, number, data_) - start);
         }
     }
     Slot& operator[](std::size_t slot) { return slots_[slot]; }
@@ -70,6 +73,7 @@ class ListingSlots {
 
     RecordFormat format_;
     std::size_t row_most_;
+    const void* data_;
     std::vector<Slot> slots_;
 };
 

@@ -1,6 +1,9 @@
 #include "select/name_search.h"
 
+#include <new>
+
 #include "pattern/expression.h"
+#include "platform/program_exit.h"
 #include "select/selection_run.h"
 #include "ui/screen/screen.h"
 #include "ui/screen/text_helpers.h"
@@ -12,6 +15,19 @@ namespace mirtal {
 namespace {
 
 NameSearchState state;
+
+[[noreturn]] void no_expression_storage() {
+    throw ProgramExit{2, kNoExpressionStorage};
+}
+
+// The matcher made ready for the list as it now is; out of memory is the storage's failure.
+void matcher_make() {
+    try {
+        state.matcher = NameListMatcher(state.expression_list.get());
+    } catch (const std::bad_alloc&) {
+        no_expression_storage();
+    }
+}
 
 // The compile error in a red box that goes away by itself.
 void compile_error_box(const char* message) {
@@ -43,16 +59,18 @@ void expression_list_clear() {
 }
 
 void expression_store(const std::uint8_t* start, const std::uint8_t* end) {
-    expression_list_push(state.expression_list, start, end, expr_state().expr_anchored);
-    state.matcher = NameListMatcher(state.expression_list.get());
+    if (!expression_list_push(state.expression_list, start, end, expr_state().expr_anchored))
+        no_expression_storage();
+    matcher_make();
 }
 
 int compile_name_list(const char* text) {
     NamePatternError error;
     const bool compiled =
         name_list_compile(text, state.expression_buffer, state.expression_list, error);
-    state.matcher = NameListMatcher(state.expression_list.get());
+    matcher_make();
     if (compiled) return 0;
+    if (error.no_memory) no_expression_storage();
     compile_error_box(error.message);
     return 1;
 }
