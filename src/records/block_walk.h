@@ -1,7 +1,7 @@
-// The walk of a list of nodes on the block engine: the list is cut into blocks of nodes; a worker
+// The walk of a list of nodes on the block engine: the list is cut into blocks of nodes; a thread
 // reads the records of a block (runs of nearby records with one read each) into a buffer of its
-// own and visits each node's record where it lies in that buffer; the blocks are then handed on
-// in list order on the calling thread.
+// own and visits each node's record where it lies in that buffer, with no copy; the blocks are
+// then handed on in list order on the calling thread.
 #pragma once
 
 #include <algorithm>
@@ -63,11 +63,11 @@ void visit_nodes(const NodeList& nodes, std::size_t from, std::size_t to, UserRe
 
 }  // namespace block_walk_detail
 
-// Visits every node of nodes whose record the file holds: visit(worker, slot, i, record) on a
-// worker thread, for node i of the block that fills slot; begin(slot) first empties the slot.
-// hand(k, slot) then hands block k (nodes k * block_nodes on) on the calling thread, in order.
-// With no room for the workers' buffers the walk goes on one thread, and with none for that,
-// record by record.
+// Visits every node of nodes whose record the file holds: visit(worker, slot, i, record) on one
+// of the walk's threads (worker numbers them, the calling thread last), for node i of the block
+// that fills slot; begin(slot) first empties the slot. hand(k, slot) then hands block k (nodes
+// k * block_nodes on) on the calling thread, in order. With no room for every thread's buffer
+// the walk goes on the calling thread alone, and with none for that, record by record.
 template <typename Begin, typename Visit>
 void walk_nodes(const NodeList& nodes, const RecordsReadAt& read, NodeWalkPlan plan,
                 const Begin& begin, const Visit& visit, const BlockHand& hand) {
@@ -112,7 +112,7 @@ NodeWalkPlan screen_walk_plan();
 // number below 0 goes back to walk_thread_count(). Tests compare the walks on several.
 void screen_walk_threads_set(int threads);
 
-// The counts of the statistics over the current list, made on the walk's threads (each worker
+// The counts of the statistics over the current list, made on the walk's threads (each thread
 // counts its part and the parts are added at the end). Its current and current_index are left
 // as they were.
 StatisticsCounts count_current_list();
