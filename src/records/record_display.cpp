@@ -27,7 +27,8 @@ char* group_thousands(char* text) {
 
 void byte_total_text(const std::uint8_t* mbf, char* out) {
     *put_whole_number(out, mbf_double_to_double(mbf), MinusZero::kept) = '\0';
-    group_thousands(out);
+    // The sign stands before the digits, which alone are grouped.
+    group_thousands(out + (*out == '-'));
 }
 
 namespace {
