@@ -53,13 +53,11 @@ bool write_level_file() {
         return false;
     }
     platform::TextFile file;
-    bool ok = file.adopt(fd, "wt") && file.write(level_file_text(state.levels));
+    bool ok = file.adopt(fd, "wt");
+    const int adopt_error = ok ? 0 : errno;
+    ok = ok && file.write(level_file_text(state.levels));
     ok = file.close() == 0 && ok;
-    if (!ok) {
-        char message[80];
-        std::snprintf(message, sizeof message, "Error writing %s", kScratchFileName);
-        error_box(message);
-    }
+    if (!ok) error_box_writing(kScratchFileName, adopt_error != 0 ? adopt_error : file.error());
     return ok;
 }
 

@@ -77,14 +77,22 @@ int error_box_path(std::string_view before, std::string_view path, std::string_v
     return error_box(error_message_path(before, path, after).c_str());
 }
 
-std::string error_message_opening(std::string_view path, int err) {
+std::string error_message_reason(std::string_view before, std::string_view path, int err) {
     std::string reason = ": ";
     reason += std::strerror(err);
-    return error_message_path("Error opening ", path, reason);
+    return error_message_path(before, path, reason);
+}
+
+std::string error_message_opening(std::string_view path, int err) {
+    return error_message_reason("Error opening ", path, err);
 }
 
 int error_box_opening(std::string_view path, int err) {
     return error_box(error_message_opening(path, err).c_str());
+}
+
+int error_box_writing(std::string_view path, int err) {
+    return error_box(error_message_reason("Error writing ", path, err).c_str());
 }
 
 }  // namespace mirtal

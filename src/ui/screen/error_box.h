@@ -18,10 +18,14 @@ std::string error_message_path(std::string_view before, std::string_view path,
                                std::string_view after);
 // The error box of error_message_path.
 int error_box_path(std::string_view before, std::string_view path, std::string_view after);
-// "Error opening PATH: reason", the reason the system gives for the errno value err, fitted
-// as error_message_path fits it.
+// before + path + ": reason", the reason the system gives for the errno value err, fitted as
+// error_message_path fits it.
+std::string error_message_reason(std::string_view before, std::string_view path, int err);
+// "Error opening PATH: reason".
 std::string error_message_opening(std::string_view path, int err);
 // The error box of error_message_opening.
 int error_box_opening(std::string_view path, int err);
+// The error box of "Error writing PATH: reason".
+int error_box_writing(std::string_view path, int err);
 
 }  // namespace mirtal
