@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <new>
 #include <string>
 
@@ -41,6 +42,15 @@ bool count_levels() {
 // when it cannot be made; a file of that name that is not ours is left untouched.
 bool write_level_file() {
     const int fd = scratch_file_create();
+    if (fd < 0 && !scratch_file_state().created) {
+        // The run's own directory could not be made: the place to mend is TMPDIR.
+        const char* tmpdir = std::getenv("TMPDIR");
+        error_box_reason(tmpdir != nullptr && *tmpdir != '\0'
+                             ? "Error making private dir in TMPDIR "
+                             : "Error making private dir in ",
+                         scratch_dir_base(), errno);
+        return false;
+    }
     if (fd < 0) {
         char message[80];
         if (errno == EEXIST || errno == ELOOP)

@@ -83,6 +83,10 @@ std::string error_message_reason(std::string_view before, std::string_view path,
     return error_message_path(before, path, reason);
 }
 
+int error_box_reason(std::string_view before, std::string_view path, int err) {
+    return error_box(error_message_reason(before, path, err).c_str());
+}
+
 std::string error_message_opening(std::string_view path, int err) {
     return error_message_reason("Error opening ", path, err);
 }
@@ -92,7 +96,7 @@ int error_box_opening(std::string_view path, int err) {
 }
 
 int error_box_writing(std::string_view path, int err) {
-    return error_box(error_message_reason("Error writing ", path, err).c_str());
+    return error_box_reason("Error writing ", path, err);
 }
 
 }  // namespace mirtal

@@ -21,6 +21,8 @@ int error_box_path(std::string_view before, std::string_view path, std::string_v
 // before + path + ": reason", the reason the system gives for the errno value err, fitted as
 // error_message_path fits it.
 std::string error_message_reason(std::string_view before, std::string_view path, int err);
+// The error box of error_message_reason.
+int error_box_reason(std::string_view before, std::string_view path, int err);
 // "Error opening PATH: reason".
 std::string error_message_opening(std::string_view path, int err);
 // The error box of error_message_opening.
