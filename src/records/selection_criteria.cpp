@@ -92,13 +92,32 @@ void date_entry_to_stored(const char* entered, char* out) {
 int date_entry_fault(const char* entered, const char** message) {
     *message = nullptr;
     if (blank(entered)) return 0;
+    // The first blank of a part the date is still missing.
+    const auto incomplete = [entered](std::size_t at) -> int {
+        for (std::size_t i = at; i < at + 2; ++i) {
+            if (entered[i] == '\0' || entered[i] == ' ') return static_cast<int>(i) + 1;
+        }
+        return 0;
+    };
+    if (const int at = incomplete(0)) {
+        *message = "Month incomplete";
+        return at;
+    }
     const int month = two_digits(entered, 0);
-    const int day = two_digits(entered, 2);
-    const int year = date_full_year(two_digits(entered, 4));
     if (month < 1 || month > 12) {
         *message = "Invalid month";
         return 1;
     }
+    if (const int at = incomplete(2)) {
+        *message = "Day incomplete";
+        return at;
+    }
+    if (const int at = incomplete(4)) {
+        *message = "Year incomplete";
+        return at;
+    }
+    const int day = two_digits(entered, 2);
+    const int year = date_full_year(two_digits(entered, 4));
     if (day < 1 || day > days_in_month(month, year)) {
         *message = "Invalid day";
         return 3;

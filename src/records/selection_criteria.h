@@ -54,7 +54,9 @@ bool protocol_matches(const UserRecord& record, char criterion);
 void date_entry_to_stored(const char* entered, char* out);
 
 // What is wrong with an entered MMDDYY text: 0 when it is blank or a real date; otherwise the
-// 1-based position at which editing resumes (1 for the month, 3 for the day) and the message.
+// 1-based position at which editing resumes and the message: the first blank of the first part
+// still incomplete ("Month incomplete", "Day incomplete", "Year incomplete"), 1 for an invalid
+// month, 3 for an invalid day.
 int date_entry_fault(const char* entered, const char** message);
 
 // The stored date the kind names, six bytes without a terminator.

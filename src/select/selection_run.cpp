@@ -20,7 +20,10 @@ bool selection_dialog(int top, int left, int bottom, int right, const char* titl
     form_begin(0x1F, 0x7F);
     for (const SelectionField& f : fields) {
         window_print_at(f.row, 1, 0x1F, f.prompt);
-        form_field(f.row, f.col, f.buffer, f.mask, f.conversion, 0, f.validate, f.help_category);
+        if (form_field(f.row, f.col, f.buffer, f.mask, f.conversion, 0, f.validate,
+                       f.help_category) == 0 &&
+            f.bell)
+            form_field_bell();
     }
     // Only a finished form gives a criterion; a form that could not be read counts as Esc.
     const bool finished = form_read() == 0;

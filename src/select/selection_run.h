@@ -23,6 +23,7 @@ struct SelectionField {
     FieldConversion conversion = kConvertNone;
     FormValidate validate = nullptr;
     int help_category = 13;
+    bool bell = false;  // a character the mask refuses sounds the bell
 };
 
 // The dialog that asks for a selection's criterion: a shadowed window at the corners, the title

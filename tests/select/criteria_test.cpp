@@ -200,6 +200,16 @@ TEST(DateEntry, CheckNamesTheWrongPart) {
         {"022979", 3, "Invalid day"},
         {"022924", 0, nullptr},
         {"123100", 0, nullptr},
+        // Half typed: the first part still missing, and its first blank.
+        {"1     ", 2, "Month incomplete"},
+        {" 1    ", 1, "Month incomplete"},
+        {"13    ", 1, "Invalid month"},
+        {"12    ", 3, "Day incomplete"},
+        {"123   ", 4, "Day incomplete"},
+        {"12 1  ", 3, "Day incomplete"},
+        {"1231  ", 5, "Year incomplete"},
+        {"12318 ", 6, "Year incomplete"},
+        {"0230  ", 5, "Year incomplete"},
     };
     for (const auto& c : cases) {
         const char* message = "unset";

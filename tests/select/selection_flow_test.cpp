@@ -289,6 +289,66 @@ TEST_F(SelectionFlow, DateCheckKeepsTheFormOpen) {
     EXPECT_TRUE(backend->script_done());
 }
 
+// A half-typed date is refused with a bell and the part still missing; the cursor waits on its
+// first blank, so typing the rest completes the date.
+TEST_F(SelectionFlow, AHalfTypedDateSaysWhichPartIsMissing) {
+    std::vector<UserRecord> users;
+    for (const char* d : {"890101", "891231", "881231", "900101", "880615"}) {
+        UserRecord r = user("DATES");
+        std::memcpy(r.last_on_date, d, 6);
+        users.push_back(r);
+    }
+    load_users(users);
+    const struct {
+        const char* typed;
+        const char* message;
+        const char* rest;
+    } cases[] = {
+        {"0", "Month incomplete", "10189"}, {"01", "Day incomplete", "0189"},
+        {"010", "Day incomplete", "189"},   {"0101", "Year incomplete", "89"},
+        {"01018", "Year incomplete", "9"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        backend->key_waits.clear();
+        const int bells = backend->bells();
+        type(c.typed);
+        keys({kKeyEnter, kKeyEnter});  // Enter on the half-typed date, then the box's key
+        type(c.rest);                  // its last digit carries the cursor on to the last date
+        type("123189");
+        keys({kKeyEnter, kKeyEsc});
+        date_limits_selection(DATE_LAST_ON);
+        EXPECT_EQ(waits_showing(c.message).size(), 1u);
+        EXPECT_EQ(backend->bells(), bells + 1);
+        ASSERT_EQ(browser_waits().size(), 1u);
+        EXPECT_EQ(browser_waits()[0]->positions, (std::vector<std::int32_t>{0, 400}));
+        EXPECT_TRUE(backend->script_done());
+    }
+}
+
+// A character a date position refuses sounds the bell and is not typed; the other fields refuse
+// in silence.
+TEST_F(SelectionFlow, DateFieldsBeepAtARefusedCharacter) {
+    std::vector<UserRecord> users;
+    for (const char* d : {"890101", "891231", "881231"}) {
+        UserRecord r = user("DATES");
+        std::memcpy(r.last_on_date, d, 6);
+        users.push_back(r);
+    }
+    load_users(users);
+    type("2a/01/01/8912x/31/89");  // a month digit 2, a letter, the slashes and an x are refused
+    keys({kKeyEnter, kKeyEsc});
+    date_limits_selection(DATE_LAST_ON);
+    EXPECT_EQ(backend->bells(), 8);
+    ASSERT_EQ(browser_waits().size(), 1u);
+    EXPECT_EQ(browser_waits()[0]->positions, (std::vector<std::int32_t>{0, 400}));
+
+    type("a");
+    keys({kKeyEsc});
+    level_selection();
+    EXPECT_EQ(backend->bells(), 8);
+}
+
 TEST_F(SelectionFlow, EmptyListEndsAsNoMatches) {
     load_users({});
     keys({kKeyEnter});
