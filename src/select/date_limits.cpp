@@ -1,15 +1,11 @@
 #include "select/date_limits.h"
 
 #include "select/selection_run.h"
-#include "ui/screen/error_box.h"
 
 namespace mirtal {
 
 int date_entry_check(const char* field) {
-    const char* message = nullptr;
-    const int position = date_entry_fault(field, &message);
-    if (position != 0) error_box(message);
-    return position;
+    return entry_fault_box(date_entry_fault, field);
 }
 
 void date_limits_selection(int kind) {

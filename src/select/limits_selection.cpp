@@ -1,7 +1,6 @@
 #include "select/limits_selection.h"
 
 #include "select/selection_run.h"
-#include "ui/screen/error_box.h"
 
 namespace mirtal {
 
@@ -27,10 +26,7 @@ bool ask_count_limits(const char* title, std::int32_t& lower, std::int32_t& uppe
 }  // namespace
 
 int level_entry_check(const char* field) {
-    const char* message = nullptr;
-    const int position = level_entry_fault(field, &message);
-    if (position != 0) error_box(message);
-    return position;
+    return entry_fault_box(level_entry_fault, field);
 }
 
 void level_selection() {

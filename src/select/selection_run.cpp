@@ -12,6 +12,13 @@
 
 namespace mirtal {
 
+int entry_fault_box(EntryFault fault, const char* field) {
+    const char* message = nullptr;
+    const int position = fault(field, &message);
+    if (position != 0) error_box(message);
+    return position;
+}
+
 bool selection_dialog(int top, int left, int bottom, int right, const char* title,
                       std::initializer_list<SelectionField> fields) {
     if (window_open(top, left, bottom, right, 0, 0x1F, 0x1F) == 0) return false;
