@@ -29,8 +29,19 @@ bool blank(const char* text) {
 
 }  // namespace
 
-int level_entry_fault(const char* text, const char** message) {
+int number_entry_fault(const char* text, const char** message) {
     *message = nullptr;
+    const char* p = skip_blanks(text);
+    while (*p >= '0' && *p <= '9') ++p;
+    const char* gap = p;
+    p = skip_blanks(p);
+    if (p == gap || *p < '0' || *p > '9') return 0;
+    *message = "No blanks between digits";
+    return static_cast<int>(gap - text) + 1;
+}
+
+int level_entry_fault(const char* text, const char** message) {
+    if (const int at = number_entry_fault(text, message)) return at;
     if (std::atoi(text) <= kLevelMost) return 0;
     *message = "Level must be 0 to 255";
     return 1;

@@ -35,8 +35,12 @@ std::uint8_t level_from_entry(const char* text);
 std::int32_t count_limit_from_entry(const char* text);  // up to five digits
 double byte_limit_from_entry(const char* text);         // every digit typed counts
 
-// What is wrong with a typed level: 0 when it is 0..255; else 1 (the position to edit) and a
-// short message.
+// What is wrong with a typed number: 0 when its digits stand together (blanks before and after
+// them are fine); else the 1-based position of the first blank between digits and a short
+// message, since reading would stop there and drop the digits after it.
+int number_entry_fault(const char* text, const char** message);
+// What is wrong with a typed level: as number_entry_fault, then 0 when it is 0..255; else 1 (the
+// position to edit) and a short message.
 int level_entry_fault(const char* text, const char** message);
 
 // The tests, on one record. Both limits are inclusive; counts are the stored signed numbers.

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 
 #include "platform/key_codes.h"
 #include "records/user_index.h"
@@ -199,6 +200,57 @@ TEST_F(SelectionFlow, LevelAbove255IsRefusedByTheField) {
     level_selection();
     ASSERT_EQ(browser_waits().size(), 1u);
     EXPECT_EQ(browser_waits()[0]->positions, (std::vector<std::int32_t>{1200}));
+}
+
+// A typed number with a blank between its digits is refused by its field, where reading it would
+// have dropped the digits after the blank; blanks before and after the digits are fine.
+TEST_F(SelectionFlow, ABlankBetweenDigitsIsRefusedByTheField) {
+    std::vector<UserRecord> users;
+    for (const int n : {1, 5, 15, 1000}) {
+        UserRecord r = user("NUMBERS");
+        r.security_level = static_cast<std::uint8_t>(n % 256);
+        r.times_on = static_cast<std::int16_t>(n);
+        r.download_count = static_cast<std::int16_t>(n);
+        tools::double_to_mbf(n, r.upload_bytes);
+        users.push_back(r);
+    }
+    // The entry with a blank, then (after the box's key) Del on the blank that the cursor is on.
+    const struct {
+        const char* what;
+        std::function<void()> run;
+        const char* lower;  // null: a one-field dialog
+        const char* upper;
+        std::vector<std::int32_t> selected;
+    } selections[] = {
+        {"level", level_selection, nullptr, "1 5", {800}},
+        {"usage", usage_selection, " 1", "1 5", {0, 400, 800}},
+        {"download number",
+         [] { count_limits_selection(COUNT_DOWNLOADS); },
+         "1 ",
+         "1 5",
+         {0, 400, 800}},
+        {"upload totals",
+         [] { byte_limits_selection(COUNT_UPLOADS); },
+         " 1 ",
+         "1 000",
+         {0, 400, 800, 1200}},
+    };
+    for (const auto& s : selections) {
+        SCOPED_TRACE(s.what);
+        load_users(users);
+        backend->key_waits.clear();
+        if (s.lower) {
+            type(s.lower);
+            keys({kKeyEnter});
+        }
+        type(s.upper);
+        keys({kKeyEnter, kKeyEnter, kKeyDel, kKeyEnter, kKeyEsc});
+        s.run();
+        EXPECT_EQ(waits_showing("No blanks between digits").size(), 1u);
+        ASSERT_EQ(browser_waits().size(), 1u);
+        EXPECT_EQ(browser_waits()[0]->positions, s.selected);
+        EXPECT_TRUE(backend->script_done());
+    }
 }
 
 TEST_F(SelectionFlow, CountLimitsReachEveryStoredCount) {
