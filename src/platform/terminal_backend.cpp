@@ -350,7 +350,9 @@ TerminalConfig terminal_config_from_environment() {
     for (char& ch : locale) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
     c.render.utf8 =
         locale.find("utf-8") != std::string::npos || locale.find("utf8") != std::string::npos;
-    c.monochrome = env_set("NO_COLOR");
+    // The entry is read once: it decides colours, the alternate screen and line drawing.
+    const auto caps = terminfo_lookup(term_name);
+    c.monochrome = env_set("NO_COLOR") || (caps && caps->colours < 8);
     const std::string colorterm = env_or_empty("COLORTERM");
     const std::string wanted = env_or_empty("MIRTAL_COLORS");
     // The Linux console shows only its 16 colours whatever it is sent; COLORTERM is often
@@ -380,9 +382,13 @@ TerminalConfig terminal_config_from_environment() {
     // in STY when TERM names the terminal it emulates. Inside tmux, which keeps the alternate
     // screen, TERM may name screen too, and clearing the alternate screen before leaving it
     // costs nothing there.
-    const auto caps = terminfo_lookup(term_name);
     c.restores_screen = !c.render.linux_console && !starts_with(term_name, "screen") &&
                         !env_set("STY") && (!caps || caps->alternate_screen);
+    // Without UTF-8, frames, shades and arrows are drawn with the terminal's own line-drawing set.
+    if (!c.render.utf8 && caps) {
+        set_line_drawing(c.render, caps->acs_pairs, caps->acs_on, caps->acs_off);
+        if (!c.render.line_drawing_on.empty()) c.line_drawing_enable = caps->acs_enable;
+    }
     return c;
 }
 
@@ -447,8 +453,9 @@ void TerminalBackend::start(int fd) {
     raw.c_cc[VMIN] = 0;
     raw.c_cc[VTIME] = 0;
 
-    std::string setup = "\x1b[?1049h\x1b[?7l\x1b[?1036s\x1b[?1036h";
-    std::string restore = "\x1b[0m\x1b[?1003l\x1b[?1006l\x1b[?1036r";
+    std::string setup = "\x1b[?1049h\x1b[?7l\x1b[?1036s\x1b[?1036h" + config_.line_drawing_enable;
+    std::string restore =
+        config_.render.line_drawing_off + "\x1b[0m\x1b[?1003l\x1b[?1006l\x1b[?1036r";
     restore += config_.render.linux_console ? "\x1b[?0c" : "\x1b[0 q";
     restore += "\x1b[?25h\x1b[?7h";
     // Where the user's screen may not come back, the last frame must not stay under the shell:
@@ -568,7 +575,7 @@ bool TerminalBackend::too_small() const {
 }
 
 bool TerminalBackend::wait_input(int timeout_ms, std::vector<InputEvent>& out) {
-    const std::uint64_t start = steady_ms();
+    const std::uint64_t start = now_ms();
     const std::uint64_t deadline =
         timeout_ms < 0 ? UINT64_MAX : start + static_cast<std::uint64_t>(timeout_ms);
     // While the notice asks for a larger terminal nobody sees what a key would do, so keys wait
@@ -581,7 +588,7 @@ bool TerminalBackend::wait_input(int timeout_ms, std::vector<InputEvent>& out) {
     };
     for (;;) {
         handle_signals();
-        const std::uint64_t now = steady_ms();
+        const std::uint64_t now = now_ms();
         // A lone ESC (or a sequence cut short) becomes final once the Esc delay has passed.
         if (decoder_.pending() &&
             now >= pending_since_ms_ + static_cast<std::uint64_t>(config_.esc_delay_ms)) {
@@ -607,7 +614,7 @@ bool TerminalBackend::wait_input(int timeout_ms, std::vector<InputEvent>& out) {
             if (n > 0) {
                 decoder_.feed(std::string_view(buf, static_cast<std::size_t>(n)), held_);
                 // The Esc delay counts from the last byte that came.
-                if (decoder_.pending()) pending_since_ms_ = steady_ms();
+                if (decoder_.pending()) pending_since_ms_ = now_ms();
                 continue;
             }
             if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
@@ -627,14 +634,14 @@ void TerminalBackend::bell() {
 }
 
 std::uint64_t TerminalBackend::now_ms() {
-    return steady_ms();
+    return config_.clock ? config_.clock() : steady_ms();
 }
 
 void TerminalBackend::sleep_ms(std::uint64_t ms) {
-    const std::uint64_t deadline = steady_ms() + ms;
+    const std::uint64_t deadline = now_ms() + ms;
     for (;;) {
         handle_signals();
-        const std::uint64_t now = steady_ms();
+        const std::uint64_t now = now_ms();
         if (now >= deadline) return;
         pollfd p{term.wake[0], POLLIN, 0};
         ::poll(&p, 1, static_cast<int>(std::min<std::uint64_t>(deadline - now, 1000000)));

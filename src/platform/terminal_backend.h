@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -18,12 +19,18 @@ namespace mirtal::platform {
 // What the environment says about the terminal.
 struct TerminalConfig {
     RenderOptions render;
-    bool monochrome = false;  // NO_COLOR set and not empty
+    // NO_COLOR set and not empty, or a terminal whose terminfo entry has no colours: the PC's
+    // monochrome attributes (bold, reverse video, underline) instead of colours.
+    bool monochrome = false;
     int esc_delay_ms = 40;
     // The terminal gives the user's screen back when the program leaves its alternate screen.
     // Where it may not (the Linux console, GNU screen with its alternate screen off, a terminal
     // without one), the program's last frame is cleared on the way out instead.
     bool restores_screen = true;
+    // Sent once at the start to make the line-drawing set ready (terminfo enacs), where it is used.
+    std::string line_drawing_enable;
+    // Milliseconds of a steady clock; tests give one they set themselves.
+    std::function<std::uint64_t()> clock;
 };
 
 // Reads TERM, COLORTERM, NO_COLOR, MIRTAL_COLORS, LC_ALL/LC_CTYPE/LANG and ESCDELAY. A terminal
