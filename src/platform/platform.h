@@ -20,7 +20,8 @@ namespace platform {
 
 // One input event as a backend delivers it.
 struct InputEvent {
-    enum class Kind { key, mouse } kind = Kind::key;
+    // refused: a character typed that the code page does not have (the bell answers it).
+    enum class Kind { key, mouse, refused } kind = Kind::key;
     KeyCode key = 0;
     // Mouse reports: absolute cell position of the terminal pointer and the buttons held after
     // the event (bit 0 left, bit 1 right).

@@ -586,6 +586,7 @@ bool TerminalBackend::wait_input(int timeout_ms, std::vector<InputEvent>& out) {
         held_.clear();
         return true;
     };
+    bool looked = false;
     for (;;) {
         handle_signals();
         const std::uint64_t now = now_ms();
@@ -595,8 +596,10 @@ bool TerminalBackend::wait_input(int timeout_ms, std::vector<InputEvent>& out) {
             decoder_.flush(held_);
         }
         if (deliver()) return true;
-        if (now >= deadline) return false;
-        std::uint64_t wait = deadline - now;
+        // Even a wait of no time looks at the terminal once, so that what it sent is seen.
+        if (now >= deadline && looked) return false;
+        looked = true;
+        std::uint64_t wait = now >= deadline ? 0 : deadline - now;
         if (decoder_.pending()) {
             wait = std::min<std::uint64_t>(
                 wait, pending_since_ms_ + static_cast<std::uint64_t>(config_.esc_delay_ms) - now);

@@ -103,6 +103,43 @@ TEST(TerminalBackend, KeysFromTheTerminal) {
     EXPECT_TRUE(none.empty());
 }
 
+// The Esc delay on a clock the test sets: a lone ESC stays unfinished until the delay has passed
+// since its last byte, however often the backend looks, and then is Esc; a byte in time makes
+// it Alt.
+TEST(TerminalBackend, EscDelayCountsOnTheClockItIsGiven) {
+    Pty pty;
+    std::uint64_t now = 5000;
+    TerminalConfig config = test_config();
+    config.clock = [&now] { return now; };
+    TerminalBackend b(pty.terminal(), false, config);
+    pty.output("\x1b[?1036h");
+    EXPECT_EQ(b.now_ms(), 5000u);
+    auto arrived = [&](const std::string& bytes) {
+        pty.type(bytes);
+        pollfd p{pty.slave(), POLLIN, 0};
+        return ::poll(&p, 1, 2000) == 1;
+    };
+    std::vector<InputEvent> got;
+    ASSERT_TRUE(arrived("\x1b"));
+    EXPECT_FALSE(b.wait_input(0, got));  // read, and held
+    now += 29;
+    EXPECT_FALSE(b.wait_input(0, got));
+    EXPECT_TRUE(got.empty());
+    now += 1;
+    ASSERT_TRUE(b.wait_input(0, got));
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ(got[0].key, 0x011B);
+
+    got.clear();
+    ASSERT_TRUE(arrived("\x1b"));
+    EXPECT_FALSE(b.wait_input(0, got));
+    now += 29;
+    ASSERT_TRUE(arrived("x"));
+    ASSERT_TRUE(b.wait_input(0, got));
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ(got[0].key, 0x2D00);  // Alt-X
+}
+
 TEST(TerminalBackend, MouseOnlyWhenAskedFor) {
     Pty pty;
     {
