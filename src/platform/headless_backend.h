@@ -14,11 +14,12 @@ namespace mirtal::platform {
 // The program waited for input after the script ended: the test fails instead of hanging.
 struct HeadlessScriptExhausted : std::runtime_error {
     HeadlessScriptExhausted()
-        : std::runtime_error("headless input script ran out: the program is waiting for more input") {}
+        : std::runtime_error(
+              "headless input script ran out: the program is waiting for more input") {}
 };
 
 class HeadlessBackend : public Backend {
-public:
+  public:
     explicit HeadlessBackend(int rows = 25, bool mono = false, bool mouse = false)
         : rows_(rows), mono_(mono), mouse_(mouse) {}
 
@@ -30,6 +31,11 @@ public:
     void script_mouse(int row, int col, int buttons);
     // A wheel step (-1 up, +1 down) with the pointer at row, col and the buttons as they are.
     void script_wheel(int row, int col, int step);
+    // The terminal takes another height (rows of the text mode it then holds) at this point of
+    // the script, and says so.
+    void script_resize(int rows);
+    // Esc pressed at the notice that the terminal is shorter than the screen.
+    void script_notice_escape();
     // Input typed ahead: already waiting before the program asks.
     void type_ahead(KeyCode key);
     bool script_done() const { return script_.empty(); }
@@ -58,7 +64,7 @@ public:
     void mouse_enable(bool on) override { mouse_enabled_ = on; }
     void discard_input() override { pending_.clear(); }
 
-private:
+  private:
     int rows_;
     bool mono_;
     bool mouse_;

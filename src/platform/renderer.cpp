@@ -4,6 +4,7 @@
 #include <array>
 #include <charconv>
 #include <cstdio>
+#include <initializer_list>
 
 #include "platform/cp437.h"
 
@@ -463,16 +464,41 @@ std::string render(TerminalScreen& s, const std::uint16_t* cells, int rows,
     return out;
 }
 
-std::string render_too_small(TerminalScreen& s, int term_cols, int term_rows, int need_rows) {
+namespace {
+// A notice of a few lines on a cleared screen, each cut to the terminal's width.
+std::string notice(TerminalScreen& s, int term_cols, std::initializer_list<std::string> lines) {
     s.invalidate();
+    std::string out = "\x1b[0m\x1b[H\x1b[2J\x1b[?25l";
+    int row = 1;
+    for (std::string line : lines) {
+        if (term_cols > 0 && static_cast<int>(line.size()) > term_cols) {
+            line.resize(static_cast<std::size_t>(term_cols));
+        }
+        if (row > 1) {
+            out += "\x1b[";
+            append_number(out, row);
+            out += 'H';
+        }
+        out += line;
+        ++row;
+    }
+    return out;
+}
+}  // namespace
+
+std::string render_too_small(TerminalScreen& s, int term_cols, int term_rows, int need_rows) {
     char text[96];
     std::snprintf(text, sizeof text, "Please enlarge the terminal to %d x %d (now %d x %d).", kCols,
                   need_rows, term_cols, term_rows);
-    std::string line = text;
-    if (term_cols > 0 && static_cast<int>(line.size()) > term_cols) {
-        line.resize(static_cast<std::size_t>(term_cols));
-    }
-    return "\x1b[0m\x1b[H\x1b[2J\x1b[?25l" + line;
+    return notice(s, term_cols, {text});
+}
+
+std::string render_shorter_than_screen(TerminalScreen& s, int term_cols, int term_rows) {
+    char text[96];
+    std::snprintf(text, sizeof text, "The terminal (now %d x %d) is smaller than this screen.",
+                  term_cols, term_rows);
+    return notice(s, term_cols,
+                  {text, "Press Esc to close the open screens: the main menu takes the new size."});
 }
 
 }  // namespace mirtal::platform

@@ -81,4 +81,9 @@ std::string sgr_for_attr(std::uint8_t attr, ColourMode colours);
 // once the terminal is large enough again.
 std::string render_too_small(TerminalScreen& screen, int term_cols, int term_rows, int need_rows);
 
+// The notice shown while the terminal holds fewer rows than the screen that is open (cols x
+// rows is the terminal's size): Esc closes the open screens, and the screen then takes the
+// terminal's height. Like render_too_small, it clears the screen and invalidates it.
+std::string render_shorter_than_screen(TerminalScreen& screen, int term_cols, int term_rows);
+
 }  // namespace mirtal::platform

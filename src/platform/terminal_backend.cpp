@@ -7,6 +7,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cctype>
@@ -329,10 +330,10 @@ std::uint64_t steady_ms() {
 }  // namespace
 
 int text_rows_for(int term_rows) {
-    for (int rows : {60, 50, 43, 25, 24}) {
+    for (int rows : {60, 50, 43, 25}) {
         if (term_rows >= rows) return rows;
     }
-    return 25;
+    return kMinTerminalRows;
 }
 
 TerminalConfig terminal_config_from_environment() {
@@ -498,7 +499,6 @@ void TerminalBackend::start(int fd) {
     write_all(fd, term.setup.data(), term.setup_len);
     term.active.store(true);
     query_size();
-    text_rows_ = text_rows_for(term_rows_);
 }
 
 TerminalBackend::~TerminalBackend() {
@@ -520,6 +520,7 @@ void TerminalBackend::query_size() {
         term_rows_ = ws.ws_row;
         term_cols_ = ws.ws_col;
     }
+    text_rows_ = text_rows_for(term_rows_);
 }
 
 void TerminalBackend::write_bytes(const std::string& bytes) {
@@ -529,13 +530,20 @@ void TerminalBackend::write_bytes(const std::string& bytes) {
 void TerminalBackend::show_frame() {
     if (frame_rows_ == 0) return;
     if (too_small()) {
-        if (!notice_shown_) {
-            write_bytes(render_too_small(screen_, term_cols_, term_rows_, frame_rows_));
-            notice_shown_ = true;
+        if (notice_shown_ != Notice::enlarge) {
+            write_bytes(render_too_small(screen_, term_cols_, term_rows_, kMinTerminalRows));
+            notice_shown_ = Notice::enlarge;
         }
         return;
     }
-    notice_shown_ = false;
+    if (shorter_than_screen()) {
+        if (notice_shown_ != Notice::shorter) {
+            write_bytes(render_shorter_than_screen(screen_, term_cols_, term_rows_));
+            notice_shown_ = Notice::shorter;
+        }
+        return;
+    }
+    notice_shown_ = Notice::none;
     write_bytes(render(screen_, frame_.data(), frame_rows_, cursor_, config_.render));
 }
 
@@ -547,31 +555,33 @@ void TerminalBackend::present(const std::uint16_t* cells, int rows, int cursor_r
     show_frame();
 }
 
-void TerminalBackend::handle_signals() {
+bool TerminalBackend::handle_signals() {
     char buf[64];
     while (::read(term.wake[0], buf, sizeof buf) > 0) {
     }
     bool redraw = false;
     if (term.resized) {
         term.resized = 0;
-        query_size();
-        notice_shown_ = false;
         redraw = true;
     }
     if (term.continued) {
         term.continued = 0;
-        query_size();
-        notice_shown_ = false;
         redraw = true;
     }
     if (redraw) {
+        query_size();
+        notice_shown_ = Notice::none;
         screen_.invalidate();
-        show_frame();
     }
+    return redraw;
 }
 
 bool TerminalBackend::too_small() const {
-    return term_cols_ < kColumns || term_rows_ < text_rows_;
+    return term_cols_ < kColumns || term_rows_ < kMinTerminalRows;
+}
+
+bool TerminalBackend::shorter_than_screen() const {
+    return !too_small() && term_rows_ < frame_rows_;
 }
 
 bool TerminalBackend::wait_input(int timeout_ms, std::vector<InputEvent>& out) {
@@ -579,16 +589,36 @@ bool TerminalBackend::wait_input(int timeout_ms, std::vector<InputEvent>& out) {
     const std::uint64_t deadline =
         timeout_ms < 0 ? UINT64_MAX : start + static_cast<std::uint64_t>(timeout_ms);
     // While the notice asks for a larger terminal nobody sees what a key would do, so keys wait
-    // here until the screen fits again.
+    // here until the screen fits again. While it says the terminal is shorter than the screen,
+    // Esc is the way back: it comes as the request to close the open screens, and what was typed
+    // before it, meant for them, goes.
     auto deliver = [&] {
         if (held_.empty() || too_small()) return false;
+        if (shorter_than_screen()) {
+            const auto esc = std::find_if(held_.begin(), held_.end(), [](const InputEvent& e) {
+                return e.kind == InputEvent::Kind::key && e.key == 0x011B;
+            });
+            if (esc == held_.end()) return false;
+            held_.erase(held_.begin(), esc + 1);
+            InputEvent leave;
+            leave.kind = InputEvent::Kind::leave;
+            out.push_back(leave);
+            return true;
+        }
         out.insert(out.end(), held_.begin(), held_.end());
         held_.clear();
         return true;
     };
     bool looked = false;
     for (;;) {
-        handle_signals();
+        if (handle_signals()) {
+            // The platform lets the screen follow the new size and presents it.
+            InputEvent resized;
+            resized.kind = InputEvent::Kind::resized;
+            out.push_back(resized);
+            deliver();
+            return true;
+        }
         const std::uint64_t now = now_ms();
         // A lone ESC (or a sequence cut short) becomes final once the Esc delay has passed.
         if (decoder_.pending() &&
@@ -643,7 +673,7 @@ std::uint64_t TerminalBackend::now_ms() {
 void TerminalBackend::sleep_ms(std::uint64_t ms) {
     const std::uint64_t deadline = now_ms() + ms;
     for (;;) {
-        handle_signals();
+        if (handle_signals()) show_frame();
         const std::uint64_t now = now_ms();
         if (now >= deadline) return;
         pollfd p{term.wake[0], POLLIN, 0};
