@@ -269,6 +269,7 @@ void discard_input() {
     pump(0);
     s.backend->discard_input();
     s.keys.clear();
+    s.leave_requested = false;  // its Esc went with the rest
 }
 
 void bell() {
