@@ -146,13 +146,11 @@ KeyCode key_read() {
             key = platform::key_read_raw();
             key_source = 0;
             if (platform::take_leave_request()) {
-                // Esc at the notice that the terminal is shorter than the screen: where the
-                // screen may change it takes the height now, elsewhere the open screens close.
-                if (screen_height_follow()) continue;
+                // Esc at the notice that the terminal is shorter than the screen: the open
+                // screens close, unless the screen may take the new height right here.
                 screen_height_start_closing();
-                screen_height_take_closing_esc();
-                state.key_ahead.clear();
-                return kKeyEsc;
+                if (closing_esc()) return kKeyEsc;
+                continue;
             }
         }
 
