@@ -384,7 +384,8 @@ void lay_shadow(Window& a) {
 int relayout_shift(const Window& w, int old_rows, int rows) {
     if (w.srow == 0 && w.erow == old_rows - 1) return 0;
     const int depth = w.shadow_cells ? 1 : 0;  // the shadow's row below the window
-    if (w.erow + depth >= old_rows - 1) return rows - old_rows;
+    // Never above the top row: a window taller than the new screen keeps its top there.
+    if (w.erow + depth >= old_rows - 1) return std::max(rows - old_rows, -w.srow);
     const int overflow = w.erow + depth - (rows - 1);
     return overflow > 0 ? -std::min(overflow, w.srow) : 0;
 }
