@@ -136,9 +136,10 @@ batch_row "Command line: --stats=protocols, 1000000 records" StatsProtocols
 
 t=terminal_output_bench
 # Each colour mode against ncurses told the same colours, given only the cells that changed.
-for mode in 16 256; do
+for mode in 16 0 256; do
     case $mode in
     16) what="16 colours" ;;
+    0) what="16 colours, C locale (line-drawing set)" ;;
     256) what="PC colours as 256-colour indexes" ;;
     esac
     ours=BM_OurRenderer/$mode/manual_time_median
