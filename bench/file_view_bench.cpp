@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/text_file.h"
+#include "viewer/row_index.h"
 #include "viewer/view_rows.h"
 
 namespace {
@@ -35,10 +36,11 @@ void BM_RowIndex(benchmark::State& state) {
     for (auto _ : state) {
         mirtal::platform::TextFile file;
         file.open(path.c_str(), "rt");
-        mirtal::ViewRows out;
-        mirtal::view_rows_index(file, 78, out);
-        rows = out.rows.size();
-        benchmark::DoNotOptimize(out.rows.data());
+        mirtal::RowIndex index;
+        index.reset(&file, 78);
+        index.scan_all(nullptr);
+        rows = static_cast<std::size_t>(index.rows());
+        benchmark::DoNotOptimize(rows);
     }
     state.counters["rows"] = static_cast<double>(rows);
     state.SetItemsProcessed(state.iterations() * state.range(0));
@@ -67,14 +69,17 @@ void BM_PageRead(benchmark::State& state) {
     const std::string path = make_file(200000, state.range(0) != 0);
     mirtal::platform::TextFile file;
     file.open(path.c_str(), "rt");
-    mirtal::ViewRows out;
-    mirtal::view_rows_index(file, 78, out);
+    mirtal::RowIndex index;
+    index.reset(&file, 78);
+    index.scan_all(nullptr);
     std::string bytes, cells;
-    std::size_t at = 0;
+    std::vector<mirtal::ViewLine> page;
+    std::int64_t at = 0;
     for (auto _ : state) {
-        at = (at + 7919) % (out.rows.size() - 24);
-        mirtal::view_rows_read(file, std::span(out.rows).subspan(at, 23),
-                               out.rows[at + 23].position, out.utf8, 78, bytes, cells);
+        at = (at + 7919) % (index.rows() - 24);
+        index.rows_at(at, 23, page, nullptr);
+        mirtal::view_rows_read(file, std::span(page).first(23), page[23].position, index.utf8(), 78,
+                               bytes, cells);
         benchmark::DoNotOptimize(cells.data());
     }
     ::unlink(path.c_str());
