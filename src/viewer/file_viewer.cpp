@@ -9,7 +9,6 @@
 #include <string>
 
 #include "platform/platform.h"
-#include "ui/entry/form.h"
 #include "ui/help/help_stack.h"
 #include "ui/pick/file_pick.h"
 #include "ui/screen/centre_box.h"
@@ -17,7 +16,6 @@
 #include "ui/screen/keyboard.h"
 #include "ui/screen/screen.h"
 #include "ui/screen/shown_name.h"
-#include "ui/screen/text_helpers.h"
 #include "ui/screen/window.h"
 #include "ui/screen/window_output.h"
 
@@ -57,18 +55,18 @@ class LongWork {
         const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
                             std::chrono::steady_clock::now() - start_)
                             .count();
-        if (budget_ms_ >= 0 && ms >= budget_ms_) return false;
         if (!box_ && ms >= state.wait_after_ms) box_ = centre_box_open(text_);
-        // Keys typed before the box showed stay for the viewer; only Esc is taken here.
-        if (box_) {
-            while (platform::key_available()) {
-                if (platform::key_read_raw() == kKeyEsc) {
-                    cancelled_ = true;
-                    return false;
-                }
+        // Keys typed before the box showed stay for the viewer. Esc ends the work; any other
+        // key waits for the viewer in the key-ahead queue.
+        while (box_ && platform::key_available()) {
+            const KeyCode key = platform::key_read_raw();
+            if (key == kKeyEsc) {
+                cancelled_ = true;
+                return false;
             }
+            key_stuff(key);
         }
-        return true;
+        return budget_ms_ < 0 || ms < budget_ms_;
     }
     ScanPoll poll() {
         return [this] { return go_on(); };
@@ -84,6 +82,8 @@ class LongWork {
 };
 
 constexpr const char* kReading = "Reading selected file";
+// The match found: black on cyan.
+constexpr TextAttr kMatchAttr = 0x30;
 
 // Whether row r exists, reading on as far as it when needed (Esc can end that: then false).
 bool have_row(std::int64_t r) {
@@ -119,7 +119,6 @@ std::int64_t draw_rows(std::int64_t first, int count, int r) {
     const auto w = static_cast<std::size_t>(state.w);
     std::string row;
     std::vector<int> cell_bytes(w);
-    const TextAttr mark = attr_swap(state.attr);
     for (std::size_t i = 0; i < n; ++i) {
         row.assign(state.cells, i * w, w);
         const int at = r + static_cast<int>(i);
@@ -137,7 +136,7 @@ std::int64_t draw_rows(std::int64_t first, int count, int r) {
         for (std::size_t c = 0; c < w; ++c) {
             const std::int64_t b = cell_bytes[c] < 0 ? -1 : from + cell_bytes[c];
             if (b >= state.match_from && b < state.match_to) {
-                window_put_char_at(at, static_cast<int>(c), mark,
+                window_put_char_at(at, static_cast<int>(c), kMatchAttr,
                                    static_cast<std::uint8_t>(row[c]));
             }
         }
@@ -299,24 +298,51 @@ void search_again(bool forwards) {
     show_match(found);
 }
 
+// Reads the text to look for on row 0 of the active window from column col, at most len
+// characters: any character of the code page, the tab included; Backspace takes the last one
+// back. False on Esc.
+bool read_search_text(int col, int len, std::string& text) {
+    text.clear();
+    for (;;) {
+        // Cell by cell: a tab shows as its character, as every other code does.
+        for (int i = 0; i < len; ++i) {
+            const auto at = static_cast<std::size_t>(i);
+            window_put_char_at(0, col + i, 0x7F,
+                               at < text.size() ? static_cast<std::uint8_t>(text[at]) : ' ');
+        }
+        window_goto(0, col + static_cast<int>(text.size()));
+        cursor_show();
+        const KeyCode key = key_read();
+        const auto ch = static_cast<std::uint8_t>(key & 0xFF);
+        if (key == kKeyEsc) return false;
+        if (key == kKeyEnter) return true;
+        if (key == kKeyBackspace) {
+            if (text.empty())
+                beep();
+            else
+                text.pop_back();
+        } else if ((ch >= 0x20 || ch == '\t') && ch != 0x7F &&
+                   static_cast<int>(text.size()) < len) {
+            text += static_cast<char>(ch);
+        } else {
+            beep();
+        }
+    }
+}
+
 // "/": a line for the text to look for; empty, the last text again.
 void search_entry() {
-    const int rows = screen_info.rows;
-    const int top = std::max(0, rows / 2 - 2);
+    const int top = std::max(0, screen_info.rows / 2 - 2);
     if (window_open(top, 5, top + 2, 74, 0, 0x1F, 0x1F) == 0) return;
     window_shadow(0x07);
     window_title(" Find ", 1, 0x1F);
     window_print_at(0, 1, 0x1F, "Text:");
-    char text[61] = {};
-    static const std::string mask(60, '?');
-    form_begin(0x1F, 0x7F);
-    form_field(0, 7, text, mask.c_str(), kConvertNone, 0, nullptr, 0);
-    const bool finished = form_read() == 0;
+    std::string text;
+    const bool finished = read_search_text(7, 60, text);
     cursor_hide();
     window_close();
     if (!finished) return;
-    text_trim_right(text);
-    if (text[0] != '\0') {
+    if (!text.empty()) {
         state.search_text = text;
         state.search.set(state.search_text, state.index.utf8());
         state.match_from = state.match_to = -1;
