@@ -59,9 +59,10 @@ class RowIndex {
 
   private:
     struct Reader;
-    // One step from the row starting at the reader's place, at most max_rows rows: the bytes
-    // taken; rows and line_ends receive what they hold. 0 at the end of the file.
-    std::size_t step(Reader& reader, bool undecided, std::int64_t max_rows, bool batch,
+    // One step from the row starting at the reader's place: one row, or a run of short lines
+    // of at most max_rows rows within max_bytes. The bytes taken; rows and line_ends receive
+    // what they hold. 0 at the end of the file.
+    std::size_t step(Reader& reader, bool undecided, std::int64_t max_rows, std::int64_t max_bytes,
                      std::int64_t& rows, std::int64_t& line_ends, bool& ends_line) const;
     const RowMark& mark_before_row(std::int64_t row) const;
     const RowMark& mark_before_pos(std::int64_t pos) const;
