@@ -168,7 +168,7 @@ void BM_SearchNotFound(benchmark::State& state) {
     }
     state.SetBytesProcessed(state.iterations() * 100000000);
 }
-BENCHMARK(BM_SearchNotFound)->Repetitions(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SearchNotFound)->Unit(benchmark::kMillisecond);
 
 // The reference: grep -c (and grep -ic, which ignores case as the viewer does) on the same file.
 void BM_GrepCount(benchmark::State& state) {
@@ -214,7 +214,7 @@ void BM_PickTenThousand(benchmark::State& state) {
     }
     mirtal::platform::uninstall();
 }
-BENCHMARK(BM_PickTenThousand)->Repetitions(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PickTenThousand)->Unit(benchmark::kMillisecond);
 
 // The floor: reading the same directory's names once.
 void BM_ReadDirectory(benchmark::State& state) {
@@ -227,7 +227,7 @@ void BM_ReadDirectory(benchmark::State& state) {
         benchmark::DoNotOptimize(n);
     }
 }
-BENCHMARK(BM_ReadDirectory)->Repetitions(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadDirectory)->Unit(benchmark::kMillisecond);
 
 // Mixed lengths, some wider than the window and some with tabs; utf8 adds a few characters
 // beyond ASCII to every line, so the file is laid out as UTF-8.
@@ -257,7 +257,8 @@ void BM_RowIndex(benchmark::State& state) {
         rows = static_cast<std::size_t>(index.rows());
         benchmark::DoNotOptimize(rows);
     }
-    state.counters["rows"] = static_cast<double>(rows);
+    // The csv output takes counters only from the first benchmark: the rows go to the log.
+    if (state.thread_index() == 0) state.SetLabel(std::to_string(rows) + " rows");
     state.SetItemsProcessed(state.iterations() * state.range(0));
     ::unlink(path.c_str());
 }
