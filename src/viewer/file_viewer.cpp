@@ -239,10 +239,11 @@ void show_position() {
 // The rows from where the match is, the match highlighted: its row at the top, or the last page
 // when the match is on it.
 void show_match(std::int64_t from) {
-    state.match_from = from;
-    state.match_to = from + state.search.length();
+    const std::int64_t to = from + state.search.length();
     LongWork work(kReading);
-    if (!state.index.scan(INT64_MAX, state.match_to, work.poll())) return;
+    if (!state.index.scan(INT64_MAX, to, work.poll())) return;
+    state.match_from = from;
+    state.match_to = to;
     const std::int64_t row = state.index.row_of(from);
     std::int64_t top = row;
     if (!have_row(row + state.h - 1)) top = std::max<std::int64_t>(0, last_row() - (state.h - 1));
@@ -264,7 +265,9 @@ void notice(const char* text) {
 // Looks for the search text forwards (or backwards) from the match shown, or from the top of
 // the page when none is; past an end it goes on from the other end with a beep.
 void search_again(bool forwards) {
-    if (state.search.empty() || state.view_top < 0) return beep();
+    if (state.search_text.empty() || state.view_top < 0) return beep();
+    // In the form this file's bytes take (the last text may come from another file).
+    state.search.set(state.search_text, state.index.utf8());
     state.index.rows_at(state.view_top, 0, state.page, nullptr);
     const std::int64_t top = state.page[0].position;
     const bool shown = state.match_from >= 0;
@@ -344,7 +347,6 @@ void search_entry() {
     if (!finished) return;
     if (!text.empty()) {
         state.search_text = text;
-        state.search.set(state.search_text, state.index.utf8());
         state.match_from = state.match_to = -1;
     }
     search_again(true);
