@@ -225,7 +225,7 @@ bool RowIndex::scan(std::int64_t rows_wanted, std::int64_t pos_wanted, const Sca
         if (scan_row_ - marks_.back().row >= mark_rows_ ||
             scan_pos_ - marks_.back().pos >= mark_bytes_) {
             marks_.push_back(RowMark{scan_row_, scan_pos_, scan_line_});
-            if (marks_.size() > kMaxMarks) thin_marks();
+            if (marks_.size() > max_marks_) thin_marks();
         }
         const std::int64_t room =
             std::min(mark_rows_ - (scan_row_ - marks_.back().row), rows_wanted - scan_row_);

@@ -4,6 +4,7 @@
 // its caller every megabyte whether to go on.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -50,6 +51,8 @@ class RowIndex {
     std::int64_t lines() const;
     bool utf8() const { return utf8_; }
     std::size_t mark_count() const { return marks_.size(); }
+    // Fewer marks before they are thinned (kMaxMarks unless a test lowers it; at least 2).
+    void set_max_marks(std::size_t n) { max_marks_ = std::max<std::size_t>(n, 2); }
 
     // The starts of the count rows from first (all known) and then where the last one ends:
     // count + 1 entries in out. line, when not null, receives the line (from 0) of row first.
@@ -71,6 +74,7 @@ class RowIndex {
     platform::TextFile* file_ = nullptr;
     int width_ = 1;
     std::vector<RowMark> marks_;
+    std::size_t max_marks_ = kMaxMarks;
     std::int64_t mark_rows_ = kMarkRows;
     std::int64_t mark_bytes_ = kMarkBytes;
     std::int64_t scan_row_ = 0;   // rows known

@@ -87,6 +87,25 @@ TEST_F(RowIndexTest, RowsFoundFromSparseMarksAreTheRowsOfTheWholeText) {
     }
 }
 
+TEST_F(RowIndexTest, ThinnedMarksStayFewAndFindTheSameRows) {
+    const std::string text = mixed_text(2 << 20, true);
+    const std::vector<std::int64_t> starts = starts_of(text, true, 78);
+    RowIndex& index = open(text, 78);
+    index.set_max_marks(6);
+    ASSERT_TRUE(index.scan_all(nullptr));
+    EXPECT_LE(index.mark_count(), 6u);
+    EXPECT_GE(index.mark_count(), 3u);
+    std::vector<ViewLine> got;
+    for (std::size_t r = 0; r < starts.size(); r += 997) {
+        index.rows_at(static_cast<std::int64_t>(r), 2, got, nullptr);
+        ASSERT_EQ(got[0].position, starts[r]) << r;
+        ASSERT_EQ(index.row_of(starts[r]), static_cast<std::int64_t>(r)) << r;
+        if (r + 1 < starts.size()) {
+            ASSERT_EQ(index.row_of(starts[r + 1] - 1), static_cast<std::int64_t>(r)) << r;
+        }
+    }
+}
+
 TEST_F(RowIndexTest, EmptyLinesAreOneRowEachInAFewMarks) {
     const std::string text(5 << 20, '\n');
     RowIndex& index = open(text, 78);
