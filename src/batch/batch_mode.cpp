@@ -1,6 +1,5 @@
 #include "batch/batch_mode.h"
 
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -240,20 +239,17 @@ int batch_run(BatchOptions& o, int out_fd, std::FILE* err) {
                      error.c_str());
         return 1;
     }
+    BatchOutput output;
+    if (o.output.empty()) output.adopt(out_fd);
+    const platform::OutputOpen opened =
+        output.open(o.output, platform::file_identity(reader.descriptor()), error);
     // Emptying the user file itself would lose it before a record is read.
-    struct stat in {
-    }, out{};
-    if (!o.output.empty() && ::stat(o.user_file.c_str(), &in) == 0 &&
-        ::stat(o.output.c_str(), &out) == 0 && in.st_dev == out.st_dev && in.st_ino == out.st_ino) {
+    if (opened == platform::OutputOpen::protect) {
         std::fprintf(err, "mirtal: --output names the user file '%s' itself\n",
                      shown(o.user_file).c_str());
         return 2;
     }
-    BatchOutput output;
-    if (o.output.empty()) {
-        output.adopt(out_fd);
-    }
-    if (!output.open(o.output, error)) {
+    if (opened != platform::OutputOpen::opened) {
         std::fprintf(err, "mirtal: cannot write '%s': %s\n", shown(o.output).c_str(),
                      error.c_str());
         return 1;
