@@ -239,10 +239,16 @@ int batch_run(BatchOptions& o, int out_fd, std::FILE* err) {
                      error.c_str());
         return 1;
     }
+    const platform::FileIdentity user_file = platform::file_identity(reader.descriptor());
+    // Standard output opened on the user file (">> users", "1<>users") would write into it.
+    if (o.output.empty() && platform::same_file(out_fd, user_file)) {
+        std::fprintf(err, "mirtal: standard output is the user file '%s' itself\n",
+                     shown(o.user_file).c_str());
+        return 2;
+    }
     BatchOutput output;
     if (o.output.empty()) output.adopt(out_fd);
-    const platform::OutputOpen opened =
-        output.open(o.output, platform::file_identity(reader.descriptor()), error);
+    const platform::OutputOpen opened = output.open(o.output, user_file, error);
     // Emptying the user file itself would lose it before a record is read.
     if (opened == platform::OutputOpen::protect) {
         std::fprintf(err, "mirtal: --output names the user file '%s' itself\n",

@@ -34,10 +34,10 @@ ListingOpen listing_open(const std::string& name, platform::TextFile& file) {
     platform::OutputFileRequest request;
     request.path = name.c_str();
     request.read_too = true;
-    request.regular_only = false;
     request.protect = user_file_identity();
     const platform::OutputFile out = platform::open_output_file(request);
     if (out.result == platform::OutputOpen::protect) return ListingOpen::user_file;
+    if (out.result == platform::OutputOpen::not_regular) return ListingOpen::not_regular;
     if (out.result != platform::OutputOpen::opened) {
         errno = out.error;
         return ListingOpen::failed;
@@ -97,6 +97,8 @@ void list_records_to_file() {
     const ListingOpen opened = listing_open(name, file);
     if (opened == ListingOpen::user_file) {
         error_box_path("", name, " is the user file: not overwritten");
+    } else if (opened == ListingOpen::not_regular) {
+        error_box_path("Error opening ", name, ": not a regular file");
     } else if (opened == ListingOpen::failed) {
         error_box_opening(name, errno);
     } else {

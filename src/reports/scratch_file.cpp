@@ -12,6 +12,7 @@
 #include <memory>
 
 #include "platform/output_file.h"
+#include "records/user_index.h"
 
 namespace mirtal {
 
@@ -64,13 +65,17 @@ int scratch_file_create() {
     request.dir_fd = state.dir_fd;
     request.path = kScratchFileName;
     request.mode = 0600;
-    request.regular_only = false;
-    // Our own file from earlier in this run is emptied; anything else in the way is left alone.
+    // Our own file from earlier in this run is emptied; anything else in the way (another file,
+    // a link, a FIFO, the user file linked there) is left alone.
     request.create_new = !state.file_made;
     request.no_follow = true;
+    if (state.file_made) request.must_be = {state.device, state.inode, true};
+    request.protect = user_file_identity();
     const platform::OutputFile out = platform::open_output_file(request);
     if (out.result != platform::OutputOpen::opened) {
-        errno = out.error;
+        // A symbolic link there (ELOOP) is in the way as much as anything else.
+        const bool failed = out.result == platform::OutputOpen::failed && out.error != ELOOP;
+        errno = failed ? out.error : EEXIST;
         return -1;
     }
     const int fd = out.fd;

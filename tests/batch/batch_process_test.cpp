@@ -114,5 +114,27 @@ TEST_F(BatchProcess, AClosedPipeWithSigpipeIgnoredIsAWriteError) {
     EXPECT_NE(r.out.find("status 1"), std::string::npos) << r.out;
 }
 
+// Standard output opened on the user file, by ">>" or "1<>", under its name or another link: every
+// report is refused as --output naming it is, before a byte is written, and the file keeps its
+// checksum.
+TEST_F(BatchProcess, StandardOutputThatIsTheUserFileIsRefused) {
+    ASSERT_EQ(::link(users.c_str(), dir.file("link").c_str()), 0);
+    for (const char* report : {"--list", "--list --format=csv", "--list --format=json", "--count",
+                               "--stats=levels", "--stats=protocols --format=csv"}) {
+        for (const char* redirect : {">> users", "1<>users", ">> link", "1<>link"}) {
+            const std::string cmd = "cd '" + dir.path() + "' && cksum <users && '" +
+                                    test::program_path() + "' " + report + " users " + redirect +
+                                    "; echo \"status $?\" && cksum <users";
+            SCOPED_TRACE(cmd);
+            const Ran r = run_detached({"/bin/bash", "-c", cmd});
+            const std::size_t nl = r.out.find('\n');
+            ASSERT_NE(nl, std::string::npos) << r.out;
+            const std::string sum = r.out.substr(0, nl + 1);
+            EXPECT_EQ(r.out, sum + "status 2\n" + sum);
+            EXPECT_EQ(r.err, "mirtal: standard output is the user file 'users' itself\n");
+        }
+    }
+}
+
 }  // namespace
 }  // namespace mirtal
