@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <span>
 #include <string>
 
+#include "platform/regular_file.h"
 #include "ui/help/help_stack.h"
 #include "ui/pick/file_pick.h"
 #include "ui/screen/centre_box.h"
@@ -122,8 +124,13 @@ void file_view_reset() {
 
 int file_view_load(const char* path, int width) {
     release();
-    if (!path || !state.file.open(path, "rt")) {
-        error_box_opening(path ? path : "(null)", path ? errno : EINVAL);
+    // A FIFO or a device (picked, or put in the place of the file picked) would never end or
+    // would wait for a writer: only a regular file is opened, and the open never waits.
+    std::string error = std::strerror(EINVAL);
+    const int fd = path ? platform::open_regular_file(path, error) : -1;
+    if (fd < 0 || !state.file.adopt(fd, "rt")) {
+        if (fd >= 0) error = std::strerror(errno);
+        error_box_path("Error opening ", path ? path : "(null)", ": " + error);
         return 1;
     }
     const bool wait_box = centre_box_open("Reading selected file");
