@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -58,6 +59,13 @@ const char kUsage[] =
     "                     dates MM/DD/YY (80-99 are 1980-1999, 00-79 2000-2079) or YYYY-MM-DD\n"
     "Exit status: 0 done (also with no match), 1 a file could not be read or written,\n"
     "2 a usage error.\n";
+// 0 once what went to standard output is written; 1, with the reason, when it could not be
+// (a full disk, a closed pipe with SIGPIPE ignored), as the reports say it.
+int standard_output_status() {
+    if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return 0;
+    std::fprintf(stderr, "mirtal: error writing standard output: %s\n", std::strerror(errno));
+    return 1;
+}
 }  // namespace
 
 ProgramState& program_state() {
@@ -95,10 +103,10 @@ int program_parse_arguments(int argc, char** argv) {
                 options = false;
             } else if (std::strcmp(arg, "--help") == 0 || std::strcmp(arg, "-h") == 0) {
                 std::fputs(kUsage, stdout);
-                return 0;
+                return standard_output_status();
             } else if (std::strcmp(arg, "--version") == 0 || std::strcmp(arg, "-V") == 0) {
                 std::printf("mirtal %s\n", MIRTAL_VERSION);
-                return 0;
+                return standard_output_status();
             } else if (std::strcmp(arg, "--mouse") == 0) {
                 state.mouse = true;
             } else {

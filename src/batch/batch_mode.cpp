@@ -1,10 +1,12 @@
 #include "batch/batch_mode.h"
 
+#include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <new>
 #include <string>
 
 #include "batch/batch_options.h"
@@ -271,7 +273,10 @@ int batch_run(BatchOptions& o, int out_fd, std::FILE* err) {
     return read_ok ? 0 : 1;
 }
 
-int batch_main(int argc, char** argv, const char* usage, int out, std::FILE* err) {
+namespace {
+
+// The report itself; batch_main runs it with SIGXFSZ ignored.
+int batch_report(int argc, char** argv, const char* usage, int out, std::FILE* err) {
     try {
         BatchOptions options;
         std::string error;
@@ -283,13 +288,35 @@ int batch_main(int argc, char** argv, const char* usage, int out, std::FILE* err
             BatchOutput output;
             output.adopt(out);
             output.append(options.help ? usage : "mirtal " MIRTAL_VERSION "\n");
-            return output.finish() ? 0 : 1;
+            if (output.finish()) return 0;
+            std::fprintf(err, "mirtal: error writing standard output: %s\n",
+                         std::strerror(output.error()));
+            return 1;
         }
         return batch_run(options, out, err);
     } catch (const ProgramExit& e) {
         if (e.message) std::fputs(e.message, err);
         return e.status;
+    } catch (const std::bad_alloc&) {
+        // What was written stays; the message needs no memory.
+        std::fputs("mirtal: out of memory\n", err);
+        return 1;
     }
+}
+
+}  // namespace
+
+int batch_main(int argc, char** argv, const char* usage, int out, std::FILE* err) {
+    // A write past the file size limit fails with EFBIG, which is reported, as the screens do;
+    // the signal would end the report with a partial file and no word.
+    struct sigaction ignore {
+    }, saved{};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    const bool ignoring = ::sigaction(SIGXFSZ, &ignore, &saved) == 0;
+    const int status = batch_report(argc, argv, usage, out, err);
+    if (ignoring) ::sigaction(SIGXFSZ, &saved, nullptr);
+    return status;
 }
 
 }  // namespace mirtal

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -94,6 +95,20 @@ TEST_F(BatchProcess, HelpListsTheReportOptions) {
         EXPECT_NE(help.out.find(option), std::string::npos) << option;
 }
 
+// The usage and the version are output too: when they cannot be written, that is said, with
+// status 1, whether a report option came with them or not.
+TEST_F(BatchProcess, HelpAndVersionThatCannotBeWrittenAreStatusOne) {
+    struct stat st {};
+    if (::stat("/dev/full", &st) != 0) GTEST_SKIP() << "no /dev/full";
+    for (const char* args : {"--help", "-h", "-V", "--version", "--list -V", "--count --help"}) {
+        const std::string cmd = "'" + test::program_path() + "' " + args + " >/dev/full";
+        SCOPED_TRACE(cmd);
+        const Ran r = run_detached({"/bin/bash", "-c", cmd});
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.err, "mirtal: error writing standard output: No space left on device\n");
+    }
+}
+
 TEST_F(BatchProcess, HeadOfAPipeEndsQuietly) {
     const std::string cmd = "'" + test::program_path() + "' --list '" + users +
                             "' | head -1; echo \"status ${PIPESTATUS[0]}\"";
@@ -133,6 +148,74 @@ TEST_F(BatchProcess, StandardOutputThatIsTheUserFileIsRefused) {
             EXPECT_EQ(r.out, sum + "status 2\n" + sum);
             EXPECT_EQ(r.err, "mirtal: standard output is the user file 'users' itself\n");
         }
+    }
+}
+
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool kSanitized = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+#else
+constexpr bool kSanitized = false;
+#endif
+
+// Under `ulimit -v` a report that runs out of memory says so on one line and ends with status 1,
+// never with an abort and a core. Limits from where the program cannot even be loaded up to
+// where every report has room; the outcome of each depends on the machine, only these three are
+// allowed.
+TEST_F(BatchProcess, OutOfMemoryIsOneLineAndStatusOne) {
+    if (kSanitized) GTEST_SKIP() << "a sanitizer needs more address space than the limits leave";
+    const struct {
+        const char* report;
+        bool runs_out;  // its buffers are large enough that some limit lets it start, not end
+    } reports[] = {{"--list", true},
+                   {"--list --format=csv", true},
+                   {"--count", false},
+                   {"--stats=levels", false}};
+    for (const auto& [report, runs_out] : reports) {
+        int said = 0;
+        for (int kib = 4000; kib <= 60000; kib += 2000) {
+            const std::string cmd = "ulimit -v " + std::to_string(kib) + " && exec '" +
+                                    test::program_path() + "' " + report + " '" + users +
+                                    "' >/dev/null";
+            SCOPED_TRACE(cmd);
+            const Ran r = run_detached({"/bin/bash", "-c", cmd});
+            if (r.status == 127) {
+                EXPECT_NE(r.err.find("error while loading shared libraries"), std::string::npos)
+                    << r.err;
+            } else if (r.status == 1) {
+                EXPECT_EQ(r.err, "mirtal: out of memory\n");
+                ++said;
+            } else {
+                EXPECT_EQ(r.status, 0) << r.err;
+                EXPECT_EQ(r.err, "");
+            }
+        }
+        if (runs_out) {
+            EXPECT_GT(said, 0) << report << ": no limit ran it out of memory";
+        }
+    }
+}
+
+// Under `ulimit -f` a report does not die of SIGXFSZ: the write fails, the report says so and
+// ends with status 1, to --output and to standard output alike.
+TEST_F(BatchProcess, AFileSizeLimitIsAWriteErrorWithStatusOne) {
+    for (const std::string& target : {std::string(" --output=out"), std::string(" >out")}) {
+        const std::string cmd = "cd '" + dir.path() + "' && ulimit -f 100 && '" +
+                                test::program_path() + "' --list users" + target +
+                                "; echo \"status $?\"";
+        SCOPED_TRACE(cmd);
+        const Ran r = run_detached({"/bin/bash", "-c", cmd});
+        EXPECT_EQ(r.out, "status 1\n");
+        const std::string named = target == " >out" ? "standard output" : "'out'";
+        EXPECT_EQ(r.err, "mirtal: error writing " + named + ": File too large\n");
+        struct stat st {};
+        ASSERT_EQ(::stat(dir.file("out").c_str(), &st), 0);
+        EXPECT_EQ(st.st_size, 100 * 1024) << "written up to the limit";
     }
 }
 
