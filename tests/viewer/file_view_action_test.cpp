@@ -7,6 +7,7 @@
 
 #include "platform/directory.h"
 #include "platform/key_codes.h"
+#include "support/fd_limit.h"
 #include "support/reset.h"
 #include "support/screen_text.h"
 #include "support/temp_dir.h"
@@ -123,6 +124,26 @@ TEST_F(FileViewActionTest, AFilePickedAndThenReplacedByAFifoIsRefusedWithoutWait
     ASSERT_EQ(boxes.size(), 2u);
     EXPECT_NE(boxes[0].find("Error opening " + root_ + "/notes.txt: not a regular file"),
               std::string::npos)
+        << boxes[0];
+    EXPECT_NE(boxes[1].find("Error in file view function"), std::string::npos) << boxes[1];
+    EXPECT_EQ(platform::current_directory(), root_);
+    EXPECT_TRUE(backend_->script_done());
+}
+
+// With no descriptor left (`ulimit -n` at what the program holds), the directory cannot be
+// listed: the system's reason comes first, then the function's own error.
+TEST_F(FileViewActionTest, TooManyOpenFilesIsSaidAsTheSystemSaysIt) {
+    dir_.write("notes.txt", "text\n");
+    test::ScopedChdir in(dir_.path());
+    std::vector<std::string> boxes;
+    on_snap = [&] { boxes.push_back(test::screen_dump()); };
+    backend_->script_keys({kKeyF2, kKeyEnter, kKeyF2, kKeyEnter});
+    {
+        test::NoMoreFiles none;
+        file_view_action();
+    }
+    ASSERT_EQ(boxes.size(), 2u);
+    EXPECT_NE(boxes[0].find("Error opening " + root_ + ": Too many open files"), std::string::npos)
         << boxes[0];
     EXPECT_NE(boxes[1].find("Error in file view function"), std::string::npos) << boxes[1];
     EXPECT_EQ(platform::current_directory(), root_);

@@ -1,5 +1,7 @@
 #include "ui/help/help.h"
 
+#include <cerrno>
+#include <cstring>
 #include <memory>
 #include <new>
 #include <string>
@@ -38,30 +40,42 @@ void message(const std::string& text) {
     key_wait();
 }
 
-// "Help file not found", naming where it was looked for; a place too long for one line of the
-// window keeps its end, where the file name is.
+// A new line naming a place the help file was looked for, indented; one too long for a line of
+// the window keeps its end, where the file name is.
+std::string place_line(std::string_view place) {
+    constexpr std::size_t kIndent = 2;
+    constexpr std::size_t kRoom = kHelpLineWidth - kIndent;
+    std::string line = "\n" + std::string(kIndent, ' ');
+    if (place.size() > kRoom) {
+        line += "...";
+        place = place.substr(place.size() - (kRoom - 3));
+    }
+    return line += place;
+}
+
+// "Help file not found", naming where it was looked for.
 std::string file_not_found_text() {
     if (state.places == nullptr) {
         return std::string("Help file not found:  ") + state.file_path + kPressAKey;
     }
-    constexpr std::size_t kIndent = 2;
-    constexpr std::size_t kRoom = kHelpLineWidth - kIndent;
     std::string text = "Help file not found:";
     const std::string_view places = state.places;
     std::size_t from = 0;
     while (from < places.size()) {
         std::size_t to = places.find('\n', from);
         if (to == std::string_view::npos) to = places.size();
-        std::string_view place = places.substr(from, to - from);
-        text += "\n" + std::string(kIndent, ' ');
-        if (place.size() > kRoom) {
-            text += "...";
-            place = place.substr(place.size() - (kRoom - 3));
-        }
-        text += place;
+        text += place_line(places.substr(from, to - from));
         from = to + 1;
     }
     return text + kPressAKey;
+}
+
+// The file is there, or may be, but cannot be opened (too many open files, no permission): the
+// system's reason, not "not found".
+std::string file_not_opened_text(int err) {
+    if (err == ENOENT || err == ENOTDIR) return file_not_found_text();
+    return std::string("Help file cannot be opened:") + place_line(state.file_path) + "\n" +
+           std::strerror(err) + kPressAKey;
 }
 
 void not_found(const std::string& what) {
@@ -270,7 +284,7 @@ void help_show() {
         if (!file.open(state.file_path)) {
             message(file.not_regular() ? std::string("Help file is not a regular file:  ") +
                                              state.file_path + kPressAKey
-                                       : file_not_found_text());
+                                       : file_not_opened_text(file.open_error()));
         } else if (!file.find(category)) {
             not_found(std::to_string(category));
         } else {

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <string>
 
 #include "platform/regular_file.h"
@@ -114,13 +115,22 @@ const char* help_page_indicator(int page, bool at_end) {
 bool HelpFile::open(const char* path) {
     file_.reset();
     not_regular_ = false;
+    open_error_ = ENOENT;
     if (path == nullptr) return false;
     std::string error;
     const int fd = platform::open_regular_file(path, error, &not_regular_);
-    if (fd < 0) return false;
+    if (fd < 0) {
+        open_error_ = errno;
+        return false;
+    }
     file_.reset(::fdopen(fd, "rb"));
-    if (!file_) ::close(fd);
-    return file_ != nullptr;
+    if (!file_) {
+        open_error_ = errno;
+        ::close(fd);
+        return false;
+    }
+    open_error_ = 0;
+    return true;
 }
 
 void HelpFile::close() {

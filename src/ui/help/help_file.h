@@ -84,6 +84,8 @@ class HelpFile {
     bool is_open() const { return file_ != nullptr; }
     // After a failed open: the file is there but is not a regular file.
     bool not_regular() const { return not_regular_; }
+    // After a failed open: errno of the open (ENOENT for a file that is not there).
+    int open_error() const { return open_error_; }
 
     // Finds a category in the index and leaves the file at its first line. False when the first
     // line does not begin with "*I" or the index has no such category.
@@ -117,6 +119,7 @@ class HelpFile {
     };
     std::unique_ptr<std::FILE, Closer> file_;
     bool not_regular_ = false;
+    int open_error_ = 0;
 };
 
 // A category of a help file to be written: its pages of text lines (without line feeds).

@@ -29,7 +29,8 @@ void file_pick_reset();
 
 // The entries of the current directory as the picker lists them: subdirectories as "name/",
 // then the files matching name_part, at most kFilePickMaxEntries in the order found, then
-// sorted by bytes. 0, or 24 when no file matches and first_listing is set.
+// sorted by bytes. 0, or 24 when no file matches and first_listing is set, or 23 (errno tells
+// why) when first_listing is set and the directory cannot be read.
 int file_pick_list_directory(const std::string& name_part, bool first_listing,
                              std::vector<std::string>& entries);
 
@@ -42,8 +43,9 @@ std::string file_pick_shown_name(std::string entry, int width);
 // title (show_path not 0: the directory and the name part on the top border). Returns the
 // chosen file's path (valid until the next call) with window_error 0, or null with
 // window_error 1 (Esc, or another code of pick_list), 2 (no memory), 23 (the pattern's directory
-// cannot be made current) or 24 (no file of the first directory matches). A chosen directory
-// that cannot be entered gives an error box, and the list it was chosen from shows again.
+// cannot be made current, or read: then an error box gives the system's reason) or 24 (no file
+// of the first directory matches). A chosen directory that cannot be entered gives an error
+// box, and the list it was chosen from shows again.
 const char* file_pick(int top_row, int left_col, int bottom_row, int right_col, int border_style,
                       TextAttr border_attr, TextAttr item_attr, TextAttr bar_attr, int show_path,
                       const char* pattern, PickOpenRoutine routine);

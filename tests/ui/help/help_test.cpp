@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/headless_backend.h"
+#include "support/fd_limit.h"
 #include "support/reset.h"
 #include "support/screen_text.h"
 #include "support/temp_dir.h"
@@ -266,6 +267,17 @@ TEST_F(HelpShow, FailureMessages) {
     EXPECT_EQ(help_row_text(2), "  ..." + deep.substr(deep.size() - 56));
     EXPECT_EQ(help_row_text(3), "Press a key to continue.");
     help_set_places(nullptr);
+
+    // A help file that is there but cannot be opened gives the system's reason, not "not found".
+    start();
+    {
+        test::NoMoreFiles none;
+        ASSERT_FALSE(press({}));
+    }
+    EXPECT_EQ(help_row_text(0), "Help file cannot be opened:");
+    EXPECT_EQ(help_row_text(1), "  " + path_);
+    EXPECT_EQ(help_row_text(2), "Too many open files");
+    EXPECT_EQ(help_row_text(3), "Press a key to continue.");
 }
 
 int opened = 0;
