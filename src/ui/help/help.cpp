@@ -100,15 +100,28 @@ void escape_key() {
     hotkey_set(kKeyEsc, nullptr, 0);
 }
 
-// Prints one text line at the window cursor and notes its cross-references.
+// Prints one text line on its row of the window, cut at the window's width, and notes its
+// cross-references. Each line starts its own row, so a line that a tab or an escape sequence
+// carried further cannot move the rows below it; a reference is offered where it was printed,
+// and only when it stayed on its row, so that its bar covers it.
 void print_line(const std::string& line, int row, ReferenceList& references) {
-    for (const HelpPiece& piece : help_line_pieces(line)) {
+    window_goto(row, 0);
+    for (const HelpPiece& piece : help_row_pieces(line, kHelpColumns)) {
+        int at_row = 0, at_col = 0;
+        window_where(at_row, at_col);
         window_puts(piece.text.c_str());
         if (!piece.reference || static_cast<int>(references.size()) >= kHelpMaxReferences) {
             continue;
         }
+        int end_row = 0, end_col = 0;
+        window_where(end_row, end_col);
+        // Ended on its row, or at the row's end, where the cursor has gone on to the next.
+        const int end = at_col + static_cast<int>(piece.text.size());
+        const bool one_row = (end_row == at_row && end_col == end) ||
+                             (end == kHelpColumns && end_row == at_row + 1 && end_col == 0);
+        if (!one_row) continue;
         try {
-            references.push_back({std::make_unique<std::string>(piece.text), row, piece.column});
+            references.push_back({std::make_unique<std::string>(piece.text), at_row, at_col});
         } catch (const std::bad_alloc&) {
             // Shown, but not offered.
         }
@@ -170,6 +183,8 @@ void show_category(HelpFile& file) {
             at_end = text.at_end;
             int row = 0;
             for (const std::string& line : text.lines) print_line(line, row++, references);
+            // A message goes on below the page's text.
+            window_goto(row, 0);
             draw = false;
         }
         window_border_text(help_page_indicator(page, at_end), 1, kHelpIndicatorColumn,
