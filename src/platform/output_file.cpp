@@ -26,7 +26,18 @@ OutputFile open_output_file(const OutputFileRequest& request) {
     if (request.no_follow) flags |= O_NOFOLLOW;
     // A FIFO without a reader would hold the open; with O_NONBLOCK it fails or opens at once.
     if (request.regular_only) flags |= O_NONBLOCK;
-    const int fd = ::openat(request.dir_fd, request.path, flags, request.mode);
+    int fd = -1;
+    bool created = false;
+    if (request.must_be.known && !request.create_new) {
+        // What stands there must be the known file; where nothing stands, a new one is made.
+        fd = ::openat(request.dir_fd, request.path, flags & ~O_CREAT, request.mode);
+        if (fd < 0 && errno == ENOENT) {
+            fd = ::openat(request.dir_fd, request.path, flags | O_EXCL, request.mode);
+            created = fd >= 0;
+        }
+    } else {
+        fd = ::openat(request.dir_fd, request.path, flags, request.mode);
+    }
     if (fd < 0) {
         out.error = errno;
         // Write-only and non-blocking: a FIFO nobody reads, or a device that is not there.
@@ -47,7 +58,7 @@ OutputFile open_output_file(const OutputFileRequest& request) {
         return other.known && other.device == id.device && other.inode == id.inode;
     };
     if (is(request.protect)) return refuse(OutputOpen::protect, EEXIST);
-    if (request.must_be.known && !is(request.must_be))
+    if (request.must_be.known && !created && !is(request.must_be))
         return refuse(OutputOpen::in_the_way, EEXIST);
     if (request.regular_only && !S_ISREG(st.st_mode)) return refuse(OutputOpen::not_regular, 0);
     if (S_ISREG(st.st_mode) && ::ftruncate(fd, 0) != 0) return refuse(OutputOpen::failed, errno);

@@ -107,6 +107,12 @@ TEST_F(OutputFileTest, AnotherFileInThePlaceOfTheOneItMustBeIsLeftAlone) {
     EXPECT_EQ(test::read_file(p), "someone else's");
     EXPECT_EQ(test::read_file(dir.file("moved")), "ours");
 
+    // Where nothing stands any more, the file is made anew, whatever inode it gets.
+    ASSERT_EQ(::unlink(p.c_str()), 0);
+    const OutputFile made = open_output_file(r);
+    EXPECT_EQ(made.result, OutputOpen::opened);
+    ::close(made.fd);
+
     r.create_new = true;
     EXPECT_EQ(open_output_file(r).result, OutputOpen::failed);
     EXPECT_EQ(open_output_file(r).error, EEXIST);
