@@ -18,8 +18,9 @@ class BatchOutput {
     BatchOutput& operator=(const BatchOutput&) = delete;
     ~BatchOutput();
 
-    // Standard output (an empty path) or the file, created or emptied; the protected file (the
-    // user file) is refused before a byte of it changes. False with the reason.
+    // Standard output (an empty path) or the file, created or emptied: opened, or protect when it
+    // is the protected file (the user file), refused before a byte of it changes, or failed with
+    // the reason in error.
     platform::OutputOpen open(const std::string& path, const platform::FileIdentity& protect,
                               std::string& error);
     // Writes to a descriptor the caller owns.
