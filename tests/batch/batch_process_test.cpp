@@ -12,6 +12,7 @@
 
 #include "sample_users.h"
 #include "support/program_e2e.h"
+#include "support/sanitizers.h"
 #include "support/temp_dir.h"
 
 namespace mirtal {
@@ -151,24 +152,13 @@ TEST_F(BatchProcess, StandardOutputThatIsTheUserFileIsRefused) {
     }
 }
 
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-constexpr bool kSanitized = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
-constexpr bool kSanitized = true;
-#else
-constexpr bool kSanitized = false;
-#endif
-#else
-constexpr bool kSanitized = false;
-#endif
-
 // Under `ulimit -v` a report that runs out of memory says so on one line and ends with status 1,
 // never with an abort and a core. Limits from where the program cannot even be loaded up to
 // where every report has room; the outcome of each depends on the machine, only these three are
 // allowed.
 TEST_F(BatchProcess, OutOfMemoryIsOneLineAndStatusOne) {
-    if (kSanitized) GTEST_SKIP() << "a sanitizer needs more address space than the limits leave";
+    if (test::kSanitized)
+        GTEST_SKIP() << "a sanitizer needs more address space than the limits leave";
     const struct {
         const char* report;
         bool runs_out;  // its buffers are large enough that some limit lets it start, not end

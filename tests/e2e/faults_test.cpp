@@ -15,6 +15,7 @@
 
 #include "sample_users.h"
 #include "support/program_e2e.h"
+#include "support/sanitizers.h"
 #include "support/temp_dir.h"
 #include "support/tmux.h"
 
@@ -253,6 +254,8 @@ TEST(Faults, HelpFileThatIsNotARegularFileIsRefused) {
 // With every descriptor it may have in use (`ulimit -n 7`), help, File View and the listing say
 // the system's reason, and the program goes on.
 TEST(Faults, TooManyOpenFilesIsSaidAsTheSystemSaysIt) {
+    // A sanitizer checks memory through descriptors of its own, which the limit takes away.
+    if (kSanitized) GTEST_SKIP() << "a sanitizer needs descriptors the limit leaves none of";
     Start how;
     how.before = "ulimit -n 7;";
     Program p(how);
