@@ -138,9 +138,12 @@ TEST_F(BatchProcess, StandardOutputThatIsTheUserFileIsRefused) {
     for (const char* report : {"--list", "--list --format=csv", "--list --format=json", "--count",
                                "--stats=levels", "--stats=protocols --format=csv"}) {
         for (const char* redirect : {">> users", "1<>users", ">> link", "1<>link"}) {
-            const std::string cmd = "cd '" + dir.path() + "' && cksum <users && '" +
+            // A program that wrote into the file would read what it wrote, for ever: the limit
+            // keeps such a fault from filling the disk.
+            const std::string cmd = "cd '" + dir.path() +
+                                    "' && cksum <users && (ulimit -f 8192; '" +
                                     test::program_path() + "' " + report + " users " + redirect +
-                                    "; echo \"status $?\" && cksum <users";
+                                    "); echo \"status $?\" && cksum <users";
             SCOPED_TRACE(cmd);
             const Ran r = run_detached({"/bin/bash", "-c", cmd});
             const std::size_t nl = r.out.find('\n');
