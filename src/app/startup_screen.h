@@ -21,7 +21,8 @@ void wait_box_open();
 void wait_box_close();
 void status_bar_draw();
 void startup_screen_close();
-// Open routine of several windows: a shadow in attribute 07.
+// Open routine of several windows: a shadow in attribute 07 (light grey on black), whence the
+// name.
 void shadow_07();
 
 }  // namespace mirtal

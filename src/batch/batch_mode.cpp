@@ -13,7 +13,9 @@
 #include "batch/batch_output.h"
 #include "batch/parallel_listing.h"
 #include "batch/record_export.h"
+#include "batch/record_stream.h"
 #include "platform/cp437.h"
+#include "platform/output_file.h"
 #include "platform/processors.h"
 #include "platform/program_exit.h"
 #include "platform/utf8.h"
@@ -32,6 +34,12 @@ constexpr unsigned kListingThreadsMost = 8;
 // Names in messages go to a terminal: their control characters must not act there.
 std::string shown(const std::string& text) {
     return platform::escape_controls(text);
+}
+
+// Standard input, or the file the records come from, as messages name it.
+std::string user_file_named(const BatchOptions& o) {
+    if (o.user_file == kStandardInput) return "standard input";
+    return "user file '" + shown(o.user_file) + "'";
 }
 
 // The screens' texts end lines with LF; DOS line ends on request.
@@ -68,8 +76,8 @@ std::string terminal_record_text(const UserRecord& r) {
 
 // Every record that passes, in file order, handed to visit. Returns 0, or the errno of a read
 // that failed.
-template <typename Visit>
-int walk(RecordReader& reader, const RecordFilter& filter, Visit visit) {
+template <typename Records, typename Visit>
+int walk(Records& reader, const RecordFilter& filter, Visit visit) {
     const bool all = filter.empty();
     while (const UserRecord* r = reader.next()) {
         if (all || filter.matches(*r)) visit(*r);
@@ -90,10 +98,11 @@ void stats_rows(const BatchOptions& o, const ProtocolCounts& protocols, const Us
                 const std::vector<LevelCount>& levels, std::string& out) {
     const bool csv = o.format == BatchFormat::csv;
     const bool json = o.format == BatchFormat::json;
+    const bool header = csv && !o.no_header;
     const char* eol = csv ? "\r\n" : "\n";
     switch (o.stats) {
         case BatchStats::protocols:
-            if (csv) out += "protocol,name,count\r\n";
+            if (header) out += "protocol,name,count\r\n";
             for (int i = 0; i < kProtocolCount; ++i) {
                 const std::string letter(1, protocol_letters[i]);
                 if (csv) {
@@ -113,7 +122,7 @@ void stats_rows(const BatchOptions& o, const ProtocolCounts& protocols, const Us
             }
             break;
         case BatchStats::usage:
-            if (csv) out += "range,least,most,count\r\n";
+            if (header) out += "range,least,most,count\r\n";
             for (int i = 0; i < kUsageRangeCount; ++i) {
                 // The first range holds every count up to 1, the last every count above 150.
                 const std::string least = i == 0 ? "" : std::to_string(usage_range_least(i));
@@ -134,7 +143,7 @@ void stats_rows(const BatchOptions& o, const ProtocolCounts& protocols, const Us
             }
             break;
         case BatchStats::levels:
-            if (csv) out += "level,count\r\n";
+            if (header) out += "level,count\r\n";
             if (!csv && !json) append_text(out, level_file_text(levels), o.crlf);
             for (const LevelCount& l : levels) {
                 if (csv) out += std::to_string(l.level) + ',' + std::to_string(l.count) + eol;
@@ -153,20 +162,22 @@ ListingPlan listing_plan(const BatchOptions& o) {
     switch (o.format) {
         case BatchFormat::csv:
             plan.format = csv_row;
+            if (!o.columns.empty()) plan.format_data = &o.columns;
             plan.row_most = kExportRowMost;
             break;
         case BatchFormat::json:
             plan.format = json_row;
+            if (!o.columns.empty()) plan.format_data = &o.columns;
             plan.row_most = kExportRowMost;
             break;
         case BatchFormat::text:
             // The listing's own text of the record, as the screens make it.
-            plan.format =
-                o.crlf ? +[](char* out, const UserRecord& r,
-                             std::int64_t) { return user_record_format(out, r, false, true); }
-                       : +[](char* out, const UserRecord& r, std::int64_t) {
-                             return user_record_format(out, r, false, false);
-                         };
+            plan.format = o.crlf
+                              ? +[](char* out, const UserRecord& r, std::int64_t,
+                                    const void*) { return user_record_format(out, r, false, true); }
+                              : +[](char* out, const UserRecord& r, std::int64_t, const void*) {
+                                    return user_record_format(out, r, false, false);
+                                };
             plan.row_most = kUserRecordTextMax;
             break;
     }
@@ -174,23 +185,48 @@ ListingPlan listing_plan(const BatchOptions& o) {
     return plan;
 }
 
+// A listing or a count of a file that can be read anywhere: on several threads.
+ListingResult list_records(RecordReader& reader, const RecordFilter& filter,
+                           const ListingPlan& plan, BatchOutput& output) {
+    return list_in_parallel(reader, filter, plan, output);
+}
+
+// The same of a file read once, front to back: one record after another. After a failed write
+// nothing more is read, as on threads.
+ListingResult list_records(RecordStream& stream, const RecordFilter& filter,
+                           const ListingPlan& plan, BatchOutput& output) {
+    ListingResult result;
+    const bool all = filter.empty();
+    while (output.error() == 0) {
+        const UserRecord* r = stream.next();
+        if (r == nullptr) break;
+        if (!all && !filter.matches(*r)) continue;
+        ++result.records;
+        if (plan.format == nullptr) continue;
+        char* const room = output.room(plan.row_most);
+        output.commit(plan.format(room, *r, stream.record_number(), plan.format_data));
+    }
+    result.read_error = stream.error();
+    return result;
+}
+
 // Reads and reports; false after a read error (reported here). A text listing to a terminal
 // shows its records' control bytes; to a file or a pipe it is the listing file's own text.
-bool report(BatchOptions& o, RecordReader& reader, BatchOutput& output, bool terminal,
-            std::FILE* err) {
+template <typename Records>
+bool report(BatchOptions& o, Records& reader, BatchOutput& output, bool terminal, std::FILE* err) {
     std::string out;  // the short reports, written at the end
     int read_error = 0;
     switch (o.mode) {
         case BatchMode::count: {
             ListingPlan plan = listing_plan(o);
             plan.format = nullptr;
-            const ListingResult counted = list_in_parallel(reader, o.filter, plan, output);
+            const ListingResult counted = list_records(reader, o.filter, plan, output);
             read_error = counted.read_error;
             if (read_error == 0) out += std::to_string(counted.records) + "\n";
             break;
         }
         case BatchMode::list:
-            if (o.format == BatchFormat::csv) output.append(csv_header());
+            if (o.format == BatchFormat::csv && !o.no_header) output.append(csv_header(o.columns));
             if (o.format == BatchFormat::text && terminal) {
                 read_error = walk(reader, o.filter, [&](const UserRecord& r) {
                     std::string shown;
@@ -198,7 +234,7 @@ bool report(BatchOptions& o, RecordReader& reader, BatchOutput& output, bool ter
                     output.append(shown);
                 });
             } else {
-                read_error = list_in_parallel(reader, o.filter, listing_plan(o), output).read_error;
+                read_error = list_records(reader, o.filter, listing_plan(o), output).read_error;
             }
             break;
         case BatchMode::stats: {
@@ -226,26 +262,28 @@ bool report(BatchOptions& o, RecordReader& reader, BatchOutput& output, bool ter
     }
     output.append(out);
     if (read_error != 0)
-        std::fprintf(err, "mirtal: error reading user file '%s': %s\n", shown(o.user_file).c_str(),
+        std::fprintf(err, "mirtal: error reading %s: %s\n", user_file_named(o).c_str(),
                      std::strerror(read_error));
     return read_error == 0;
 }
 
 }  // namespace
 
-int batch_run(BatchOptions& o, int out_fd, std::FILE* err) {
+int batch_run(BatchOptions& o, int out_fd, std::FILE* err, int in_fd) {
+    const bool from_input = o.user_file == kStandardInput;
     RecordReader reader;
     std::string error;
-    if (!reader.open(o.user_file, error)) {
+    if (!from_input && !reader.open(o.user_file, error)) {
         std::fprintf(err, "mirtal: cannot open user file '%s': %s\n", shown(o.user_file).c_str(),
                      error.c_str());
         return 1;
     }
-    const platform::FileIdentity user_file = platform::file_identity(reader.descriptor());
+    // The file the records come from, whatever name, link or descriptor leads to it.
+    const platform::FileIdentity user_file =
+        platform::regular_file_identity(from_input ? in_fd : reader.descriptor());
     // Standard output opened on the user file (">> users", "1<>users") would write into it.
     if (o.output.empty() && platform::same_file(out_fd, user_file)) {
-        std::fprintf(err, "mirtal: standard output is the user file '%s' itself\n",
-                     shown(o.user_file).c_str());
+        std::fprintf(err, "mirtal: standard output is the %s itself\n", user_file_named(o).c_str());
         return 2;
     }
     BatchOutput output;
@@ -253,8 +291,7 @@ int batch_run(BatchOptions& o, int out_fd, std::FILE* err) {
     const platform::OutputOpen opened = output.open(o.output, user_file, error);
     // Emptying the user file itself would lose it before a record is read.
     if (opened == platform::OutputOpen::protect) {
-        std::fprintf(err, "mirtal: --output names the user file '%s' itself\n",
-                     shown(o.user_file).c_str());
+        std::fprintf(err, "mirtal: --output names the %s itself\n", user_file_named(o).c_str());
         return 2;
     }
     if (opened != platform::OutputOpen::opened) {
@@ -262,7 +299,14 @@ int batch_run(BatchOptions& o, int out_fd, std::FILE* err) {
                      error.c_str());
         return 1;
     }
-    const bool read_ok = report(o, reader, output, ::isatty(output.fd()) == 1, err);
+    const bool terminal = ::isatty(output.fd()) == 1;
+    bool read_ok = false;
+    if (from_input) {
+        RecordStream stream(in_fd);
+        read_ok = report(o, stream, output, terminal, err);
+    } else {
+        read_ok = report(o, reader, output, terminal, err);
+    }
     if (!output.finish()) {
         std::string target = "standard output";
         if (!o.output.empty()) target = '\'' + shown(o.output) + '\'';
@@ -273,40 +317,11 @@ int batch_run(BatchOptions& o, int out_fd, std::FILE* err) {
     return read_ok ? 0 : 1;
 }
 
-namespace {
-
-// The report itself; batch_main runs it with SIGXFSZ ignored.
-int batch_report(int argc, char** argv, const char* usage, int out, std::FILE* err) {
-    try {
-        BatchOptions options;
-        std::string error;
-        if (!batch_parse(argc, argv, options, error)) {
-            std::fprintf(err, "mirtal: %s\n", shown(error).c_str());
-            return 2;
-        }
-        if (options.help || options.version) {
-            BatchOutput output;
-            output.adopt(out);
-            output.append(options.help ? usage : "mirtal " MIRTAL_VERSION "\n");
-            if (output.finish()) return 0;
-            std::fprintf(err, "mirtal: error writing standard output: %s\n",
-                         std::strerror(output.error()));
-            return 1;
-        }
-        return batch_run(options, out, err);
-    } catch (const ProgramExit& e) {
-        if (e.message) std::fputs(e.message, err);
-        return e.status;
-    } catch (const std::bad_alloc&) {
-        // What was written stays; the message needs no memory.
-        std::fputs("mirtal: out of memory\n", err);
-        return 1;
+int batch_report(BatchOptions& options, int out, std::FILE* err, int in) {
+    if (options.mode == BatchMode::none) {
+        std::fprintf(err, "mirtal: a report needs --list, --count or --stats\n");
+        return 2;
     }
-}
-
-}  // namespace
-
-int batch_main(int argc, char** argv, const char* usage, int out, std::FILE* err) {
     // A write past the file size limit fails with EFBIG, which is reported, as the screens do;
     // the signal would end the report with a partial file and no word.
     struct sigaction ignore {
@@ -314,9 +329,46 @@ int batch_main(int argc, char** argv, const char* usage, int out, std::FILE* err
     ignore.sa_handler = SIG_IGN;
     sigemptyset(&ignore.sa_mask);
     const bool ignoring = ::sigaction(SIGXFSZ, &ignore, &saved) == 0;
-    const int status = batch_report(argc, argv, usage, out, err);
+    int status = 1;
+    try {
+        status = batch_run(options, out, err, in);
+    } catch (const ProgramExit& e) {
+        if (e.message) std::fputs(e.message, err);
+        status = e.status;
+    } catch (const std::bad_alloc&) {
+        // What was written stays; the message needs no memory.
+        std::fputs(kOutOfMemory, err);
+        status = 1;
+    }
     if (ignoring) ::sigaction(SIGXFSZ, &saved, nullptr);
     return status;
+}
+
+int batch_main(int argc, char** argv, const char* usage, int out, std::FILE* err, int in) {
+    BatchOptions options;
+    std::string error;
+    try {
+        if (!batch_parse(argc, argv, options, error)) {
+            std::fprintf(err, "mirtal: %s\n", error.c_str());
+            return 2;
+        }
+    } catch (const ProgramExit& e) {
+        if (e.message) std::fputs(e.message, err);
+        return e.status;
+    } catch (const std::bad_alloc&) {
+        std::fputs(kOutOfMemory, err);
+        return 1;
+    }
+    if (options.help || options.version) {
+        BatchOutput output;
+        output.adopt(out);
+        output.append(options.help ? usage : "mirtal " MIRTAL_VERSION "\n");
+        if (output.finish()) return 0;
+        std::fprintf(err, "mirtal: error writing standard output: %s\n",
+                     std::strerror(output.error()));
+        return 1;
+    }
+    return batch_report(options, out, err, in);
 }
 
 }  // namespace mirtal

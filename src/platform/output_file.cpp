@@ -13,6 +13,12 @@ FileIdentity file_identity(int fd) {
     return {st.st_dev, st.st_ino, true};
 }
 
+FileIdentity regular_file_identity(int fd) {
+    struct stat st {};
+    if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return {};
+    return {st.st_dev, st.st_ino, true};
+}
+
 bool same_file(int fd, const FileIdentity& id) {
     const FileIdentity other = file_identity(fd);
     return id.known && other.known && other.device == id.device && other.inode == id.inode;

@@ -16,6 +16,9 @@ struct FileIdentity {
 };
 // The identity of an open descriptor; not known when fd is not open.
 FileIdentity file_identity(int fd);
+// The same for a regular file only: a pipe, a terminal or a device is not known, since being
+// read and written at once does it no harm.
+FileIdentity regular_file_identity(int fd);
 // True when fd is open on the file of a known identity.
 bool same_file(int fd, const FileIdentity& id);
 

@@ -7,10 +7,10 @@
 #include <string>
 
 #include "platform/regular_file.h"
-#include "ui/help/help_stack.h"
 #include "ui/pick/file_pick.h"
 #include "ui/screen/centre_box.h"
 #include "ui/screen/error_box.h"
+#include "ui/screen/help_stack.h"
 #include "ui/screen/keyboard.h"
 #include "ui/screen/screen.h"
 #include "ui/screen/shown_name.h"

@@ -39,7 +39,9 @@ void file_view_reset();
 int file_view_load(const char* path, int width);
 
 // Shows path in a window with the given corners until Esc. 1 when the file could not be read;
-// 0 otherwise, also when the window could not be opened. title may be null.
+// 0 otherwise, also when the window could not be opened. title may be null. The name reads
+// "window file view": the viewer's entry routine, named in its message "Out of memory in
+// wfilenvu".
 int wfilenvu(const char* path, const char* title, int top_row, int left_col, int bottom_row,
              int right_col, int border_style, TextAttr border_attr, TextAttr window_attr);
 

@@ -12,7 +12,7 @@
 #include "support/screen_text.h"
 #include "support/temp_dir.h"
 #include "support/watchdog.h"
-#include "ui/help/help_stack.h"
+#include "ui/screen/help_stack.h"
 #include "ui/screen/keyboard.h"
 #include "viewer/file_viewer.h"
 

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstring>
 
-#include "platform/platform.h"
 #include "ui/screen/keyboard.h"
 #include "ui/screen/window.h"
 #include "ui/screen/window_output.h"
@@ -48,15 +47,6 @@ class PickRun {
     PickState s;
 
     bool mouse_on() const { return (mouse_level & 2) != 0; }
-    void pointer_hide() {
-        if (mouse_on()) mouse_hide();
-    }
-    void pointer_show() {
-        if (mouse_on()) {
-            mouse_show();
-            mouse_set_text_cursor(0, 0xFFFF, 0x7700);
-        }
-    }
 
     int row_start(int x) const { return (x / s.column_count) * s.column_count; }
     int row_end(int x) const { return row_start(x) + s.column_count - 1; }
@@ -283,7 +273,7 @@ class PickRun {
                     }
                     // About one timer tick between steps; a mouse report (the button let go)
                     // ends the wait early, so holding never spins.
-                    platform::input_wait(kTickMs);
+                    input_idle_wait(kTickMs);
                     break;
                 }
                 input_idle_wait();
@@ -319,16 +309,16 @@ int pick_list(int srow, int scol, int erow, int ecol, int border_style, TextAttr
         window_error = 8;
         return -1;
     }
-    run.pointer_hide();
+    pointer_hide();
     if (!window_open(srow, scol, erow, ecol, border_style, border_attr, item_attr)) return -1;
     if (run.mouse_on() && b && srow + 2 < erow) {
         screen_put_cell(srow + 1, ecol, border_attr, 0x18);
         screen_put_cell(erow - 1, ecol, border_attr, 0x19);
         s.has_arrows = 1;
     }
-    run.pointer_show();
+    pointer_show();
     if (open_routine) open_routine();
-    run.pointer_show();
+    pointer_show();
 
     pick_layout(s, count, width, inner_width, inner_height);
     s.item_attr = item_attr;
@@ -341,7 +331,7 @@ int pick_list(int srow, int scol, int erow, int ecol, int border_style, TextAttr
         const KeyCode key = run.mouse_on() ? run.wait_mouse() : key_read();
         menu_input_active = false;
         if (!run.act(key)) continue;
-        run.pointer_hide();
+        pointer_hide();
         window_close();
         if (key == kKeyEnter) {
             window_error = 0;

@@ -136,10 +136,15 @@ WindowState& window_state() {
 
 void window_reset() {
     for (auto& w : state.records) {
+        if (state.gone_hook) state.gone_hook(*w);
         w->below = nullptr;
         w->above = nullptr;
     }
     state = WindowState{};
+}
+
+void window_gone_hook_set(WindowGoneHook hook) {
+    state.gone_hook = hook;
 }
 
 Window* window_active() {
@@ -210,7 +215,6 @@ std::uint16_t window_open(int srow, int scol, int erow, int ecol, int style, Tex
     record->title = nullptr;
     record->title_position = 0;
     record->help_category = 0;
-    record->forms = nullptr;
     record->shadow_cells = nullptr;
 
     ++state.open_count;
@@ -232,6 +236,7 @@ void window_close() {
     for (int r = srow; r <= erow; ++r) {
         for (int c = scol; c <= ecol; ++c) screen_put_word(r, c, saved[i++]);
     }
+    if (state.gone_hook) state.gone_hook(*w);
     --state.open_count;
     state.active = w->below;
     if (state.active) state.active->above = nullptr;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <vector>
 
 #include "platform/key_codes.h"
@@ -28,11 +29,20 @@ void removes_itself() {
     seen.calls.push_back('r');
     EXPECT_EQ(hotkey_set(kKeyF5, nullptr, 0), 0);
 }
+// A stand-in for the menu engine's hooks: the menu being worked on, and whether a tree runs.
+struct FakeMenu {
+    void* current = nullptr;
+    bool tree = false;
+} fake_menu;
+std::function<void()> keep_fake_current() {
+    return [menu = fake_menu.current] { fake_menu.current = menu; };
+}
+
 void messes_up_cursor_and_reads() {
     seen.calls.push_back('m');
     cursor_set(1, 1);
     cursor_shape_set(0x30, 0);
-    current_menu = &seen;
+    fake_menu.current = &seen;
     seen.nested = key_read();
 }
 
@@ -52,6 +62,7 @@ class Keyboard : public ::testing::Test {
   protected:
     void SetUp() override {
         seen = Seen{};
+        fake_menu = FakeMenu{};
         backend = &test::reset_program_state(25, false, true);
         screen_init();
     }
@@ -129,8 +140,9 @@ TEST_F(Keyboard, RoutineMayRemoveItsOwnEntry) {
 
 TEST_F(Keyboard, RoutineRunsWithCursorAndMenuPutBack) {
     hotkey_set(kKeyF5, messes_up_cursor_and_reads, 0);
+    menu_hooks_set(MenuHooks{nullptr, keep_fake_current});
     int marker = 0;
-    current_menu = &marker;
+    fake_menu.current = &marker;
     cursor_set(7, 9);
     cursor_shape_set(6, 7);
     backend->script_keys({kKeyF5, kKeyLeft, kKeyRight});
@@ -143,24 +155,23 @@ TEST_F(Keyboard, RoutineRunsWithCursorAndMenuPutBack) {
     EXPECT_EQ(c, 9);
     EXPECT_EQ(s, 6);
     EXPECT_EQ(e, 7);
-    EXPECT_EQ(current_menu, &marker);
+    EXPECT_EQ(fake_menu.current, &marker);
 }
 
-HotKeyRoutine find_in_fake_menu(void* root, KeyCode key) {
-    EXPECT_EQ(root, &seen);
-    return key == kKeyF9 ? routine_b : nullptr;
+HotKeyRoutine find_in_fake_menu(KeyCode key) {
+    return fake_menu.tree && key == kKeyF9 ? routine_b : nullptr;
 }
 
 TEST_F(Keyboard, MenuHotKeysAfterTheHotKeyList) {
     hotkey_set(kKeyF9, routine_a, 0);
-    menu_hotkey_find = find_in_fake_menu;
+    menu_hooks_set(MenuHooks{find_in_fake_menu, nullptr});
     backend->script_keys({kKeyF9, kKeyF2});
     EXPECT_EQ(key_read(), kKeyF2);
     EXPECT_EQ(seen.calls, std::vector<char>{'a'});  // no tree yet: only the list
 
     seen.calls.clear();
     hotkey_set(kKeyF9, nullptr, 0);
-    menu_hotkey_root = &seen;
+    fake_menu.tree = true;
     backend->script_keys({kKeyF9, kKeyF3});
     EXPECT_EQ(key_read(), kKeyF3);
     EXPECT_EQ(seen.calls, std::vector<char>{'b'});
@@ -173,8 +184,8 @@ TEST_F(Keyboard, HotKeyDuringMenuWaitWithMouseReturnsZero) {
     menu_input_active = true;
     backend->script_key(kKeyF5);
     EXPECT_EQ(key_read(), 0);
-    menu_hotkey_find = find_in_fake_menu;
-    menu_hotkey_root = &seen;
+    menu_hooks_set(MenuHooks{find_in_fake_menu, nullptr});
+    fake_menu.tree = true;
     backend->script_key(kKeyF9);
     EXPECT_EQ(key_read(), 0);
     EXPECT_EQ(seen.calls, (std::vector<char>{'a', 'b'}));

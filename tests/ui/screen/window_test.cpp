@@ -4,7 +4,7 @@
 
 #include "support/reset.h"
 #include "support/screen_text.h"
-#include "ui/help/help_stack.h"
+#include "ui/screen/help_stack.h"
 #include "ui/screen/screen.h"
 #include "ui/screen/window_output.h"
 
