@@ -175,23 +175,6 @@ TEST_F(BatchProcess, StandardOutputThatIsTheUserFileIsRefused) {
             EXPECT_EQ(r.err, "mirtal: standard output is the user file 'users' itself\n");
         }
     }
-    // The user file on standard input too; a device on both sides is no file to protect.
-    const std::string program = "'" + test::program_path() + "'";
-    const struct {
-        std::string command, out, err;
-    } cases[] = {
-        {"cd '" + dir.path() + "' && (ulimit -f 8192; " + program +
-             " --list - <users >>users); echo $?",
-         "2\n", "mirtal: standard output is the standard input itself\n"},
-        {program + " --count - </dev/null >/dev/null; echo $?", "0\n", ""},
-    };
-    const std::string before = test::read_file(users);
-    for (const auto& c : cases) {
-        const Ran r = run_detached({"/bin/bash", "-c", c.command});
-        EXPECT_EQ(r.out, c.out) << c.command;
-        EXPECT_EQ(r.err, c.err) << c.command;
-    }
-    EXPECT_EQ(test::read_file(users), before);
 }
 
 // Under `ulimit -v` a report that runs out of memory says so on one line and ends with status 1,
@@ -266,6 +249,11 @@ TEST_F(BatchProcess, StandardInputIsAUserFile) {
          "mirtal: --output names the standard input itself\n"},
         {program + " --count - <'" + dir.path() + "'; echo $?", "1\n",
          "mirtal: error reading standard input: Is a directory\n"},
+        // Standard output on the file that comes on standard input; a device on both sides is
+        // no file to protect. (The limit keeps a fault from filling the disk.)
+        {"(ulimit -f 8192; " + program + " --list - <'" + users + "' >>'" + users + "'); echo $?",
+         "2\n", "mirtal: standard output is the standard input itself\n"},
+        {program + " --count - </dev/null >/dev/null; echo $?", "0\n", ""},
         // A reader gone away ends the reading too: the writer of the pipe finds it closed.
         {"trap '' PIPE; cat '" + users + "' | " + program +
              " --list - | head -c 10 >/dev/null; echo \"${PIPESTATUS[*]}\"",
