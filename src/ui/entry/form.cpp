@@ -353,10 +353,13 @@ void Editor::point_key() {
 
 void Editor::typed(KeyCode key) {
     const int ch = key & 0xFF;
-    if (ch < 0x20 || ch > 0x7E) return;
     FormField& f = field();
     const int p = pos();
     const MaskElement e = mask_position(f.mask, p);
+    // A character of the code page beyond ASCII comes from the terminal's character set with no
+    // scan code: a position that takes any printable character takes it; the others drop it.
+    const bool code_page = (key >> 8) == 0 && ch >= 0x80;
+    if (code_page ? e.mask_char() != '*' : ch < 0x20 || ch > 0x7E) return;
     const int c = mask_convert_typed(ch, e, f.conversion, f.text, p);
     if (!mask_typed_accepts(e, c)) return;
     if (form_.insert) text_shift_right(f.text + p, 1);
