@@ -1,9 +1,5 @@
 #include "reports/listing.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -11,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/output_file.h"
 #include "platform/text_file.h"
 #include "records/record_display.h"
 #include "records/record_walk.h"
@@ -34,21 +31,18 @@ std::string listing_file_name(const char* field) {
 }
 
 ListingOpen listing_open(const std::string& name, platform::TextFile& file) {
-    // Not emptied on opening: what the name leads to is known only once it is open.
-    const int fd = ::open(name.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOCTTY, 0666);
-    if (fd < 0) return ListingOpen::failed;
-    if (user_file_is(fd)) {
-        ::close(fd);
-        return ListingOpen::user_file;
-    }
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || (S_ISREG(st.st_mode) && ::ftruncate(fd, 0) != 0)) {
-        const int err = errno;
-        ::close(fd);
-        errno = err;
+    platform::OutputFileRequest request;
+    request.path = name.c_str();
+    request.read_too = true;
+    request.protect = user_file_identity();
+    const platform::OutputFile out = platform::open_output_file(request);
+    if (out.result == platform::OutputOpen::protect) return ListingOpen::user_file;
+    if (out.result == platform::OutputOpen::not_regular) return ListingOpen::not_regular;
+    if (out.result != platform::OutputOpen::opened) {
+        errno = out.error;
         return ListingOpen::failed;
     }
-    return file.adopt(fd, "wt+") ? ListingOpen::opened : ListingOpen::failed;
+    return file.adopt(out.fd, "wt+") ? ListingOpen::opened : ListingOpen::failed;
 }
 
 bool write_listing(platform::TextFile& file) {
@@ -103,6 +97,8 @@ void list_records_to_file() {
     const ListingOpen opened = listing_open(name, file);
     if (opened == ListingOpen::user_file) {
         error_box_path("", name, " is the user file: not overwritten");
+    } else if (opened == ListingOpen::not_regular) {
+        error_box_path("Error opening ", name, ": not a regular file");
     } else if (opened == ListingOpen::failed) {
         error_box_opening(name, errno);
     } else {
