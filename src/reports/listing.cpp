@@ -1,12 +1,14 @@
 #include "reports/listing.h"
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <new>
 #include <string_view>
 #include <vector>
 
+#include "platform/cp437.h"
 #include "platform/output_file.h"
 #include "platform/text_file.h"
 #include "records/record_display.h"
@@ -27,7 +29,18 @@ std::string listing_file_name(const char* field) {
     constexpr std::string_view kBlanks = " \t\n\v\f\r";
     const std::size_t first = name.find_first_not_of(kBlanks);
     if (first == std::string_view::npos) return std::string();
-    return std::string(name.substr(first, name.find_last_not_of(kBlanks) - first + 1));
+    // The field holds code page 437; the file system's names are UTF-8, as the picker and the
+    // viewer read them, so a letter such as 0x82 (e acute) is named by its UTF-8 bytes.
+    std::string utf8;
+    for (const char c : name.substr(first, name.find_last_not_of(kBlanks) - first + 1)) {
+        const auto byte = static_cast<std::uint8_t>(c);
+        if (byte < 0x80) {
+            utf8 += c;
+        } else {
+            utf8 += platform::cp437_utf8(byte);
+        }
+    }
+    return utf8;
 }
 
 ListingOpen listing_open(const std::string& name, platform::TextFile& file) {

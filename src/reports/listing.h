@@ -10,7 +10,8 @@ namespace platform {
 class TextFile;
 }
 
-// The name typed in the 12-position field, without blanks before or after it.
+// The name typed in the 12-position field, without blanks before or after it, as the file
+// system names it (code page 437 letters in UTF-8).
 std::string listing_file_name(const char* field);
 
 enum class ListingOpen { opened, user_file, not_regular, failed };

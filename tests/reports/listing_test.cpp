@@ -257,6 +257,8 @@ TEST_F(Listing, BlanksBeforeTheNameAreNotPartOfIt) {
     EXPECT_NE(::stat(dir.file("  out.txt").c_str(), &st), 0);
     EXPECT_EQ(listing_file_name("  a.lst  "), "a.lst");
     EXPECT_EQ(listing_file_name("    "), "");
+    // Typed in code page 437, named in UTF-8 as the file system's other names are.
+    EXPECT_EQ(listing_file_name(" caf\x82 \x9c.lst "), "caf\xC3\xA9 \xC2\xA3.lst");
 }
 
 void listing_hotkey() {
