@@ -4,6 +4,7 @@
 
 #include "ui/screen/routine_guard.h"
 #include "ui/screen/screen.h"
+#include "ui/screen/screen_height.h"
 
 namespace mirtal {
 
@@ -89,8 +90,26 @@ void keyboard_reset() {
     state = KeyboardState{};
 }
 
+namespace {
+// Before each key: the screen takes the terminal's height where it may. While the open screens
+// close for a terminal grown too short, every key is Esc (true) until the screen may take the
+// new height; what the closed screens queued is theirs.
+bool closing_esc() {
+    if (!screen_height_closing()) {
+        screen_height_follow();
+        return false;
+    }
+    const bool arrived = screen_height_follow();
+    if (arrived || screen_height_take_closing_esc()) state.key_ahead.clear();
+    if (arrived || !screen_height_closing()) return false;
+    key_source = 0;
+    return true;
+}
+}  // namespace
+
 KeyCode key_read() {
     KeyCode key = 0;
+    if (closing_esc()) return kKeyEsc;
     if (pop_key_ahead(key)) {
         key_source = 1;
         return key;
@@ -101,6 +120,8 @@ KeyCode key_read() {
     }
     for (;;) {
         key = 0;
+        // After a hot-key routine: it may have closed what stood above the main menu.
+        if (closing_esc()) return kKeyEsc;
         if ((mouse_level & 1) && !platform::key_available()) {
             key_source = 2;
             for (;;) {
@@ -118,6 +139,13 @@ KeyCode key_read() {
             }
             key = platform::key_read_raw();
             key_source = 0;
+            if (platform::take_leave_request()) {
+                // Esc at the notice that the terminal is shorter than the screen: the open
+                // screens close, unless the screen may take the new height right here.
+                screen_height_start_closing();
+                if (closing_esc()) return kKeyEsc;
+                continue;
+            }
         }
 
         if (HotKey* hot = find_hotkey(key)) {
@@ -166,7 +194,9 @@ bool key_stuff_pending() {
 }
 
 bool key_pressed() {
-    return platform::key_available();
+    // The Esc that closes the open screens counts as pressed, so that loops that poll the mouse
+    // read it.
+    return screen_height_closing() || platform::key_available();
 }
 
 void input_idle_wait(int timeout_ms) {

@@ -91,6 +91,12 @@ void window_unshadow();
 // Scrolls the client area by count lines, up when up is nonzero; the cursor stays.
 void window_scroll(int count, int up);
 
+// Lays every open window out again on a screen of another height: a window over all rows (the
+// background) gets the new height, one that reaches the bottom row keeps its place at the bottom,
+// the others stay where they are unless they would run off the screen. Each keeps what it shows
+// (a window that gets taller repeats its last row but one), its shadow and its cursor.
+void window_relayout(int rows);
+
 // For its lifetime, makes an open window the one the window routines draw into without moving
 // it in the stack: the windows above it are lifted off the screen meanwhile and laid back over
 // whatever it then shows, so that they, their shadows and the cursor look exactly as before.

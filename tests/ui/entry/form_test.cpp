@@ -138,6 +138,25 @@ TEST_F(FormTest, FilenameFieldRefusesWildcardsAndStaysOnTheLastPosition) {
     EXPECT_STREQ(wild, "*.?x");
 }
 
+// A character of the code page beyond ASCII, as the terminal delivers one typed in UTF-8 (scan
+// code 0): a name field takes it as its CP437 byte and keeps it through the field check and the
+// upper-case conversion; a letter or file-name field drops it, and so does any field an Alt key
+// with the same low byte.
+TEST_F(FormTest, CodePageCharactersInFieldsThatTakeAnyPrintableCharacter) {
+    char name[11] = "";
+    EXPECT_EQ(one_field(name, "**********", 'U', 0,
+                        T("jose ").key(0x0082).text("lan").key(0x00A5).key(kKeyEnter)),
+              0);
+    EXPECT_STREQ(name, "JOSE \x82LAN\xA5");
+    EXPECT_EQ(shown(1, 3, 10), "JOSE \x82LAN\xA5");
+    char letters[4] = "";
+    EXPECT_EQ(one_field(letters, "AAA", 0, 0, Keys{0x0082}.text("ab").key(kKeyEnter)), 0);
+    EXPECT_STREQ(letters, "ab ");
+    char file[4] = "";
+    EXPECT_EQ(one_field(file, "FFF", 0, 0, Keys{0x0082, 0x1E82}.text("x").key(kKeyEnter)), 0);
+    EXPECT_STREQ(file, "\x82x ");
+}
+
 std::string g_snapshot;
 void snapshot_field() {
     g_snapshot = test::screen_text(kTop + 1, kLeft + 3, 8);

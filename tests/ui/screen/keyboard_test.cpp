@@ -6,9 +6,11 @@
 #include <functional>
 #include <vector>
 
+#include "platform/headless_backend.h"
 #include "platform/key_codes.h"
 #include "support/reset.h"
 #include "ui/screen/screen.h"
+#include "ui/screen/screen_height.h"
 
 namespace mirtal {
 namespace {
@@ -359,6 +361,57 @@ TEST(KeyboardWait, KeyAheadQueueIsNotDiscarded) {
     test::reset_program_state();
     key_stuff(kKeyEsc);
     EXPECT_EQ(key_wait(), 0x1B);
+}
+
+bool g_at_main_menu = false;
+bool at_main_menu() {
+    return g_at_main_menu;
+}
+
+// The notice's Esc: every key read is Esc (queued keys of the closing screens dropped) until the
+// screen may take the new height; there the next real key comes. At the main menu itself the
+// request only takes the height.
+TEST(KeyboardClosing, EscUntilTheScreenMayTakeTheHeight) {
+    platform::HeadlessBackend& b = test::reset_program_state(43);
+    screen_init();
+    screen_height_set_hook(at_main_menu);
+    g_at_main_menu = false;
+    b.script_resize(24);
+    b.script_notice_escape();
+    b.script_text("x");
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(key_read(), kKeyEsc) << i;
+        key_stuff(kKeyDown);
+    }
+    EXPECT_TRUE(key_pressed());
+    EXPECT_EQ(screen_info.rows, 43);
+    g_at_main_menu = true;
+    EXPECT_EQ(key_read(), platform::key_for_char('x'));
+    EXPECT_FALSE(key_stuff_pending());
+    EXPECT_EQ(screen_info.rows, 24);
+
+    b.script_resize(43);
+    b.script_notice_escape();
+    b.script_text("y");
+    EXPECT_EQ(key_read(), platform::key_for_char('y'));
+    EXPECT_EQ(screen_info.rows, 43);
+    test::reset_program_state();
+}
+
+// A screen that does not close on Esc does not make the closing go on for ever.
+TEST(KeyboardClosing, BoundedWhereNothingCloses) {
+    platform::HeadlessBackend& b = test::reset_program_state(43);
+    screen_init();
+    screen_height_set_hook(at_main_menu);
+    g_at_main_menu = false;
+    b.script_notice_escape();
+    b.script_text("x");
+    int escs = 0;
+    KeyCode k = 0;
+    while ((k = key_read()) == kKeyEsc && escs < 1000) ++escs;
+    EXPECT_EQ(escs, 64);
+    EXPECT_EQ(k, platform::key_for_char('x'));
+    test::reset_program_state();
 }
 
 }  // namespace
