@@ -7,13 +7,13 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "records/record_reader.h"
 #include "records/user_record.h"
 
 namespace mirtal {
 
 class BatchOutput;
 class RecordFilter;
-class RecordReader;
 
 // Writes the text of one record (the number-th of the file) at out and returns its end.
 using RecordFormat = char* (*)(char* out, const UserRecord& r, std::int64_t number);
@@ -22,7 +22,7 @@ struct ListingPlan {
     RecordFormat format = nullptr;    // nullptr: the records are only counted
     std::size_t row_most = 0;         // the most bytes format writes for one record
     unsigned threads = 1;             // 0: everything on the calling thread
-    std::size_t block_records = 256;  // records read at a time
+    std::size_t block_records = RecordReader::kBlockRecords;  // records read at a time
 };
 
 struct ListingResult {

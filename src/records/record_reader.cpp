@@ -9,23 +9,29 @@
 
 namespace mirtal {
 
-namespace {
-
-// 1,024,000 bytes: each read asks the system for much at once, which costs less per record than
-// keeping the block small enough to stay in the processor's cache.
-constexpr std::size_t kBlockRecords = 2560;
-
-}  // namespace
-
-RecordReader::~RecordReader() {
-    if (fd_ >= 0) ::close(fd_);
-}
-
 bool RecordReader::open(const std::string& path, std::string& error) {
+    close();
     fd_ = platform::open_regular_file(path.c_str(), error);
     if (fd_ < 0) return false;
     ::posix_fadvise(fd_, 0, 0, POSIX_FADV_SEQUENTIAL);
     return true;
+}
+
+void RecordReader::close() {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+    block_.clear();
+    at_ = size_ = 0;
+    block_first_ = 0;
+    end_ = false;
+    error_ = 0;
+}
+
+std::size_t RecordReader::read_bytes(void* buffer, std::size_t n, std::int64_t pos,
+                                     int* error) const {
+    if (error != nullptr) *error = 0;
+    if (fd_ < 0) return 0;
+    return platform::read_at(fd_, buffer, n, pos, error);
 }
 
 RecordRead RecordReader::read_at(std::int64_t first, UserRecord* records, std::size_t room) const {
@@ -36,8 +42,7 @@ RecordRead RecordReader::read_at(std::int64_t first, UserRecord* records, std::s
     }
     char* const bytes = reinterpret_cast<char*>(records);
     const std::int64_t pos = first * static_cast<std::int64_t>(kUserRecordSize);
-    const std::size_t size =
-        platform::read_at(fd_, bytes, room * kUserRecordSize, pos, &result.error);
+    const std::size_t size = read_bytes(bytes, room * kUserRecordSize, pos, &result.error);
     if (result.error != 0) return result;
     result.count = size / kUserRecordSize;
     result.end = size < room * kUserRecordSize;
@@ -51,8 +56,8 @@ RecordRead RecordReader::read_at(std::int64_t first, UserRecord* records, std::s
     } else {
         char before[kUserRecordSize] = {};
         if (first > 0) {
-            platform::read_at(fd_, before, kUserRecordSize,
-                              pos - static_cast<std::int64_t>(kUserRecordSize), &result.error);
+            read_bytes(before, kUserRecordSize, pos - static_cast<std::int64_t>(kUserRecordSize),
+                       &result.error);
             if (result.error != 0) return result;
         }
         std::memcpy(last + piece, before + piece, kUserRecordSize - piece);

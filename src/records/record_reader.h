@@ -1,6 +1,6 @@
-// Reads a user file from start to end in large blocks, for work that needs every record in file
-// order and no index (the command-line reports): one block after another, or blocks of any
-// place read by several threads at once.
+// The one reader of the user file. The index load, the screens' walks and single reads, and the
+// command-line reports all read through it, in blocks of the same size: one block after another,
+// or blocks of any place read by several threads at once.
 #pragma once
 
 #include <cstddef>
@@ -21,13 +21,26 @@ struct RecordRead {
 
 class RecordReader {
   public:
+    // Records a block read covers: 100 KiB, large enough that a read costs little per record
+    // and small enough to stay in the processor's cache while its records are used.
+    static constexpr std::size_t kBlockRecords = 256;
+
     RecordReader() = default;
     RecordReader(const RecordReader&) = delete;
     RecordReader& operator=(const RecordReader&) = delete;
-    ~RecordReader();
+    ~RecordReader() { close(); }
 
     // Opens the file for reading; false with the reason in error (only a regular file is read).
     bool open(const std::string& path, std::string& error);
+    void close();
+    bool is_open() const { return fd_ >= 0; }
+    // The open file's descriptor, -1 when none is open.
+    int fd() const { return fd_; }
+
+    // Up to n bytes at pos, as the file holds them; the count read (0 with no file open).
+    // error, when given, gets the errno of a failed read. Any thread may call it.
+    std::size_t read_bytes(void* buffer, std::size_t n, std::int64_t pos,
+                           int* error = nullptr) const;
 
     // Reads the records from number `first` on into records (room for `room`): as many as the
     // file holds there, up to room. A short last piece is read over the record before it, as

@@ -8,8 +8,8 @@ namespace mirtal {
 
 namespace {
 
-// A read covers at most this many records (100 KiB, well inside the cache) ...
-constexpr std::uint32_t kBlockRecords = 256;
+// A read covers at most a block of the reader's size ...
+constexpr std::uint32_t kBlockRecords = RecordReader::kBlockRecords;
 // ... and bridges gaps of at most this many records: reading a few unwanted records costs less
 // than another system call.
 constexpr std::uint32_t kMaxGap = 16;

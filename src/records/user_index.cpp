@@ -1,14 +1,11 @@
 #include "records/user_index.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
 #include <new>
-
-#include "platform/regular_file.h"
 
 namespace mirtal {
 
@@ -23,30 +20,27 @@ UserIndexState& user_index_state() {
 }
 
 std::size_t user_file_read_at(void* buffer, std::size_t n, std::int64_t pos) {
-    if (state.user_file < 0) return 0;
     // An error, like the end of the file, ends the data.
-    return platform::read_at(state.user_file, buffer, n, pos);
+    return state.reader.read_bytes(buffer, n, pos);
 }
 
 void user_index_reset() {
-    if (state.user_file >= 0) ::close(state.user_file);
-    state = UserIndexState{};
+    state.reader.close();
+    state.user_index = NodeList{};
+    state.list = CurrentList{};
+    state.user_file_path = "users";
     current_record = UserRecord{};
 }
 
 bool user_file_open(const std::string& path, std::string& error) {
-    if (state.user_file >= 0) {
-        ::close(state.user_file);
-        state.user_file = -1;
-    }
+    state.reader.close();
     state.user_file_path = path;
     // Only a regular file ends; a FIFO or a device is refused without waiting on it.
-    const int fd = platform::open_regular_file(path.c_str(), error);
-    if (fd < 0) return false;
+    if (!state.reader.open(path, error)) return false;
     struct stat st {};
-    if (::fstat(fd, &st) != 0) {
+    if (::fstat(state.reader.fd(), &st) != 0) {
         error = std::strerror(errno);
-        ::close(fd);
+        state.reader.close();
         return false;
     }
     // Every piece must get a node the lists can count.
@@ -54,17 +48,16 @@ bool user_file_open(const std::string& path, std::string& error) {
             static_cast<off_t>(kUserRecordSize) >
         kMaxUserRecords) {
         error = std::strerror(EFBIG);
-        ::close(fd);
+        state.reader.close();
         return false;
     }
-    state.user_file = fd;
     return true;
 }
 
 bool user_file_is(int fd) {
     struct stat ours {
     }, theirs{};
-    return state.user_file >= 0 && fd >= 0 && ::fstat(state.user_file, &ours) == 0 &&
+    return state.reader.is_open() && fd >= 0 && ::fstat(state.reader.fd(), &ours) == 0 &&
            ::fstat(fd, &theirs) == 0 && ours.st_dev == theirs.st_dev &&
            ours.st_ino == theirs.st_ino;
 }
@@ -73,48 +66,40 @@ int user_index_load() {
     NodeList& index = state.user_index;
     index.clear();
     state.list = CurrentList{&index, 0, 0};
-    if (state.user_file < 0) return 0;
+    if (!state.reader.is_open()) return 0;
 
     // Size the index from the file's length so that a large file needs no regrowth.
     struct stat st {};
     try {
-        if (::fstat(state.user_file, &st) == 0 && st.st_size > 0)
+        if (::fstat(state.reader.fd(), &st) == 0 && st.st_size > 0)
             index.reserve(static_cast<std::size_t>(st.st_size / kUserRecordSize + 1));
     } catch (const std::bad_alloc&) {
         // Growing one node at a time below reports the shortage where it happens.
     }
 
-    // Read in large blocks; every 400-byte piece, and a short final one, becomes a node, and
-    // the last piece read stays in current_record as if read record by record.
-    constexpr std::size_t kBlockRecords = 256;
-    std::vector<char> buffer;
+    // Read in blocks; every 400-byte piece, and a short final one, becomes a node, and the last
+    // piece read stays in current_record as if read record by record.
+    std::vector<UserRecord> block;
     try {
-        buffer.resize(kBlockRecords * kUserRecordSize);
+        block.resize(RecordReader::kBlockRecords);
     } catch (const std::bad_alloc&) {
         return 1;
     }
-    char* const block = buffer.data();
-    std::int64_t pos = 0;
+    std::int64_t first = 0;
     for (;;) {
-        const std::size_t got = platform::read_at(state.user_file, block, buffer.size(), pos);
-        if (got == 0) break;
-        // Whole records, and a short final piece; got is at most the buffer's size.
-        const std::size_t pieces = got / kUserRecordSize + (got % kUserRecordSize != 0);
+        const RecordRead got = state.reader.read_at(first, block.data(), block.size());
+        if (got.count == 0) break;
         try {
-            for (std::size_t i = 0; i < pieces; ++i)
-                index.push_back(IndexNode{
-                    static_cast<std::uint32_t>(pos / static_cast<std::int64_t>(kUserRecordSize) +
-                                               static_cast<std::int64_t>(i))});
+            for (std::size_t i = 0; i < got.count; ++i)
+                index.push_back(
+                    IndexNode{static_cast<std::uint32_t>(first) + static_cast<std::uint32_t>(i)});
         } catch (const std::bad_alloc&) {
             state.list.last_index = index.empty() ? 0 : static_cast<std::int32_t>(index.size() - 1);
             return 1;
         }
-        const std::size_t tail = got - (pieces - 1) * kUserRecordSize;
-        if (tail < kUserRecordSize && pieces >= 2)
-            std::memcpy(&current_record, block + (pieces - 2) * kUserRecordSize, kUserRecordSize);
-        std::memcpy(&current_record, block + (pieces - 1) * kUserRecordSize, tail);
-        pos += static_cast<std::int64_t>(got);
-        if (got < buffer.size()) break;
+        current_record = block[got.count - 1];
+        first += static_cast<std::int64_t>(got.count);
+        if (got.end) break;
         // A file that grew past what the lists can count since it was opened keeps its head.
         if (static_cast<std::int64_t>(index.size()) >= kMaxUserRecords) break;
     }

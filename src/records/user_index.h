@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "records/record_reader.h"
 #include "records/user_record.h"
 
 namespace mirtal {
@@ -42,7 +43,7 @@ struct CurrentList {
 struct UserIndexState {
     NodeList user_index;  // one node per record, in file order
     CurrentList list;     // the current list; the user index except while a selection runs
-    int user_file = -1;   // descriptor of the open user file
+    RecordReader reader;  // the open user file
     std::string user_file_path = "users";
 };
 
