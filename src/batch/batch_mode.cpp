@@ -65,15 +65,21 @@ std::string terminal_record_text(const UserRecord& r) {
     return shown;
 }
 
-// Every record that passes, in file order, handed to visit. Returns 0, or the errno of a read
-// that failed.
+// How a read of the whole file ended: the errno of a read that failed, and the first record that
+// was no longer in the file (-1: none).
+struct ReadEnd {
+    int error = 0;
+    std::int64_t gone_at = -1;
+};
+
+// Every record that passes, in file order, handed to visit.
 template <typename Visit>
-int walk(RecordReader& reader, const RecordFilter& filter, Visit visit) {
+ReadEnd walk(RecordReader& reader, const RecordFilter& filter, Visit visit) {
     const bool all = filter.empty();
     while (const UserRecord* r = reader.next()) {
         if (all || filter.matches(*r)) visit(*r);
     }
-    return reader.error();
+    return {reader.error(), reader.gone_at()};
 }
 
 // The label of a times-on range, from its row on the screen ("2 to 5", "More than 150").
@@ -178,33 +184,35 @@ ListingPlan listing_plan(const BatchOptions& o) {
 bool report(BatchOptions& o, RecordReader& reader, BatchOutput& output, bool terminal,
             std::FILE* err) {
     std::string out;  // the short reports, written at the end
-    int read_error = 0;
+    ReadEnd read;
     switch (o.mode) {
         case BatchMode::count: {
             ListingPlan plan = listing_plan(o);
             plan.format = nullptr;
             const ListingResult counted = list_in_parallel(reader, o.filter, plan, output);
-            read_error = counted.read_error;
-            if (read_error == 0) out += std::to_string(counted.records) + "\n";
+            read = {counted.read_error, counted.gone_at};
+            if (read.error == 0 && read.gone_at < 0) out += std::to_string(counted.records) + "\n";
             break;
         }
         case BatchMode::list:
             if (o.format == BatchFormat::csv) output.append(csv_header());
             if (o.format == BatchFormat::text && terminal) {
-                read_error = walk(reader, o.filter, [&](const UserRecord& r) {
+                read = walk(reader, o.filter, [&](const UserRecord& r) {
                     std::string shown;
                     append_text(shown, terminal_record_text(r), o.crlf);
                     output.append(shown);
                 });
             } else {
-                read_error = list_in_parallel(reader, o.filter, listing_plan(o), output).read_error;
+                const ListingResult listed =
+                    list_in_parallel(reader, o.filter, listing_plan(o), output);
+                read = {listed.read_error, listed.gone_at};
             }
             break;
         case BatchMode::stats: {
             ProtocolCounts protocols{};
             UsageCounts usage{};
             std::vector<LevelCount> levels;
-            read_error = walk(reader, o.filter, [&](const UserRecord& r) {
+            read = walk(reader, o.filter, [&](const UserRecord& r) {
                 switch (o.stats) {
                     case BatchStats::protocols:
                         protocol_count_add(protocols, r);
@@ -217,17 +225,24 @@ bool report(BatchOptions& o, RecordReader& reader, BatchOutput& output, bool ter
                         break;
                 }
             });
-            if (read_error == 0) stats_rows(o, protocols, usage, levels, out);
+            if (read.error == 0 && read.gone_at < 0) stats_rows(o, protocols, usage, levels, out);
             break;
         }
         case BatchMode::none:
             break;
     }
     output.append(out);
-    if (read_error != 0)
+    if (read.error != 0) {
         std::fprintf(err, "mirtal: error reading user file '%s': %s\n", shown(o.user_file).c_str(),
-                     std::strerror(read_error));
-    return read_error == 0;
+                     std::strerror(read.error));
+    } else if (read.gone_at >= 0) {
+        // Counts of a file that changed under them would be wrong: none are given.
+        std::fprintf(err,
+                     "mirtal: user file '%s' is shorter than when the report began: record %lld "
+                     "is no longer in it\n",
+                     shown(o.user_file).c_str(), static_cast<long long>(read.gone_at + 1));
+    }
+    return read.error == 0 && read.gone_at < 0;
 }
 
 }  // namespace
@@ -258,6 +273,10 @@ int batch_run(BatchOptions& o, int out_fd, std::FILE* err) {
                      error.c_str());
         return 1;
     }
+    // Said once; the records are still reported, the missing bytes as nothing.
+    const std::string short_piece =
+        short_piece_text('\'' + shown(o.user_file) + '\'', reader.size());
+    if (!short_piece.empty()) std::fprintf(err, "mirtal: %s\n", short_piece.c_str());
     const bool read_ok = report(o, reader, output, ::isatty(output.fd()) == 1, err);
     if (!output.finish()) {
         std::string target = "standard output";
