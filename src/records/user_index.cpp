@@ -146,6 +146,7 @@ UserFileChange user_file_follow() {
     UserFileChange change;
     NodeList& index = state.user_index;
     change.was = change.now = static_cast<std::int64_t>(index.size());
+    change.size_was = change.size_now = state.reader.size();
     if (!state.reader.is_open()) return change;
     struct stat open_now {
     }, path_now{};
@@ -159,6 +160,7 @@ UserFileChange user_file_follow() {
             change.changed = change.replaced = true;
             change.load = user_index_load();
             change.now = static_cast<std::int64_t>(index.size());
+            change.size_now = state.reader.size();
             return change;
         }
     }
@@ -188,6 +190,7 @@ UserFileChange user_file_follow() {
         state.reader.set_size(size);
     }
     change.now = static_cast<std::int64_t>(index.size());
+    change.size_now = state.reader.size();
     return change;
 }
 

@@ -58,6 +58,8 @@ struct UserFileChange {
     bool replaced = false;  // the path names another file now, which was opened and indexed
     std::int64_t was = 0;   // records before
     std::int64_t now = 0;   // records now
+    std::int64_t size_was = 0;  // bytes the index covered before
+    std::int64_t size_now = 0;  // and now
     int load = 0;           // 1 when memory ran out while indexing (the index holds what fit)
 };
 
