@@ -179,10 +179,9 @@ ListingPlan listing_plan(const BatchOptions& o) {
     return plan;
 }
 
-// Reads and reports; false after a read error (reported here). A text listing to a terminal
-// shows its records' control bytes; to a file or a pipe it is the listing file's own text.
-bool report(BatchOptions& o, RecordReader& reader, BatchOutput& output, bool terminal,
-            std::FILE* err) {
+// Reads and reports; how the read ended. A text listing to a terminal shows its records' control
+// bytes; to a file or a pipe it is the listing file's own text.
+ReadEnd report(BatchOptions& o, RecordReader& reader, BatchOutput& output, bool terminal) {
     std::string out;  // the short reports, written at the end
     ReadEnd read;
     switch (o.mode) {
@@ -232,6 +231,11 @@ bool report(BatchOptions& o, RecordReader& reader, BatchOutput& output, bool ter
             break;
     }
     output.append(out);
+    return read;
+}
+
+// Says how a read that did not get through the file ended; false then.
+bool read_through(const BatchOptions& o, const ReadEnd& read, std::FILE* err) {
     if (read.error != 0) {
         std::fprintf(err, "mirtal: error reading user file '%s': %s\n", shown(o.user_file).c_str(),
                      std::strerror(read.error));
@@ -255,6 +259,11 @@ int batch_run(BatchOptions& o, int out_fd, std::FILE* err) {
                      error.c_str());
         return 1;
     }
+    return batch_run_on(o, reader, out_fd, err);
+}
+
+int batch_run_on(BatchOptions& o, RecordReader& reader, int out_fd, std::FILE* err) {
+    std::string error;
     // Emptying the user file itself would lose it before a record is read.
     struct stat in {
     }, out{};
@@ -277,7 +286,7 @@ int batch_run(BatchOptions& o, int out_fd, std::FILE* err) {
     const std::string short_piece =
         short_piece_text('\'' + shown(o.user_file) + '\'', reader.size());
     if (!short_piece.empty()) std::fprintf(err, "mirtal: %s\n", short_piece.c_str());
-    const bool read_ok = report(o, reader, output, ::isatty(output.fd()) == 1, err);
+    const ReadEnd read = report(o, reader, output, ::isatty(output.fd()) == 1);
     if (!output.finish()) {
         std::string target = "standard output";
         if (!o.output.empty()) target = '\'' + shown(o.output) + '\'';
@@ -285,7 +294,8 @@ int batch_run(BatchOptions& o, int out_fd, std::FILE* err) {
                      std::strerror(output.error()));
         return 1;
     }
-    return read_ok ? 0 : 1;
+    // After what was written, so the message ends the report.
+    return read_through(o, read, err) ? 0 : 1;
 }
 
 int batch_main(int argc, char** argv, const char* usage, int out, std::FILE* err) {

@@ -7,6 +7,7 @@
 namespace mirtal {
 
 struct BatchOptions;
+class RecordReader;
 
 // The whole command-line run: parses, reads the user file once and writes the report. Returns
 // the exit status: 0 done, 1 a file could not be read or written, 2 a usage error. The report
@@ -17,5 +18,7 @@ int batch_main(int argc, char** argv, const char* usage, int out = 1, std::FILE*
 // The report of parsed options, to the descriptor out (standard output unless --output names
 // a file).
 int batch_run(BatchOptions& options, int out, std::FILE* err);
+// The same on the user file already open in reader, as it was measured when it was opened.
+int batch_run_on(BatchOptions& options, RecordReader& reader, int out, std::FILE* err);
 
 }  // namespace mirtal
