@@ -16,18 +16,21 @@
 #include "app/main_menu.h"
 #include "app/program.h"
 #include "app/startup_screen.h"
-#include "browser/record_browser.h"
+#include "app/user_file_check.h"
 #include "batch/batch_mode.h"
 #include "batch/batch_options.h"
 #include "batch/record_export.h"
+#include "browser/record_browser.h"
+#include "platform/key_codes.h"
 #include "records/record_display.h"
 #include "records/user_index.h"
+#include "reports/level_stats.h"
 #include "reports/listing.h"
+#include "reports/scratch_file.h"
+#include "sample_users.h"
 #include "support/batch_capture.h"
 #include "support/flow_fixture.h"
 #include "ui/help/help_stack.h"
-#include "platform/key_codes.h"
-#include "sample_users.h"
 #include "ui/menu/menu.h"
 #include "ui/screen/keyboard.h"
 
@@ -160,6 +163,25 @@ TEST_F(UserFileFollow, ShorterOrRewrittenFileIsCountedAgain) {
     EXPECT_EQ(waits_with({"Zmodem                   :    1", "Kermit                   :    1"}),
               1u);
     EXPECT_EQ(index_positions(), (std::vector<std::int32_t>{0, 400}));
+}
+
+// The level breakdown and its scratch file are made again from the file as it is now.
+TEST_F(UserFileFollow, LevelCountsAreMadeAgain) {
+    load_users({person("ANN", 10), person("BOB", 10), person("CAROL", 10)});
+    const auto levels = [] {
+        std::vector<std::pair<int, int>> v;
+        for (const LevelCount& l : level_stats_state().levels) v.emplace_back(l.level, l.count);
+        return v;
+    };
+    keys({kKeyEsc});
+    run_command(security_level_stats);
+    EXPECT_EQ(levels(), (std::vector<std::pair<int, int>>{{10, 3}}));
+    append({person("DAVE", 20), person("EVE", 20)});
+    keys({kKeyEnter, kKeyEsc});
+    run_command(security_level_stats);
+    EXPECT_EQ(levels(), (std::vector<std::pair<int, int>>{{10, 3}, {20, 2}}));
+    EXPECT_EQ(test::read_file(scratch_file_path()), "  10       3\r\n  20       2\r\n");
+    EXPECT_TRUE(backend->script_done());
 }
 
 // The board writes a new file and renames it over the old one: the path is opened again and
