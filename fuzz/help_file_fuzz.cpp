@@ -1,5 +1,6 @@
 // The help-file reader on a file of any bytes: the index, every category it names, their pages
 // and cross-references.
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <cstddef>
@@ -11,8 +12,14 @@
 
 namespace {
 
+// The input lives in a memory file, opened by its /proc name: nothing is left on disk, however
+// the run ends.
 const std::string& scratch_path() {
-    static const std::string path = "/tmp/mirtal_help_fuzz." + std::to_string(::getpid());
+    static const std::string path = [] {
+        const int fd = ::memfd_create("mirtal_help_fuzz", MFD_CLOEXEC);
+        if (fd < 0) __builtin_trap();
+        return "/proc/self/fd/" + std::to_string(fd);
+    }();
     return path;
 }
 
