@@ -49,11 +49,6 @@ class RecordReader {
     // The open file's descriptor, -1 when none is open.
     int fd() const { return fd_; }
 
-    // Up to n bytes at pos, as the file holds them; the count read (0 with no file open).
-    // error, when given, gets the errno of a failed read. Any thread may call it.
-    std::size_t read_bytes(void* buffer, std::size_t n, std::int64_t pos,
-                           int* error = nullptr) const;
-
     // The size in bytes the file had when it was last measured: what the records read are
     // expected to cover. Set only while no read runs.
     std::int64_t size() const { return file_size_; }
@@ -80,6 +75,10 @@ class RecordReader {
     std::int64_t gone_at() const { return gone_at_; }
 
   private:
+    // Up to n bytes at pos, as the file holds them; the count read (0 with no file open).
+    // error, when given, gets the errno of a failed read.
+    std::size_t read_bytes(void* buffer, std::size_t n, std::int64_t pos,
+                           int* error = nullptr) const;
     const UserRecord* refill();
 
     int fd_ = -1;
