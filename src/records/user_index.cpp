@@ -24,10 +24,8 @@ UserIndexState& user_index_state() {
 
 namespace {
 
-// Notes which file is open and when it was written, with the size the index covers.
+// Notes when the open file was written, with the size the index covers.
 void note_file(const struct stat& st, std::int64_t size) {
-    state.device = static_cast<std::uint64_t>(st.st_dev);
-    state.inode = static_cast<std::uint64_t>(st.st_ino);
     state.modified_ns = static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 +
                         static_cast<std::int64_t>(st.st_mtim.tv_nsec);
     state.reader.set_size(size);
@@ -86,7 +84,6 @@ void user_index_reset() {
     state.user_index = NodeList{};
     state.list = CurrentList{};
     state.user_file_path = "users";
-    state.device = state.inode = 0;
     state.modified_ns = 0;
     current_record = UserRecord{};
 }

@@ -45,10 +45,8 @@ struct UserIndexState {
     CurrentList list;     // the current list; the user index except while a selection runs
     RecordReader reader;  // the open user file
     std::string user_file_path = "users";
-    // The open file as it was when the index was made to fit it: which file, and when it was
-    // last written (its size is the reader's).
-    std::uint64_t device = 0;
-    std::uint64_t inode = 0;
+    // When the open file was last written as the index was made to fit it (its size is the
+    // reader's).
     std::int64_t modified_ns = 0;
 };
 
