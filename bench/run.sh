@@ -138,7 +138,14 @@ batch_row "Command line: --stats=protocols, 1000000 records" StatsProtocols
 # Following a changing user file: the check before each command when nothing changed, a command
 # with it beside the same command without it, and an append beside reading the new bytes once.
 f=user_file_follow_bench
-us() { awk -v t="$(ms $f "$1")" 'BEGIN { printf "%.1f", t * 1000 }'; }
+us() {  # us BENCHMARK: real time in microseconds, to a tenth
+    local t unit
+    t=$(value $f "$1" real_time)
+    unit=$(value $f "$1" time_unit)
+    awk -v t="$t" -v u="$unit" 'BEGIN {
+        f = (u == "ns") ? 1e-3 : (u == "ms") ? 1e3 : (u == "s") ? 1e6 : 1
+        printf "%.1f", t * f }'
+}
 follow_row() {  # follow_row WHAT FIGURE REFERENCE REFERENCE_NAME GOAL
     local a b r
     a=$(us "$2")
