@@ -168,9 +168,10 @@ row "1000 records appended to 1000000 indexed, beside indexing the file anew" "$
 
 t=terminal_output_bench
 # Each colour mode against ncurses told the same colours, given only the cells that changed.
-for mode in 16 256; do
+for mode in 16 0 256; do
     case $mode in
     16) what="16 colours" ;;
+    0) what="16 colours, C locale (line-drawing set)" ;;
     256) what="PC colours as 256-colour indexes" ;;
     esac
     ours=BM_OurRenderer/$mode/manual_time_median
@@ -198,6 +199,28 @@ big=$(value $m "BM_PeakResident/1000000/iterations:5/manual_time" peak_rss_kib)
 per=$(awk -v a="$big" -v b="$base" 'BEGIN { if (a == "" || b == "") print "n/a"; else printf "%.2f", (a - b) * 1024 / (1000000 - 10) }')
 row "Index memory, 1000000 records (peak resident)" "$(printf %.0f "$big") KiB" \
     "$(printf %.0f "$base") KiB (10 records)" "$per bytes/record" "<= 8" "$(verdict "$per" 8)"
+
+v=file_view_bench
+a=$(ms $v "BM_ViewerEnd/1/iterations:3/manual_time_median")
+b=$(ms $v "BM_WcLines/iterations:3/manual_time_median")
+r=$(ratio "$a" "$b")
+row "File View: open and End, 1 GiB of empty lines" "$a ms" "$b ms (wc -l)" "$r" "<= 2" \
+    "$(verdict "$r" 2)"
+big=$(value $v "BM_ViewerEnd/1/iterations:3/manual_time_median" peak_rss_kib)
+base=$(value $v "BM_ViewerEnd/0/iterations:3/manual_time_median" peak_rss_kib)
+row "File View: peak resident, 1 GiB of empty lines" "$(printf %.0f "$big") KiB" \
+    "$(printf %.0f "$base") KiB (a one-line file)" "$(ratio "$big" "$base")" "<= 65536 KiB" \
+    "$(verdict "$big" 65536)"
+a=$(ms $v "BM_SearchNotFound_median")
+b=$(ms $v "BM_GrepCount/0/iterations:5/manual_time_median")
+c=$(ms $v "BM_GrepCount/1/iterations:5/manual_time_median")
+r=$(ratio "$a" "$b")
+row "File View search, nothing found in 100 MB" "$a ms" "$b ms grep -c / $c ms grep -ic" \
+    "$r / $(ratio "$a" "$c")" "<= 2" "$(verdict "$r" 2)"
+a=$(ms $v "BM_PickTenThousand_median")
+b=$(ms $v "BM_ReadDirectory_median")
+row "File picker, 10000 files: listed, shown, End, Enter" "$a ms" "$b ms (readdir)" \
+    "$(ratio "$a" "$b")" "-" "-"
 
 a=$(ms startup_bench "BM_StartToMenuAndOut/100000/manual_time_median")
 b=$(ms startup_bench "BM_StartToMenuAndOut/10/manual_time_median")

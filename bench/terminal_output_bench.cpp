@@ -4,7 +4,9 @@
 // our renderer, and by ncurses (newterm on a pipe) told the same cells with the same colours,
 // blink and characters. Both in two colour modes: the terminal's 16 colours (MIRTAL_COLORS=16)
 // and the PC's own colours as indexes of the 256-colour palette (what a 256-colour terminal
-// gets by default); ours also as 24-bit colour, which the ncurses here cannot send.
+// gets by default); ours also as 24-bit colour, which the ncurses here cannot send. And the 16
+// colours in the C locale, where both draw frames and shades with the terminal's line-drawing
+// set (terminfo acsc) and every other glyph as the same ASCII stand-in.
 //
 // Curses is given only the cells that differ from the frame before, as a curses program
 // updates only what it changed; finding them is the program's work and is not timed. Ours is
@@ -187,8 +189,9 @@ void report(benchmark::State& state, std::size_t frames, std::size_t bytes, doub
     state.counters["us_per_frame"] = seconds * 1e6 / shown;
 }
 
-// The colour modes by benchmark argument: 16, 256 and 24 (bits).
-enum ColourArg { kSixteen = 16, kPalette = 256, kTrueColour = 24 };
+// The colour modes by benchmark argument: 16, 256 and 24 (bits); 0: the terminal's 16 colours
+// in the C locale, where frames and shades go through the terminal's line-drawing set.
+enum ColourArg { kSixteen = 16, kPalette = 256, kTrueColour = 24, kCLocale = 0 };
 
 void BM_OurRenderer(benchmark::State& state) {
     const std::vector<Frame>& frames = session_frames();
@@ -196,10 +199,11 @@ void BM_OurRenderer(benchmark::State& state) {
     sink.dump_to(("ours-" + std::to_string(state.range(0))).c_str());
     // What the terminal backend chooses for xterm-256color in a UTF-8 locale, in each mode.
     ::setenv("TERM", "xterm-256color", 1);
-    ::setenv("LC_ALL", "C.UTF-8", 1);
+    ::setenv("LC_ALL", state.range(0) == kCLocale ? "C" : "C.UTF-8", 1);
     ::unsetenv("NO_COLOR");
     ::setenv("COLORTERM", state.range(0) == kTrueColour ? "truecolor" : "", 1);
-    ::setenv("MIRTAL_COLORS", state.range(0) == kSixteen ? "16" : "", 1);
+    ::setenv("MIRTAL_COLORS", state.range(0) == kSixteen || state.range(0) == kCLocale ? "16" : "",
+             1);
     const mirtal::platform::RenderOptions options =
         mirtal::platform::terminal_config_from_environment().render;
     std::size_t bytes = 0;
@@ -252,9 +256,10 @@ void BM_Ncurses(benchmark::State& state) {
     const std::vector<Frame>& frames = session_frames();
     const std::vector<std::vector<int>>& changed = changed_cells();
     const bool palette = state.range(0) == kPalette;
+    const bool c_locale = state.range(0) == kCLocale;
     Sink sink;
     sink.dump_to(("ncurses-" + std::to_string(state.range(0))).c_str());
-    std::setlocale(LC_ALL, "C.UTF-8");
+    std::setlocale(LC_ALL, c_locale ? "C" : "C.UTF-8");
     std::FILE* out = ::fdopen(::dup(sink.fds[1]), "w");
     std::FILE* in = std::fopen("/dev/null", "r");
     SCREEN* screen = ::newterm("xterm-256color", out, in);
@@ -289,6 +294,19 @@ void BM_Ncurses(benchmark::State& state) {
             for (const int k : changed[i]) {
                 const std::uint16_t cell = f.cells[static_cast<std::size_t>(k)];
                 const int attr = cell >> 8;
+                if (c_locale) {
+                    // The same glyphs as ours: the line-drawing set where it has one, else the
+                    // same ASCII stand-in.
+                    const auto ch = static_cast<std::uint8_t>(cell & 0xFF);
+                    const char acs = mirtal::platform::cp437_acs(ch);
+                    const chtype glyph = acs != 0 ? NCURSES_ACS(acs)
+                                                  : static_cast<chtype>(static_cast<unsigned char>(
+                                                        mirtal::platform::cp437_ascii(ch)));
+                    ::mvwaddch(stdscr, k / 80, k % 80,
+                               glyph | COLOR_PAIR((attr & 0x7F) + 1) |
+                                   ((attr & 0x80) ? A_BLINK : A_NORMAL));
+                    continue;
+                }
                 const wchar_t text[2] = {
                     static_cast<wchar_t>(mirtal::platform::cp437_to_unicode(cell & 0xFF)), L'\0'};
                 cchar_t cc;
@@ -329,8 +347,14 @@ void BM_Ncurses(benchmark::State& state) {
 
 BENCHMARK(BM_OurRenderer)
     ->Arg(kSixteen)
+    ->Arg(kCLocale)
     ->Arg(kPalette)
     ->Arg(kTrueColour)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Ncurses)->Arg(kSixteen)->Arg(kPalette)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Ncurses)
+    ->Arg(kSixteen)
+    ->Arg(kCLocale)
+    ->Arg(kPalette)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);

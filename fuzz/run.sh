@@ -23,6 +23,9 @@ printf '\x00\x67\x67\x67\x60\x60\x5f\x69\x60\x5f\x69\x60' >"$monkey/seed-statist
 printf '\x00\x67\x67\x60\x6b\x60\x60' >"$monkey/seed-file-view"
 printf '\x01\xfd\x03\x28\x01\xfd\x03\x28\x00\x60' >"$monkey/seed-mouse"
 printf '\x00\x76\x6d\x5f\x82\x76\x5f' >"$monkey/seed-help"
+# Alt-F held to the nesting limit, Esc, then help from the innermost dialog.
+{ printf '\x00'; for _ in $(seq 32); do printf '\x81'; done; printf '\x5f\x76\x6d\x6c'; } \
+  >"$monkey/seed-help-at-limit"
 
 mkdir -p build-fuzz/crashes
 status=0
@@ -33,8 +36,11 @@ for target in build-fuzz/fuzz/*_fuzz; do
   # A help file is read line by line many times over: long inputs only slow the search.
   extra=()
   [ "$name" = help_file_fuzz ] && extra=(-max_len=4096)
-  # A few hundred keys reach every screen; longer runs only repeat them more slowly.
-  [ "$name" = program_monkey_fuzz ] && extra=(-max_len=1024)
+  # A few hundred keys reach every screen; longer runs only repeat them more slowly. Inputs are
+  # let grow to that length at once (not step by step from a few bytes), and the dictionary
+  # holds held hot keys, so that even a short run nests routines to the depth limit.
+  [ "$name" = program_monkey_fuzz ] &&
+    extra=(-max_len=1024 -len_control=0 -dict=fuzz/program_monkey.dict)
   echo "== $name for ${seconds}s"
   if ! "$target" "${extra[@]}" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
       -artifact_prefix="build-fuzz/crashes/$name-" "$corpus" 2>"build-fuzz/$name.log"; then

@@ -11,11 +11,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // A short record keeps what the buffer held before, as a short read does.
     std::memcpy(&current_record, data, size < kUserRecordSize ? size : kUserRecordSize);
     for (bool to_screen : {true, false}) {
-        const std::string text = user_record_text(to_screen);
+        const std::string text = user_record_text(current_record, to_screen);
         if (text.size() > kUserRecordTextMax) __builtin_trap();
         // The text with a text-mode file's line ends: every newline, in fields too, CR LF.
         char crlf[kUserRecordTextMax];
-        const char* end = user_record_format(crlf, to_screen, true);
+        const char* end = user_record_format(crlf, current_record, to_screen, true);
         std::size_t at = 0;
         for (const char c : text) {
             if (c == '\n' && (at >= static_cast<std::size_t>(end - crlf) || crlf[at++] != '\r'))

@@ -5,7 +5,6 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <vector>
 
 #include "app/help_location.h"
@@ -21,9 +20,9 @@
 #include "records/user_index.h"
 #include "reports/scratch_file.h"
 #include "ui/help/help.h"
-#include "ui/help/help_stack.h"
 #include "ui/menu/menu.h"
 #include "ui/screen/error_box.h"
+#include "ui/screen/help_stack.h"
 #include "ui/screen/keyboard.h"
 
 namespace mirtal {
@@ -34,31 +33,46 @@ ProgramState state;
 const char kUsage[] =
     "usage: mirtal [--mouse] [--] [USERFILE]\n"
     "       mirtal -h | --help | -V | --version\n"
-    "       mirtal --list [SELECTION...] [--format=FORMAT] [--crlf] [--output=FILE] [USERFILE]\n"
+    "       mirtal --list [SELECTION...] [--format=FORMAT] [--fields=NAME,...]\n"
+    "                     [--no-header] [--crlf] [--output=FILE] [USERFILE]\n"
     "       mirtal --count [SELECTION...] [USERFILE]\n"
-    "       mirtal --stats=protocols|usage|levels [SELECTION...] [--format=FORMAT] [USERFILE]\n"
+    "       mirtal --stats=protocols|usage|levels [SELECTION...] [--format=FORMAT]\n"
+    "                     [--no-header] [USERFILE]\n"
     "  Browse, select and list the users of a bulletin-board user file\n"
-    "  (400-byte records, read only). USERFILE defaults to \"users\".\n"
+    "  (400-byte records, read only). USERFILE defaults to \"users\"; for a report,\n"
+    "  - is standard input.\n"
     "  --mouse        let the mouse stand in for Enter, Esc and the arrow keys\n"
     "  -h, --help     show this text\n"
     "  -V, --version  show the version\n"
+    "A value follows its option after = or as the next argument; long options may be\n"
+    "shortened while they stay unambiguous; -- ends the options.\n"
     "Reports without a screen (no terminal needed):\n"
     "  --list             the selected records, in file order\n"
     "  --count            the number of selected records\n"
     "  --stats=KIND       users by protocol, times on (usage) or security level\n"
-    "  --format=FORMAT    text (the listing's lines), csv (RFC 4180) or json (JSON Lines)\n"
+    "  --format=FORMAT    text (listing lines), csv (RFC 4180) or json (JSON Lines)\n"
+    "  --fields=NAME,...  the CSV or JSON columns, by their names in the CSV header\n"
+    "  --no-header        CSV without its header line\n"
     "  --crlf             DOS line ends in the text format\n"
-    "  --output=FILE      write to FILE instead of standard output\n"
-    "Selections, combined with AND (LOW-HIGH and FIRST-LAST: either side may be empty):\n"
+    "  --output=FILE      write to FILE instead of standard output (- for it)\n"
+    "Selections, combined with AND; both limits are included:\n"
     "  --name=PATTERNS    names matching one of the comma-separated expressions\n"
     "  --protocol=P       a protocol letter (A C F G K O W X Y Z N), other or none\n"
     "  --level=N          security level N (0-255)\n"
-    "  --times-on=LOW-HIGH  --downloads=LOW-HIGH  --uploads=LOW-HIGH\n"
-    "  --download-bytes=LOW-HIGH  --upload-bytes=LOW-HIGH\n"
-    "  --last-on=FIRST-LAST  --last-dir=FIRST-LAST  --expires=FIRST-LAST\n"
-    "                     dates MM/DD/YY (80-99 are 1980-1999, 00-79 2000-2079) or YYYY-MM-DD\n"
+    "  --times-on=RANGE  --downloads=RANGE  --uploads=RANGE\n"
+    "  --download-bytes=RANGE  --upload-bytes=RANGE\n"
+    "                     RANGE is LOW..HIGH (either may be negative) or LOW-HIGH\n"
+    "  --last-on=DATES  --last-dir=DATES  --expires=DATES\n"
+    "                     DATES is FIRST..LAST or FIRST-LAST, each MM/DD/YY (80-99\n"
+    "                     are 1980-1999, 00-79 2000-2079), YYYY-MM-DD, today,\n"
+    "                     today-N or today+N (N days from the local date)\n"
+    "  One value is both limits. An empty side is open: every value on that side,\n"
+    "  negative counts and totals and dates of zero bytes included. On the screen a\n"
+    "  blank field is 0 (numbers) or six blanks (dates), so there a blank lower limit\n"
+    "  takes no negative value, a blank first date no date of zero bytes, and a blank\n"
+    "  last date only records without a date.\n"
     "Exit status: 0 done (also with no match), 1 a file could not be read or written,\n"
-    "2 a usage error.\n";
+    "2 a usage error; 141 (SIGPIPE) when the reader of the output goes away early.\n";
 }  // namespace
 
 ProgramState& program_state() {
@@ -86,36 +100,31 @@ std::string program_executable_path() {
     return std::string(buf.data(), static_cast<std::size_t>(n));
 }
 
-int program_parse_arguments(int argc, char** argv) {
-    bool options = true;
-    bool have_path = false;
-    for (int i = 1; i < argc; ++i) {
-        const char* arg = argv[i];
-        if (options && arg[0] == '-' && arg[1] != '\0') {
-            if (std::strcmp(arg, "--") == 0) {
-                options = false;
-            } else if (std::strcmp(arg, "--help") == 0 || std::strcmp(arg, "-h") == 0) {
-                std::fputs(kUsage, stdout);
-                return 0;
-            } else if (std::strcmp(arg, "--version") == 0 || std::strcmp(arg, "-V") == 0) {
-                std::printf("mirtal %s\n", MIRTAL_VERSION);
-                return 0;
-            } else if (std::strcmp(arg, "--mouse") == 0) {
-                state.mouse = true;
-            } else {
-                std::fprintf(stderr, "mirtal: unknown option '%s'\n%s",
-                             platform::escape_controls(arg).c_str(), kUsage);
-                return 2;
-            }
-            continue;
-        }
-        // The first argument that is not an option is the user file; any further one is ignored.
-        options = false;
-        if (!have_path) {
-            state.user_file_path = arg;
-            have_path = true;
-        }
+int program_parse_arguments(int argc, char** argv, BatchOptions& options) {
+    std::string error;
+    if (!batch_parse(argc, argv, options, error)) {
+        std::fprintf(stderr, "mirtal: %s\n", error.c_str());
+        return 2;
     }
+    if (options.help) {
+        std::fputs(kUsage, stdout);
+        return 0;
+    }
+    if (options.version) {
+        std::printf("mirtal %s\n", MIRTAL_VERSION);
+        return 0;
+    }
+    if (options.report) return -1;
+    // The screens read the user file by position, again and again: a pipe cannot serve them.
+    if (options.user_file == kStandardInput) {
+        std::fputs(
+            "mirtal: the screen cannot read the user file from standard input ('-'); "
+            "name the file (./- for one named -)\n",
+            stderr);
+        return 2;
+    }
+    state.user_file_path = options.user_file;
+    state.mouse = options.mouse;
     return -1;
 }
 
@@ -151,10 +160,18 @@ void program_run() {
 }
 
 int program_main(int argc, char** argv) {
-    // The reports without a screen never reach the terminal.
-    if (batch_requested(argc, argv)) return batch_main(argc, argv, kUsage);
-    const int parsed = program_parse_arguments(argc, argv);
+    BatchOptions options;
+    int parsed = 2;
+    try {
+        parsed = program_parse_arguments(argc, argv, options);
+    } catch (const ProgramExit& e) {
+        // Compiling a name pattern ran out of room.
+        if (e.message) std::fputs(e.message, stderr);
+        return e.status;
+    }
     if (parsed >= 0) return parsed;
+    // The reports without a screen never reach the terminal.
+    if (options.report) return batch_report(options, 1, stderr);
 
     std::string error;
     if (!user_file_open(state.user_file_path, error)) {

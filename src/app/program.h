@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "batch/batch_options.h"
 #include "platform/program_exit.h"
 
 namespace mirtal {
@@ -11,8 +12,8 @@ struct ProgramState {
     std::string user_file_path = "users";
     std::string help_file_path = "mirtal.hlp";
     std::string help_places;  // where the help file was looked for, one place a line
-    bool mouse = false;  // the user asked for the mouse with --mouse
-    int command_depth = 0;  // menu and hot-key commands running now, one inside another
+    bool mouse = false;       // the user asked for the mouse with --mouse
+    int command_depth = 0;    // menu and hot-key commands running now, one inside another
 };
 ProgramState& program_state();
 void program_reset();
@@ -24,9 +25,10 @@ std::string program_dir_part(const std::string& path);
 // The real path of the running executable (empty when it cannot be found).
 std::string program_executable_path();
 
-// Parses the command line into program_state(). Returns -1 to go on, or an exit status after
-// printing the usage or the version.
-int program_parse_arguments(int argc, char** argv);
+// Parses the command line into options and, for the screen, into program_state(). Returns -1 to
+// go on (with a report when options.report), or an exit status after printing the usage, the
+// version or what is wrong.
+int program_parse_arguments(int argc, char** argv, BatchOptions& options);
 
 // 0 when the start-up ran to its end, 1 when the user index could not be loaded completely.
 int app_startup();

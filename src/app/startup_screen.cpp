@@ -4,6 +4,7 @@
 #include "ui/screen/centre_box.h"
 #include "ui/screen/keyboard.h"
 #include "ui/screen/screen.h"
+#include "ui/screen/screen_height.h"
 #include "ui/screen/window.h"
 #include "ui/screen/window_output.h"
 
@@ -12,6 +13,9 @@ namespace mirtal {
 namespace {
 StartupScreenState state;
 constexpr unsigned char kLightShade = 176;
+// The background, the title box, the status bar (or, while the index loads, the wait box) and
+// the main menu's window.
+constexpr int kBaseWindows = 4;
 }  // namespace
 
 StartupScreenState& startup_screen_state() {
@@ -26,8 +30,13 @@ void shadow_07() {
     window_shadow(0x07);
 }
 
+bool startup_screen_may_change_height() {
+    return window_state().open_count <= kBaseWindows;
+}
+
 int startup_screen_open() {
     screen_init();
+    screen_height_set_hook(startup_screen_may_change_height);
     cursor_get(state.saved_cursor_row, state.saved_cursor_col);
     state.saved_screen = screen_save();
     if (!state.saved_screen) throw ProgramExit{3};
@@ -65,6 +74,7 @@ void status_bar_draw() {
 }
 
 void startup_screen_close() {
+    screen_height_set_hook(nullptr);
     if (state.saved_screen) screen_restore(std::move(state.saved_screen));
     cursor_set(state.saved_cursor_row, state.saved_cursor_col);
     if (mouse_level != 0) mouse_hide();

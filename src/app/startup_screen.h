@@ -21,7 +21,11 @@ void wait_box_open();
 void wait_box_close();
 void status_bar_draw();
 void startup_screen_close();
-// Open routine of several windows: a shadow in attribute 07.
+// Open routine of several windows: a shadow in attribute 07 (light grey on black), whence the
+// name.
 void shadow_07();
+// True while only the start-up screen and the main menu are open: the screen may then take a
+// new height of the terminal at once.
+bool startup_screen_may_change_height();
 
 }  // namespace mirtal

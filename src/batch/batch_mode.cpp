@@ -12,6 +12,7 @@
 #include "batch/batch_output.h"
 #include "batch/parallel_listing.h"
 #include "batch/record_export.h"
+#include "batch/record_stream.h"
 #include "platform/cp437.h"
 #include "platform/processors.h"
 #include "platform/program_exit.h"
@@ -31,6 +32,12 @@ constexpr unsigned kListingThreadsMost = 8;
 // Names in messages go to a terminal: their control characters must not act there.
 std::string shown(const std::string& text) {
     return platform::escape_controls(text);
+}
+
+// Standard input, or the file the records come from, as messages name it.
+std::string user_file_named(const BatchOptions& o) {
+    if (o.user_file == kStandardInput) return "standard input";
+    return "user file '" + shown(o.user_file) + "'";
 }
 
 // The screens' texts end lines with LF; DOS line ends on request.
@@ -73,8 +80,8 @@ struct ReadEnd {
 };
 
 // Every record that passes, in file order, handed to visit.
-template <typename Visit>
-ReadEnd walk(RecordReader& reader, const RecordFilter& filter, Visit visit) {
+template <typename Records, typename Visit>
+ReadEnd walk(Records& reader, const RecordFilter& filter, Visit visit) {
     const bool all = filter.empty();
     while (const UserRecord* r = reader.next()) {
         if (all || filter.matches(*r)) visit(*r);
@@ -95,10 +102,11 @@ void stats_rows(const BatchOptions& o, const ProtocolCounts& protocols, const Us
                 const std::vector<LevelCount>& levels, std::string& out) {
     const bool csv = o.format == BatchFormat::csv;
     const bool json = o.format == BatchFormat::json;
+    const bool header = csv && !o.no_header;
     const char* eol = csv ? "\r\n" : "\n";
     switch (o.stats) {
         case BatchStats::protocols:
-            if (csv) out += "protocol,name,count\r\n";
+            if (header) out += "protocol,name,count\r\n";
             for (int i = 0; i < kProtocolCount; ++i) {
                 const std::string letter(1, protocol_letters[i]);
                 if (csv) {
@@ -118,7 +126,7 @@ void stats_rows(const BatchOptions& o, const ProtocolCounts& protocols, const Us
             }
             break;
         case BatchStats::usage:
-            if (csv) out += "range,least,most,count\r\n";
+            if (header) out += "range,least,most,count\r\n";
             for (int i = 0; i < kUsageRangeCount; ++i) {
                 // The first range holds every count up to 1, the last every count above 150.
                 const std::string least = i == 0 ? "" : std::to_string(usage_range_least(i));
@@ -139,7 +147,7 @@ void stats_rows(const BatchOptions& o, const ProtocolCounts& protocols, const Us
             }
             break;
         case BatchStats::levels:
-            if (csv) out += "level,count\r\n";
+            if (header) out += "level,count\r\n";
             if (!csv && !json) append_text(out, level_file_text(levels), o.crlf);
             for (const LevelCount& l : levels) {
                 if (csv) out += std::to_string(l.level) + ',' + std::to_string(l.count) + eol;
@@ -158,20 +166,22 @@ ListingPlan listing_plan(const BatchOptions& o) {
     switch (o.format) {
         case BatchFormat::csv:
             plan.format = csv_row;
+            if (!o.columns.empty()) plan.format_data = &o.columns;
             plan.row_most = kExportRowMost;
             break;
         case BatchFormat::json:
             plan.format = json_row;
+            if (!o.columns.empty()) plan.format_data = &o.columns;
             plan.row_most = kExportRowMost;
             break;
         case BatchFormat::text:
             // The listing's own text of the record, as the screens make it.
-            plan.format =
-                o.crlf ? +[](char* out, const UserRecord& r,
-                             std::int64_t) { return user_record_format(out, r, false, true); }
-                       : +[](char* out, const UserRecord& r, std::int64_t) {
-                             return user_record_format(out, r, false, false);
-                         };
+            plan.format = o.crlf
+                              ? +[](char* out, const UserRecord& r, std::int64_t,
+                                    const void*) { return user_record_format(out, r, false, true); }
+                              : +[](char* out, const UserRecord& r, std::int64_t, const void*) {
+                                    return user_record_format(out, r, false, false);
+                                };
             plan.row_most = kUserRecordTextMax;
             break;
     }
@@ -179,22 +189,48 @@ ListingPlan listing_plan(const BatchOptions& o) {
     return plan;
 }
 
+// A listing or a count of a file that can be read anywhere: on several threads.
+ListingResult list_records(RecordReader& reader, const RecordFilter& filter,
+                           const ListingPlan& plan, BatchOutput& output) {
+    return list_in_parallel(reader, filter, plan, output);
+}
+
+// The same of a file read once, front to back: one record after another. After a failed write
+// nothing more is read, as on threads.
+ListingResult list_records(RecordStream& stream, const RecordFilter& filter,
+                           const ListingPlan& plan, BatchOutput& output) {
+    ListingResult result;
+    const bool all = filter.empty();
+    while (output.error() == 0) {
+        const UserRecord* r = stream.next();
+        if (r == nullptr) break;
+        if (!all && !filter.matches(*r)) continue;
+        ++result.records;
+        if (plan.format == nullptr) continue;
+        char* const room = output.room(plan.row_most);
+        output.commit(plan.format(room, *r, stream.record_number(), plan.format_data));
+    }
+    result.read_error = stream.error();
+    return result;
+}
+
 // Reads and reports; how the read ended. A text listing to a terminal shows its records' control
 // bytes; to a file or a pipe it is the listing file's own text.
-ReadEnd report(BatchOptions& o, RecordReader& reader, BatchOutput& output, bool terminal) {
+template <typename Records>
+ReadEnd report(BatchOptions& o, Records& reader, BatchOutput& output, bool terminal) {
     std::string out;  // the short reports, written at the end
     ReadEnd read;
     switch (o.mode) {
         case BatchMode::count: {
             ListingPlan plan = listing_plan(o);
             plan.format = nullptr;
-            const ListingResult counted = list_in_parallel(reader, o.filter, plan, output);
+            const ListingResult counted = list_records(reader, o.filter, plan, output);
             read = {counted.read_error, counted.gone_at};
             if (read.error == 0 && read.gone_at < 0) out += std::to_string(counted.records) + "\n";
             break;
         }
         case BatchMode::list:
-            if (o.format == BatchFormat::csv) output.append(csv_header());
+            if (o.format == BatchFormat::csv && !o.no_header) output.append(csv_header(o.columns));
             if (o.format == BatchFormat::text && terminal) {
                 read = walk(reader, o.filter, [&](const UserRecord& r) {
                     std::string shown;
@@ -203,7 +239,7 @@ ReadEnd report(BatchOptions& o, RecordReader& reader, BatchOutput& output, bool 
                 });
             } else {
                 const ListingResult listed =
-                    list_in_parallel(reader, o.filter, listing_plan(o), output);
+                    list_records(reader, o.filter, listing_plan(o), output);
                 read = {listed.read_error, listed.gone_at};
             }
             break;
@@ -237,40 +273,43 @@ ReadEnd report(BatchOptions& o, RecordReader& reader, BatchOutput& output, bool 
 // Says how a read that did not get through the file ended; false then.
 bool read_through(const BatchOptions& o, const ReadEnd& read, std::FILE* err) {
     if (read.error != 0) {
-        std::fprintf(err, "mirtal: error reading user file '%s': %s\n", shown(o.user_file).c_str(),
+        std::fprintf(err, "mirtal: error reading %s: %s\n", user_file_named(o).c_str(),
                      std::strerror(read.error));
     } else if (read.gone_at >= 0) {
         // Counts of a file that changed under them would be wrong: none are given.
         std::fprintf(err,
-                     "mirtal: user file '%s' is shorter than when the report began: record %lld "
-                     "is no longer in it\n",
-                     shown(o.user_file).c_str(), static_cast<long long>(read.gone_at + 1));
+                     "mirtal: %s is shorter than when the report began: record %lld is no longer "
+                     "in it\n",
+                     user_file_named(o).c_str(), static_cast<long long>(read.gone_at + 1));
     }
     return read.error == 0 && read.gone_at < 0;
 }
 
 }  // namespace
 
-int batch_run(BatchOptions& o, int out_fd, std::FILE* err) {
+int batch_run(BatchOptions& o, int out_fd, std::FILE* err, int in_fd) {
+    const bool from_input = o.user_file == kStandardInput;
     RecordReader reader;
     std::string error;
-    if (!reader.open(o.user_file, error)) {
+    if (!from_input && !reader.open(o.user_file, error)) {
         std::fprintf(err, "mirtal: cannot open user file '%s': %s\n", shown(o.user_file).c_str(),
                      error.c_str());
         return 1;
     }
-    return batch_run_on(o, reader, out_fd, err);
+    return batch_run_on(o, reader, out_fd, err, in_fd);
 }
 
-int batch_run_on(BatchOptions& o, RecordReader& reader, int out_fd, std::FILE* err) {
+int batch_run_on(BatchOptions& o, RecordReader& reader, int out_fd, std::FILE* err, int in_fd) {
+    const bool from_input = o.user_file == kStandardInput;
     std::string error;
     // Emptying the user file itself would lose it before a record is read.
     struct stat in {
     }, out{};
-    if (!o.output.empty() && ::stat(o.user_file.c_str(), &in) == 0 &&
-        ::stat(o.output.c_str(), &out) == 0 && in.st_dev == out.st_dev && in.st_ino == out.st_ino) {
-        std::fprintf(err, "mirtal: --output names the user file '%s' itself\n",
-                     shown(o.user_file).c_str());
+    const bool have_in =
+        from_input ? ::fstat(in_fd, &in) == 0 : ::stat(o.user_file.c_str(), &in) == 0;
+    if (!o.output.empty() && have_in && ::stat(o.output.c_str(), &out) == 0 &&
+        in.st_dev == out.st_dev && in.st_ino == out.st_ino) {
+        std::fprintf(err, "mirtal: --output names the %s itself\n", user_file_named(o).c_str());
         return 2;
     }
     BatchOutput output;
@@ -282,11 +321,23 @@ int batch_run_on(BatchOptions& o, RecordReader& reader, int out_fd, std::FILE* e
                      error.c_str());
         return 1;
     }
-    // Said once; the records are still reported, the missing bytes as nothing.
-    const std::string short_piece =
-        short_piece_text('\'' + shown(o.user_file) + '\'', reader.size());
-    if (!short_piece.empty()) std::fprintf(err, "mirtal: %s\n", short_piece.c_str());
-    const ReadEnd read = report(o, reader, output, ::isatty(output.fd()) == 1);
+    const bool terminal = ::isatty(output.fd()) == 1;
+    // Said once; the records are still reported, the missing bytes as nothing. A stream tells its
+    // size only at its end.
+    const auto say_cut = [&](std::int64_t size) {
+        const std::string said = short_piece_text(user_file_named(o), size);
+        if (!said.empty()) std::fprintf(err, "mirtal: %s\n", said.c_str());
+    };
+    ReadEnd read;
+    std::int64_t stream_size = 0;
+    if (from_input) {
+        RecordStream stream(in_fd);
+        read = report(o, stream, output, terminal);
+        stream_size = stream.bytes_read();
+    } else {
+        say_cut(reader.size());
+        read = report(o, reader, output, terminal);
+    }
     if (!output.finish()) {
         std::string target = "standard output";
         if (!o.output.empty()) target = '\'' + shown(o.output) + '\'';
@@ -294,29 +345,43 @@ int batch_run_on(BatchOptions& o, RecordReader& reader, int out_fd, std::FILE* e
                      std::strerror(output.error()));
         return 1;
     }
+    if (from_input && read.error == 0) say_cut(stream_size);
     // After what was written, so the message ends the report.
     return read_through(o, read, err) ? 0 : 1;
 }
 
-int batch_main(int argc, char** argv, const char* usage, int out, std::FILE* err) {
+int batch_report(BatchOptions& options, int out, std::FILE* err, int in) {
+    if (options.mode == BatchMode::none) {
+        std::fprintf(err, "mirtal: a report needs --list, --count or --stats\n");
+        return 2;
+    }
     try {
-        BatchOptions options;
-        std::string error;
-        if (!batch_parse(argc, argv, options, error)) {
-            std::fprintf(err, "mirtal: %s\n", shown(error).c_str());
-            return 2;
-        }
-        if (options.help || options.version) {
-            BatchOutput output;
-            output.adopt(out);
-            output.append(options.help ? usage : "mirtal " MIRTAL_VERSION "\n");
-            return output.finish() ? 0 : 1;
-        }
-        return batch_run(options, out, err);
+        return batch_run(options, out, err, in);
     } catch (const ProgramExit& e) {
         if (e.message) std::fputs(e.message, err);
         return e.status;
     }
+}
+
+int batch_main(int argc, char** argv, const char* usage, int out, std::FILE* err, int in) {
+    BatchOptions options;
+    std::string error;
+    try {
+        if (!batch_parse(argc, argv, options, error)) {
+            std::fprintf(err, "mirtal: %s\n", error.c_str());
+            return 2;
+        }
+    } catch (const ProgramExit& e) {
+        if (e.message) std::fputs(e.message, err);
+        return e.status;
+    }
+    if (options.help || options.version) {
+        BatchOutput output;
+        output.adopt(out);
+        output.append(options.help ? usage : "mirtal " MIRTAL_VERSION "\n");
+        return output.finish() ? 0 : 1;
+    }
+    return batch_report(options, out, err, in);
 }
 
 }  // namespace mirtal

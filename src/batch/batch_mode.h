@@ -11,14 +11,20 @@ class RecordReader;
 
 // The whole command-line run: parses, reads the user file once and writes the report. Returns
 // the exit status: 0 done, 1 a file could not be read or written, 2 a usage error. The report
-// goes to the descriptor out unless --output names a file; messages go to err, one line each;
-// usage is printed there for --help.
-int batch_main(int argc, char** argv, const char* usage, int out = 1, std::FILE* err = stderr);
+// goes to the descriptor out unless --output names a file; messages go to err; usage is printed
+// to out for --help. The user file "-" is read from the descriptor in.
+int batch_main(int argc, char** argv, const char* usage, int out = 1, std::FILE* err = stderr,
+               int in = 0);
+
+// The report of parsed options, as batch_main runs it once they are parsed (a usage error when
+// they ask for none).
+int batch_report(BatchOptions& options, int out, std::FILE* err, int in = 0);
 
 // The report of parsed options, to the descriptor out (standard output unless --output names
-// a file).
-int batch_run(BatchOptions& options, int out, std::FILE* err);
-// The same on the user file already open in reader, as it was measured when it was opened.
-int batch_run_on(BatchOptions& options, RecordReader& reader, int out, std::FILE* err);
+// a file); the user file "-" is read from in, once, front to back.
+int batch_run(BatchOptions& options, int out, std::FILE* err, int in = 0);
+// The same on the user file already open in reader, as it was measured when it was opened (or,
+// for "-", on in).
+int batch_run_on(BatchOptions& options, RecordReader& reader, int out, std::FILE* err, int in = 0);
 
 }  // namespace mirtal

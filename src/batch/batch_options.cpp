@@ -1,10 +1,14 @@
 #include "batch/batch_options.h"
 
+#include <chrono>
 #include <cmath>
 #include <cstring>
+#include <ctime>
 #include <string_view>
 
+#include "batch/record_export.h"
 #include "platform/cp437.h"
+#include "platform/program_exit.h"
 #include "platform/utf8.h"
 #include "records/record_dates.h"
 
@@ -14,23 +18,81 @@ namespace {
 
 using std::string_view;
 
-// Options that take a value after '='.
-constexpr string_view kValueOptions[] = {
-    "--stats",        "--format",   "--output",    "--name",    "--protocol",
-    "--level",        "--times-on", "--downloads", "--uploads", "--download-bytes",
-    "--upload-bytes", "--last-on",  "--last-dir",  "--expires",
+enum class Opt {
+    help,
+    version,
+    mouse,
+    list,
+    count,
+    stats,
+    format,
+    crlf,
+    output,
+    fields,
+    no_header,
+    name,
+    protocol,
+    level,
+    times_on,
+    downloads,
+    uploads,
+    download_bytes,
+    upload_bytes,
+    last_on,
+    last_dir,
+    expires,
 };
-constexpr string_view kFlagOptions[] = {"--list", "--count", "--crlf"};
 
-bool is_batch_option(string_view arg) {
-    const string_view name = arg.substr(0, arg.find('='));
-    for (string_view o : kValueOptions) {
-        if (name == o) return true;
+struct LongOption {
+    string_view name;  // without the leading "--"
+    bool takes_value;
+    Opt id;
+};
+
+constexpr LongOption kOptions[] = {
+    {"help", false, Opt::help},
+    {"version", false, Opt::version},
+    {"mouse", false, Opt::mouse},
+    {"list", false, Opt::list},
+    {"count", false, Opt::count},
+    {"stats", true, Opt::stats},
+    {"format", true, Opt::format},
+    {"crlf", false, Opt::crlf},
+    {"output", true, Opt::output},
+    {"fields", true, Opt::fields},
+    {"no-header", false, Opt::no_header},
+    {"name", true, Opt::name},
+    {"protocol", true, Opt::protocol},
+    {"level", true, Opt::level},
+    {"times-on", true, Opt::times_on},
+    {"downloads", true, Opt::downloads},
+    {"uploads", true, Opt::uploads},
+    {"download-bytes", true, Opt::download_bytes},
+    {"upload-bytes", true, Opt::upload_bytes},
+    {"last-on", true, Opt::last_on},
+    {"last-dir", true, Opt::last_dir},
+    {"expires", true, Opt::expires},
+};
+
+constexpr char kTryHelp[] = "\nTry 'mirtal --help'.";
+
+// Text from the command line in a message: its control characters must not act on the terminal.
+std::string quoted(string_view s) {
+    return '\'' + platform::escape_controls(s) + '\'';
+}
+
+// A pattern in a message, as it was typed: its backslashes are the pattern's own, so only the
+// control characters between them are escaped.
+std::string pattern_quoted(string_view s) {
+    std::string q = "'";
+    for (;;) {
+        const std::size_t slash = s.find('\\');
+        q += platform::escape_controls(s.substr(0, slash));
+        if (slash == string_view::npos) break;
+        q += '\\';
+        s.remove_prefix(slash + 1);
     }
-    for (string_view o : kFlagOptions) {
-        if (name == o) return true;
-    }
-    return false;
+    return q + '\'';
 }
 
 bool all_digits(string_view s) {
@@ -41,31 +103,30 @@ bool all_digits(string_view s) {
     return true;
 }
 
-// A number of at most `digits` digits, as the field of the same selection holds it.
-bool parse_number(string_view text, int digits, double& value) {
+// A number of at most `digits` digits, as the field of the same selection holds it; with
+// `sign`, a leading '-' too.
+bool parse_number(string_view text, int digits, bool sign, double& value) {
+    const bool negative = sign && !text.empty() && text[0] == '-';
+    if (negative) text.remove_prefix(1);
     if (!all_digits(text) || text.size() > static_cast<std::size_t>(digits)) return false;
     value = 0;
     for (char c : text) value = value * 10 + (c - '0');
+    if (negative) value = -value;
     return true;
 }
 
-std::string quoted(string_view s) {
-    std::string q;
-    q.reserve(s.size() + 2);
-    q += '\'';
-    q.append(s);
-    q += '\'';
-    return q;
-}
-
-// LOW-HIGH (either may be empty: that side is open) or a single number for both.
+// LOW..HIGH, whose sides may be negative, or LOW-HIGH; either side may be empty (that side is
+// open). A single number is both.
 bool parse_range(string_view option, string_view text, int digits, double open_low,
                  double open_high, double& low, double& high, std::string& error) {
-    const std::size_t dash = text.find('-');
-    const string_view a = dash == string_view::npos ? text : text.substr(0, dash);
-    const string_view b = dash == string_view::npos ? text : text.substr(dash + 1);
-    if (dash == string_view::npos && text.empty()) {
-        error = std::string(option) + ": needs LOW-HIGH";
+    const std::size_t dots = text.find("..");
+    const bool signed_form = dots != string_view::npos;
+    const std::size_t cut = signed_form ? dots : text.find('-');
+    const std::size_t skip = signed_form ? 2 : 1;
+    const string_view a = cut == string_view::npos ? text : text.substr(0, cut);
+    const string_view b = cut == string_view::npos ? text : text.substr(cut + skip);
+    if (cut == string_view::npos && text.empty()) {
+        error = std::string(option) + ": needs LOW..HIGH or LOW-HIGH";
         return false;
     }
     const auto bound = [&](string_view part, double open, double& out) {
@@ -73,7 +134,7 @@ bool parse_range(string_view option, string_view text, int digits, double open_l
             out = open;
             return true;
         }
-        if (parse_number(part, digits, out)) return true;
+        if (parse_number(part, digits, signed_form, out)) return true;
         error = std::string(option) + ": " + quoted(part) + " is not a number of up to " +
                 std::to_string(digits) + " digits";
         return false;
@@ -81,13 +142,72 @@ bool parse_range(string_view option, string_view text, int digits, double open_l
     return bound(a, open_low, low) && bound(b, open_high, high);
 }
 
-// One date at the start of text: MM/DD/YY or YYYY-MM-DD, as the entered MMDDYY digits. `used`
-// is how many characters it took; an empty date takes none and gives "".
-bool parse_date(string_view option, string_view text, std::size_t& used, std::string& mmddyy,
-                std::string& error) {
+// The MMDDYY digits the date field would hold for a day of the window, or false.
+bool entered_digits(std::chrono::year_month_day day, std::string& mmddyy) {
+    const int year = static_cast<int>(day.year());
+    if (year < date_full_year(80) || year > date_full_year(79)) return false;
+    char digits[16];
+    std::snprintf(digits, sizeof digits, "%02u%02u%02d", static_cast<unsigned>(day.month()),
+                  static_cast<unsigned>(day.day()), year % 100);
+    mmddyy = digits;
+    return true;
+}
+
+// "today", "today-N" or "today+N" at the start of text, as the entered MMDDYY digits. `used` is
+// how many characters it took, 0 when text does not start with "today".
+bool parse_relative_date(string_view option, string_view text, CalendarDate today,
+                         std::size_t& used, std::string& mmddyy, std::string& error) {
+    using namespace std::chrono;
+    constexpr string_view kToday = "today";
+    used = 0;
+    if (text.substr(0, kToday.size()) != kToday) return true;
+    std::size_t end = kToday.size();
+    long offset = 0;
+    if (end < text.size() && (text[end] == '-' || text[end] == '+')) {
+        std::size_t digits = end + 1;
+        while (digits < text.size() && text[digits] >= '0' && text[digits] <= '9') ++digits;
+        // Without digits the sign is the range's dash ("today-12/31/99"); a year of days
+        // lies far beyond either end of the window.
+        if (digits > end + 1) {
+            if (digits - end - 1 > 6) {
+                error = std::string(option) + ": " + quoted(text.substr(0, digits)) +
+                        ": at most 999999 days";
+                return false;
+            }
+            offset = std::stol(std::string(text.substr(end + 1, digits - end - 1)));
+            if (text[end] == '-') offset = -offset;
+            end = digits;
+        }
+    }
+    const year_month_day base{year{today.year}, month{static_cast<unsigned>(today.month)},
+                              day{static_cast<unsigned>(today.day)}};
+    if (!base.ok()) {
+        error = std::string(option) + ": today's date is not known";
+        return false;
+    }
+    const year_month_day wanted{sys_days{base} + days(offset)};
+    if (!entered_digits(wanted, mmddyy)) {
+        char iso[16];
+        std::snprintf(iso, sizeof iso, "%04d-%02u-%02u", static_cast<int>(wanted.year()),
+                      static_cast<unsigned>(wanted.month()), static_cast<unsigned>(wanted.day()));
+        error = std::string(option) + ": " + quoted(text.substr(0, end)) + " is " + iso +
+                ": the year must be 1980 to 2079";
+        return false;
+    }
+    used = end;
+    return true;
+}
+
+// One date at the start of text: MM/DD/YY, YYYY-MM-DD or a day counted from today, as the
+// entered MMDDYY digits. `used` is how many characters it took; an empty date takes none and
+// gives "".
+bool parse_date(string_view option, string_view text, CalendarDate today, std::size_t& used,
+                std::string& mmddyy, std::string& error) {
     used = 0;
     mmddyy.clear();
-    if (text.empty() || text[0] == '-') return true;
+    if (text.empty() || text[0] == '-' || text.substr(0, 2) == "..") return true;
+    if (!parse_relative_date(option, text, today, used, mmddyy, error)) return false;
+    if (used > 0) return true;
     const auto digits_at = [&](std::size_t at, std::size_t n) {
         return text.size() >= at + n && all_digits(text.substr(at, n));
     };
@@ -108,7 +228,8 @@ bool parse_date(string_view option, string_view text, std::size_t& used, std::st
                  std::string(text.substr(6, 2));
         used = 8;
     } else {
-        error = std::string(option) + ": " + quoted(text) + " is not a date MM/DD/YY or YYYY-MM-DD";
+        error = std::string(option) + ": " + quoted(text) +
+                " is not a date MM/DD/YY, YYYY-MM-DD, today, today-N or today+N";
         return false;
     }
     const char* message = nullptr;
@@ -119,31 +240,31 @@ bool parse_date(string_view option, string_view text, std::size_t& used, std::st
     return true;
 }
 
-// FIRST-LAST (either may be empty: that side is open) or a single date for both, as stored
-// YYMMDD texts ("" for an open side).
-bool parse_date_range(string_view option, string_view text, std::string& first, std::string& last,
-                      std::string& error) {
+// FIRST..LAST or FIRST-LAST (either may be empty: that side is open) or a single date for
+// both, as stored YYMMDD texts ("" for an open side).
+bool parse_date_range(string_view option, string_view text, CalendarDate today, std::string& first,
+                      std::string& last, std::string& error) {
+    const auto not_a_range = [&] {
+        error = std::string(option) + ": " + quoted(text) +
+                " is not a date range FIRST..LAST or FIRST-LAST";
+        return false;
+    };
     std::size_t used = 0;
     std::string a, b;
-    if (!parse_date(option, text, used, a, error)) return false;
+    if (!parse_date(option, text, today, used, a, error)) return false;
     string_view rest = text.substr(used);
     if (rest.empty()) {
         if (a.empty()) {
-            error = std::string(option) + ": needs FIRST-LAST";
+            error = std::string(option) + ": needs FIRST..LAST or FIRST-LAST";
             return false;
         }
         b = a;
     } else {
-        if (rest[0] != '-') {
-            error = std::string(option) + ": " + quoted(text) + " is not a date range FIRST-LAST";
-            return false;
-        }
-        rest.remove_prefix(1);
-        if (!parse_date(option, rest, used, b, error)) return false;
-        if (used != rest.size()) {
-            error = std::string(option) + ": " + quoted(text) + " is not a date range FIRST-LAST";
-            return false;
-        }
+        const std::size_t sep = rest.substr(0, 2) == ".." ? 2 : rest[0] == '-' ? 1 : 0;
+        if (sep == 0) return not_a_range();
+        rest.remove_prefix(sep);
+        if (!parse_date(option, rest, today, used, b, error)) return false;
+        if (used != rest.size()) return not_a_range();
     }
     const auto stored = [](const std::string& entered) {
         if (entered.empty()) return std::string();
@@ -166,7 +287,8 @@ bool parse_names(string_view text, RecordFilter& filter, std::string& error) {
         const int pc = u.length > 0 ? platform::unicode_to_cp437(u.code) : -1;
         // The field takes printable characters only.
         if (pc < 0x20 || pc == 0x7F || pc == 0xFF) {
-            error = "--name: " + quoted(text) + " holds a character the name field cannot take";
+            error =
+                "--name: " + pattern_quoted(text) + " holds a character the name field cannot take";
             return false;
         }
         cp437.push_back(static_cast<char>(pc));
@@ -183,7 +305,9 @@ bool parse_names(string_view text, RecordFilter& filter, std::string& error) {
     NamePatternError fault;
     if (!name_list_compile(typed.c_str(), buffer, list, fault)) {
         expression_list_free(list);
-        error = "--name: " + quoted(text) + ": " + fault.message + " at position " +
+        if (fault.no_memory) throw ProgramExit{2, kNoExpressionStorage};
+        // The engine's message as the screen's box shows it.
+        error = "--name: " + pattern_quoted(text) + ": " + fault.message + " at position " +
                 std::to_string(fault.position);
         return false;
     }
@@ -216,147 +340,253 @@ bool parse_protocol(string_view text, RecordFilter& filter, std::string& error) 
     return false;
 }
 
-bool parse_value(string_view name, string_view value, BatchOptions& o, std::string& error) {
+// The columns of CSV and JSON by their names in the header, each at most once.
+bool parse_fields(string_view text, ExportColumns& columns, std::string& error) {
+    columns.clear();
+    for (;;) {
+        const std::size_t comma = text.find(',');
+        const string_view name = text.substr(0, comma);
+        const int column = export_column(name);
+        if (column < 0) {
+            error = "--fields: " + quoted(name) + " is none of ";
+            for (std::size_t i = 0; i < export_column_count(); ++i) {
+                if (i > 0) error += ", ";
+                error += export_column_name(i);
+            }
+            return false;
+        }
+        for (const int c : columns) {
+            if (c == column) {
+                error = "--fields: " + quoted(name) + " is named twice";
+                return false;
+            }
+        }
+        columns.push_back(column);
+        if (comma == string_view::npos) return true;
+        text.remove_prefix(comma + 1);
+    }
+}
+
+bool set_mode(BatchOptions& o, BatchMode mode, string_view option, std::string& error) {
+    if (o.mode != BatchMode::none) {
+        error = "--" + std::string(option) + ": only one of --list, --count and --stats";
+        return false;
+    }
+    o.mode = mode;
+    return true;
+}
+
+bool parse_value(const LongOption& known, string_view value, CalendarDate today, BatchOptions& o,
+                 std::string& error) {
+    const std::string option = "--" + std::string(known.name);
     constexpr double kCountLow = -32768, kCountHigh = 32767;
     double low = 0, high = 0;
     const auto counts = [&](auto add) {
-        if (!parse_range(name, value, kCountDigits, kCountLow, kCountHigh, low, high, error))
+        if (!parse_range(option, value, kCountDigits, kCountLow, kCountHigh, low, high, error))
             return false;
         add(static_cast<std::int32_t>(low), static_cast<std::int32_t>(high));
         return true;
     };
     const auto bytes = [&](CountKind kind) {
-        if (!parse_range(name, value, kByteDigits, -HUGE_VAL, HUGE_VAL, low, high, error))
+        if (!parse_range(option, value, kByteDigits, -HUGE_VAL, HUGE_VAL, low, high, error))
             return false;
         o.filter.add_bytes(kind, low, high);
         return true;
     };
     const auto dates = [&](DateKind kind) {
         std::string first, last;
-        if (!parse_date_range(name, value, first, last, error)) return false;
+        if (!parse_date_range(option, value, today, first, last, error)) return false;
         o.filter.add_dates(kind, first.c_str(), last.c_str());
         return true;
     };
-    if (name == "--stats") {
-        if (o.mode != BatchMode::none) {
-            error = "--stats: only one of --list, --count and --stats";
-            return false;
+    switch (known.id) {
+        case Opt::stats:
+            if (!set_mode(o, BatchMode::stats, known.name, error)) return false;
+            if (value == "protocols") {
+                o.stats = BatchStats::protocols;
+            } else if (value == "usage") {
+                o.stats = BatchStats::usage;
+            } else if (value == "levels") {
+                o.stats = BatchStats::levels;
+            } else {
+                error = "--stats: " + quoted(value) + " is none of protocols, usage, levels";
+                return false;
+            }
+            return true;
+        case Opt::format:
+            if (value == "text") {
+                o.format = BatchFormat::text;
+            } else if (value == "csv") {
+                o.format = BatchFormat::csv;
+            } else if (value == "json") {
+                o.format = BatchFormat::json;
+            } else {
+                error = "--format: " + quoted(value) + " is none of text, csv, json";
+                return false;
+            }
+            return true;
+        case Opt::output:
+            if (value.empty()) {
+                error = "--output: needs a file name";
+                return false;
+            }
+            // "-" is standard output, as for every filter.
+            o.output = value == "-" ? string_view() : value;
+            return true;
+        case Opt::fields:
+            return parse_fields(value, o.columns, error);
+        case Opt::name:
+            return parse_names(value, o.filter, error);
+        case Opt::protocol:
+            return parse_protocol(value, o.filter, error);
+        case Opt::level: {
+            double level = 0;
+            if (!parse_number(value, kLevelDigits, false, level)) {
+                error = "--level: " + quoted(value) + " is not a number of up to 3 digits";
+                return false;
+            }
+            const std::string text(value);
+            const char* message = nullptr;
+            if (level_entry_fault(text.c_str(), &message) != 0) {
+                error = "--level: " + quoted(value) + ": " + message;
+                return false;
+            }
+            o.filter.add_level(level_from_entry(text.c_str()));
+            return true;
         }
-        o.mode = BatchMode::stats;
-        if (value == "protocols") {
-            o.stats = BatchStats::protocols;
-        } else if (value == "usage") {
-            o.stats = BatchStats::usage;
-        } else if (value == "levels") {
-            o.stats = BatchStats::levels;
-        } else {
-            error = "--stats: " + quoted(value) + " is none of protocols, usage, levels";
-            return false;
-        }
-        return true;
+        case Opt::times_on:
+            return counts([&](std::int32_t a, std::int32_t b) { o.filter.add_times_on(a, b); });
+        case Opt::downloads:
+            return counts(
+                [&](std::int32_t a, std::int32_t b) { o.filter.add_count(COUNT_DOWNLOADS, a, b); });
+        case Opt::uploads:
+            return counts(
+                [&](std::int32_t a, std::int32_t b) { o.filter.add_count(COUNT_UPLOADS, a, b); });
+        case Opt::download_bytes:
+            return bytes(COUNT_DOWNLOADS);
+        case Opt::upload_bytes:
+            return bytes(COUNT_UPLOADS);
+        case Opt::last_on:
+            return dates(DATE_LAST_ON);
+        case Opt::last_dir:
+            return dates(DATE_DIR);
+        case Opt::expires:
+            return dates(DATE_EXPIRATION);
+        default:
+            return true;
     }
-    if (name == "--format") {
-        if (value == "text") {
-            o.format = BatchFormat::text;
-        } else if (value == "csv") {
-            o.format = BatchFormat::csv;
-        } else if (value == "json") {
-            o.format = BatchFormat::json;
-        } else {
-            error = "--format: " + quoted(value) + " is none of text, csv, json";
-            return false;
-        }
-        return true;
+}
+
+bool parse_flag(const LongOption& known, BatchOptions& o, std::string& error) {
+    switch (known.id) {
+        case Opt::help:
+            o.help = true;
+            return true;
+        case Opt::version:
+            o.version = true;
+            return true;
+        case Opt::mouse:
+            o.mouse = true;
+            return true;
+        case Opt::list:
+            return set_mode(o, BatchMode::list, known.name, error);
+        case Opt::count:
+            return set_mode(o, BatchMode::count, known.name, error);
+        case Opt::crlf:
+            o.crlf = true;
+            return true;
+        case Opt::no_header:
+            o.no_header = true;
+            return true;
+        default:
+            return true;
     }
-    if (name == "--output") {
-        if (value.empty()) {
-            error = "--output: needs a file name";
-            return false;
-        }
-        o.output = value;
-        return true;
+}
+
+// The option a long name stands for: the one of that name, or the only one it begins.
+const LongOption* find_option(string_view typed, string_view arg, std::string& error) {
+    const LongOption* found = nullptr;
+    std::string candidates;
+    int matches = 0;
+    for (const LongOption& known : kOptions) {
+        if (known.name == typed) return &known;
+        if (known.name.substr(0, typed.size()) != typed) continue;
+        found = &known;
+        ++matches;
+        candidates += " --" + std::string(known.name);
     }
-    if (name == "--name") return parse_names(value, o.filter, error);
-    if (name == "--protocol") return parse_protocol(value, o.filter, error);
-    if (name == "--level") {
-        double level = 0;
-        if (!parse_number(value, kLevelDigits, level)) {
-            error = "--level: " + quoted(value) + " is not a number of up to 3 digits";
-            return false;
-        }
-        const std::string text(value);
-        const char* message = nullptr;
-        if (level_entry_fault(text.c_str(), &message) != 0) {
-            error = "--level: " + quoted(value) + ": " + message;
-            return false;
-        }
-        o.filter.add_level(level_from_entry(text.c_str()));
-        return true;
+    if (matches == 1) return found;
+    if (matches == 0) {
+        error = "unknown option " + quoted(arg) + kTryHelp;
+    } else {
+        error = "option " + quoted(arg.substr(0, arg.find('='))) + " is ambiguous; it begins" +
+                candidates + kTryHelp;
     }
-    if (name == "--times-on")
-        return counts([&](std::int32_t a, std::int32_t b) { o.filter.add_times_on(a, b); });
-    if (name == "--downloads")
-        return counts(
-            [&](std::int32_t a, std::int32_t b) { o.filter.add_count(COUNT_DOWNLOADS, a, b); });
-    if (name == "--uploads")
-        return counts(
-            [&](std::int32_t a, std::int32_t b) { o.filter.add_count(COUNT_UPLOADS, a, b); });
-    if (name == "--download-bytes") return bytes(COUNT_DOWNLOADS);
-    if (name == "--upload-bytes") return bytes(COUNT_UPLOADS);
-    if (name == "--last-on") return dates(DATE_LAST_ON);
-    if (name == "--last-dir") return dates(DATE_DIR);
-    return dates(DATE_EXPIRATION);
+    return nullptr;
+}
+
+bool is_report_option(Opt id) {
+    return id != Opt::help && id != Opt::version && id != Opt::mouse;
 }
 
 }  // namespace
 
-bool batch_requested(int argc, char** argv) {
-    for (int i = 1; i < argc; ++i) {
-        const string_view arg = argv[i];
-        if (arg == "--") return false;
-        if (is_batch_option(arg)) return true;
-    }
-    return false;
+CalendarDate local_today() {
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    if (::localtime_r(&now, &local) == nullptr) return {};
+    return {local.tm_year + 1900, local.tm_mon + 1, local.tm_mday};
 }
 
-bool batch_parse(int argc, char** argv, BatchOptions& o, std::string& error) {
+bool batch_parse(int argc, char** argv, BatchOptions& o, std::string& error, CalendarDate today) {
     bool options = true;
     bool have_path = false;
     for (int i = 1; i < argc; ++i) {
         const string_view arg = argv[i];
-        if (options && arg.size() > 1 && arg[0] == '-') {
-            if (arg == "--") {
-                options = false;
+        if (options && arg == "--") {
+            options = false;
+            continue;
+        }
+        if (options && arg.size() > 2 && arg.substr(0, 2) == "--") {
+            const std::size_t eq = arg.find('=');
+            const LongOption* known = find_option(arg.substr(2, eq - 2), arg, error);
+            if (known == nullptr) return false;
+            const std::string option = "--" + std::string(known->name);
+            o.report |= is_report_option(known->id);
+            if (!known->takes_value) {
+                if (eq != string_view::npos) {
+                    error =
+                        option + ": takes no value, so " + quoted(arg) + " is malformed" + kTryHelp;
+                    return false;
+                }
+                if (!parse_flag(*known, o, error)) return false;
                 continue;
             }
-            const std::size_t eq = arg.find('=');
-            const string_view name = arg.substr(0, eq);
-            bool known_value = false;
-            for (string_view v : kValueOptions) known_value |= name == v;
-            if (arg == "--help" || arg == "-h") {
-                o.help = true;
-            } else if (arg == "--version" || arg == "-V") {
-                o.version = true;
-            } else if (arg == "--mouse") {
-                error = "--mouse: a report has no screen, so no mouse either";
-                return false;
-            } else if (arg == "--list" || arg == "--count") {
-                if (o.mode != BatchMode::none) {
-                    error = std::string(arg) + ": only one of --list, --count and --stats";
-                    return false;
-                }
-                o.mode = arg == "--list" ? BatchMode::list : BatchMode::count;
-            } else if (arg == "--crlf") {
-                o.crlf = true;
-            } else if (known_value) {
-                if (eq == string_view::npos) {
-                    error = std::string(name) + ": needs a value (" + std::string(name) + "=...)";
-                    return false;
-                }
-                if (!parse_value(name, arg.substr(eq + 1), o, error)) return false;
+            string_view value;
+            if (eq != string_view::npos) {
+                value = arg.substr(eq + 1);
+            } else if (i + 1 < argc) {
+                value = argv[++i];
             } else {
-                error = "unknown option " + quoted(arg);
+                error = option + ": needs a value (" + option + "=VALUE or " + option + " VALUE)" +
+                        kTryHelp;
                 return false;
+            }
+            if (!parse_value(*known, value, today, o, error)) return false;
+            continue;
+        }
+        if (options && arg.size() > 1 && arg[0] == '-' && arg[1] != '-') {
+            // Short options, several in one argument as getopt takes them.
+            for (const char c : arg.substr(1)) {
+                if (c == 'h') {
+                    o.help = true;
+                } else if (c == 'V') {
+                    o.version = true;
+                } else {
+                    error = "unknown option " + quoted(std::string("-") + c) +
+                            (arg.size() > 2 ? " in " + quoted(arg) : std::string()) + kTryHelp;
+                    return false;
+                }
             }
             continue;
         }
@@ -368,7 +598,11 @@ bool batch_parse(int argc, char** argv, BatchOptions& o, std::string& error) {
         o.user_file = arg;
         have_path = true;
     }
-    if (o.help || o.version) return true;
+    if (o.help || o.version || !o.report) return true;
+    if (o.mouse) {
+        error = "--mouse: a report has no screen, so no mouse either";
+        return false;
+    }
     if (o.mode == BatchMode::none) {
         error = "the selections and formats go with --list, --count or --stats";
         return false;
@@ -379,6 +613,14 @@ bool batch_parse(int argc, char** argv, BatchOptions& o, std::string& error) {
     }
     if (o.crlf && o.format == BatchFormat::json) {
         error = "--crlf: JSON Lines end each line with LF";
+        return false;
+    }
+    if (!o.columns.empty() && (o.mode != BatchMode::list || o.format == BatchFormat::text)) {
+        error = "--fields: only for --list with --format=csv or --format=json";
+        return false;
+    }
+    if (o.no_header && o.format != BatchFormat::csv) {
+        error = "--no-header: only --format=csv has a header line";
         return false;
     }
     return true;

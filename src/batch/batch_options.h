@@ -1,8 +1,10 @@
-// The command line of the reports without a screen (--list, --count, --stats and their
-// selections and formats).
+// The command line, of the screen and of the reports without a screen (--list, --count, --stats
+// and their selections and formats), read as getopt_long reads one: a value after '=' or as the
+// next argument, unambiguous abbreviations of the long options, "--" ending the options.
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "batch/record_filter.h"
 
@@ -12,24 +14,35 @@ enum class BatchMode { none, list, count, stats };
 enum class BatchFormat { text, csv, json };
 enum class BatchStats { protocols, usage, levels };
 
+// A day of the calendar; `today` in a date is the local one of the run.
+struct CalendarDate {
+    int year = 0, month = 0, day = 0;
+};
+CalendarDate local_today();
+
 struct BatchOptions {
     BatchMode mode = BatchMode::none;
     BatchStats stats = BatchStats::protocols;
     BatchFormat format = BatchFormat::text;
     bool crlf = false;
-    bool help = false;     // print the usage instead of a report
-    bool version = false;  // print the version instead of a report
-    std::string output;    // empty: standard output
-    std::string user_file = "users";
+    bool no_header = false;           // CSV without its header line
+    bool help = false;                // print the usage instead of a report
+    bool version = false;             // print the version instead of a report
+    bool mouse = false;               // the screen's --mouse
+    bool report = false;              // an option of the reports stands on the command line
+    std::string output;               // empty: standard output
+    std::string user_file = "users";  // "-": standard input
+    std::vector<int> columns;         // the CSV and JSON columns --fields chose; empty: all
     RecordFilter filter;
 };
 
-// True when the command line asks for a report without a screen: any of its options stands
-// before a "--".
-bool batch_requested(int argc, char** argv);
+// The user file that names standard input.
+inline constexpr char kStandardInput[] = "-";
 
-// Parses the whole command line. True when it is sound; otherwise false with a one-line
-// message (without the program's name) in error.
-bool batch_parse(int argc, char** argv, BatchOptions& options, std::string& error);
+// Parses the whole command line. True when it is sound; otherwise false with a message (without
+// the program's name) in error, safe to print on a terminal: one line, and a second one
+// pointing to --help when an option itself is unknown or malformed.
+bool batch_parse(int argc, char** argv, BatchOptions& options, std::string& error,
+                 CalendarDate today = local_today());
 
 }  // namespace mirtal

@@ -77,7 +77,8 @@ class Listing {
             const UserRecord& r = records[i];
             if (!all && !filter_.matches(r)) continue;
             ++listed;
-            if (plan_.format) out = plan_.format(out, r, first + static_cast<std::int64_t>(i));
+            if (plan_.format)
+                out = plan_.format(out, r, first + static_cast<std::int64_t>(i), plan_.format_data);
         }
         s.records = listed;
         s.size = static_cast<std::size_t>(out - s.text.get());

@@ -15,13 +15,16 @@ namespace mirtal {
 class BatchOutput;
 class RecordFilter;
 
-// Writes the text of one record (the number-th of the file) at out and returns its end.
-using RecordFormat = char* (*)(char* out, const UserRecord& r, std::int64_t number);
+// Writes the text of one record (the number-th of the file) at out and returns its end; data is
+// the plan's format_data.
+using RecordFormat = char* (*)(char* out, const UserRecord& r, std::int64_t number,
+                               const void* data);
 
 struct ListingPlan {
-    RecordFormat format = nullptr;    // nullptr: the records are only counted
-    std::size_t row_most = 0;         // the most bytes format writes for one record
-    unsigned threads = 1;             // 0: everything on the calling thread
+    RecordFormat format = nullptr;      // nullptr: the records are only counted
+    const void* format_data = nullptr;  // what format needs besides the record
+    std::size_t row_most = 0;           // the most bytes format writes for one record
+    unsigned threads = 1;               // 0: everything on the calling thread
     std::size_t block_records = RecordReader::kBlockRecords;  // records read at a time
 };
 

@@ -19,32 +19,19 @@ namespace mirtal {
 
 namespace {
 
-enum class Kind { text, flag, date, level, count, areas, total };
+using Field = UserRecordField;
 
-struct Field {
-    const char* name;
-    std::size_t offset;
-    std::size_t width;
-    Kind kind;
-};
-
-#define MIRTAL_EXPORT(f, k) \
-    { #f, offsetof(UserRecord, f), sizeof(UserRecord::f), Kind::k }
-// File order; the password is left out.
-constexpr Field kFields[] = {
-    MIRTAL_EXPORT(user_name, text),       MIRTAL_EXPORT(city, text),
-    MIRTAL_EXPORT(data_phone, text),      MIRTAL_EXPORT(home_phone, text),
-    MIRTAL_EXPORT(last_on_date, date),    MIRTAL_EXPORT(last_on_time, text),
-    MIRTAL_EXPORT(expert_flag, flag),     MIRTAL_EXPORT(protocol, flag),
-    MIRTAL_EXPORT(dir_date, date),        MIRTAL_EXPORT(security_level, level),
-    MIRTAL_EXPORT(times_on, count),       MIRTAL_EXPORT(upload_count, count),
-    MIRTAL_EXPORT(download_count, count), MIRTAL_EXPORT(user_comment, text),
-    MIRTAL_EXPORT(sysop_comment, text),   MIRTAL_EXPORT(expiration_date, date),
-    MIRTAL_EXPORT(message_areas, areas),  MIRTAL_EXPORT(expired_areas, areas),
-    MIRTAL_EXPORT(scan_areas, areas),     MIRTAL_EXPORT(download_bytes, total),
-    MIRTAL_EXPORT(upload_bytes, total),   MIRTAL_EXPORT(delete_flag, flag),
-};
-#undef MIRTAL_EXPORT
+// The record's fields in file order, the password left out.
+constexpr std::size_t kFieldCount = user_record_field_count - 1;
+constexpr std::array<Field, kFieldCount> exported_fields() {
+    std::array<Field, kFieldCount> fields{};
+    std::size_t n = 0;
+    for (const Field& f : user_record_fields) {
+        if (std::string_view(f.name) != "password") fields[n++] = f;
+    }
+    return fields;
+}
+constexpr std::array<Field, kFieldCount> kFields = exported_fields();
 
 // Looked up once: the UTF-8 of every CP437 byte, and the area numbers each byte of an area
 // set stands for ("8 9 15" for byte 1 with bits 0, 1 and 7), with blanks between them.
@@ -155,7 +142,7 @@ inline std::uint32_t mask_of(__m128i lo, __m128i hi) {
     const std::uint32_t not_blank = ~m.blank & live;
     const std::size_t kept =
         not_blank ? 32 - static_cast<std::size_t>(__builtin_clz(not_blank)) : 0;
-    if (f.kind == Kind::text) n = kept;
+    if (f.encoding == FieldEncoding::text) n = kept;
     if (!pc) {
         std::memcpy(out, p, kTextWindow);
         return out + n;
@@ -264,31 +251,33 @@ char* put_total(char* out, const std::uint8_t* mbf) {
     return out;
 }
 
-char* put_date(char* out, const char* stored) {
-    char iso[11];
-    return date_to_iso(stored, iso) ? put(out, {iso, 10}) : out;
+// A date field that holds no date: blank or empty up to its first zero byte.
+bool date_blank(const char* stored) {
+    for (std::size_t i = 0; i < sizeof(UserRecord::last_on_date) && stored[i] != '\0'; ++i) {
+        if (stored[i] != ' ') return false;
+    }
+    return true;
 }
 
-// Any field that is no text.
+// Any field that is neither a text nor a date.
 [[gnu::always_inline]] inline char* put_plain(char* out, const UserRecord& r, const Field& f,
                                               char area_sep) {
     const auto* p = reinterpret_cast<const std::uint8_t*>(&r) + f.offset;
-    switch (f.kind) {
-        case Kind::date:
-            return put_date(out, reinterpret_cast<const char*>(p));
-        case Kind::level:
+    switch (f.encoding) {
+        case FieldEncoding::unsigned8:
             return put_int(out, *p);
-        case Kind::count: {
+        case FieldEncoding::signed16: {
             std::int16_t v;
             std::memcpy(&v, p, sizeof v);
             return put_int(out, v);
         }
-        case Kind::areas:
+        case FieldEncoding::area_set:
             return put_areas(out, p, area_sep);
-        case Kind::total:
+        case FieldEncoding::mbf_double:
             return put_total(out, p);
-        case Kind::text:
-        case Kind::flag:
+        case FieldEncoding::text:
+        case FieldEncoding::character:
+        case FieldEncoding::date:  // written by the formats themselves
             break;
     }
     return out;
@@ -369,28 +358,31 @@ void json_string(std::string& out, std::string_view text) {
     out.push_back('"');
 }
 
-std::string csv_header() {
-    std::string out = "record";
-    for (const Field& f : kFields) {
-        out.push_back(',');
-        out += f.name;
-    }
-    out += "\r\n";
-    return out;
-}
-
 namespace {
 
-// One field of a row; the field is known when the code is made, so each one compiles to its own
-// straight code.
+// The value of one field; the field is known when the code is made, so each one compiles to its
+// own straight code.
+template <std::size_t I>
+[[gnu::always_inline]] inline char* csv_value(char* out, const UserRecord& r) {
+    constexpr Field f = kFields[I];
+    if constexpr (f.encoding == FieldEncoding::text || f.encoding == FieldEncoding::character) {
+        return put_csv_text(out, r, f);
+    } else if constexpr (f.encoding == FieldEncoding::date) {
+        // A date of the calendar as YYYY-MM-DD; anything else as it is stored, so that no
+        // stored value is lost; nothing only where nothing is stored.
+        const char* stored = reinterpret_cast<const char*>(&r) + f.offset;
+        char iso[11];
+        if (date_to_iso(stored, iso)) return put(out, {iso, 10});
+        return date_blank(stored) ? out : put_csv_text(out, r, f);
+    } else {
+        return put_plain(out, r, f, ' ');
+    }
+}
+
 template <std::size_t I>
 char* csv_field_of(char* out, const UserRecord& r) {
-    constexpr Field f = kFields[I];
     *out++ = ',';
-    if constexpr (f.kind == Kind::text || f.kind == Kind::flag)
-        return put_csv_text(out, r, f);
-    else
-        return put_plain(out, r, f, ' ');
+    return csv_value<I>(out, r);
 }
 
 template <std::size_t... I>
@@ -400,19 +392,21 @@ char* csv_fields(char* out, const UserRecord& r, std::index_sequence<I...>) {
 }
 
 template <std::size_t I>
-char* json_field_of(char* out, const UserRecord& r) {
+[[gnu::always_inline]] inline char* json_value(char* out, const UserRecord& r) {
     constexpr Field f = kFields[I];
-    out = put(out, ",\"");
-    out = put(out, f.name);
-    out = put(out, "\":");
-    if constexpr (f.kind == Kind::text || f.kind == Kind::flag) {
+    if constexpr (f.encoding == FieldEncoding::text || f.encoding == FieldEncoding::character) {
         return put_json_text(out, r, f);
-    } else if constexpr (f.kind == Kind::date) {
-        *out++ = '"';
-        out = put_plain(out, r, f, ',');
-        *out++ = '"';
-        return out;
-    } else if constexpr (f.kind == Kind::areas) {
+    } else if constexpr (f.encoding == FieldEncoding::date) {
+        const char* stored = reinterpret_cast<const char*>(&r) + f.offset;
+        char iso[11];
+        if (date_to_iso(stored, iso)) {
+            *out++ = '"';
+            out = put(out, {iso, 10});
+            *out++ = '"';
+            return out;
+        }
+        return date_blank(stored) ? put(out, "\"\"") : put_json_text(out, r, f);
+    } else if constexpr (f.encoding == FieldEncoding::area_set) {
         *out++ = '[';
         out = put_plain(out, r, f, ',');
         *out++ = ']';
@@ -422,26 +416,114 @@ char* json_field_of(char* out, const UserRecord& r) {
     }
 }
 
+template <std::size_t I>
+char* json_field_of(char* out, const UserRecord& r) {
+    constexpr Field f = kFields[I];
+    out = put(out, ",\"");
+    out = put(out, f.name);
+    out = put(out, "\":");
+    return json_value<I>(out, r);
+}
+
 template <std::size_t... I>
 char* json_fields(char* out, const UserRecord& r, std::index_sequence<I...>) {
     ((out = json_field_of<I>(out, r)), ...);
     return out;
 }
 
-constexpr auto kFieldIndexes = std::make_index_sequence<std::size(kFields)>();
+constexpr auto kFieldIndexes = std::make_index_sequence<kFieldCount>();
+
+// The writers of the values of each column, for rows of chosen columns: column 0 is the record's
+// number, column i + 1 field i.
+using ValueWriter = char* (*)(char* out, const UserRecord& r);
+template <std::size_t I>
+char* csv_column(char* out, const UserRecord& r) {
+    return csv_value<I>(out, r);
+}
+template <std::size_t I>
+char* json_column(char* out, const UserRecord& r) {
+    return json_value<I>(out, r);
+}
+template <std::size_t... I>
+constexpr std::array<ValueWriter, kFieldCount> csv_writers(std::index_sequence<I...>) {
+    return {csv_column<I>...};
+}
+template <std::size_t... I>
+constexpr std::array<ValueWriter, kFieldCount> json_writers(std::index_sequence<I...>) {
+    return {json_column<I>...};
+}
+constexpr std::array<ValueWriter, kFieldCount> kCsvWriters = csv_writers(kFieldIndexes);
+constexpr std::array<ValueWriter, kFieldCount> kJsonWriters = json_writers(kFieldIndexes);
+
+constexpr const char* kRecordColumn = "record";
 
 }  // namespace
 
-char* csv_row(char* out, const UserRecord& r, std::int64_t record) {
-    out = put_int(out, record);
-    out = csv_fields(out, r, kFieldIndexes);
+std::size_t export_column_count() {
+    return kFieldCount + 1;
+}
+
+const char* export_column_name(std::size_t column) {
+    return column == 0 ? kRecordColumn : kFields[column - 1].name;
+}
+
+int export_column(std::string_view name) {
+    for (std::size_t i = 0; i < export_column_count(); ++i) {
+        if (name == export_column_name(i)) return static_cast<int>(i);
+    }
+    return -1;
+}
+
+std::string csv_header(const ExportColumns& columns) {
+    std::string out;
+    if (columns.empty()) {
+        out = kRecordColumn;
+        for (const Field& f : kFields) {
+            out.push_back(',');
+            out += f.name;
+        }
+    } else {
+        for (const int c : columns) {
+            if (!out.empty()) out.push_back(',');
+            out += export_column_name(static_cast<std::size_t>(c));
+        }
+    }
+    out += "\r\n";
+    return out;
+}
+
+char* csv_row(char* out, const UserRecord& r, std::int64_t record, const void* columns) {
+    if (columns == nullptr) {
+        out = put_int(out, record);
+        out = csv_fields(out, r, kFieldIndexes);
+        return put(out, "\r\n");
+    }
+    bool first = true;
+    for (const int c : *static_cast<const ExportColumns*>(columns)) {
+        if (!first) *out++ = ',';
+        first = false;
+        out = c == 0 ? put_int(out, record) : kCsvWriters[static_cast<std::size_t>(c - 1)](out, r);
+    }
     return put(out, "\r\n");
 }
 
-char* json_row(char* out, const UserRecord& r, std::int64_t record) {
-    out = put(out, "{\"record\":");
-    out = put_int(out, record);
-    out = json_fields(out, r, kFieldIndexes);
+char* json_row(char* out, const UserRecord& r, std::int64_t record, const void* columns) {
+    if (columns == nullptr) {
+        out = put(out, "{\"record\":");
+        out = put_int(out, record);
+        out = json_fields(out, r, kFieldIndexes);
+        return put(out, "}\n");
+    }
+    *out++ = '{';
+    bool first = true;
+    for (const int c : *static_cast<const ExportColumns*>(columns)) {
+        if (!first) *out++ = ',';
+        first = false;
+        *out++ = '"';
+        out = put(out, export_column_name(static_cast<std::size_t>(c)));
+        out = put(out, "\":");
+        out = c == 0 ? put_int(out, record) : kJsonWriters[static_cast<std::size_t>(c - 1)](out, r);
+    }
     return put(out, "}\n");
 }
 

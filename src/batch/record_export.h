@@ -1,6 +1,7 @@
 // One user record as a CSV row (RFC 4180) or a JSON object: every field the program reads,
 // decoded. Texts are UTF-8 from the PC character set, up to a zero byte and without the blanks
-// that pad them; dates YYYY-MM-DD on the year window, or empty when the field holds no date;
+// that pad them; dates YYYY-MM-DD on the year window, the characters as stored when they are
+// no date of the calendar (000230, 991301), and empty only when blank or up to a zero byte;
 // byte totals as whole numbers; area sets as the numbers of the areas set. The password is
 // never written, as in the listing.
 #pragma once
@@ -9,6 +10,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "records/user_record.h"
 
@@ -17,13 +19,23 @@ namespace mirtal {
 // The most bytes one row can take (every text character three bytes of UTF-8, and more).
 constexpr std::size_t kExportRowMost = 4096;
 
+// The columns of CSV and JSON by the names of the header: "record" (the record's number in the
+// file), then the fields in file order.
+std::size_t export_column_count();
+const char* export_column_name(std::size_t column);
+// The column of that name, or -1.
+int export_column(std::string_view name);
+// Columns chosen by their numbers, in the order they are written; empty: every column.
+using ExportColumns = std::vector<int>;
+
 // The header row, CR LF ended.
-std::string csv_header();
+std::string csv_header(const ExportColumns& columns = {});
 // One row, CR LF ended, written at out (room for kExportRowMost bytes); returns its end.
-// `record` is the 0-based number of the record in the file.
-char* csv_row(char* out, const UserRecord& r, std::int64_t record);
+// `record` is the 0-based number of the record in the file; columns is an ExportColumns, or
+// nullptr for every column.
+char* csv_row(char* out, const UserRecord& r, std::int64_t record, const void* columns);
 // One JSON object and a newline, written the same way.
-char* json_row(char* out, const UserRecord& r, std::int64_t record);
+char* json_row(char* out, const UserRecord& r, std::int64_t record, const void* columns);
 
 // A CSV field of UTF-8 text: quoted (quotes doubled) when it holds a comma, a quote or a line end.
 void csv_field(std::string& out, std::string_view text);

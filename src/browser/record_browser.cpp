@@ -6,8 +6,9 @@
 
 #include "records/record_display.h"
 #include "records/user_index.h"
-#include "ui/help/help_stack.h"
+#include "ui/screen/help_stack.h"
 #include "ui/screen/keyboard.h"
+#include "ui/screen/routine_guard.h"
 #include "ui/screen/screen.h"
 #include "ui/screen/window.h"
 #include "ui/screen/window_output.h"
@@ -98,7 +99,7 @@ void show_current_record() {
     // An empty list has no record to show: the window stays empty. A record the file has lost
     // since the list was made is said to be gone rather than shown from an old buffer.
     if (in_file)
-        window_put_record(user_record_text(true));
+        window_put_record(user_record_text(current_record, true));
     else if (node)
         window_write("This record is no longer in the user file.");
 }
@@ -106,13 +107,13 @@ void show_current_record() {
 void record_browser() {
     CurrentList& list = user_index_state().list;
     char title[kTitleSize] = "";
-    char* const outer_title = state.title;
-    const std::uint16_t outer_window = state.window;
-    state.title = title;
+    // An outer browser (this one runs from a hot key inside it) gets its title and window back.
+    const KeepValue<char*> outer_title(state.title, title);
+    const KeepValue<std::uint16_t> outer_window(state.window, state.window);
 
     cursor_hide();
     // Deeply nested, the help stack may be full: then nothing is pushed, and nothing popped.
-    const bool pushed = help_push() == 0;
+    const RoutineGuard keep(kKeepHelpStack);
     help_set_category(4);
     state.window = window_open(2, 10, 21, 69, 0, 0x1B, 0x0B);
     window_shadow(0x07);
@@ -169,9 +170,6 @@ void record_browser() {
         show_current_record();
     }
     window_close();
-    if (pushed) help_pop();
-    state.title = outer_title;
-    state.window = outer_window;
 }
 
 }  // namespace mirtal

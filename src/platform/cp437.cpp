@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <initializer_list>
 #include <utility>
 
 #include "platform/utf8.h"
@@ -61,6 +62,40 @@ constexpr char kAsciiHigh[129] =
     "aBGpSsutFOOd8fen"    // 0xE0
     "=+><||/~o..vn2# ";   // 0xF0
 // clang-format on
+
+// The line-drawing letter of every code that the VT100 set can draw.
+constexpr auto kAcs = [] {
+    std::array<char, 256> t{};
+    auto set = [&t](std::initializer_list<int> codes, char letter) {
+        for (int c : codes) t[static_cast<std::size_t>(c)] = letter;
+    };
+    set({0xDA, 0xC9, 0xD6, 0xD5}, 'l');  // top-left corners
+    set({0xBF, 0xBB, 0xB7, 0xB8}, 'k');  // top-right
+    set({0xC0, 0xC8, 0xD3, 0xD4}, 'm');  // bottom-left
+    set({0xD9, 0xBC, 0xBD, 0xBE}, 'j');  // bottom-right
+    set({0xC4, 0xCD}, 'q');              // horizontal lines
+    set({0xB3, 0xBA}, 'x');              // vertical lines
+    set({0xC3, 0xCC, 0xC6, 0xC7}, 't');  // tees pointing right
+    set({0xB4, 0xB9, 0xB5, 0xB6}, 'u');  // left
+    set({0xC1, 0xCA, 0xCF, 0xD0}, 'v');  // up
+    set({0xC2, 0xCB, 0xD1, 0xD2}, 'w');  // down
+    set({0xC5, 0xCE, 0xD7, 0xD8}, 'n');  // crossings
+    set({0xB0, 0xB1, 0xB2}, 'a');        // shades
+    set({0xDB}, '0');                    // full block
+    set({0x04}, '`');                    // diamond
+    set({0x07, 0xF9, 0xFA}, '~');        // bullets
+    set({0xF8}, 'f');                    // degree
+    set({0xF1}, 'g');                    // plus-minus
+    set({0xF3}, 'y');                    // less or equal
+    set({0xF2}, 'z');                    // greater or equal
+    set({0xE3}, '{');                    // pi
+    set({0x9C}, '}');                    // pound
+    set({0x18, 0x1E}, '-');              // arrows up
+    set({0x19, 0x1F}, '.');              // down
+    set({0x1A, 0x10}, '+');              // right
+    set({0x1B, 0x11}, ',');              // left
+    return t;
+}();
 
 struct Utf8Table {
     std::array<std::array<char, 4>, 256> bytes{};
@@ -134,6 +169,10 @@ char cp437_ascii(std::uint8_t ch) {
     if (ch == 0x7F) return '^';
     if (ch < 0x80) return static_cast<char>(ch);
     return kAsciiHigh[ch - 0x80];
+}
+
+char cp437_acs(std::uint8_t ch) {
+    return kAcs[ch];
 }
 
 int unicode_to_cp437(char32_t cp) {

@@ -18,6 +18,11 @@ std::string_view cp437_utf8(std::uint8_t ch);
 // shades and blocks #, letters with accents their base letter, anything else '?'.
 char cp437_ascii(std::uint8_t ch);
 
+// The letter of the VT100 line-drawing set (as terminfo's acsc names them) that draws a CP437
+// character, or 0 when the set has none for it. Double and mixed frames are drawn with the single
+// lines of the same shape, all three shades with the set's one shade.
+char cp437_acs(std::uint8_t ch);
+
 // The CP437 character of a Unicode code point, or -1 when the code page has none.
 int unicode_to_cp437(char32_t cp);
 

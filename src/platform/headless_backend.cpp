@@ -28,6 +28,19 @@ void HeadlessBackend::script_wheel(int row, int col, int step) {
     script_.push_back(e);
 }
 
+void HeadlessBackend::script_resize(int rows) {
+    InputEvent e;
+    e.kind = InputEvent::Kind::resized;
+    e.row = rows;
+    script_.push_back(e);
+}
+
+void HeadlessBackend::script_notice_escape() {
+    InputEvent e;
+    e.kind = InputEvent::Kind::leave;
+    script_.push_back(e);
+}
+
 void HeadlessBackend::type_ahead(KeyCode key) {
     pending_.push_back(InputEvent{InputEvent::Kind::key, key, 0, 0, 0});
 }
@@ -43,8 +56,10 @@ bool HeadlessBackend::wait_input(int timeout_ms, std::vector<InputEvent>& out) {
     if (script_.empty()) throw HeadlessScriptExhausted();
     // Time moves on a little with every event, as it would while a person types.
     clock_ms_ += 10;
-    out.push_back(script_.front());
+    const InputEvent e = script_.front();
     script_.pop_front();
+    if (e.kind == InputEvent::Kind::resized) rows_ = e.row;
+    out.push_back(e);
     return true;
 }
 

@@ -30,6 +30,11 @@ public:
     void script_mouse(int row, int col, int buttons);
     // A wheel step (-1 up, +1 down) with the pointer at row, col and the buttons as they are.
     void script_wheel(int row, int col, int step);
+    // The terminal takes another height (rows of the text mode it then holds) at this point of
+    // the script, and says so.
+    void script_resize(int rows);
+    // Esc pressed at the notice that the terminal is shorter than the screen.
+    void script_notice_escape();
     // Input typed ahead: already waiting before the program asks.
     void type_ahead(KeyCode key);
     bool script_done() const { return script_.empty(); }

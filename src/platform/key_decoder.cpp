@@ -5,6 +5,7 @@
 
 #include "platform/cp437.h"
 #include "platform/key_codes.h"
+#include "platform/utf8.h"
 
 namespace mirtal::platform {
 namespace {
@@ -191,6 +192,19 @@ void push_key(KeyCode key, std::vector<InputEvent>& out) {
     e.kind = InputEvent::Kind::key;
     e.key = key;
     out.push_back(e);
+}
+
+// A character beyond ASCII typed on the terminal: its CP437 code with scan code 0, or, when the
+// code page has no such character, a refusal the user hears.
+void push_typed(char32_t cp, std::vector<InputEvent>& out) {
+    const int ch = unicode_to_cp437(cp);
+    if (ch >= 0x80) {
+        push_key(static_cast<KeyCode>(ch), out);
+    } else {
+        InputEvent e;
+        e.kind = InputEvent::Kind::refused;
+        out.push_back(e);
+    }
 }
 
 // Splits "1;5" into numbers; an empty field is 0 (callers treat it as the default).
@@ -393,47 +407,41 @@ KeyDecoder::Parse KeyDecoder::parse_one(std::size_t& pos, bool final,
         return Parse::done;
     }
     if (!options_.utf8) {
-        // ISO 8859-1: the byte is the code point.
-        const int ch = b >= 0xA0 ? unicode_to_cp437(b) : -1;
-        if (ch > 0) push_key(static_cast<KeyCode>(ch), out);
+        // ISO 8859-1: the byte is the code point; C1 control codes are no key at all.
+        if (b >= 0xA0) push_typed(b, out);
         ++pos;
         return Parse::done;
     }
     // UTF-8: a character the code page has arrives as that character with scan code 0, like a
     // character typed with Alt and the keypad.
-    int len = 0;
-    char32_t cp = 0;
-    if ((b & 0xE0) == 0xC0) {
-        len = 2;
-        cp = b & 0x1F;
-    } else if ((b & 0xF0) == 0xE0) {
-        len = 3;
-        cp = b & 0x0F;
-    } else if ((b & 0xF8) == 0xF0) {
-        len = 4;
-        cp = b & 0x07;
-    } else {
+    const std::string_view rest = std::string_view(buffer_).substr(pos);
+    const std::size_t len = utf8_length_of(b);
+    if (len == 0) {
         ++pos;  // a stray continuation or invalid byte
         return Parse::done;
     }
-    for (int i = 1; i < len; ++i) {
-        if (pos + static_cast<std::size_t>(i) >= buffer_.size()) {
-            if (final) {
-                pos = buffer_.size();
-                return Parse::done;
-            }
-            return Parse::incomplete;
-        }
-        const auto c = static_cast<std::uint8_t>(buffer_[pos + static_cast<std::size_t>(i)]);
-        if (!is_utf8_continuation(c)) {
-            pos += static_cast<std::size_t>(i);  // broken character: drop what there was
+    const Utf8Char c = utf8_decode(rest);
+    if (c.length == 0) {
+        // Cut short at the end of what came: wait for the rest, unless a byte already there
+        // cannot continue it.
+        bool prefix = rest.size() < len;
+        for (std::size_t i = 1; prefix && i < rest.size(); ++i)
+            prefix = is_utf8_continuation(static_cast<std::uint8_t>(rest[i]));
+        if (prefix && !final) return Parse::incomplete;
+        if (prefix) {
+            pos = buffer_.size();
             return Parse::done;
         }
-        cp = (cp << 6) | (c & 0x3F);
+        // Broken: drop the lead and the continuation bytes that came with it.
+        std::size_t i = 1;
+        while (i < rest.size() && i < len &&
+               is_utf8_continuation(static_cast<std::uint8_t>(rest[i])))
+            ++i;
+        pos += i;
+        return Parse::done;
     }
-    pos += static_cast<std::size_t>(len);
-    const int ch = unicode_to_cp437(cp);
-    if (ch >= 0x80) push_key(static_cast<KeyCode>(ch), out);
+    pos += c.length;
+    push_typed(c.code, out);
     return Parse::done;
 }
 

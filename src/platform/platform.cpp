@@ -40,6 +40,8 @@ struct PlatformState {
     ButtonCounter presses[2];
     ButtonCounter releases[2];
     std::vector<InputEvent> events;  // scratch for the backend's deliveries
+    ResizeHook resize_hook = nullptr;
+    bool leave_requested = false;
 };
 
 PlatformState state;
@@ -78,13 +80,32 @@ void take_mouse(const InputEvent& e) {
 bool pump(int timeout_ms) {
     state.events.clear();
     if (!state.backend->wait_input(timeout_ms, state.events)) return false;
+    bool resized = false;
     for (const InputEvent& e : state.events) {
-        if (e.kind == InputEvent::Kind::key)
-            state.keys.push_back(e.key);
-        else
-            take_mouse(e);
+        switch (e.kind) {
+            case InputEvent::Kind::key:
+                state.keys.push_back(e.key);
+                break;
+            case InputEvent::Kind::mouse:
+                take_mouse(e);
+                break;
+            case InputEvent::Kind::refused:
+                state.backend->bell();
+                break;
+            case InputEvent::Kind::resized:
+                resized = true;
+                break;
+            case InputEvent::Kind::leave:
+                state.leave_requested = true;
+                state.keys.push_back(0x011B);
+                break;
+        }
     }
-    return !state.events.empty();
+    if (resized) {
+        if (state.resize_hook) state.resize_hook();
+        present();
+    }
+    return true;
 }
 
 PlatformState& require() {
@@ -111,6 +132,31 @@ std::uint16_t* video_memory() { return require().video.data(); }
 int video_rows() { return state.rows; }
 int video_mode() { return state.mono ? 7 : 3; }
 int bios_rows_byte() { return state.rows - 1; }
+int video_rows_wanted() {
+    return require().backend->text_rows();
+}
+
+void video_set_rows(int rows) {
+    PlatformState& s = require();
+    if (rows <= 0 || rows == s.rows) return;
+    s.video.resize(static_cast<std::size_t>(rows) * kColumns, 0x0720);
+    s.rows = rows;
+    s.cursor_row = std::min(s.cursor_row, rows - 1);
+    s.mouse_row = std::clamp(s.mouse_row, 0, rows - 1);
+    s.report_row = std::clamp(s.report_row, 0, rows - 1);
+    for (ButtonCounter& b : s.presses) b.row = std::min(b.row, rows - 1);
+    for (ButtonCounter& b : s.releases) b.row = std::min(b.row, rows - 1);
+}
+
+void set_resize_hook(ResizeHook hook) {
+    state.resize_hook = hook;
+}
+
+bool take_leave_request() {
+    const bool was = state.leave_requested;
+    state.leave_requested = false;
+    return was;
+}
 
 void video_scroll(int srow, int scol, int erow, int ecol, int count, bool up, std::uint8_t attr) {
     PlatformState& s = require();
@@ -207,6 +253,7 @@ void discard_input() {
     pump(0);
     s.backend->discard_input();
     s.keys.clear();
+    s.leave_requested = false;  // its Esc went with the rest
 }
 
 void bell() {

@@ -20,7 +20,11 @@ namespace platform {
 
 // One input event as a backend delivers it.
 struct InputEvent {
-    enum class Kind { key, mouse } kind = Kind::key;
+    // refused: a character typed that the code page does not have (the bell answers it).
+    // resized: the terminal changed its size (text_rows() may say another height now).
+    // leave: Esc pressed while the terminal is shorter than the screen: the open screens are to
+    // close, back to where the screen takes the terminal's height.
+    enum class Kind { key, mouse, refused, resized, leave } kind = Kind::key;
     KeyCode key = 0;
     // Mouse reports: absolute cell position of the terminal pointer and the buttons held after
     // the event (bit 0 left, bit 1 right).
@@ -36,7 +40,8 @@ struct InputEvent {
 class Backend {
   public:
     virtual ~Backend() = default;
-    // Rows of the text mode the backend starts in (24, 25, 43, 50 or 60).
+    // Rows of the text mode the terminal holds now (24, 25, 43, 50 or 60; 24 when it holds
+    // fewer, which the backend then asks the user to mend).
     virtual int text_rows() = 0;
     // True when the display is monochrome (text mode 7).
     virtual bool monochrome() = 0;
@@ -74,6 +79,19 @@ int video_rows();
 int video_mode();
 // The BIOS data byte for rows minus one.
 int bios_rows_byte();
+// The rows of the text mode the terminal holds now; video_rows() until the screen takes them.
+int video_rows_wanted();
+// Switches video memory to another number of rows, as a mode set to another height: the rows
+// both heights have keep their cells, new rows are blank in attribute 07.
+void video_set_rows(int rows);
+// Called when the terminal has changed its size (from wherever the platform takes in input),
+// so that the layer above can lay the screen out on the new height; the screen is presented
+// afterwards.
+using ResizeHook = void (*)();
+void set_resize_hook(ResizeHook hook);
+// True once after the user pressed Esc at the notice that the terminal is shorter than the
+// screen (that Esc also arrives as a key).
+bool take_leave_request();
 // BIOS scroll (INT 10h 06h/07h): moves the rectangle's rows by count (0 or more than the height
 // blanks it whole), filling new rows with blanks in attr.
 void video_scroll(int srow, int scol, int erow, int ecol, int count, bool up, std::uint8_t attr);

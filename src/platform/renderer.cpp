@@ -4,6 +4,7 @@
 #include <array>
 #include <charconv>
 #include <cstdio>
+#include <initializer_list>
 
 #include "platform/cp437.h"
 
@@ -289,8 +290,26 @@ bool is_blank(std::uint16_t cell) {
     return ch == ' ' || ch == 0;
 }
 
-std::size_t glyph_size(std::uint8_t ch, const RenderOptions& options) {
-    return options.utf8 ? cp437_utf8(ch).size() : 1;
+// One character as the terminal is to show it. Without UTF-8, what the line-drawing set can draw
+// goes through it, switched on and off as needed (acs: whether it is on now); only a blank looks
+// the same in both sets.
+void append_glyph(std::string& out, std::uint8_t ch, const RenderOptions& options, bool& acs) {
+    if (options.utf8) {
+        out += cp437_utf8(ch);
+        return;
+    }
+    if (const char drawn = options.line_drawing[ch]; drawn != 0) {
+        if (!acs) out += options.line_drawing_on;
+        acs = true;
+        out += drawn;
+        return;
+    }
+    const char stand_in = cp437_ascii(ch);
+    if (acs && stand_in != ' ') {
+        out += options.line_drawing_off;
+        acs = false;
+    }
+    out += stand_in;
 }
 
 }  // namespace
@@ -309,9 +328,32 @@ std::string sgr_for_attr(std::uint8_t attr, ColourMode colours) {
     return out;
 }
 
+void set_line_drawing(RenderOptions& options, std::string_view pairs, std::string_view on,
+                      std::string_view off) {
+    options.line_drawing = {};
+    options.line_drawing_on.clear();
+    options.line_drawing_off.clear();
+    if (on.empty() || off.empty()) return;
+    for (int ch = 0; ch < 256; ++ch) {
+        const char letter = cp437_acs(static_cast<std::uint8_t>(ch));
+        if (letter == 0) continue;
+        for (std::size_t i = 0; i + 1 < pairs.size(); i += 2) {
+            if (pairs[i] == letter) {
+                options.line_drawing[static_cast<std::size_t>(ch)] = pairs[i + 1];
+                break;
+            }
+        }
+    }
+    options.line_drawing_on = on;
+    options.line_drawing_off = off;
+}
+
 std::string render(TerminalScreen& s, const std::uint16_t* cells, int rows,
                    const CursorState& cursor, const RenderOptions& options) {
     std::string out;
+    // The line-drawing set is on only within one frame, so that nothing else written to the
+    // terminal (the notice, the way out) is drawn with it.
+    bool acs = false;
     const bool full = !s.valid || s.rows != rows;
     if (full) {
         // Clear everything, also what lies beyond 80 x rows on a larger terminal.
@@ -335,23 +377,19 @@ std::string render(TerminalScreen& s, const std::uint16_t* cells, int rows,
             // Unchanged cells between the cursor and the next change: writing them again can
             // be shorter than moving over them.
             if (s.row == r && s.col >= 0 && s.col < c) {
-                std::size_t rewrite = 0;
+                std::string rewrite;
+                bool rewrite_acs = acs;
                 bool same_attr = true;
                 // No move is longer than a dozen bytes: a longer gap is never written again.
-                for (int g = s.col; g < c && same_attr && rewrite <= 12; ++g) {
+                for (int g = s.col; g < c && same_attr && rewrite.size() <= 12; ++g) {
                     same_attr = (want[g] >> 8) == s.attr;
-                    rewrite += glyph_size(static_cast<std::uint8_t>(want[g] & 0xFF), options);
+                    append_glyph(rewrite, static_cast<std::uint8_t>(want[g] & 0xFF), options,
+                                 rewrite_acs);
                 }
                 const CursorMove move = plan_move(s, r, c);
-                if (same_attr && rewrite <= move.size) {
-                    for (int g = s.col; g < c; ++g) {
-                        const auto ch = static_cast<std::uint8_t>(want[g] & 0xFF);
-                        if (options.utf8) {
-                            out += cp437_utf8(ch);
-                        } else {
-                            out += cp437_ascii(ch);
-                        }
-                    }
+                if (same_attr && rewrite.size() <= move.size) {
+                    out += rewrite;
+                    acs = rewrite_acs;
                 } else {
                     append_planned_move(out, s, move, r, c);
                 }
@@ -394,18 +432,15 @@ std::string render(TerminalScreen& s, const std::uint16_t* cells, int rows,
                 append_sgr(out, s.attr, attr, options.colours);
                 s.attr = attr;
             }
-            const auto ch = static_cast<std::uint8_t>(want[c] & 0xFF);
-            if (options.utf8) {
-                out += cp437_utf8(ch);
-            } else {
-                out += cp437_ascii(ch);
-            }
+            append_glyph(out, static_cast<std::uint8_t>(want[c] & 0xFF), options, acs);
             // With autowrap off the cursor stays on the last column, so its place after the
             // last cell is not simply one further.
             s.col = c + 1 < kCols ? c + 1 : -1;
             ++c;
         }
     }
+
+    if (acs) out += options.line_drawing_off;
 
     const int crow = std::clamp(cursor.row, 0, std::max(rows - 1, 0));
     const int ccol = std::clamp(cursor.col, 0, kCols - 1);
@@ -429,16 +464,41 @@ std::string render(TerminalScreen& s, const std::uint16_t* cells, int rows,
     return out;
 }
 
-std::string render_too_small(TerminalScreen& s, int term_cols, int term_rows, int need_rows) {
+namespace {
+// A notice of a few lines on a cleared screen, each cut to the terminal's width.
+std::string notice(TerminalScreen& s, int term_cols, std::initializer_list<std::string> lines) {
     s.invalidate();
+    std::string out = "\x1b[0m\x1b[H\x1b[2J\x1b[?25l";
+    int row = 1;
+    for (std::string line : lines) {
+        if (term_cols > 0 && static_cast<int>(line.size()) > term_cols) {
+            line.resize(static_cast<std::size_t>(term_cols));
+        }
+        if (row > 1) {
+            out += "\x1b[";
+            append_number(out, row);
+            out += 'H';
+        }
+        out += line;
+        ++row;
+    }
+    return out;
+}
+}  // namespace
+
+std::string render_too_small(TerminalScreen& s, int term_cols, int term_rows, int need_rows) {
     char text[96];
     std::snprintf(text, sizeof text, "Please enlarge the terminal to %d x %d (now %d x %d).", kCols,
                   need_rows, term_cols, term_rows);
-    std::string line = text;
-    if (term_cols > 0 && static_cast<int>(line.size()) > term_cols) {
-        line.resize(static_cast<std::size_t>(term_cols));
-    }
-    return "\x1b[0m\x1b[H\x1b[2J\x1b[?25l" + line;
+    return notice(s, term_cols, {text});
+}
+
+std::string render_shorter_than_screen(TerminalScreen& s, int term_cols, int term_rows) {
+    char text[96];
+    std::snprintf(text, sizeof text, "The terminal (now %d x %d) is smaller than this screen.",
+                  term_cols, term_rows);
+    return notice(s, term_cols,
+                  {text, "Press Esc to close the open screens: the main menu takes the new size."});
 }
 
 }  // namespace mirtal::platform

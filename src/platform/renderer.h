@@ -4,8 +4,10 @@
 // TerminalScreen) and returns only the bytes for the difference; nothing is written here.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace mirtal::platform {
@@ -26,13 +28,23 @@ int pc_cube_index(int colour);
 
 struct RenderOptions {
     ColourMode colours = ColourMode::sixteen;
-    bool utf8 = true;            // CP437 as UTF-8; otherwise ASCII stand-ins
+    bool utf8 = true;  // CP437 as UTF-8; otherwise the line-drawing set and ASCII stand-ins
     bool linux_console = false;  // cursor shape with ESC [ ? N c instead of DECSCUSR
     // The terminal erases (ECH, EL) in the current background colour ("bce"), so runs of
     // blanks may be erased instead of written. Never used without colours, where a blank can
     // be in reverse video.
     bool erase_fills = false;
+    // Without UTF-8: the byte that draws each CP437 code while the terminal's line-drawing set
+    // is switched on (0: none, the ASCII stand-in is sent), and the switch sequences.
+    std::array<char, 256> line_drawing{};
+    std::string line_drawing_on;
+    std::string line_drawing_off;
 };
+
+// Fills the line-drawing fields of options from a terminal's acsc pairs and its switch
+// sequences; a terminal without both switches keeps the stand-ins.
+void set_line_drawing(RenderOptions& options, std::string_view acs_pairs, std::string_view on,
+                      std::string_view off);
 
 struct CursorState {
     int row = 0;
@@ -68,5 +80,10 @@ std::string sgr_for_attr(std::uint8_t attr, ColourMode colours);
 // terminal's size). It clears the screen; screen is invalidated so that everything is redrawn
 // once the terminal is large enough again.
 std::string render_too_small(TerminalScreen& screen, int term_cols, int term_rows, int need_rows);
+
+// The notice shown while the terminal holds fewer rows than the screen that is open (cols x
+// rows is the terminal's size): Esc closes the open screens, and the screen then takes the
+// terminal's height. Like render_too_small, it clears the screen and invalidates it.
+std::string render_shorter_than_screen(TerminalScreen& screen, int term_cols, int term_rows);
 
 }  // namespace mirtal::platform

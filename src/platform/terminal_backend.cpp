@@ -7,6 +7,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cctype>
@@ -329,10 +330,10 @@ std::uint64_t steady_ms() {
 }  // namespace
 
 int text_rows_for(int term_rows) {
-    for (int rows : {60, 50, 43, 25, 24}) {
+    for (int rows : {60, 50, 43, 25}) {
         if (term_rows >= rows) return rows;
     }
-    return 25;
+    return kMinTerminalRows;
 }
 
 TerminalConfig terminal_config_from_environment() {
@@ -350,7 +351,9 @@ TerminalConfig terminal_config_from_environment() {
     for (char& ch : locale) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
     c.render.utf8 =
         locale.find("utf-8") != std::string::npos || locale.find("utf8") != std::string::npos;
-    c.monochrome = env_set("NO_COLOR");
+    // The entry is read once: it decides colours, the alternate screen and line drawing.
+    const auto caps = terminfo_lookup(term_name);
+    c.monochrome = env_set("NO_COLOR") || (caps && caps->colours < 8);
     const std::string colorterm = env_or_empty("COLORTERM");
     const std::string wanted = env_or_empty("MIRTAL_COLORS");
     // The Linux console shows only its 16 colours whatever it is sent; COLORTERM is often
@@ -380,9 +383,13 @@ TerminalConfig terminal_config_from_environment() {
     // in STY when TERM names the terminal it emulates. Inside tmux, which keeps the alternate
     // screen, TERM may name screen too, and clearing the alternate screen before leaving it
     // costs nothing there.
-    const auto caps = terminfo_lookup(term_name);
     c.restores_screen = !c.render.linux_console && !starts_with(term_name, "screen") &&
                         !env_set("STY") && (!caps || caps->alternate_screen);
+    // Without UTF-8, frames, shades and arrows are drawn with the terminal's own line-drawing set.
+    if (!c.render.utf8 && caps) {
+        set_line_drawing(c.render, caps->acs_pairs, caps->acs_on, caps->acs_off);
+        if (!c.render.line_drawing_on.empty()) c.line_drawing_enable = caps->acs_enable;
+    }
     return c;
 }
 
@@ -447,8 +454,9 @@ void TerminalBackend::start(int fd) {
     raw.c_cc[VMIN] = 0;
     raw.c_cc[VTIME] = 0;
 
-    std::string setup = "\x1b[?1049h\x1b[?7l\x1b[?1036s\x1b[?1036h";
-    std::string restore = "\x1b[0m\x1b[?1003l\x1b[?1006l\x1b[?1036r";
+    std::string setup = "\x1b[?1049h\x1b[?7l\x1b[?1036s\x1b[?1036h" + config_.line_drawing_enable;
+    std::string restore =
+        config_.render.line_drawing_off + "\x1b[0m\x1b[?1003l\x1b[?1006l\x1b[?1036r";
     restore += config_.render.linux_console ? "\x1b[?0c" : "\x1b[0 q";
     restore += "\x1b[?25h\x1b[?7h";
     // Where the user's screen may not come back, the last frame must not stay under the shell:
@@ -491,7 +499,6 @@ void TerminalBackend::start(int fd) {
     write_all(fd, term.setup.data(), term.setup_len);
     term.active.store(true);
     query_size();
-    text_rows_ = text_rows_for(term_rows_);
 }
 
 TerminalBackend::~TerminalBackend() {
@@ -513,6 +520,7 @@ void TerminalBackend::query_size() {
         term_rows_ = ws.ws_row;
         term_cols_ = ws.ws_col;
     }
+    text_rows_ = text_rows_for(term_rows_);
 }
 
 void TerminalBackend::write_bytes(const std::string& bytes) {
@@ -522,13 +530,20 @@ void TerminalBackend::write_bytes(const std::string& bytes) {
 void TerminalBackend::show_frame() {
     if (frame_rows_ == 0) return;
     if (too_small()) {
-        if (!notice_shown_) {
-            write_bytes(render_too_small(screen_, term_cols_, term_rows_, frame_rows_));
-            notice_shown_ = true;
+        if (notice_shown_ != Notice::enlarge) {
+            write_bytes(render_too_small(screen_, term_cols_, term_rows_, kMinTerminalRows));
+            notice_shown_ = Notice::enlarge;
         }
         return;
     }
-    notice_shown_ = false;
+    if (shorter_than_screen()) {
+        if (notice_shown_ != Notice::shorter) {
+            write_bytes(render_shorter_than_screen(screen_, term_cols_, term_rows_));
+            notice_shown_ = Notice::shorter;
+        }
+        return;
+    }
+    notice_shown_ = Notice::none;
     write_bytes(render(screen_, frame_.data(), frame_rows_, cursor_, config_.render));
 }
 
@@ -540,56 +555,81 @@ void TerminalBackend::present(const std::uint16_t* cells, int rows, int cursor_r
     show_frame();
 }
 
-void TerminalBackend::handle_signals() {
+bool TerminalBackend::handle_signals() {
     char buf[64];
     while (::read(term.wake[0], buf, sizeof buf) > 0) {
     }
     bool redraw = false;
     if (term.resized) {
         term.resized = 0;
-        query_size();
-        notice_shown_ = false;
         redraw = true;
     }
     if (term.continued) {
         term.continued = 0;
-        query_size();
-        notice_shown_ = false;
         redraw = true;
     }
     if (redraw) {
+        query_size();
+        notice_shown_ = Notice::none;
         screen_.invalidate();
-        show_frame();
     }
+    return redraw;
 }
 
 bool TerminalBackend::too_small() const {
-    return term_cols_ < kColumns || term_rows_ < text_rows_;
+    return term_cols_ < kColumns || term_rows_ < kMinTerminalRows;
+}
+
+bool TerminalBackend::shorter_than_screen() const {
+    return !too_small() && term_rows_ < frame_rows_;
 }
 
 bool TerminalBackend::wait_input(int timeout_ms, std::vector<InputEvent>& out) {
-    const std::uint64_t start = steady_ms();
+    const std::uint64_t start = now_ms();
     const std::uint64_t deadline =
         timeout_ms < 0 ? UINT64_MAX : start + static_cast<std::uint64_t>(timeout_ms);
     // While the notice asks for a larger terminal nobody sees what a key would do, so keys wait
-    // here until the screen fits again.
+    // here until the screen fits again. While it says the terminal is shorter than the screen,
+    // Esc is the way back: it comes as the request to close the open screens, and what was typed
+    // before it, meant for them, goes.
     auto deliver = [&] {
         if (held_.empty() || too_small()) return false;
+        if (shorter_than_screen()) {
+            const auto esc = std::find_if(held_.begin(), held_.end(), [](const InputEvent& e) {
+                return e.kind == InputEvent::Kind::key && e.key == 0x011B;
+            });
+            if (esc == held_.end()) return false;
+            held_.erase(held_.begin(), esc + 1);
+            InputEvent leave;
+            leave.kind = InputEvent::Kind::leave;
+            out.push_back(leave);
+            return true;
+        }
         out.insert(out.end(), held_.begin(), held_.end());
         held_.clear();
         return true;
     };
+    bool looked = false;
     for (;;) {
-        handle_signals();
-        const std::uint64_t now = steady_ms();
+        if (handle_signals()) {
+            // The platform lets the screen follow the new size and presents it.
+            InputEvent resized;
+            resized.kind = InputEvent::Kind::resized;
+            out.push_back(resized);
+            deliver();
+            return true;
+        }
+        const std::uint64_t now = now_ms();
         // A lone ESC (or a sequence cut short) becomes final once the Esc delay has passed.
         if (decoder_.pending() &&
             now >= pending_since_ms_ + static_cast<std::uint64_t>(config_.esc_delay_ms)) {
             decoder_.flush(held_);
         }
         if (deliver()) return true;
-        if (now >= deadline) return false;
-        std::uint64_t wait = deadline - now;
+        // Even a wait of no time looks at the terminal once, so that what it sent is seen.
+        if (now >= deadline && looked) return false;
+        looked = true;
+        std::uint64_t wait = now >= deadline ? 0 : deadline - now;
         if (decoder_.pending()) {
             wait = std::min<std::uint64_t>(
                 wait, pending_since_ms_ + static_cast<std::uint64_t>(config_.esc_delay_ms) - now);
@@ -607,7 +647,7 @@ bool TerminalBackend::wait_input(int timeout_ms, std::vector<InputEvent>& out) {
             if (n > 0) {
                 decoder_.feed(std::string_view(buf, static_cast<std::size_t>(n)), held_);
                 // The Esc delay counts from the last byte that came.
-                if (decoder_.pending()) pending_since_ms_ = steady_ms();
+                if (decoder_.pending()) pending_since_ms_ = now_ms();
                 continue;
             }
             if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
@@ -627,14 +667,14 @@ void TerminalBackend::bell() {
 }
 
 std::uint64_t TerminalBackend::now_ms() {
-    return steady_ms();
+    return config_.clock ? config_.clock() : steady_ms();
 }
 
 void TerminalBackend::sleep_ms(std::uint64_t ms) {
-    const std::uint64_t deadline = steady_ms() + ms;
+    const std::uint64_t deadline = now_ms() + ms;
     for (;;) {
-        handle_signals();
-        const std::uint64_t now = steady_ms();
+        if (handle_signals()) show_frame();
+        const std::uint64_t now = now_ms();
         if (now >= deadline) return;
         pollfd p{term.wake[0], POLLIN, 0};
         ::poll(&p, 1, static_cast<int>(std::min<std::uint64_t>(deadline - now, 1000000)));

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -18,12 +19,18 @@ namespace mirtal::platform {
 // What the environment says about the terminal.
 struct TerminalConfig {
     RenderOptions render;
-    bool monochrome = false;  // NO_COLOR set and not empty
+    // NO_COLOR set and not empty, or a terminal whose terminfo entry has no colours: the PC's
+    // monochrome attributes (bold, reverse video, underline) instead of colours.
+    bool monochrome = false;
     int esc_delay_ms = 40;
     // The terminal gives the user's screen back when the program leaves its alternate screen.
     // Where it may not (the Linux console, GNU screen with its alternate screen off, a terminal
     // without one), the program's last frame is cleared on the way out instead.
     bool restores_screen = true;
+    // Sent once at the start to make the line-drawing set ready (terminfo enacs), where it is used.
+    std::string line_drawing_enable;
+    // Milliseconds of a steady clock; tests give one they set themselves.
+    std::function<std::uint64_t()> clock;
 };
 
 // Reads TERM, COLORTERM, NO_COLOR, MIRTAL_COLORS, LC_ALL/LC_CTYPE/LANG and ESCDELAY. A terminal
@@ -36,8 +43,11 @@ TerminalConfig terminal_config_from_environment();
 // terminals that understand the ANSI sequences the program writes.
 std::string terminal_unusable_reason(const char* term);
 
+// The smallest terminal the screen fits: 80 x 24.
+constexpr int kMinTerminalRows = 24;
+
 // The text mode for a terminal of term_rows lines: the largest of 24, 25, 43, 50 and 60 that
-// fits, 25 when none does.
+// fits, 24 when none does (the notice then asks for 80 x 24).
 int text_rows_for(int term_rows);
 
 class TerminalBackend : public Backend {
@@ -67,11 +77,15 @@ class TerminalBackend : public Backend {
   private:
     void start(int fd);
     void query_size();
-    // Handles a resize or a return from a stop that a signal announced.
-    void handle_signals();
+    // Handles a resize or a return from a stop that a signal announced: true when the
+    // terminal is to be drawn anew (its size may have changed).
+    bool handle_signals();
     void show_frame();
-    // The terminal is smaller than the screen: the notice shows instead of it.
+    // The terminal is smaller than 80 x 24: the notice asks for that, and keys wait.
     bool too_small() const;
+    // The terminal holds 80 x 24 but fewer rows than the screen shows: the notice says so and
+    // takes Esc, which closes the open screens back to where the screen takes the new height.
+    bool shorter_than_screen() const;
     void write_bytes(const std::string& bytes);
 
     TerminalConfig config_;
@@ -86,7 +100,7 @@ class TerminalBackend : public Backend {
     std::vector<std::uint16_t> frame_;
     int frame_rows_ = 0;
     CursorState cursor_;
-    bool notice_shown_ = false;
+    enum class Notice { none, enlarge, shorter } notice_shown_ = Notice::none;
     std::vector<InputEvent> held_;  // input decoded and not yet handed out
 };
 

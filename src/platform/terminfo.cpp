@@ -15,6 +15,11 @@ constexpr int kGenericType = 6;
 constexpr int kHardCopy = 7;
 constexpr int kCursorAddress = 10;
 constexpr int kEnterCaMode = 28;
+constexpr int kEnterAltCharset = 25;
+constexpr int kExitAltCharset = 38;
+constexpr int kAcsChars = 146;
+constexpr int kEnableAcs = 155;
+constexpr int kMaxColors = 13;
 // ncurses keeps entries below 32 KiB.
 constexpr std::size_t kMaxEntry = 32768;
 
@@ -45,7 +50,9 @@ std::optional<TerminfoCaps> terminfo_parse(std::string_view b) {
     const std::size_t bool_at = at;
     at += static_cast<std::size_t>(bools);
     at += at % 2;  // numbers start on an even byte
-    at += static_cast<std::size_t>(nums) * (magic == kMagic32 ? 4 : 2);
+    const std::size_t num_at = at;
+    const std::size_t num_size = magic == kMagic32 ? 4 : 2;
+    at += static_cast<std::size_t>(nums) * num_size;
     const std::size_t string_at = at;
     const std::size_t table_at = string_at + 2 * static_cast<std::size_t>(strings);
     if (table_at + static_cast<std::size_t>(table) > b.size()) return std::nullopt;
@@ -58,10 +65,32 @@ std::optional<TerminfoCaps> terminfo_parse(std::string_view b) {
         const int offset = le16(b, string_at + 2 * static_cast<std::size_t>(i));
         return offset >= 0 && offset < table;
     };
+    auto number = [&](int i) {
+        if (i >= nums) return -1;
+        const std::size_t p = num_at + num_size * static_cast<std::size_t>(i);
+        if (num_size == 2) return le16(b, p);
+        const auto v = static_cast<std::int32_t>(static_cast<std::uint32_t>(le16(b, p) & 0xFFFF) |
+                                                 static_cast<std::uint32_t>(le16(b, p + 2)) << 16);
+        return static_cast<int>(v);
+    };
+    // A string runs from its offset in the table to its NUL (or the table's end).
+    auto text = [&](int i) {
+        if (!present(i)) return std::string();
+        const int offset = le16(b, string_at + 2 * static_cast<std::size_t>(i));
+        const std::string_view rest = b.substr(table_at + static_cast<std::size_t>(offset),
+                                               static_cast<std::size_t>(table - offset));
+        return std::string(rest.substr(0, rest.find('\0')));
+    };
     caps.generic_type = flag(kGenericType);
     caps.hard_copy = flag(kHardCopy);
     caps.cursor_address = present(kCursorAddress);
     caps.alternate_screen = present(kEnterCaMode);
+    const int colours = number(kMaxColors);
+    caps.colours = colours < 0 ? -1 : colours;
+    caps.acs_pairs = text(kAcsChars);
+    caps.acs_on = text(kEnterAltCharset);
+    caps.acs_off = text(kExitAltCharset);
+    caps.acs_enable = text(kEnableAcs);
     return caps;
 }
 

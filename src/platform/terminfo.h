@@ -1,6 +1,7 @@
-// The few abilities of the terminal that decide whether a full screen can be shown and whether
-// the terminal keeps the user's screen, read from its compiled terminfo entry. The program writes
-// its own escape sequences; the entry only tells what kind of terminal TERM names.
+// The few abilities of the terminal that decide whether a full screen can be shown, whether the
+// terminal keeps the user's screen, whether it has colours and how it draws lines, read from its
+// compiled terminfo entry. The program writes its own escape sequences, except for the line-drawing
+// set, whose switch sequences differ from terminal to terminal.
 #pragma once
 
 #include <optional>
@@ -15,6 +16,14 @@ struct TerminfoCaps {
     bool generic_type = false;      // gn: a kind of line, not a terminal
     bool cursor_address = false;    // cup: the cursor can be put anywhere
     bool alternate_screen = false;  // smcup: a screen of its own for full-screen programs
+    int colours = -1;               // colors: how many; -1 when the entry has none
+    // The alternate character set: acsc pairs (VT100 line-drawing letter, the byte this terminal
+    // wants for it), and the sequences that switch it on (smacs), off (rmacs) and make it ready
+    // once at start (enacs). Empty where the entry has none.
+    std::string acs_pairs;
+    std::string acs_on;
+    std::string acs_off;
+    std::string acs_enable;
 };
 
 // Reads a compiled entry in either of its formats (16- or 32-bit numbers); nothing when the

@@ -45,6 +45,11 @@ Utf8Char utf8_decode(std::string_view text) {
     return {code, static_cast<std::size_t>(lead.need) + 1};
 }
 
+std::size_t utf8_length_of(std::uint8_t lead) {
+    const int need = lead_of(lead).need;
+    return need < 0 ? 0 : static_cast<std::size_t>(need) + 1;
+}
+
 void Utf8Check::feed(std::string_view bytes) {
     for (std::size_t i = 0; ok_ && i < bytes.size(); ++i) {
         if (need_ == 0) {

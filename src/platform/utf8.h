@@ -17,6 +17,9 @@ struct Utf8Char {
 // The character at the start of text.
 Utf8Char utf8_decode(std::string_view text);
 
+// How many bytes a character starting with this byte has (1-4); 0 when no character starts so.
+std::size_t utf8_length_of(std::uint8_t lead);
+
 // Checks a byte stream handed over in pieces of any size (a character may be split between
 // them).
 class Utf8Check {

@@ -6,11 +6,10 @@
 
 #include "pattern/expression.h"
 #include "pattern/required_text.h"
-#include "platform/program_exit.h"
 
 namespace mirtal {
 
-void expression_list_push(std::unique_ptr<StoredExpression>& list, const std::uint8_t* start,
+bool expression_list_push(std::unique_ptr<StoredExpression>& list, const std::uint8_t* start,
                           const std::uint8_t* end) {
     try {
         auto stored = std::make_unique<StoredExpression>();
@@ -20,8 +19,9 @@ void expression_list_push(std::unique_ptr<StoredExpression>& list, const std::ui
         stored->next = std::move(list);
         list = std::move(stored);
     } catch (const std::bad_alloc&) {
-        throw ProgramExit{2, "No memory for expression storage\n"};
+        return false;
     }
+    return true;
 }
 
 void expression_list_free(std::unique_ptr<StoredExpression>& list) {
@@ -43,7 +43,10 @@ bool name_list_compile(const char* text, ExpressionBuffer& buffer,
             return false;
         }
         if (*p == ',') ++p;
-        expression_list_push(list, out, end);
+        if (!expression_list_push(list, out, end)) {
+            error.no_memory = true;
+            return false;
+        }
     }
     return true;
 }

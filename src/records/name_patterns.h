@@ -30,22 +30,26 @@ using ExpressionBuffer = std::array<std::uint8_t, 512>;
 constexpr std::size_t kNamePatternWidth = 25;
 
 // Why a list did not compile: the engine's message and the 1-based position of the offending
-// character in the text.
+// character in the text; or no_memory, when an expression could not be kept (the callers end the
+// program then, with kNoExpressionStorage and status 2).
 struct NamePatternError {
     const char* message = nullptr;
     int position = 0;
+    bool no_memory = false;
 };
 
+constexpr const char* kNoExpressionStorage = "No memory for expression storage\n";
+
 // Keeps the coded bytes from start up to end, with the current expr_anchored, at the head of the
-// list. Out of memory ends the program with status 2.
-void expression_list_push(std::unique_ptr<StoredExpression>& list, const std::uint8_t* start,
+// list: true, or false when memory runs out (the list is as it was then).
+bool expression_list_push(std::unique_ptr<StoredExpression>& list, const std::uint8_t* start,
                           const std::uint8_t* end);
 // Frees every expression of the list, one at a time.
 void expression_list_free(std::unique_ptr<StoredExpression>& list);
 
 // Compiles each comma-separated expression of text into buffer and pushes it onto the list
-// (newest first). False after a compile error, which is described in error; the expressions
-// before it stay on the list.
+// (newest first). False after a compile error or when memory runs out, as error says; the
+// expressions before it stay on the list.
 bool name_list_compile(const char* text, ExpressionBuffer& buffer,
                        std::unique_ptr<StoredExpression>& list, NamePatternError& error);
 

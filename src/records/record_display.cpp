@@ -6,8 +6,6 @@
 #include <cstdio>
 #include <cstring>
 
-#include "records/user_index.h"
-
 namespace mirtal {
 
 char* group_thousands(char* text) {
@@ -177,10 +175,6 @@ struct LineWriter {
 
 }  // namespace
 
-char* user_record_format(char* out, bool to_screen, bool crlf) {
-    return user_record_format(out, current_record, to_screen, crlf);
-}
-
 char* user_record_format(char* out, const UserRecord& r, bool to_screen, bool crlf) {
     LineWriter w{out, crlf};
     w.literal("Name: ");
@@ -247,9 +241,9 @@ char* user_record_format(char* out, const UserRecord& r, bool to_screen, bool cr
     return w.p;
 }
 
-std::string user_record_text(bool to_screen) {
+std::string user_record_text(const UserRecord& r, bool to_screen) {
     char text[kUserRecordTextMax];
-    return std::string(text, user_record_format(text, to_screen));
+    return std::string(text, user_record_format(text, r, to_screen));
 }
 
 std::string user_record_layout(const UserRecord& r, const std::string& text, bool to_screen) {

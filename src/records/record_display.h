@@ -19,15 +19,13 @@ void byte_total_text(const std::uint8_t* mbf, char* out);
 // longest totals).
 constexpr std::size_t kUserRecordTextMax = 2048;
 
-// The lines of current_record as they are written: for the listing the password is twelve
-// asterisks and the record ends with two more newlines; on the screen the last line has none.
-std::string user_record_text(bool to_screen);
+// The lines of a record as they are written: for the listing the password is twelve asterisks
+// and the record ends with two more newlines; on the screen the last line has none.
+std::string user_record_text(const UserRecord& r, bool to_screen);
 // The same text written at out (which has room for kUserRecordTextMax bytes); returns the end
 // of what was written. Nothing is terminated. With crlf every newline, those inside fields
 // included, is written as CR LF, as a text-mode file holds it.
-char* user_record_format(char* out, bool to_screen, bool crlf = false);
-// The same of any record.
-char* user_record_format(char* out, const UserRecord& r, bool to_screen, bool crlf);
+char* user_record_format(char* out, const UserRecord& r, bool to_screen, bool crlf = false);
 // text (the record's text, LF line ends) with each newline byte of the record's fields made a
 // blank: of the same length, its newlines are the layout's own line ends only. text itself when
 // blanking them would change its length.

@@ -6,26 +6,6 @@
 
 namespace mirtal {
 
-#define MIRTAL_FIELD(f) \
-    { #f, offsetof(UserRecord, f), sizeof(UserRecord::f) }
-const UserRecordField user_record_fields[] = {
-    MIRTAL_FIELD(user_name),       MIRTAL_FIELD(city),
-    MIRTAL_FIELD(password),        MIRTAL_FIELD(data_phone),
-    MIRTAL_FIELD(home_phone),      MIRTAL_FIELD(last_on_date),
-    MIRTAL_FIELD(last_on_time),    MIRTAL_FIELD(expert_flag),
-    MIRTAL_FIELD(protocol),        MIRTAL_FIELD(dir_date),
-    MIRTAL_FIELD(security_level),  MIRTAL_FIELD(times_on),
-    MIRTAL_FIELD(upload_count),    MIRTAL_FIELD(download_count),
-    MIRTAL_FIELD(user_comment),    MIRTAL_FIELD(sysop_comment),
-    MIRTAL_FIELD(expiration_date), MIRTAL_FIELD(message_areas),
-    MIRTAL_FIELD(expired_areas),   MIRTAL_FIELD(scan_areas),
-    MIRTAL_FIELD(download_bytes),  MIRTAL_FIELD(upload_bytes),
-    MIRTAL_FIELD(delete_flag),
-};
-#undef MIRTAL_FIELD
-const std::size_t user_record_field_count =
-    sizeof(user_record_fields) / sizeof(user_record_fields[0]);
-
 const char protocol_letters[] = "ACFGKOWXYZN?";
 const char* const protocol_names[kProtocolCount + 1] = {
     "Ascii (Non-Binary)",

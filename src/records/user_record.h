@@ -4,6 +4,7 @@
 #include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <iterator>
 
 namespace mirtal {
 
@@ -46,14 +47,57 @@ struct [[gnu::packed]] UserRecord {
 constexpr std::size_t kUserRecordSize = 400;
 static_assert(sizeof(UserRecord) == kUserRecordSize);
 
-// The field table: where each field the program reads lies in the record.
+// How a field's bytes are stored.
+enum class FieldEncoding {
+    text,        // fixed-width PC text
+    character,   // one byte shown as stored
+    date,        // YYMMDD text
+    unsigned8,   // unsigned 8-bit integer
+    signed16,    // little-endian signed 16-bit integer
+    area_set,    // 40 flags in 5 bytes
+    mbf_double,  // 8-byte Microsoft Binary Format double
+};
+
+// The field table: where each field the program reads lies in the record, and how it is stored.
 struct UserRecordField {
     const char* name;
     std::size_t offset;
     std::size_t width;
+    FieldEncoding encoding;
 };
-extern const UserRecordField user_record_fields[];
-extern const std::size_t user_record_field_count;
+
+#define MIRTAL_FIELD(f, e)                                                   \
+    UserRecordField {                                                        \
+#f, offsetof(UserRecord, f), sizeof(UserRecord::f), FieldEncoding::e \
+    }
+// In file order.
+inline constexpr UserRecordField user_record_fields[] = {
+    MIRTAL_FIELD(user_name, text),
+    MIRTAL_FIELD(city, text),
+    MIRTAL_FIELD(password, text),
+    MIRTAL_FIELD(data_phone, text),
+    MIRTAL_FIELD(home_phone, text),
+    MIRTAL_FIELD(last_on_date, date),
+    MIRTAL_FIELD(last_on_time, text),
+    MIRTAL_FIELD(expert_flag, character),
+    MIRTAL_FIELD(protocol, character),
+    MIRTAL_FIELD(dir_date, date),
+    MIRTAL_FIELD(security_level, unsigned8),
+    MIRTAL_FIELD(times_on, signed16),
+    MIRTAL_FIELD(upload_count, signed16),
+    MIRTAL_FIELD(download_count, signed16),
+    MIRTAL_FIELD(user_comment, text),
+    MIRTAL_FIELD(sysop_comment, text),
+    MIRTAL_FIELD(expiration_date, date),
+    MIRTAL_FIELD(message_areas, area_set),
+    MIRTAL_FIELD(expired_areas, area_set),
+    MIRTAL_FIELD(scan_areas, area_set),
+    MIRTAL_FIELD(download_bytes, mbf_double),
+    MIRTAL_FIELD(upload_bytes, mbf_double),
+    MIRTAL_FIELD(delete_flag, character),
+};
+#undef MIRTAL_FIELD
+inline constexpr std::size_t user_record_field_count = std::size(user_record_fields);
 
 // Protocol vocabulary: letters and names in the same order, "Other" last, names ended by null.
 constexpr int kProtocolCount = 12;

@@ -64,8 +64,8 @@ bool write_listing(platform::TextFile& file) {
     const bool crlf = file.text_mode();
     char* const start = piece.data();
     char* end = start;
-    for_each_current_record([&](const UserRecord&) {
-        end = user_record_format(end, false, crlf);
+    for_each_current_record([&](const UserRecord& r) {
+        end = user_record_format(end, r, false, crlf);
         if (static_cast<std::size_t>(end - start) >= kPiece) {
             file.write_bytes(std::string_view(start, static_cast<std::size_t>(end - start)));
             end = start;

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <string>
+#include <vector>
 
 #include "records/record_walk.h"
 #include "records/user_index.h"
@@ -17,18 +19,38 @@ namespace {
 
 BreakdownState state;
 
-// The right column a result window at `left` needs for a line printed with its newline: the
-// layout's own, or further right when a count has more digits than the layout was made for, so
-// that the line never fills the width and wraps.
+// One row of a result window, with its newline.
 template <typename... Args>
-int result_right(int left, int right, const char* format, Args... args) {
-    const int printed = std::snprintf(nullptr, 0, format, args...);
-    return std::max(right, left + printed + 1);
+std::string row_text(const char* format, Args... args) {
+    char row[128];
+    std::snprintf(row, sizeof row, format, args...);
+    return row;
 }
 
-void wait_for_esc() {
+// Counts a breakdown the first time it is asked for, behind its wait box.
+void count_once(bool& done, const char* wait_text, void (*count)()) {
+    if (done) return;
+    const bool box = centre_box_open(wait_text);
+    count();
+    if (box) window_close();
+    done = true;
+}
+
+// A breakdown's result window from (top, left) to (bottom, right): its title, an empty first
+// line and the rows, until Esc. A row with a count of more digits than the layout was made for
+// takes the window further right, so that no line fills the width and wraps.
+void show_breakdown(int top, int left, int bottom, int right, const char* title,
+                    const std::vector<std::string>& rows) {
+    for (const std::string& row : rows)
+        right = std::max(right, left + static_cast<int>(row.size()) + 1);
+    if (window_open(top, left, bottom, right, 0, 0x1B, 0x0B) == 0) return;
+    window_shadow(0x07);
+    window_title(title, 1, 0x1B);
+    window_printf("\n");
+    for (const std::string& row : rows) window_puts(row.c_str());
     while (key_read() != kKeyEsc) {
     }
+    window_close();
 }
 
 }  // namespace
@@ -50,44 +72,19 @@ void count_usage() {
 }
 
 void protocol_stats() {
-    if (!state.protocol_done) {
-        const bool box = centre_box_open("Calc. Protocol Stats");
-        count_protocols();
-        if (box) window_close();
-        state.protocol_done = true;
-    }
-    int right = 55;
+    count_once(state.protocol_done, "Calc. Protocol Stats", count_protocols);
+    std::vector<std::string> rows;
     for (int i = 0; protocol_names[i]; ++i)
-        right = result_right(20, right, kProtocolRowFormat, protocol_names[i],
-                             state.protocol_counts[i]);
-    if (window_open(6, 20, 21, right, 0, 0x1B, 0x0B) == 0) return;
-    window_shadow(0x07);
-    window_title("Protocol Breakdown", 1, 0x1B);
-    window_printf("\n");
-    for (int i = 0; protocol_names[i]; ++i)
-        window_printf(kProtocolRowFormat, protocol_names[i], state.protocol_counts[i]);
-    wait_for_esc();
-    window_close();
+        rows.push_back(row_text(kProtocolRowFormat, protocol_names[i], state.protocol_counts[i]));
+    show_breakdown(6, 20, 21, 55, "Protocol Breakdown", rows);
 }
 
 void usage_stats() {
-    if (!state.usage_done) {
-        const bool box = centre_box_open("Calc. Connect Stats");
-        count_usage();
-        if (box) window_close();
-        state.usage_done = true;
-    }
-    int right = 49;
+    count_once(state.usage_done, "Calc. Connect Stats", count_usage);
+    std::vector<std::string> rows;
     for (int i = 0; i < kUsageRangeCount; ++i)
-        right = result_right(25, right, usage_range_format(i), state.usage_counts[i]);
-    if (window_open(6, 25, 20, right, 0, 0x1B, 0x0B) == 0) return;
-    window_shadow(0x07);
-    window_title("User's Times On", 1, 0x1B);
-    window_printf("\n");
-    for (int i = 0; i < kUsageRangeCount; ++i)
-        window_printf(usage_range_format(i), state.usage_counts[i]);
-    wait_for_esc();
-    window_close();
+        rows.push_back(row_text(usage_range_format(i), state.usage_counts[i]));
+    show_breakdown(6, 25, 20, 49, "User's Times On", rows);
 }
 
 }  // namespace mirtal

@@ -11,6 +11,7 @@
 
 namespace mirtal {
 
+// "security levels", cut to the eight characters a DOS file name had.
 constexpr const char* kScratchFileName = "sec_levl";
 
 struct ScratchFileState {

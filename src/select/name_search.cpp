@@ -1,5 +1,6 @@
 #include "select/name_search.h"
 
+#include "platform/program_exit.h"
 #include "select/selection_run.h"
 #include "ui/screen/screen.h"
 #include "ui/screen/text_helpers.h"
@@ -11,6 +12,10 @@ namespace mirtal {
 namespace {
 
 NameSearchState state;
+
+[[noreturn]] void no_expression_storage() {
+    throw ProgramExit{2, kNoExpressionStorage};
+}
 
 // The compile error in a red box that goes away by itself.
 void compile_error_box(const char* message) {
@@ -41,12 +46,13 @@ void expression_list_clear() {
 }
 
 void expression_store(const std::uint8_t* start, const std::uint8_t* end) {
-    expression_list_push(state.expression_list, start, end);
+    if (!expression_list_push(state.expression_list, start, end)) no_expression_storage();
 }
 
 int compile_name_list(const char* text) {
     NamePatternError error;
     if (name_list_compile(text, state.expression_buffer, state.expression_list, error)) return 0;
+    if (error.no_memory) no_expression_storage();
     compile_error_box(error.message);
     return 1;
 }

@@ -4,14 +4,14 @@
 
 #include "app/program.h"
 #include "app/startup_screen.h"
-#include "records/user_index.h"
 #include "platform/key_codes.h"
+#include "records/user_index.h"
 #include "sample_users.h"
 #include "support/reset.h"
 #include "support/screen_text.h"
 #include "support/temp_dir.h"
-#include "ui/help/help_stack.h"
 #include "ui/menu/menu.h"
+#include "ui/screen/help_stack.h"
 #include "ui/screen/keyboard.h"
 #include "ui/screen/window.h"
 

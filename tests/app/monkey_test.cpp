@@ -66,6 +66,12 @@ TEST(Monkey, WalksThroughTheProgramEndCleanly) {
           Monkey::mouse(3, 40, 0), Monkey::mouse(20, 70, 2), Monkey::mouse(20, 70, 0)}},
         {"typed ahead", kPlain, {Monkey::kTypeAhead, kKeyAltP, Monkey::kTypeAhead, kKeyEnter}},
         {"held hot key", kPlain, std::vector<int>(60, kKeyAltL)},
+        // Dialogs nested to the limit, then help from the innermost: Esc must still close it.
+        {"help at the nesting limit", kPlain,
+         std::vector<int>(kHotKeyMaxDepth, kKeyAltF) + std::vector<int>{kKeyEsc, kKeyF1}},
+        {"help paged at the nesting limit", kMouse,
+         std::vector<int>(kHotKeyMaxDepth, kKeyAltF) +
+             std::vector<int>{kKeyEsc, kKeyF1, kKeyPgDn, kKeyPgUp, kKeyEsc}},
     };
     for (const auto& w : walks) {
         EXPECT_EQ(monkey.run(Monkey::encode(w.setup, w.keys)), "") << w.what;

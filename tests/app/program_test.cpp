@@ -1,9 +1,9 @@
 #include "app/program.h"
 
 #include <gtest/gtest.h>
-
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -30,16 +30,24 @@ TEST(Program, ArgumentsPickTheFirstPath) {
     };
     const Case cases[] = {
         {{"mirtal"}, -1, "users", false},
-        {{"mirtal", "a", "b"}, -1, "a", false},
         {{"mirtal", "--mouse", "x"}, -1, "x", true},
+        {{"mirtal", "--mo", "x"}, -1, "x", true},  // an abbreviation
         {{"mirtal", "--", "--help"}, -1, "--help", false},
-        {{"mirtal", "-"}, -1, "-", false},
+        {{"mirtal", "x", "--mouse"}, -1, "x", true},
+        // One user file, as the reports take; standard input cannot serve the screen.
+        {{"mirtal", "a", "b"}, 2, "users", false},
+        {{"mirtal", "-"}, 2, "users", false},
+        {{"mirtal", "--", "-"}, 2, "users", false},
         {{"mirtal", "--bogus"}, 2, "users", false},
+        {{"mirtal", "--mouse=yes"}, 2, "users", false},
+        {{"mirtal", "-x"}, 2, "users", false},
         {{"mirtal", "--help"}, 0, "users", false, "usage: mirtal"},
+        {{"mirtal", "--he"}, 0, "users", false, "usage: mirtal"},
         {{"mirtal", "-h"}, 0, "users", false, "usage: mirtal"},
         {{"mirtal", "--version"}, 0, "users", false, "mirtal " MIRTAL_VERSION "\n"},
         {{"mirtal", "-V", "x"}, 0, "users", false, "mirtal " MIRTAL_VERSION "\n"},
-        {{"mirtal", "-hV"}, 2, "users", false},
+        // Short options together in one argument, as getopt takes them.
+        {{"mirtal", "-hV"}, 0, "users", false, "usage: mirtal"},
     };
     for (const Case& c : cases) {
         program_reset();
@@ -47,7 +55,9 @@ TEST(Program, ArgumentsPickTheFirstPath) {
         for (const char* a : c.args) argv.push_back(const_cast<char*>(a));
         testing::internal::CaptureStdout();
         testing::internal::CaptureStderr();
-        const int result = program_parse_arguments(static_cast<int>(argv.size()), argv.data());
+        BatchOptions options;
+        const int result =
+            program_parse_arguments(static_cast<int>(argv.size()), argv.data(), options);
         const std::string out = testing::internal::GetCapturedStdout();
         const std::string err = testing::internal::GetCapturedStderr();
         EXPECT_EQ(result, c.result) << c.args.back();
@@ -59,7 +69,15 @@ TEST(Program, ArgumentsPickTheFirstPath) {
             EXPECT_NE(out.find("-V, --version"), std::string::npos);
         }
         if (c.result == 2) {
-            EXPECT_NE(err.find("usage: mirtal"), std::string::npos);
+            // One line saying what is wrong, and for a faulty option where to look; never the
+            // whole usage.
+            EXPECT_EQ(err.rfind("mirtal: ", 0), 0u) << err;
+            EXPECT_EQ(err.find("usage"), std::string::npos) << err;
+            const bool option = c.args.back()[0] == '-' && c.args.back()[1] != '\0';
+            EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), option ? 2 : 1) << err;
+            if (option) {
+                EXPECT_NE(err.find("\nTry 'mirtal --help'.\n"), std::string::npos) << err;
+            }
         }
     }
     program_reset();
@@ -94,10 +112,11 @@ TEST(Program, UnopenableUserFileExitsWithStatusOne) {
     char name[] = "mirtal";
     char option[] = "--\x1B[2J";
     char* argv[] = {name, option};
+    BatchOptions options;
     testing::internal::CaptureStderr();
-    EXPECT_EQ(program_parse_arguments(2, argv), 2);
+    EXPECT_EQ(program_parse_arguments(2, argv, options), 2);
     const std::string err = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(err.substr(0, 38), "mirtal: unknown option '--\\e[2J'\nusage");
+    EXPECT_EQ(err, "mirtal: unknown option '--\\e[2J'\nTry 'mirtal --help'.\n");
     program_reset();
 }
 

@@ -30,8 +30,8 @@
 #include "sample_users.h"
 #include "support/batch_capture.h"
 #include "support/flow_fixture.h"
-#include "ui/help/help_stack.h"
 #include "ui/menu/menu.h"
+#include "ui/screen/help_stack.h"
 #include "ui/screen/keyboard.h"
 
 namespace mirtal {
@@ -282,8 +282,7 @@ class ShortRecord : public test::FlowTest {
 };
 
 TEST_F(ShortRecord, IsTheSameOnEveryPath) {
-    current_record = expected;
-    std::string want_screen = user_record_text(true);
+    std::string want_screen = user_record_text(expected, true);
     // The browser's lines as the screen dump shows them.
     std::istringstream lines(want_screen);
     std::vector<std::string> want_rows;
@@ -329,7 +328,7 @@ TEST_F(ShortRecord, IsTheSameOnEveryPath) {
     const test::BatchResult csv = test::run_batch({"--list", "--format=csv", user_file});
     EXPECT_EQ(csv.status, 0);
     std::vector<char> row(kExportRowMost);
-    const std::string want_row(row.data(), csv_row(row.data(), expected, 4));
+    const std::string want_row(row.data(), csv_row(row.data(), expected, 4, nullptr));
     ASSERT_GE(csv.out.size(), want_row.size());
     EXPECT_EQ(csv.out.substr(csv.out.size() - want_row.size()), want_row);
 }
@@ -348,7 +347,7 @@ TEST_F(ShortRecord, IsSaidOnce) {
           std::vector<std::string>{"--stats=usage", "--format=json", user_file}}) {
         const test::BatchResult r = test::run_batch(args);
         EXPECT_EQ(r.status, 0) << args[0];
-        EXPECT_EQ(r.err, "mirtal: '" + user_file + "' " + said + "\n") << args[0];
+        EXPECT_EQ(r.err, "mirtal: user file '" + user_file + "' " + said + "\n") << args[0];
     }
     EXPECT_EQ(test::run_batch({"--count", user_file}).out, "5\n");
 }

@@ -17,13 +17,18 @@ TEST(BatchErrors, OneLineNamingTheProblemAndTheStatus) {
     const struct {
         std::vector<std::string> args;
         int status;
-        std::string says;  // a part of the one line on standard error
+        std::string says;     // a part of the first line on standard error
+        bool option = false;  // the option itself is at fault: a second line points to --help
     } cases[] = {
         {{"--list", dir.file("missing")}, 1, "cannot open user file '"},
         {{"--count", dir.path()}, 1, "Is a directory"},
         {{"--list", "--output=" + dir.file("no/such/dir"), users}, 1, "cannot write '"},
         {{"--list", "--name=[A", users}, 2, "--name: '[A': [, ] mismatch at position 3"},
-        {{"--count", "--name=A\\{300\\}", users}, 2, "\\{ range > 255"},
+        // The pattern as typed and the message as the screen shows it: one backslash each.
+        {{"--count", "--name=A\\{300\\}", users},
+         2,
+         "--name: 'A\\{300\\}': \\{ range > 255 at position"},
+        {{"--count", "--name=\\(\x1b", users}, 2, "--name: '\\(\\e' holds a character"},
         {{"--count", "--name=ABCDEFGHIJKLMNOPQRSTUVWXYZ", users}, 2, "at most 25 characters"},
         {{"--count", "--level=300", users}, 2, "--level: '300': Level must be 0 to 255"},
         {{"--count", "--level=1x", users}, 2, "not a number"},
@@ -31,8 +36,24 @@ TEST(BatchErrors, OneLineNamingTheProblemAndTheStatus) {
         {{"--count", "--times-on=5-x", users}, 2, "--times-on: 'x' is not a number of up to 5"},
         {{"--count", "--downloads=123456", users}, 2, "up to 5 digits"},
         {{"--count", "--upload-bytes=123456789012345", users}, 2, "up to 14 digits"},
-        {{"--count", "--times-on=", users}, 2, "needs LOW-HIGH"},
-        {{"--count", "--times-on", users}, 2, "needs a value"},
+        {{"--count", "--times-on=", users}, 2, "needs LOW..HIGH or LOW-HIGH"},
+        {{"--count", users, "--times-on"}, 2, "--times-on: needs a value", true},
+        {{"--count", "--times-on=1..x", users}, 2, "'x' is not a number"},
+        {{"--count", "--times-on=--1..", users}, 2, "'--1' is not a number"},
+        {{"--count", "--times-on=-123456..", users}, 2, "up to 5 digits"},
+        {{"--count", "--last-on=today-1000000", users}, 2, "at most 999999 days"},
+        {{"--count", "--last-on=today+20000", users}, 2, "the year must be 1980 to 2079"},
+        {{"--count", "--last-on=2000-01-01...", users}, 2, "is not a date"},
+        {{"--count", "--last-on=tomorrow", users}, 2, "is not a date"},
+        {{"--list", "--format=csv", "--fields=city,bogus", users},
+         2,
+         "--fields: 'bogus' is none of record, user_name, city, data_phone"},
+        {{"--list", "--format=csv", "--fields=", users}, 2, "--fields: '' is none of record"},
+        {{"--list", "--format=csv", "--fields=city,city", users}, 2, "'city' is named twice"},
+        {{"--list", "--fields=city", users}, 2, "--fields: only for --list with --format=csv"},
+        {{"--stats=usage", "--format=csv", "--fields=city", users}, 2, "--fields: only for"},
+        {{"--list", "--format=json", "--no-header", users}, 2, "--no-header: only --format=csv"},
+        {{"--count", "--no-header", users}, 2, "--no-header: only"},
         {{"--count", "--last-on=02/29/99-", users}, 2, "'02/29/99': Invalid day"},
         {{"--count", "--last-on=13/01/99", users}, 2, "Invalid month"},
         {{"--count", "--expires=2080-01-01", users}, 2, "the year must be 1980 to 2079"},
@@ -45,7 +66,16 @@ TEST(BatchErrors, OneLineNamingTheProblemAndTheStatus) {
         {{"--count", "--format=csv", users}, 2, "--format does not apply"},
         {{"--list", "--format=json", "--crlf", users}, 2, "--crlf"},
         {{"--name=SMITH", users}, 2, "go with --list, --count or --stats"},
-        {{"--count", "--frobnicate", users}, 2, "unknown option '--frobnicate'"},
+        {{"--count", "--frobnicate", users}, 2, "unknown option '--frobnicate'", true},
+        {{"--count", "--frob=1", users}, 2, "unknown option '--frob=1'", true},
+        {{"--count", "-x", users}, 2, "unknown option '-x'", true},
+        {{"--count", "-hx", users}, 2, "unknown option '-x' in '-hx'", true},
+        {{"--count", "--down=1", users},
+         2,
+         "option '--down' is ambiguous; it begins --downloads --download-bytes",
+         true},
+        {{"--count", "--l", users}, 2, "it begins --list --level --last-on --last-dir", true},
+        {{"--count=5", users}, 2, "--count: takes no value, so '--count=5' is malformed", true},
         {{"--count", "--mouse", users}, 2, "--mouse: a report has no screen"},
         {{"--count", users, users}, 2, "only one user file"},
         // The message names both, as typed: the one taken and the one too many.
@@ -58,7 +88,7 @@ TEST(BatchErrors, OneLineNamingTheProblemAndTheStatus) {
         {{"--list", "--output=" + users, users}, 2, "--output names the user file"},
         // A name's control characters are shown escaped, never sent to the terminal.
         {{"--list", dir.file("\x1b]2;X\a")}, 1, "\\e]2;X\\a': No such file"},
-        {{"--count", "--fro\x1b[2J", users}, 2, "unknown option '--fro\\e[2J'"},
+        {{"--count", "--fro\x1b[2J", users}, 2, "unknown option '--fro\\e[2J'", true},
     };
     const std::string before = test::read_file(users);
     for (const auto& c : cases) {
@@ -70,7 +100,10 @@ TEST(BatchErrors, OneLineNamingTheProblemAndTheStatus) {
         EXPECT_EQ(r.out, "") << "nothing is reported on a failure";
         EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
         EXPECT_EQ(r.err.rfind("mirtal: ", 0), 0u) << r.err;
-        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), c.option ? 2 : 1) << r.err;
+        if (c.option) {
+            EXPECT_EQ(r.err.substr(r.err.find('\n')), "\nTry 'mirtal --help'.\n");
+        }
     }
     EXPECT_EQ(test::read_file(users), before) << "the user file is never written";
 }
@@ -125,7 +158,7 @@ TEST(BatchErrors, OpenSidesAndOptionsAfterTheFileAreAccepted) {
 TEST(BatchErrors, OnlyItsOwnOptionsAskForAReport) {
     const struct {
         std::vector<const char*> args;
-        bool batch;
+        bool report;
     } cases[] = {
         {{"mirtal"}, false},
         {{"mirtal", "users"}, false},
@@ -135,14 +168,16 @@ TEST(BatchErrors, OnlyItsOwnOptionsAskForAReport) {
         {{"mirtal", "--list"}, true},
         {{"mirtal", "users", "--count"}, true},
         {{"mirtal", "--stats=usage"}, true},
-        {{"mirtal", "--level=10"}, true},  // a selection alone is a report run, and an error there
-        {{"mirtal", "--listing"}, false},
+        {{"mirtal", "--cou"}, true},  // an abbreviation
     };
     for (const auto& c : cases) {
         std::vector<char*> argv;
         for (const char* a : c.args) argv.push_back(const_cast<char*>(a));
-        EXPECT_EQ(batch_requested(static_cast<int>(argv.size()), argv.data()), c.batch)
-            << c.args.back();
+        BatchOptions options;
+        std::string error;
+        EXPECT_TRUE(batch_parse(static_cast<int>(argv.size()), argv.data(), options, error))
+            << error;
+        EXPECT_EQ(options.report, c.report) << c.args.back();
     }
 }
 

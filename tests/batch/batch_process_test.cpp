@@ -6,10 +6,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "sample_users.h"
+#include "support/batch_capture.h"
 #include "support/program_e2e.h"
 #include "support/temp_dir.h"
 
@@ -87,10 +91,28 @@ TEST_F(BatchProcess, RunsWithNoControllingTerminal) {
 TEST_F(BatchProcess, HelpListsTheReportOptions) {
     const Ran help = run_detached({test::program_path(), "--help"});
     EXPECT_EQ(help.status, 0);
-    for (const char* option :
-         {"--list", "--count", "--stats=protocols|usage|levels", "--format=", "--crlf", "--output=",
-          "--name=", "--protocol=", "--level=", "--times-on=", "--downloads=", "--uploads=",
-          "--download-bytes=", "--upload-bytes=", "--last-on=", "--last-dir=", "--expires="})
+    for (const char* option : {"--list",
+                               "--count",
+                               "--stats=protocols|usage|levels",
+                               "--format=",
+                               "--crlf",
+                               "--output=",
+                               "--name=",
+                               "--protocol=",
+                               "--level=",
+                               "--times-on=",
+                               "--downloads=",
+                               "--uploads=",
+                               "--download-bytes=",
+                               "--upload-bytes=",
+                               "--last-on=",
+                               "--last-dir=",
+                               "--expires=",
+                               "--fields=",
+                               "--no-header",
+                               "today-N",
+                               "LOW..HIGH",
+                               "141"})
         EXPECT_NE(help.out.find(option), std::string::npos) << option;
 }
 
@@ -112,6 +134,75 @@ TEST_F(BatchProcess, AClosedPipeWithSigpipeIgnoredIsAWriteError) {
     EXPECT_NE(r.err.find("mirtal: error writing standard output: Broken pipe"), std::string::npos)
         << r.err;
     EXPECT_NE(r.out.find("status 1"), std::string::npos) << r.out;
+}
+
+// "-" is standard input: a pipe works; a file on standard input that is also the output is
+// refused before it is emptied; what cannot be read is named as standard input.
+TEST_F(BatchProcess, StandardInputIsAUserFile) {
+    const std::string program = "'" + test::program_path() + "'";
+    const struct {
+        std::string command;
+        std::string out, err;
+    } cases[] = {
+        {"cat '" + users + "' | " + program + " --count --level=10 -; echo $?",
+         test::run_batch({"--count", "--level=10", users}).out + "0\n", ""},
+        {program + " --count - <'" + users + "'; echo $?", "3000\n0\n", ""},
+        {program + " --list --output '" + users + "' - <'" + users + "'; echo $?", "2\n",
+         "mirtal: --output names the standard input itself\n"},
+        {program + " --count - <'" + dir.path() + "'; echo $?", "1\n",
+         "mirtal: error reading standard input: Is a directory\n"},
+        // A reader gone away ends the reading too: the writer of the pipe finds it closed.
+        {"trap '' PIPE; cat '" + users + "' | " + program +
+             " --list - | head -c 10 >/dev/null; echo \"${PIPESTATUS[*]}\"",
+         "1 1 0\n",
+         "mirtal: error writing standard output: Broken pipe\ncat: write error: Broken pipe\n"},
+    };
+    const std::string before = test::read_file(users);
+    for (const auto& c : cases) {
+        const Ran r = run_detached({"/bin/bash", "-c", c.command});
+        EXPECT_EQ(r.out, c.out) << c.command;
+        EXPECT_EQ(r.err, c.err) << c.command;
+    }
+    EXPECT_EQ(test::read_file(users), before);
+}
+
+// A cron job: no environment but PATH, no terminal, nothing on standard input; "today" is the
+// local date of that environment, and the fixture is made relative to it.
+TEST_F(BatchProcess, ACronJobCountsFromToday) {
+    const auto cron_today = [] {
+        const Ran date = run_detached({"/usr/bin/env", "-i", "PATH=/usr/bin:/bin", "date", "+%F"});
+        int y = 0;
+        unsigned m = 0, d = 0;
+        EXPECT_EQ(std::sscanf(date.out.c_str(), "%d-%u-%u", &y, &m, &d), 3) << date.out;
+        return std::chrono::year_month_day{std::chrono::year{y}, std::chrono::month{m},
+                                           std::chrono::day{d}};
+    };
+    const struct {
+        const char* name;
+        int last_on;  // days from today
+    } rows[] = {{"OLD", -366}, {"YEAR", -365}, {"RECENT", -364}, {"TODAY", 0}};
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        const std::chrono::year_month_day today = cron_today();
+        std::string bytes;
+        for (const auto& row : rows) {
+            UserRecord r = tools::sample_user(1, 0);
+            tools::put_field(r.user_name, sizeof r.user_name, row.name);
+            std::memcpy(r.last_on_date, test::stored_date(today, row.last_on).data(), 6);
+            bytes.append(reinterpret_cast<const char*>(&r), sizeof r);
+        }
+        dir.write("users", bytes);
+        const std::string cmd =
+            "env -i PATH=/usr/bin:/bin setsid -w '" + test::program_path() +
+            "' --list --format csv --fields user_name --no-header --last-on=..today-365 '" + users +
+            "' </dev/null; echo \"status $?\"";
+        const Ran r = run_detached({"/bin/bash", "-c", cmd});
+        // A run across midnight sees another today: once more.
+        if (cron_today() != today) continue;
+        EXPECT_EQ(r.err, "");
+        EXPECT_EQ(r.out, "OLD\r\nYEAR\r\nstatus 0\n");
+        return;
+    }
+    ADD_FAILURE() << "the date changed twice";
 }
 
 }  // namespace

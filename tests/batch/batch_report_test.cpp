@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "platform/key_codes.h"
+#include "platform/utf8.h"
 #include "records/record_display.h"
 #include "records/user_index.h"
 #include "reports/level_stats.h"
@@ -81,7 +82,7 @@ TEST_F(BatchReport, CsvDecodesEveryFieldAndQuotesWhatNeedsIt) {
         "upload_bytes,delete_flag\r\n";
     const std::string first =
         "0,\"MÜLLER, \"\"Q\"\" \\ JR\",\"Zürich, CH\",,,2000-01-01,,☺,z,,255,-1,32767,-1,"
-        "tab○here,,,0 39,,9 13,123456789012,1125899906842624,\r\n";
+        "tab○here,,991301,0 39,,9 13,123456789012,1125899906842624,\r\n";
     const std::string second =
         "1,PLAIN,\"Springfield, IL\",,,,12:34,, ,1989-01-01,0,0,0,0,,,"
         "1990-12-31,,,,0,0,\r\n";
@@ -98,7 +99,7 @@ TEST_F(BatchReport, JsonLinesHoldTheSameFieldsEscaped) {
         "\"data_phone\":\"\",\"home_phone\":\"\",\"last_on_date\":\"2000-01-01\","
         "\"last_on_time\":\"\",\"expert_flag\":\"☺\",\"protocol\":\"z\",\"dir_date\":\"\","
         "\"security_level\":255,\"times_on\":-1,\"upload_count\":32767,\"download_count\":-1,"
-        "\"user_comment\":\"tab○here\",\"sysop_comment\":\"\",\"expiration_date\":\"\","
+        "\"user_comment\":\"tab○here\",\"sysop_comment\":\"\",\"expiration_date\":\"991301\","
         "\"message_areas\":[0,39],\"expired_areas\":[],\"scan_areas\":[9,13],"
         "\"download_bytes\":123456789012,\"upload_bytes\":1125899906842624,"
         "\"delete_flag\":\"\"}\n";
@@ -108,6 +109,43 @@ TEST_F(BatchReport, JsonLinesHoldTheSameFieldsEscaped) {
               std::string::npos);
     EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 2);
     EXPECT_EQ(r.out.find("SECRET"), std::string::npos);
+}
+
+// A stored date that is no date of the calendar is exported as it stands, as the listing shows
+// it and the ranges order it; only a blank or empty field is no date at all.
+TEST_F(BatchReport, DatesThatAreNoneOfTheCalendarAreExportedAsStored) {
+    const struct {
+        std::string stored;  // six bytes
+        std::string csv, json;
+    } cases[] = {
+        {"891225", "1989-12-25", "\"1989-12-25\""},
+        {"000230", "000230", "\"000230\""},
+        {"991301", "991301", "\"991301\""},
+        {"991232", "991232", "\"991232\""},
+        {"000000", "000000", "\"000000\""},
+        {"  0101", "  0101", "\"  0101\""},
+        {"99    ", "99    ", "\"99    \""},
+        {std::string("99\0\0\0\0", 6), "99", "\"99\""},
+        {"1,2\"34", "\"1,2\"\"34\"", "\"1,2\\\"34\""},
+        {"\x01"
+         "90101",
+         "☺90101", "\"☺90101\""},
+        {"      ", "", "\"\""},
+        {std::string("  \0\0\0\0", 6), "", "\"\""},
+        {std::string(6, '\0'), "", "\"\""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(platform::escape_controls(c.stored));
+        UserRecord r = user("X");
+        std::memcpy(r.expiration_date, c.stored.data(), 6);
+        load_users({r});
+        const test::BatchResult csv = test::run_batch(
+            {"--list", "--format=csv", "--no-header", "--fields=expiration_date", user_file});
+        EXPECT_EQ(csv.out, c.csv + "\r\n");
+        const test::BatchResult json = test::run_batch(
+            {"--list", "--format=json", "--fields=expiration_date,record", user_file});
+        EXPECT_EQ(json.out, "{\"expiration_date\":" + c.json + ",\"record\":0}\n");
+    }
 }
 
 TEST_F(BatchReport, TextIsTheListingFileByteForByte) {
@@ -149,7 +187,7 @@ TEST_F(BatchReport, TextToATerminalShowsTheFieldsControlBytes) {
     std::string raw;
     for (const UserRecord& each : {r, user("PLAIN")}) {
         current_record = each;
-        raw += user_record_text(false);
+        raw += user_record_text(current_record, false);
     }
     ASSERT_NE(raw.find("esc\x1b[31mred"), std::string::npos);
     // To a file or a pipe, with or without --output: the bytes as they stand.

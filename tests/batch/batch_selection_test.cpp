@@ -158,5 +158,59 @@ TEST_F(BatchSelection, SelectionsCombineLikeNestedSelections) {
     EXPECT_EQ(zero.out, "0\n");
 }
 
+// An empty side of a range is open; a blank field of the screen is a value (0, six blanks). The
+// two differ exactly where the manual says: negative counts and dates of zero bytes.
+TEST_F(BatchSelection, AnEmptySideIsOpenWhereABlankFieldIsAValue) {
+    const struct {
+        std::int16_t times_on;
+        std::string last_on;
+    } rows[] = {{-1, std::string(6, '\0')}, {0, "      "}, {3, "900101"}};
+    std::vector<UserRecord> users;
+    for (const auto& row : rows) {
+        UserRecord u = user("U");
+        u.times_on = row.times_on;
+        std::memcpy(u.last_on_date, row.last_on.data(), 6);
+        users.push_back(u);
+    }
+    load_users(users);
+    const struct {
+        const char* option;
+        std::vector<int> command_line;
+        std::vector<std::string> fields;  // typed on the screen, "" left blank
+        std::function<void()> selection;
+        std::vector<int> screen;
+    } cases[] = {
+        {"--times-on=..3", {0, 1, 2}, {"", "3"}, usage_selection, {1, 2}},
+        {"--times-on=0..", {1, 2}, {"0", ""}, usage_selection, {1}},
+        {"--last-on=..12/31/99",
+         {0, 1, 2},
+         {"", "123199"},
+         [] { date_limits_selection(DATE_LAST_ON); },
+         {1, 2}},
+        {"--last-on=01/01/80..",
+         {2},
+         {"010180", ""},
+         [] { date_limits_selection(DATE_LAST_ON); },
+         {}},
+        {"--last-on=..", {0, 1, 2}, {"", ""}, [] { date_limits_selection(DATE_LAST_ON); }, {1}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.option);
+        backend->key_waits.clear();
+        for (const std::string& f : c.fields) {
+            type(f);
+            if (f.size() < 5) keys({kKeyEnter});  // a full date field runs on by itself
+        }
+        if (c.fields.back().size() >= 5) keys({kKeyEnter});
+        if (!c.screen.empty()) keys({kKeyEsc});
+        c.selection();
+        EXPECT_TRUE(backend->script_done());
+        EXPECT_EQ(browsed_records(), c.screen);
+        const test::BatchResult batch =
+            test::run_batch({"--list", "--format=csv", c.option, user_file});
+        EXPECT_EQ(test::csv_record_numbers(batch.out), c.command_line) << batch.err;
+    }
+}
+
 }  // namespace
 }  // namespace mirtal

@@ -48,7 +48,7 @@ class ParallelListing : public ::testing::Test {
         listed = 0;
         while (const UserRecord* r = reader.next()) {
             if (!filter.empty() && !filter.matches(*r)) continue;
-            out.append(row.data(), format(row.data(), *r, reader.record_number()));
+            out.append(row.data(), format(row.data(), *r, reader.record_number(), nullptr));
             ++listed;
         }
         EXPECT_EQ(reader.error(), 0);
@@ -97,7 +97,7 @@ class ParallelListing : public ::testing::Test {
     std::string path;
 };
 
-char* text_row(char* out, const UserRecord& r, std::int64_t) {
+char* text_row(char* out, const UserRecord& r, std::int64_t, const void*) {
     return user_record_format(out, r, false, true);
 }
 
@@ -151,9 +151,9 @@ TEST_F(ParallelListing, IsWhatOneThreadWritesRecordByRecord) {
     }
 }
 
-char* failing_row(char* out, const UserRecord& r, std::int64_t number) {
+char* failing_row(char* out, const UserRecord& r, std::int64_t number, const void* columns) {
     if (number == 500) throw std::runtime_error("no room");
-    return csv_row(out, r, number);
+    return csv_row(out, r, number, columns);
 }
 
 // A failed write ends the listing with its error; what a formatting thread throws reaches the

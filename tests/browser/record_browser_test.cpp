@@ -13,7 +13,7 @@
 #include "support/reset.h"
 #include "support/screen_text.h"
 #include "support/temp_dir.h"
-#include "ui/help/help_stack.h"
+#include "ui/screen/help_stack.h"
 #include "ui/screen/keyboard.h"
 #include "ui/screen/window.h"
 
@@ -71,7 +71,7 @@ class RecordBrowserTest : public ::testing::Test {
     // The 17 lines the record of file position n shows.
     static std::vector<std::string> record_lines(std::uint32_t n) {
         current_record = tools::sample_user(9, n);
-        std::istringstream in(user_record_text(true));
+        std::istringstream in(user_record_text(current_record, true));
         std::vector<std::string> lines;
         for (std::string line; std::getline(in, line);) {
             line.resize(58, ' ');

@@ -46,7 +46,7 @@ TEST_F(AppE2E, BrowserShowsTheRecordAndMoves) {
     ASSERT_TRUE(t.wait_for_text(browser_title(0, 30))) << t.capture();
 
     current_record = plain_user(0);
-    std::istringstream want(user_record_text(true));
+    std::istringstream want(user_record_text(current_record, true));
     const std::string pane = t.capture();
     int r = 3;
     for (std::string line; std::getline(want, line); ++r) {

@@ -70,7 +70,7 @@ class SelectionsE2E : public ProgramE2E {
         std::string out;
         for (int i : indexes) {
             current_record = users[static_cast<std::size_t>(i)];
-            for (char c : user_record_text(false)) {
+            for (char c : user_record_text(current_record, false)) {
                 if (c == '\n') out += '\r';
                 out += c;
             }

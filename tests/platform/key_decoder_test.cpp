@@ -91,6 +91,13 @@ const std::vector<Case>& cases() {
         {"Shift/Ctrl/Alt F1", "\x1b[1;2P\x1b[1;5P\x1b[1;3P", {0x5400, 0x5E00, 0x6800}},
         {"Ctrl-F5, Alt-F12, Shift-F11", "\x1b[15;5~\x1b[24;3~\x1b[23;2~", {0x6200, 0x8C00, 0x8700}},
         {"SS3 with modifier", "\x1bO5P\x1bO1;5D", {0x5E00, 0x7300}},
+        // Meta (modifier bit 8) counts as Alt, which ranks over Ctrl and Shift
+        {"Meta-Up, Meta-F1, Shift-Meta-Down",
+         "\x1b[1;9A\x1b[1;9P\x1b[1;10B",
+         {0x9800, 0x6800, 0xA000}},
+        {"Ctrl-Meta-Left, Meta-PgDn, Meta SS3",
+         "\x1b[1;13D\x1b[6;9~\x1bO9C",
+         {0x9B00, 0xA100, 0x9D00}},
         // rxvt
         {"rxvt Ctrl arrows", "\x1bOd\x1bOc\x1bOa\x1bOb", {0x7300, 0x7400, 0x8D00, 0x9100}},
         {"rxvt Ctrl Home/End/F1", "\x1b[7^\x1b[8^\x1b[11^", {0x7700, 0x7500, 0x5E00}},
@@ -101,6 +108,10 @@ const std::vector<Case>& cases() {
         {"ESC ESC [A is Alt-Up", "\x1b\x1b[A", {0x9800}},
         {"ESC ESC [5~ is Alt-PgUp", "\x1b\x1b[5~", {0x9900}},
         {"ESC ESC x is Esc, Alt-x", "\x1b\x1bx", {0x011B, 0x2D00}},
+        {"ESC ESC O: Alt-Up, Alt-F1, Alt-Home",
+         "\x1b\x1bOA\x1b\x1bOP\x1b\x1bOH",
+         {0x9800, 0x6800, 0x9700}},
+        {"ESC ESC O: Alt keypad Enter and digit", "\x1b\x1bOM\x1b\x1bOq", {0x1C00, 0x7800}},
         // keys with modifiers as CSI u and modifyOtherKeys report them
         {"CSI u Ctrl-Enter, Ctrl-a", "\x1b[13;5u\x1b[97;5u", {0x1C0A, 0x1E01}},
         {"modifyOtherKeys Ctrl-Enter", "\x1b[27;5;13~", {0x1C0A}},
@@ -111,6 +122,13 @@ const std::vector<Case>& cases() {
          "\xe2\x82\xac"
          "a",
          {0x1E61}},
+        {"broken UTF-8: the bytes that came with the lead go",
+         "\xc3"
+         "A\xe2\x94"
+         "B\x80\xff"
+         "C",
+         {0x1E41, 0x3042, 0x2E43}},
+        {"overlong and surrogate forms are no character", "\xc0\xa9\xed\xa0\x80x", {0x2D78}},
         // unknown or foreign sequences vanish whole
         {"unknown tilde number", "\x1b[99~x", {0x2D78}},
         {"too many parameters", "\x1b[1;2;3;4Ax", {0x2D78}},
@@ -129,6 +147,29 @@ TEST(KeyDecoder, TableWholeAndSplitReads) {
         EXPECT_EQ(decode(c.bytes), c.keys) << c.what;
         EXPECT_EQ(decode_bytewise(c.bytes), c.keys) << c.what << " (one byte a read)";
     }
+}
+
+// A character the code page lacks is refused (the platform rings the bell for it), in UTF-8 and
+// in Latin-1, and a UTF-8 character cut at the end of a read waits for the rest.
+TEST(KeyDecoder, CharactersTheCodePageLacksAreRefused) {
+    for (const bool utf8 : {true, false}) {
+        KeyDecoderOptions o;
+        o.utf8 = utf8;
+        KeyDecoder d(o);
+        std::vector<InputEvent> out;
+        d.feed(utf8 ? "\xe2\x82\xac\xc3\xa9" : "\xa4\xe9", out);  // euro or currency sign, e acute
+        ASSERT_EQ(out.size(), 2u) << utf8;
+        EXPECT_EQ(out[0].kind, InputEvent::Kind::refused) << utf8;
+        EXPECT_EQ(out[1].kind, InputEvent::Kind::key) << utf8;
+        EXPECT_EQ(out[1].key, 0x0082) << utf8;
+    }
+    KeyDecoder d;
+    std::vector<InputEvent> out;
+    d.feed("\xe2\x94", out);
+    EXPECT_TRUE(out.empty());
+    EXPECT_TRUE(d.pending());
+    d.feed("\x80", out);
+    EXPECT_EQ(keys_of(out), std::vector<KeyCode>{0x00C4});
 }
 
 TEST(KeyDecoder, EraseByteDecidesBackspace) {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "platform/headless_backend.h"
 #include "platform/key_codes.h"
 
@@ -103,6 +105,37 @@ TEST_F(PlatformTest, MouseWheelStepsAreTakenOneByOne) {
     int status, count, row, col;
     mouse_driver_presses(0, status, count, row, col);
     EXPECT_EQ(count, 0);  // a wheel step is no click
+}
+
+// Steps that pile up while the program is busy are bounded (8 either way), so that a long spin
+// does not scroll on for ages; steps the other way count from the bound.
+TEST_F(PlatformTest, MouseWheelStepsPileUpToABound) {
+    ASSERT_TRUE(mouse_driver_reset());
+    const struct {
+        std::vector<int> steps;
+        int taken;  // what the wheel then gives, one step at a time: negative up
+    } cases[] = {
+        {std::vector<int>(20, 1), 8},
+        {std::vector<int>(20, -1), -8},
+        {std::vector<int>(8, 1), 8},
+        {std::vector<int>(9, -1), -8},
+        {[] {
+             std::vector<int> v(12, 1);
+             v.insert(v.end(), 3, -1);
+             return v;
+         }(),
+         5},
+    };
+    for (const auto& c : cases) {
+        for (int step : c.steps) backend->script_wheel(4, 4, step);
+        for (std::size_t i = 0; i < c.steps.size(); ++i) input_wait(-1);
+        int taken = 0;
+        for (int step = mouse_driver_wheel(); step != 0; step = mouse_driver_wheel()) {
+            ASSERT_TRUE(step == 1 || step == -1);
+            taken += step;
+        }
+        EXPECT_EQ(taken, c.taken) << c.steps.size() << " steps";
+    }
 }
 
 TEST(PlatformNoMouse, DriverDoesNotAnswerUnlessAskedFor) {

@@ -33,6 +33,27 @@ struct ModelCell {
     Pen pen;
 };
 
+// A glyph of the line-drawing set as the model keeps it: the byte sent while the set was on.
+constexpr char32_t kLineDrawn = 0x110000;
+
+// The VT100's line-drawing pairs and its switches (shift out and in), as terminfo gives them.
+constexpr const char* kVt100Acs = "``aaffggjjkkllmmnnooppqqrrssttuuvvwwxxyyzz{{||}}~~";
+
+RenderOptions options_of(ColourMode colours, bool utf8, bool linux_console, bool erase_fills) {
+    RenderOptions o;
+    o.colours = colours;
+    o.utf8 = utf8;
+    o.linux_console = linux_console;
+    o.erase_fills = erase_fills;
+    return o;
+}
+
+RenderOptions line_drawing_options() {
+    RenderOptions o = options_of(ColourMode::sixteen, false, false, true);
+    set_line_drawing(o, kVt100Acs, "\x0e", "\x0f");
+    return o;
+}
+
 class ModelTerminal {
   public:
     explicit ModelTerminal(int rows) : rows_(rows), cells_(static_cast<std::size_t>(rows) * 80) {}
@@ -45,6 +66,9 @@ class ModelTerminal {
             } else if (b == '\r') {
                 col_ = 0;
                 ++i;
+            } else if (b == 0x0E || b == 0x0F) {
+                line_drawing_ = b == 0x0E;
+                ++i;
             } else {
                 ASSERT_GE(b, 0x20u) << "control byte " << int(b);
                 char32_t cp = b;
@@ -52,6 +76,8 @@ class ModelTerminal {
                 if (more) cp = b & (0x3F >> more);
                 for (++i; more > 0; --more, ++i)
                     cp = (cp << 6) | (static_cast<unsigned char>(bytes[i]) & 0x3F);
+                // The set draws the lower-case letters and a few signs; a blank stays a blank.
+                if (line_drawing_ && cp >= 0x5F && cp <= 0x7E) cp += kLineDrawn;
                 at(row_, col_) = ModelCell{cp, pen_};
                 if (col_ < 79) ++col_;  // autowrap off: the last column keeps the cursor
             }
@@ -60,6 +86,7 @@ class ModelTerminal {
     const ModelCell& cell(int row, int col) const {
         return cells_[static_cast<std::size_t>(row) * 80 + col];
     }
+    bool line_drawing() const { return line_drawing_; }
     int row() const { return row_; }
     int col() const { return col_; }
 
@@ -185,6 +212,7 @@ class ModelTerminal {
     std::vector<ModelCell> cells_;
     Pen pen_;
     int row_ = 0, col_ = 0;
+    bool line_drawing_ = false;
 };
 
 // What a cell in a PC attribute must look like: the pen of the attribute's SGR from scratch.
@@ -201,8 +229,10 @@ Pen pen_of(std::uint8_t attr, ColourMode colours) {
         for (int c = 0; c < 80; ++c) {
             const std::uint16_t cell = f.cells[static_cast<std::size_t>(r * 80 + c)];
             const auto ch = static_cast<std::uint8_t>(cell & 0xFF);
-            const char32_t glyph =
-                o.utf8 ? cp437_to_unicode(ch) : static_cast<char32_t>(cp437_ascii(ch));
+            const char drawn = o.line_drawing[ch];
+            const char32_t glyph = o.utf8       ? cp437_to_unicode(ch)
+                                   : drawn != 0 ? kLineDrawn + static_cast<unsigned char>(drawn)
+                                                : static_cast<char32_t>(cp437_ascii(ch));
             const Pen want = pen_of(static_cast<std::uint8_t>(cell >> 8), o.colours);
             const ModelCell& got = t.cell(r, c);
             const bool blank = glyph == U' ';
@@ -294,8 +324,8 @@ TEST(Renderer, BlankRunsAreErasedWhereTheTerminalFillsWithTheBackground) {
 
     // Never without colours, where a blank may be in reverse video; nor where the terminal is
     // not known to fill.
-    for (const RenderOptions& other : {RenderOptions{ColourMode::none, true, false, true},
-                                       RenderOptions{ColourMode::sixteen, true, false, false}}) {
+    for (const RenderOptions& other : {options_of(ColourMode::none, true, false, true),
+                                       options_of(ColourMode::sixteen, true, false, false)}) {
         Drawn n(other);
         for (int c = 0; c < 80; ++c) n.frame.put(3, c, 0x70, ' ');
         EXPECT_EQ(n.next().find("\x1b[K"), std::string::npos);
@@ -317,13 +347,17 @@ TEST(Renderer, AttributesChangeOnlyWhereTheyDiffer) {
 // Random frames, one after another, in every mode: each time the terminal must show the frame
 // and have the cursor where it was asked to be.
 TEST(Renderer, RandomFramesShowExactlyOnAModelTerminal) {
-    const RenderOptions modes[] = {
-        {ColourMode::sixteen, true, false, true},  {ColourMode::sixteen, true, false, false},
-        {ColourMode::eight, true, true, true},     {ColourMode::none, true, false, true},
-        {ColourMode::sixteen, false, false, true}, {ColourMode::cube, true, false, true},
-        {ColourMode::rgb, true, false, false}};
+    const RenderOptions modes[] = {options_of(ColourMode::sixteen, true, false, true),
+                                   options_of(ColourMode::sixteen, true, false, false),
+                                   options_of(ColourMode::eight, true, true, true),
+                                   options_of(ColourMode::none, true, false, true),
+                                   options_of(ColourMode::sixteen, false, false, true),
+                                   line_drawing_options(),
+                                   options_of(ColourMode::cube, true, false, true),
+                                   options_of(ColourMode::rgb, true, false, false)};
     const std::uint8_t attrs[] = {0x07, 0x1F, 0x1E, 0x70, 0x9E, 0x4F, 0x01, 0x08, 0x17};
-    const std::uint8_t glyphs[] = {' ', ' ', ' ', 0, 'a', 'Z', 0xC9, 0xCD, 0xB1, 0x01, 0xFF};
+    const std::uint8_t glyphs[] = {' ',  ' ',  ' ',  0,    'a',  'Z',  'q',
+                                   0xC9, 0xCD, 0xB1, 0x01, 0xFF, 0x18, 0xDC};
     for (const RenderOptions& o : modes) {
         std::mt19937 rng(7);
         TerminalScreen screen;
@@ -347,6 +381,7 @@ TEST(Renderer, RandomFramesShowExactlyOnAModelTerminal) {
                                      rng() % 3 != 0, false};
             t.feed(render(screen, f.cells.data(), kRows, cursor, o));
             ASSERT_TRUE(shows(t, f, o)) << "frame " << frame;
+            ASSERT_FALSE(t.line_drawing()) << "frame " << frame << " leaves the set on";
             if (cursor.visible) {
                 ASSERT_EQ(t.row(), cursor.row) << "frame " << frame;
                 ASSERT_EQ(t.col(), cursor.col) << "frame " << frame;
@@ -421,6 +456,29 @@ TEST(Renderer, Cp437GlyphsAndAsciiStandIns) {
     a.frame.put(0, 2, 0x07, 0xBA);
     a.frame.put(0, 3, 0x07, 0xB1);
     EXPECT_EQ(a.next(), "\x1b[1H+-|#");
+}
+
+// Without UTF-8 the terminal's line-drawing set draws frames, shades and arrows; it is switched
+// on for a run of them (blanks included) and off before other text and at the end of the frame.
+// What the set lacks (here the half block) keeps its stand-in.
+TEST(Renderer, LineDrawingSetWhereTheLocaleIsNotUtf8) {
+    Drawn d(line_drawing_options());
+    const std::uint8_t row[] = {0xC9, 0xCD, ' ', 0xBB, 'q', 0xB0, 0x18, 0xDC, 0xB3};
+    for (int c = 0; c < static_cast<int>(std::size(row)); ++c) d.frame.put(0, c, 0x07, row[c]);
+    EXPECT_EQ(d.next(),
+              "\x1b[d\x0elq k\x0fq\x0e"
+              "a\x0f^#\x0ex\x0f");
+    // The gap between two changes is written again through the set where that is shorter.
+    d.frame.put(0, 0, 0x07, 0xDA);
+    d.frame.put(0, 3, 0x07, 0xBF);
+    EXPECT_EQ(d.next(), "\r\x0elq k\x0f");
+
+    // A terminal without both switches keeps the stand-ins.
+    RenderOptions half = options_of(ColourMode::sixteen, false, false, true);
+    set_line_drawing(half, kVt100Acs, "\x0e", "");
+    Drawn h(half);
+    h.frame.put(0, 0, 0x07, 0xC9);
+    EXPECT_EQ(h.next(), "\x1b[d+");
 }
 
 TEST(Renderer, CursorMovesShowsAndShapes) {

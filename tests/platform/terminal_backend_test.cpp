@@ -103,6 +103,43 @@ TEST(TerminalBackend, KeysFromTheTerminal) {
     EXPECT_TRUE(none.empty());
 }
 
+// The Esc delay on a clock the test sets: a lone ESC stays unfinished until the delay has passed
+// since its last byte, however often the backend looks, and then is Esc; a byte in time makes
+// it Alt.
+TEST(TerminalBackend, EscDelayCountsOnTheClockItIsGiven) {
+    Pty pty;
+    std::uint64_t now = 5000;
+    TerminalConfig config = test_config();
+    config.clock = [&now] { return now; };
+    TerminalBackend b(pty.terminal(), false, config);
+    pty.output("\x1b[?1036h");
+    EXPECT_EQ(b.now_ms(), 5000u);
+    auto arrived = [&](const std::string& bytes) {
+        pty.type(bytes);
+        pollfd p{pty.slave(), POLLIN, 0};
+        return ::poll(&p, 1, 2000) == 1;
+    };
+    std::vector<InputEvent> got;
+    ASSERT_TRUE(arrived("\x1b"));
+    EXPECT_FALSE(b.wait_input(0, got));  // read, and held
+    now += 29;
+    EXPECT_FALSE(b.wait_input(0, got));
+    EXPECT_TRUE(got.empty());
+    now += 1;
+    ASSERT_TRUE(b.wait_input(0, got));
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ(got[0].key, 0x011B);
+
+    got.clear();
+    ASSERT_TRUE(arrived("\x1b"));
+    EXPECT_FALSE(b.wait_input(0, got));
+    now += 29;
+    ASSERT_TRUE(arrived("x"));
+    ASSERT_TRUE(b.wait_input(0, got));
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ(got[0].key, 0x2D00);  // Alt-X
+}
+
 TEST(TerminalBackend, MouseOnlyWhenAskedFor) {
     Pty pty;
     {
@@ -127,6 +164,8 @@ TEST(TerminalBackend, MouseOnlyWhenAskedFor) {
     EXPECT_EQ(events[0].buttons, 1);
 }
 
+// A resize is reported as an event (the platform then lets the screen follow and presents it);
+// the next frame is drawn whole, or the notice while the terminal is below 80 x 24.
 TEST(TerminalBackend, ResizeRedrawsAndSmallTerminalShowsNotice) {
     Pty pty;
     pty.resize(100, 52);
@@ -135,20 +174,25 @@ TEST(TerminalBackend, ResizeRedrawsAndSmallTerminalShowsNotice) {
     std::vector<std::uint16_t> cells(50 * 80, 0x0742);
     b.present(cells.data(), 50, 0, 0, false, false);
     pty.output("\x1b[?25l");
+    auto resized_to = [&](int cols, int rows) {
+        pty.resize(cols, rows);
+        ::raise(SIGWINCH);
+        std::vector<InputEvent> got;
+        EXPECT_TRUE(b.wait_input(0, got));
+        return got.size() == 1 && got[0].kind == InputEvent::Kind::resized;
+    };
 
-    pty.resize(70, 52);
-    ::raise(SIGWINCH);
-    std::vector<InputEvent> none;
-    b.wait_input(0, none);
-    EXPECT_NE(pty.output("(now 70 x 52)").find("Please enlarge the terminal to 80 x 50"),
+    ASSERT_TRUE(resized_to(70, 52));
+    EXPECT_EQ(b.text_rows(), 50);
+    b.present(cells.data(), 50, 0, 0, false, false);
+    EXPECT_NE(pty.output("(now 70 x 52)").find("Please enlarge the terminal to 80 x 24"),
               std::string::npos);
     // Still too small: frames are kept, not drawn.
     b.present(cells.data(), 50, 0, 0, false, false);
     EXPECT_EQ(pty.output(), "");
 
-    pty.resize(80, 50);
-    ::raise(SIGWINCH);
-    b.wait_input(0, none);
+    ASSERT_TRUE(resized_to(80, 50));
+    b.present(cells.data(), 50, 0, 0, false, false);
     const std::string redraw = pty.output("\x1b[?25l");
     EXPECT_EQ(redraw.rfind("\x1b[0m\x1b[H\x1b[2J", 0), 0u);
     // Every row written whole once.
@@ -157,10 +201,23 @@ TEST(TerminalBackend, ResizeRedrawsAndSmallTerminalShowsNotice) {
          at += 80)
         ++rows;
     EXPECT_EQ(rows, 50);
+
+    // Shorter than the screen but 80 x 24 at least: the notice says so and offers Esc; a frame
+    // of the new height is drawn at once.
+    ASSERT_TRUE(resized_to(80, 30));
+    EXPECT_EQ(b.text_rows(), 25);
+    b.present(cells.data(), 50, 0, 0, false, false);
+    const std::string shorter = pty.output("new size.");
+    EXPECT_NE(shorter.find("The terminal (now 80 x 30) is smaller than this screen."),
+              std::string::npos);
+    EXPECT_NE(shorter.find("Press Esc to close the open screens"), std::string::npos);
+    b.present(cells.data(), 25, 0, 0, false, false);
+    EXPECT_NE(pty.output(std::string(80, 'B')).find("\x1b[2J"), std::string::npos);
 }
 
 // Keys typed while the notice asks for a larger terminal are not acted on unseen: they wait
-// until the screen fits again, then come in the order typed.
+// until the screen fits again, then come in the order typed. While the terminal is only shorter
+// than the screen, Esc comes through as the request to leave, and what was typed before it goes.
 TEST(TerminalBackend, KeysWaitWhileTheNoticeShows) {
     Pty pty;
     TerminalBackend b(pty.terminal(), false, test_config());
@@ -173,40 +230,54 @@ TEST(TerminalBackend, KeysWaitWhileTheNoticeShows) {
         pollfd p{pty.slave(), POLLIN, 0};
         return ::poll(&p, 1, 2000) == 1;
     };
+    auto resize = [&](int cols, int rows) {
+        pty.resize(cols, rows);
+        ::raise(SIGWINCH);
+        got.clear();
+        EXPECT_TRUE(b.wait_input(0, got));
+        b.present(cells.data(), 25, 0, 0, false, false);
+        // What else came with the resize stays.
+        ASSERT_FALSE(got.empty());
+        EXPECT_EQ(got[0].kind, InputEvent::Kind::resized);
+        got.erase(got.begin());
+    };
 
-    pty.resize(60, 25);
-    ::raise(SIGWINCH);
-    EXPECT_FALSE(b.wait_input(0, got));
+    resize(60, 25);
     EXPECT_NE(pty.output("(now 60 x 25)").find("Please enlarge"), std::string::npos);
     ASSERT_TRUE(typed_and_there("\x1b[A"));
     EXPECT_FALSE(b.wait_input(0, got));
     EXPECT_TRUE(got.empty());
-    // Grown, but still a row short: the notice stays, and so do the keys.
-    pty.resize(80, 24);
-    ::raise(SIGWINCH);
-    ASSERT_TRUE(typed_and_there("\x1b"));
-    EXPECT_FALSE(b.wait_input(100, got));  // the Esc delay passes; Esc is known and kept
+    resize(80, 23);
+    ASSERT_TRUE(typed_and_there("x"));
+    EXPECT_FALSE(b.wait_input(100, got));
     EXPECT_TRUE(got.empty());
-    EXPECT_NE(pty.output("(now 80 x 24)").find("80 x 25"), std::string::npos);
+    EXPECT_NE(pty.output("(now 80 x 23)").find("80 x 24"), std::string::npos);
 
-    pty.resize(80, 25);
-    ::raise(SIGWINCH);
+    resize(80, 25);
     while (got.size() < 2 && b.wait_input(2000, got)) {
     }
     ASSERT_EQ(got.size(), 2u);
     EXPECT_EQ(got[0].key, 0x4800);
-    EXPECT_EQ(got[1].key, 0x011B);
+    EXPECT_EQ(got[1].key, 0x2D78);
     EXPECT_NE(pty.output(std::string(80, 'B')).find(std::string(80, 'B')), std::string::npos);
 
+    // One row short of the 25-row screen: keys wait, Esc asks to leave.
+    resize(80, 24);
+    EXPECT_NE(pty.output("new size.").find("(now 80 x 24)"), std::string::npos);
+    ASSERT_TRUE(typed_and_there("y"));
+    EXPECT_FALSE(b.wait_input(0, got));
+    ASSERT_TRUE(typed_and_there("\x1b"));
+    while (got.empty() && b.wait_input(2000, got)) {
+    }
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ(got[0].kind, InputEvent::Kind::leave);
+
     // Thrown away with the rest when input is discarded.
-    pty.resize(60, 25);
-    ::raise(SIGWINCH);
+    resize(60, 25);
     ASSERT_TRUE(typed_and_there("x"));
     EXPECT_FALSE(b.wait_input(0, got));
     b.discard_input();
-    pty.resize(80, 25);
-    ::raise(SIGWINCH);
-    got.clear();
+    resize(80, 25);
     EXPECT_FALSE(b.wait_input(0, got));
 }
 
@@ -347,8 +418,9 @@ TEST(TerminalBackend, PipeAndFileSizeSignalsMakeTheWriteFail) {
 }
 
 TEST(TerminalBackend, TextRowsAndEnvironment) {
-    EXPECT_EQ(text_rows_for(20), 25);
-    EXPECT_EQ(text_rows_for(23), 25);
+    // Below 24 rows the notice asks for 80 x 24: the screen is laid out for that.
+    EXPECT_EQ(text_rows_for(20), 24);
+    EXPECT_EQ(text_rows_for(23), 24);
     EXPECT_EQ(text_rows_for(24), 24);
     EXPECT_EQ(text_rows_for(25), 25);
     EXPECT_EQ(text_rows_for(42), 25);

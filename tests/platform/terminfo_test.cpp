@@ -23,9 +23,16 @@ void put16(std::string& b, int v) {
     b += static_cast<char>((v >> 8) & 0xFF);
 }
 
-// A compiled entry: booleans by index, strings by index (the rest absent), one number (cols).
+void put_number(std::string& b, int v, bool wide) {
+    put16(b, v);
+    if (wide) put16(b, v < 0 ? 0xFFFF : 0);
+}
+
+// A compiled entry: booleans by index, strings by index (the rest absent), the number cols and,
+// when given, colors (the numbers between them absent).
 std::string compiled(const std::string& names, const std::vector<int>& true_bools,
-                     const std::map<int, std::string>& strings, bool wide_numbers = false) {
+                     const std::map<int, std::string>& strings, bool wide_numbers = false,
+                     int colours = -1) {
     int bool_count = 0;
     for (int i : true_bools) bool_count = std::max(bool_count, i + 1);
     const int string_count = strings.empty() ? 0 : strings.rbegin()->first + 1;
@@ -40,7 +47,7 @@ std::string compiled(const std::string& names, const std::vector<int>& true_bool
     put16(b, wide_numbers ? 01036 : 0432);
     put16(b, static_cast<int>(names.size() + 1));
     put16(b, bool_count);
-    put16(b, 1);
+    put16(b, colours < 0 ? 1 : 14);
     put16(b, string_count);
     put16(b, static_cast<int>(table.size()));
     b += names;
@@ -49,8 +56,11 @@ std::string compiled(const std::string& names, const std::vector<int>& true_bool
     for (int i : true_bools) bools[static_cast<std::size_t>(i)] = 1;
     b += bools;
     if (b.size() % 2) b += '\0';
-    put16(b, 80);
-    if (wide_numbers) put16(b, 0);
+    put_number(b, 80, wide_numbers);
+    if (colours >= 0) {
+        for (int i = 1; i < 13; ++i) put_number(b, -1, wide_numbers);
+        put_number(b, colours, wide_numbers);
+    }
     for (int o : offsets) put16(b, o);
     return b + table;
 }
@@ -82,6 +92,29 @@ TEST(Terminfo, ParsesBothFormats) {
     auto caps = terminfo_parse(compiled("ab", {0, 1, 2}, {{kCup, "x"}}));
     ASSERT_TRUE(caps.has_value());
     EXPECT_TRUE(caps->cursor_address);
+}
+
+constexpr int kSmacs = 25;
+constexpr int kRmacs = 38;
+constexpr int kAcsc = 146;
+constexpr int kEnacs = 155;
+const std::map<int, std::string> kLineDrawing = {
+    {kCup, "x"}, {kSmacs, "\x0e"}, {kRmacs, "\x0f"}, {kAcsc, "``aaqqxx"}, {kEnacs, "\x1b(B\x1b)0"}};
+
+TEST(Terminfo, ColoursAndTheLineDrawingSet) {
+    for (bool wide : {false, true}) {
+        auto caps = terminfo_parse(compiled("vt", {}, kLineDrawing, wide));
+        ASSERT_TRUE(caps.has_value()) << wide;
+        EXPECT_EQ(caps->colours, -1);
+        EXPECT_EQ(caps->acs_pairs, "``aaqqxx");
+        EXPECT_EQ(caps->acs_on, "\x0e");
+        EXPECT_EQ(caps->acs_off, "\x0f");
+        EXPECT_EQ(caps->acs_enable, "\x1b(B\x1b)0");
+        caps = terminfo_parse(compiled("colour", {}, kFullScreen, wide, 256));
+        ASSERT_TRUE(caps.has_value()) << wide;
+        EXPECT_EQ(caps->colours, 256);
+        EXPECT_EQ(caps->acs_pairs, "");
+    }
 }
 
 TEST(Terminfo, RejectsWhatIsNoEntry) {
@@ -209,6 +242,39 @@ TEST_F(TerminfoEnvironment, TerminalsThatCannotShowTheScreen) {
     EXPECT_FALSE(terminal_config_from_environment().restores_screen);
 }
 
+// A terminal whose entry has no colours gets the monochrome attributes; outside a UTF-8 locale
+// its line-drawing set draws, made ready by its enacs; in UTF-8 the set is not used.
+TEST_F(TerminfoEnvironment, NoColoursAndLineDrawingFromTheEntry) {
+    install("vt", compiled("vt", {}, kLineDrawing));
+    install("colour", compiled("colour", {}, kLineDrawing, false, 8));
+    const char* locale_names[] = {"LC_ALL", "LC_CTYPE", "LANG", "NO_COLOR"};
+    std::vector<std::pair<std::string, std::string>> saved;
+    for (const char* n : locale_names) {
+        if (const char* v = std::getenv(n)) saved.emplace_back(n, v);
+        ::unsetenv(n);
+    }
+    ::setenv("LANG", "C", 1);
+    ::setenv("TERM", "vt", 1);
+    TerminalConfig c = terminal_config_from_environment();
+    EXPECT_TRUE(c.monochrome);
+    EXPECT_EQ(c.render.colours, ColourMode::none);
+    EXPECT_EQ(c.render.line_drawing_on, "\x0e");
+    EXPECT_EQ(c.render.line_drawing_off, "\x0f");
+    EXPECT_EQ(c.line_drawing_enable, "\x1b(B\x1b)0");
+    EXPECT_EQ(c.render.line_drawing[0xC4], 'q');
+    EXPECT_EQ(c.render.line_drawing[0xBA], 'x');
+    EXPECT_EQ(c.render.line_drawing[0xB0], 'a');
+    EXPECT_EQ(c.render.line_drawing[0xDA], 0);  // the entry has no corner
+    ::setenv("TERM", "colour", 1);
+    EXPECT_FALSE(terminal_config_from_environment().monochrome);
+    ::setenv("LANG", "C.UTF-8", 1);
+    c = terminal_config_from_environment();
+    EXPECT_TRUE(c.render.line_drawing_on.empty());
+    EXPECT_TRUE(c.line_drawing_enable.empty());
+    for (const char* n : locale_names) ::unsetenv(n);
+    for (const auto& [n, v] : saved) ::setenv(n.c_str(), v.c_str(), 1);
+}
+
 // The system's own entries, where the usual ones are installed.
 TEST(Terminfo, SystemEntries) {
     const auto dumb = terminfo_lookup("dumb");
@@ -217,6 +283,13 @@ TEST(Terminfo, SystemEntries) {
     EXPECT_FALSE(dumb->cursor_address);
     EXPECT_TRUE(xterm->cursor_address);
     EXPECT_TRUE(xterm->alternate_screen);
+    EXPECT_GE(xterm->colours, 8);
+    EXPECT_NE(xterm->acs_pairs.find("qq"), std::string::npos);
+    EXPECT_FALSE(xterm->acs_on.empty());
+    if (const auto vt100 = terminfo_lookup("vt100")) {
+        EXPECT_EQ(vt100->colours, -1);
+        EXPECT_EQ(vt100->acs_on, "\x0e");
+    }
 }
 
 }  // namespace

@@ -93,7 +93,7 @@ const char kScreenText[] =
 
 TEST(RecordText, ScreenFormShowsEveryField) {
     current_record = fixture();
-    EXPECT_EQ(user_record_text(true), kScreenText);
+    EXPECT_EQ(user_record_text(current_record, true), kScreenText);
 }
 
 TEST(RecordText, ListingHidesThePasswordAndEndsWithABlankLine) {
@@ -101,14 +101,14 @@ TEST(RecordText, ListingHidesThePasswordAndEndsWithABlankLine) {
     std::string expected = kScreenText;
     expected.replace(expected.find("SECRET      "), 12, "************");
     expected += "\n\n";
-    EXPECT_EQ(user_record_text(false), expected);
+    EXPECT_EQ(user_record_text(current_record, false), expected);
 }
 
 TEST(RecordText, ZeroByteInsideAFieldEndsItsText) {
     current_record = fixture();
     current_record.user_name[4] = '\0';
     current_record.delete_flag = '\0';
-    const std::string text = user_record_text(true);
+    const std::string text = user_record_text(current_record, true);
     EXPECT_EQ(text.substr(0, 31), "Name: " + std::string(21, ' ') + "JOHN");
     // A zero one-character field is kept as a byte, so the line still ends where it should.
     EXPECT_NE(text.find(std::string("Delete   : ") + '\0' + "\nLast Date"), std::string::npos);
@@ -233,12 +233,14 @@ TEST(RecordText, HandMadeTextIsTheFormattedTextByteForByte) {
         current_record = r;
         for (const bool to_screen : {true, false}) {
             const std::string want = printf_form::text(r, to_screen);
-            ASSERT_EQ(user_record_text(to_screen), want);
+            ASSERT_EQ(user_record_text(current_record, to_screen), want);
             // As a text-mode file holds it: every newline CR LF, those in fields too.
             std::string crlf;
             for (const char c : want) c == '\n' ? crlf += "\r\n" : crlf += c;
             char buffer[kUserRecordTextMax];
-            ASSERT_EQ(std::string(buffer, user_record_format(buffer, to_screen, true)), crlf);
+            ASSERT_EQ(
+                std::string(buffer, user_record_format(buffer, current_record, to_screen, true)),
+                crlf);
         }
     }
 }

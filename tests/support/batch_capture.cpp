@@ -1,8 +1,14 @@
 #include "support/batch_capture.h"
 
+#include <pthread.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <sstream>
+#include <thread>
 
 #include "batch/batch_mode.h"
 
@@ -29,7 +35,9 @@ BatchResult run_batch(const std::vector<std::string>& args) {
     return result;
 }
 
-BatchResult run_batch(const std::vector<std::string>& args, int out_fd) {
+namespace {
+
+BatchResult run(const std::vector<std::string>& args, int out_fd, int in_fd) {
     std::vector<std::string> storage{"mirtal"};
     storage.insert(storage.end(), args.begin(), args.end());
     std::vector<char*> argv;
@@ -38,12 +46,53 @@ BatchResult run_batch(const std::vector<std::string>& args, int out_fd) {
 
     std::FILE* err = std::tmpfile();
     BatchResult result;
-    result.status =
-        batch_main(static_cast<int>(storage.size()), argv.data(), "usage text\n", out_fd, err);
+    result.status = batch_main(static_cast<int>(storage.size()), argv.data(), "usage text\n",
+                               out_fd, err, in_fd);
     std::fflush(err);
     result.err = read_all(err);
     std::fclose(err);
     return result;
+}
+
+}  // namespace
+
+BatchResult run_batch(const std::vector<std::string>& args, int out_fd) {
+    return run(args, out_fd, 0);
+}
+
+BatchResult run_batch_input(const std::vector<std::string>& args, const std::string& input,
+                            std::size_t chunk) {
+    int fds[2];
+    if (::pipe(fds) != 0) return {};
+    // The writer is a thread of its own: the pipe holds less than a large input.
+    std::thread writer([&] {
+        // A reader gone early makes the write fail with EPIPE instead of ending the tests.
+        sigset_t pipe_signal;
+        sigemptyset(&pipe_signal);
+        sigaddset(&pipe_signal, SIGPIPE);
+        pthread_sigmask(SIG_BLOCK, &pipe_signal, nullptr);
+        for (std::size_t at = 0; at < input.size(); at += chunk) {
+            const std::size_t n = std::min(chunk, input.size() - at);
+            if (::write(fds[1], input.data() + at, n) != static_cast<ssize_t>(n)) break;
+        }
+        ::close(fds[1]);
+    });
+    std::FILE* out = std::tmpfile();
+    BatchResult result = run(args, fileno(out), fds[0]);
+    // A report that stops reading early must not leave the writer blocked.
+    ::close(fds[0]);
+    writer.join();
+    result.out = read_all(out);
+    std::fclose(out);
+    return result;
+}
+
+std::string stored_date(std::chrono::year_month_day day, int offset) {
+    const std::chrono::year_month_day d{std::chrono::sys_days{day} + std::chrono::days(offset)};
+    char text[16];
+    std::snprintf(text, sizeof text, "%02d%02u%02u", static_cast<int>(d.year()) % 100,
+                  static_cast<unsigned>(d.month()), static_cast<unsigned>(d.day()));
+    return text;
 }
 
 std::vector<int> csv_record_numbers(const std::string& csv) {

@@ -1,6 +1,7 @@
 // Runs a command-line report inside the test process and keeps what it wrote.
 #pragma once
 
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,13 @@ struct BatchResult {
 BatchResult run_batch(const std::vector<std::string>& args);
 // The same with the report written to out_fd (a terminal, say); out stays empty.
 BatchResult run_batch(const std::vector<std::string>& args, int out_fd);
+
+// The same with input as its standard input, written through a pipe `chunk` bytes at a time.
+BatchResult run_batch_input(const std::vector<std::string>& args, const std::string& input,
+                            std::size_t chunk = 65536);
+
+// The stored YYMMDD date `offset` days from day.
+std::string stored_date(std::chrono::year_month_day day, int offset);
 
 // The first CSV column of each row after the header: the record numbers of a --format=csv list.
 std::vector<int> csv_record_numbers(const std::string& csv);

@@ -23,7 +23,7 @@
 #include "select/selection_list.h"
 #include "support/reset.h"
 #include "support/screen_text.h"
-#include "ui/help/help_stack.h"
+#include "ui/screen/help_stack.h"
 #include "ui/screen/keyboard.h"
 #include "ui/screen/screen.h"
 #include "ui/screen/window.h"

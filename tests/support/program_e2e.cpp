@@ -155,10 +155,16 @@ std::string ProgramE2E::program_command(const std::string& program, const std::s
            shell_quote(program) + " " + options + " users; echo \"mirtal-exit=$?\"; exec cat";
 }
 
-TmuxSession& ProgramE2E::start(const std::string& env, const std::string& options, int rows) {
-    session = std::make_unique<TmuxSession>(program_command(program_path(), env, "", options), 80,
+TmuxSession& ProgramE2E::start(const std::string& env, const std::string& options, int rows,
+                               int cols) {
+    session = std::make_unique<TmuxSession>(program_command(program_path(), env, "", options), cols,
                                             rows);
     EXPECT_TRUE(session->wait_for_text("Select function.")) << session->capture();
+    return *session;
+}
+
+TmuxSession& ProgramE2E::launch(const std::string& env, int rows, int cols) {
+    session = std::make_unique<TmuxSession>(program_command(program_path(), env), cols, rows);
     return *session;
 }
 

@@ -62,8 +62,10 @@ class ProgramE2E : public ::testing::Test {
     // Starts the program on "users" with the working directory as its current directory, in a
     // terminal of 80 columns and these rows, and waits for the main menu. env: more NAME=value
     // words for env; options: before "users".
-    TmuxSession& start(const std::string& env = "", const std::string& options = "",
-                       int rows = 25);
+    TmuxSession& start(const std::string& env = "", const std::string& options = "", int rows = 25,
+                       int cols = 80);
+    // Starts the program as start does, without waiting for anything.
+    TmuxSession& launch(const std::string& env = "", int rows = 25, int cols = 80);
     // Esc, then the short gap that tells the key decoder it came alone.
     void escape();
     // Waits until the pane no longer shows text.

@@ -10,7 +10,7 @@
 #include "support/reset.h"
 #include "support/screen_text.h"
 #include "support/temp_dir.h"
-#include "ui/help/help_stack.h"
+#include "ui/screen/help_stack.h"
 #include "ui/screen/keyboard.h"
 #include "viewer/file_viewer.h"
 

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <new>
 
-#include "ui/help/help_stack.h"
+#include "ui/screen/help_stack.h"
 #include "ui/screen/keyboard.h"
 #include "ui/screen/screen.h"
 #include "ui/screen/text_helpers.h"
@@ -32,8 +32,29 @@ int set_error(int code) {
     return code;
 }
 
-Form* newest_form(Window* w) {
-    return w == nullptr ? nullptr : static_cast<Form*>(w->forms);
+Form* newest_form(const Window* w) {
+    if (w == nullptr) return nullptr;
+    for (const auto& [window, form] : g_forms.newest)
+        if (window == w) return form;
+    return nullptr;
+}
+
+// Makes form (or none, when null) the newest form of the window.
+void set_newest(const Window* w, Form* form) {
+    auto& newest = g_forms.newest;
+    auto it = std::find_if(newest.begin(), newest.end(),
+                           [w](const std::pair<const Window*, Form*>& e) { return e.first == w; });
+    if (form == nullptr) {
+        if (it != newest.end()) newest.erase(it);
+    } else if (it != newest.end()) {
+        it->second = form;
+    } else {
+        newest.emplace_back(w, form);
+    }
+}
+
+void window_gone(const Window& w) {
+    set_newest(&w, nullptr);
 }
 
 bool is_blank_char(char c) {
@@ -42,8 +63,8 @@ bool is_blank_char(char c) {
 
 // Frees a form that form_read has ended and gives its window the older form back.
 void form_free(Form* form) {
-    if (form->window != nullptr && form->window->forms == form) {
-        form->window->forms = form->older_form;
+    if (form->window != nullptr && newest_form(form->window) == form) {
+        set_newest(form->window, form->older_form);
     }
     if (form->older_form != nullptr) form->older_form->newer_form = form->newer_form;
     if (form->newer_form != nullptr) form->newer_form->older_form = form->older_form;
@@ -332,10 +353,13 @@ void Editor::point_key() {
 
 void Editor::typed(KeyCode key) {
     const int ch = key & 0xFF;
-    if (ch < 0x20 || ch > 0x7E) return;
     FormField& f = field();
     const int p = pos();
     const MaskElement e = mask_position(f.mask, p);
+    // A character of the code page beyond ASCII comes from the terminal's character set with no
+    // scan code: a position that takes any printable character takes it; the others drop it.
+    const bool code_page = (key >> 8) == 0 && ch >= 0x80;
+    if (code_page ? e.mask_char() != '*' : ch < 0x20 || ch > 0x7E) return;
     const int c = mask_convert_typed(ch, e, f.conversion, f.text, p);
     if (!mask_typed_accepts(e, c)) return;
     if (form_.insert) text_shift_right(f.text + p, 1);
@@ -522,13 +546,12 @@ FormState& form_state() {
 }
 
 void form_reset() {
-    // Only windows still open are touched: a form's window may have closed long ago.
-    for (auto& w : window_state().records) {
-        for (auto& f : g_forms.forms) {
-            if (w.get() == f->window && w->forms == f.get()) w->forms = nullptr;
-        }
-    }
     g_forms.forms.clear();
+    g_forms.newest.clear();
+}
+
+Form* form_newest(const Window* window) {
+    return newest_form(window);
 }
 
 int form_begin(int field_attr, int current_attr) {
@@ -541,9 +564,11 @@ int form_begin(int field_attr, int current_attr) {
         form->field_attr = screen_info.map_mono ? attr_swap(form->current_attr)
                                                 : static_cast<TextAttr>(field_attr);
         form->older_form = newest_form(w);
+        g_forms.forms.reserve(g_forms.forms.size() + 1);
+        set_newest(w, form.get());
         if (form->older_form != nullptr) form->older_form->newer_form = form.get();
-        w->forms = form.get();
         g_forms.forms.push_back(std::move(form));
+        window_gone_hook_set(window_gone);
     } catch (const std::bad_alloc&) {
         return set_error(kWinNoMemory);
     }

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "platform/platform.h"
@@ -65,9 +66,15 @@ struct Form {
 // whose window closed unread stay here until the reset.
 struct FormState {
     std::vector<std::unique_ptr<Form>> forms;
+    // The newest form of each open window that has one. The window layer tells this layer of a
+    // window that goes, and its entry goes with it.
+    std::vector<std::pair<const Window*, Form*>> newest;
 };
 FormState& form_state();
 void form_reset();
+
+// The newest form begun in the window and not yet read; null when none.
+Form* form_newest(const Window* window);
 
 // Each call leaves its result in window_error and returns it.
 // 0, 4 no window, 2 no memory.

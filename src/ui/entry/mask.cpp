@@ -20,6 +20,11 @@ bool is_digit(int c) {
 bool is_printable(int c) {
     return c >= 0x20 && c <= 0x7E;
 }
+// A character of the code page beyond ASCII, as a name in the user file may hold (0xFF, the
+// no-break space, shows as a blank and is no such character).
+bool is_code_page_char(int c) {
+    return c >= 0x80 && c <= 0xFE;
+}
 bool is_hex(int c) {
     return is_digit(c) || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f');
 }
@@ -42,7 +47,7 @@ int mask_char_accepts(int ch, int mask_char) {
         case '9':
             return is_digit(ch) || ch == '+' || ch == '-' || ch == '.';
         case '*':
-            return is_printable(ch);
+            return is_printable(ch) || is_code_page_char(ch);
         case '?':
             return 1;
         case 'A':

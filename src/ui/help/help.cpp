@@ -7,9 +7,10 @@
 #include <vector>
 
 #include "ui/help/help_file.h"
-#include "ui/help/help_stack.h"
 #include "ui/menu/menu.h"
+#include "ui/screen/help_stack.h"
 #include "ui/screen/keyboard.h"
+#include "ui/screen/routine_guard.h"
 #include "ui/screen/window.h"
 #include "ui/screen/window_output.h"
 
@@ -104,10 +105,11 @@ void print_line(const std::string& line, int row, ReferenceList& references) {
 // Offers the page's references as a menu in the help window. Returns the chosen entry, or -1
 // when the menu ended otherwise (a page key, Esc, or a failure).
 int run_reference_menu(const ReferenceList& references, int page, bool at_end) {
-    void* const saved_menu = current_menu;
-    if (page > 0) hotkey_set(kKeyPgUp, page_up_key, 0);
-    if (!at_end) hotkey_set(kKeyPgDn, page_down_key, 0);
-    hotkey_set(kKeyEsc, escape_key, 0);
+    const RoutineGuard keep(kKeepMenu);
+    // Keys of the help window itself: they work however deeply help is nested.
+    if (page > 0) hotkey_set_window_key(kKeyPgUp, page_up_key, 0);
+    if (!at_end) hotkey_set_window_key(kKeyPgDn, page_down_key, 0);
+    hotkey_set_window_key(kKeyEsc, escape_key, 0);
 
     int chosen = -1;
     if (menu_begin_in_window() == 0) {
@@ -137,7 +139,6 @@ int run_reference_menu(const ReferenceList& references, int page, bool at_end) {
     hotkey_set(kKeyPgUp, nullptr, 0);
     hotkey_set(kKeyPgDn, nullptr, 0);
     hotkey_set(kKeyEsc, nullptr, 0);
-    current_menu = saved_menu;
     return chosen;
 }
 
@@ -241,24 +242,18 @@ void help_show() {
         window_error = kWinHelpUndefined;
         return;
     }
+    // Every other hot key is off while help shows; the mouse acts only as keys.
+    const RoutineGuard keep(kKeepHelpCategory | kKeepMenu | kKeepHotKeys | kKeepMouseLevel |
+                            kKeepPointer);
     const std::uint16_t remembered = help_current_category();
-    void* const saved_menu = current_menu;
-    HotKeyList saved_hotkeys = hotkey_swap(nullptr);
-    const bool pointer = (mouse_level & 2) != 0;
-    if (pointer) mouse_hide();
 
     if (window_open(kHelpWindowTop, kHelpWindowLeft, kHelpWindowBottom, kHelpWindowRight, 0,
                     state.border_attr, state.border_attr) == 0) {
-        const int error = window_error;
-        hotkey_swap(std::move(saved_hotkeys));
-        if (pointer) mouse_show();
-        window_error = error;
-        return;
+        return;  // window_error as window_open left it
     }
     window_title("[ Help ]", 2, state.border_attr);
     if (state.open_routine != nullptr) state.open_routine();
 
-    const int saved_level = mouse_level;
     if (mouse_level != 0) mouse_level = 1;
     cursor_hide();
 
@@ -280,12 +275,6 @@ void help_show() {
 
     cursor_show();
     window_close();
-    mouse_level = saved_level;
-    if ((mouse_level & 2) != 0) mouse_show();
-    hotkey_clear_all();
-    hotkey_swap(std::move(saved_hotkeys));
-    current_menu = saved_menu;
-    window_state().current_help_category = remembered;
     window_error = kWinOk;
 }
 

@@ -1,6 +1,7 @@
 #include "ui/menu/menu.h"
 
 #include <algorithm>
+#include <functional>
 #include <new>
 
 #include "ui/screen/screen.h"
@@ -49,8 +50,6 @@ MenuState& menu_state() {
 }
 
 void menu_state_reset() {
-    menu_hotkey_root = nullptr;
-    current_menu = nullptr;
     g_menu = MenuState{};
 }
 
@@ -68,14 +67,18 @@ HotKeyRoutine hotkey_search(Menu* menu, KeyCode key) {
     return nullptr;
 }
 
-HotKeyRoutine hotkey_find(void* root, KeyCode key) {
-    return root != nullptr ? hotkey_search(static_cast<Menu*>(root), key) : nullptr;
+HotKeyRoutine hotkey_find(KeyCode key) {
+    return g_menu.hotkey_root != nullptr ? hotkey_search(g_menu.hotkey_root, key) : nullptr;
+}
+
+std::function<void()> keep_current() {
+    return [menu = g_menu.current_menu] { g_menu.current_menu = menu; };
 }
 
 }  // namespace
 
 void menu_hotkey_hook_install() {
-    menu_hotkey_find = hotkey_find;
+    menu_hooks_set(MenuHooks{hotkey_find, keep_current});
 }
 
 int menu_begin(int top_row, int left_col, int bottom_row, int right_col, int border_style,
@@ -97,7 +100,7 @@ int menu_begin(int top_row, int left_col, int bottom_row, int right_col, int bor
         g_menu.trees.back() = std::move(menu);
         raw->older_tree = menu_tree_root();
         if (raw->older_tree != nullptr) raw->older_tree->newer_tree = raw;
-        menu_hotkey_root = raw;
+        g_menu.hotkey_root = raw;
     } else {
         Menu* owner = menu_current();
         raw->parent = owner;
@@ -113,7 +116,7 @@ int menu_begin(int top_row, int left_col, int bottom_row, int right_col, int bor
     raw->window_attr = mapped(window_attr);
     raw->open_routine = open_routine;
 
-    current_menu = raw;
+    g_menu.current_menu = raw;
     ++g_menu.open_definitions;
     return fail(0);
 }
@@ -208,14 +211,14 @@ int menu_end(int initial_tag, int type, int bar_width, int text_offset, int text
     menu->bar_attr = screen_info.map_mono ? attr_swap(menu->text_attr) : mapped(bar_attr);
 
     menu->current_item = nullptr;
-    if (menu->parent != nullptr) current_menu = menu->parent;
+    if (menu->parent != nullptr) g_menu.current_menu = menu->parent;
     --g_menu.open_definitions;
     --g_menu.item_level;
     return fail(0);
 }
 
 MenuItem* menu_find(int tag) {
-    if (menu_hotkey_root == nullptr) {
+    if (g_menu.hotkey_root == nullptr) {
         fail(16);
         return nullptr;
     }
@@ -233,11 +236,11 @@ void menu_tree_free(Menu* root) {
     Menu* newer = root->newer_tree;
     if (older != nullptr) older->newer_tree = newer;
     if (newer != nullptr) newer->older_tree = older;
-    if (menu_hotkey_root == root) {
-        menu_hotkey_root = older;
-        current_menu = older;
+    if (g_menu.hotkey_root == root) {
+        g_menu.hotkey_root = older;
+        g_menu.current_menu = older;
     } else if (menu_current() == root) {
-        current_menu = menu_hotkey_root;
+        g_menu.current_menu = g_menu.hotkey_root;
     }
     g_menu.trees.erase(it);
 }

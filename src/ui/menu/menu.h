@@ -88,10 +88,13 @@ constexpr int MENU_QUIT_ALL = 0x7FFD;
 constexpr int MENU_LEFT = 0x7FFE;
 constexpr int MENU_RIGHT = 0x7FFF;
 
-// The engine's state; one instance for the whole program. The root of the current tree and the
-// current menu live with the keyboard (menu_hotkey_root, current_menu), because key_read
-// searches the one and protects the other around hot-key routines; these read them typed.
+// The engine's state; one instance for the whole program. key_read reaches the current tree and
+// the current menu only through the hooks the engine gives it (MenuHooks).
 struct MenuState {
+    // Root of the newest tree begun and not yet ended by its run; its item hot keys are live.
+    Menu* hotkey_root = nullptr;
+    // During definition the menu items go to; during a run the menu that has the keyboard.
+    Menu* current_menu = nullptr;
     // menu_begin calls still waiting for their menu_end.
     int open_definitions = 0;
     // open_definitions at the moment the last item was defined.
@@ -108,17 +111,18 @@ void menu_state_reset();
 
 // Root of the newest tree begun and not yet ended by its run.
 inline Menu* menu_tree_root() {
-    return static_cast<Menu*>(menu_hotkey_root);
+    return menu_state().hotkey_root;
 }
 // During definition the menu items go to; during a run the menu that has the keyboard.
 inline Menu* menu_current() {
-    return static_cast<Menu*>(current_menu);
+    return menu_state().current_menu;
 }
 inline void menu_set_current(Menu* menu) {
-    current_menu = menu;
+    menu_state().current_menu = menu;
 }
 
-// Lets key_read search the current tree for item hot keys.
+// Gives key_read the engine's hooks: it searches the current tree for item hot keys and keeps the
+// current menu across the routines it runs.
 void menu_hotkey_hook_install();
 
 // Definition calls. Each stores its result in window_error and returns it (0 = success).

@@ -2,9 +2,10 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "ui/help/help_stack.h"
 #include "ui/menu/menu.h"
+#include "ui/screen/help_stack.h"
 #include "ui/screen/keyboard.h"
+#include "ui/screen/routine_guard.h"
 #include "ui/screen/window.h"
 #include "ui/screen/window_output.h"
 
@@ -19,7 +20,12 @@ struct Level {
     bool window_open = false;           // the menu's own window is open
     bool auto_open = false;             // Left/Right onto an item with a sub-menu opens it
     int sub_result = 0;                 // result of the sub-menu last run from this level
+    int error = 0;                      // the level's code once it has ended
 };
+
+// Runs the current menu as one level; its result, and its code in error. Only the root's run
+// leaves the code in window_error (menu_run).
+int run_menu(int& error);
 
 void set_error(int code) {
     window_error = static_cast<std::uint16_t>(code);
@@ -29,28 +35,11 @@ bool pointer_in_use() {
     return (mouse_level & 2) != 0;
 }
 
-void pointer_hide() {
-    if (pointer_in_use()) mouse_hide();
-}
-
-void pointer_show() {
-    if (!pointer_in_use()) return;
-    mouse_set_text_cursor(0, 0xFFFF, 0x7700);
-    mouse_show();
-}
-
 // Every call out of the engine goes through here, so that whatever the routine does with
 // windows, help categories and menus of its own, the run goes on where it was.
 void routine_call(MenuRoutine routine) {
-    pointer_hide();
-    Menu* saved_menu = menu_current();
-    const std::uint16_t handle = window_handle();
-    const bool pushed = help_push() == 0;
+    const RoutineGuard keep(kKeepPointer | kKeepMenu | kKeepWindow | kKeepHelpStack);
     routine();
-    if (handle != 0) window_activate(handle);
-    if (pushed) help_pop();
-    menu_set_current(saved_menu);
-    pointer_show();
 }
 
 bool disabled(const MenuItem* item) {
@@ -292,10 +281,10 @@ void end_level(Level& lv) {
     lv.menu = nullptr;
 }
 
-// Ends the level with a result (window_error 0 unless given).
+// Ends the level with a result (code 0 unless given).
 int finish(Level& lv, int result, int error = 0) {
     end_level(lv);
-    set_error(error);
+    lv.error = error;
     return result;
 }
 
@@ -366,8 +355,8 @@ After choose(Level& lv, MenuItem* item, int& result) {
         if (item->submenu) {
             menu_set_current(item->submenu.get());
             const bool pushed = help_push() == 0;
-            const int sub = menu_run();
-            const int sub_error = window_error;
+            int sub_error = 0;
+            const int sub = run_menu(sub_error);
             if (pushed) help_pop();
             menu_set_current(menu);
             if (sub == -1 && sub_error != 1) {
@@ -413,23 +402,29 @@ After choose(Level& lv, MenuItem* item, int& result) {
     }
 }
 
-}  // namespace
+int run_level(Level& lv);
 
-int menu_run() {
-    MenuState& s = menu_state();
+int run_menu(int& error) {
     Menu* menu = menu_current();
     if (menu == nullptr) {
-        set_error(16);
+        error = 16;
         return -1;
     }
-    if (s.open_definitions > 0) {
-        set_error(15);
+    if (menu_state().open_definitions > 0) {
+        error = 15;
         return -1;
     }
     menu_hotkey_hook_install();
-
     Level lv;
     lv.menu = menu;
+    const int result = run_level(lv);
+    error = lv.error;
+    return result;
+}
+
+int run_level(Level& lv) {
+    MenuState& s = menu_state();
+    Menu* const menu = lv.menu;
     if (menu->in_window == 0) {
         lv.previous_window = window_handle();
         pointer_hide();
@@ -439,7 +434,7 @@ int menu_run() {
         const int open_error = window_error;
         pointer_show();
         if (handle == 0) {
-            set_error(open_error);
+            lv.error = open_error;
             return -1;
         }
         lv.window_open = true;
@@ -513,6 +508,15 @@ int menu_run() {
             }
         }
     }
+}
+
+}  // namespace
+
+int menu_run() {
+    int error = 0;
+    const int result = run_menu(error);
+    set_error(error);
+    return result;
 }
 
 }  // namespace mirtal

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstring>
 
-#include "platform/platform.h"
 #include "ui/screen/keyboard.h"
 #include "ui/screen/window.h"
 #include "ui/screen/window_output.h"
@@ -48,15 +47,6 @@ class PickRun {
     PickState s;
 
     bool mouse_on() const { return (mouse_level & 2) != 0; }
-    void pointer_hide() {
-        if (mouse_on()) mouse_hide();
-    }
-    void pointer_show() {
-        if (mouse_on()) {
-            mouse_show();
-            mouse_set_text_cursor(0, 0xFFFF, 0x7700);
-        }
-    }
 
     int row_start(int x) const { return (x / s.column_count) * s.column_count; }
     int row_end(int x) const { return row_start(x) + s.column_count - 1; }
@@ -283,7 +273,7 @@ class PickRun {
                     }
                     // About one timer tick between steps; a mouse report (the button let go)
                     // ends the wait early, so holding never spins.
-                    platform::input_wait(kTickMs);
+                    input_idle_wait(kTickMs);
                     break;
                 }
                 input_idle_wait();
@@ -300,7 +290,7 @@ class PickRun {
 
 int pick_list(int srow, int scol, int erow, int ecol, int border_style, TextAttr border_attr,
               TextAttr item_attr, TextAttr bar_attr, const char* const* items, int initial,
-              PickOpenRoutine open_routine) {
+              PickOpenRoutine open_routine, PickBarRoutine bar_routine) {
     int count = 0, width = 0;
     for (; items[count]; ++count)
         width = std::max(width, static_cast<int>(std::strlen(items[count])));
@@ -319,29 +309,33 @@ int pick_list(int srow, int scol, int erow, int ecol, int border_style, TextAttr
         window_error = 8;
         return -1;
     }
-    run.pointer_hide();
+    pointer_hide();
     if (!window_open(srow, scol, erow, ecol, border_style, border_attr, item_attr)) return -1;
     if (run.mouse_on() && b && srow + 2 < erow) {
         screen_put_cell(srow + 1, ecol, border_attr, 0x18);
         screen_put_cell(erow - 1, ecol, border_attr, 0x19);
         s.has_arrows = 1;
     }
-    run.pointer_show();
+    pointer_show();
     if (open_routine) open_routine();
-    run.pointer_show();
+    pointer_show();
 
     pick_layout(s, count, width, inner_width, inner_height);
     s.item_attr = item_attr;
     s.bar_attr = screen_info.map_mono ? attr_swap(item_attr) : bar_attr;
     run.go_to(initial);
     run.draw_page();
+    if (bar_routine) bar_routine(s.cursor_item);
 
     for (;;) {
         menu_input_active = true;
         const KeyCode key = run.mouse_on() ? run.wait_mouse() : key_read();
         menu_input_active = false;
-        if (!run.act(key)) continue;
-        run.pointer_hide();
+        if (!run.act(key)) {
+            if (bar_routine) bar_routine(s.cursor_item);
+            continue;
+        }
+        pointer_hide();
         window_close();
         if (key == kKeyEnter) {
             window_error = 0;

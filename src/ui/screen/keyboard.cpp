@@ -2,7 +2,9 @@
 
 #include <new>
 
+#include "ui/screen/routine_guard.h"
 #include "ui/screen/screen.h"
+#include "ui/screen/screen_height.h"
 
 namespace mirtal {
 
@@ -24,12 +26,13 @@ HotKey* find_hotkey(KeyCode key) {
 }
 
 // Runs a hot-key or menu routine on top of whatever waits for a key, and gives the waiting code
-// back the cursor, the menu it had and its waiting flag. The routine starts with no menu
+// back the menu it had, its waiting flag and the cursor. The routine starts with no menu
 // waiting: a menu or pick list of its own sets and clears the flag for itself. A held or pasted
-// hot key would otherwise nest until the stack gives out, so at the depth limit the key only
-// beeps; false then.
-bool run_routine(HotKeyRoutine routine) {
-    if (state.routine_depth >= kHotKeyMaxDepth) {
+// hot key would otherwise nest until the stack gives out, so at the depth limit a key that opens
+// a routine only beeps; false then. A key of the open window's own (not limited) always runs,
+// or the window could not be left.
+bool run_routine(HotKeyRoutine routine, bool limited = true) {
+    if (limited && state.routine_depth >= kHotKeyMaxDepth) {
         beep();
         return false;
     }
@@ -37,17 +40,8 @@ bool run_routine(HotKeyRoutine routine) {
         Depth() { ++state.routine_depth; }
         ~Depth() { --state.routine_depth; }
     } depth;
-    int start = 0, end = 0, row = 0, col = 0;
-    cursor_shape_get(start, end);
-    cursor_get(row, col);
-    void* const menu = state.current_menu;
-    const bool waiting = state.menu_input_active;
-    state.menu_input_active = false;
+    const RoutineGuard keep(kKeepMenu | kKeepWaiting | kKeepCursor);
     routine();
-    state.menu_input_active = waiting;
-    state.current_menu = menu;
-    cursor_set(row, col);
-    cursor_shape_set(start, end);
     return true;
 }
 
@@ -80,12 +74,13 @@ KeyCode mouse_key() {
 int& key_source = state.key_source;
 int& mouse_level = state.mouse_level;
 bool& menu_input_active = state.menu_input_active;
-void*& menu_hotkey_root = state.menu_hotkey_root;
-void*& current_menu = state.current_menu;
-MenuHotkeyFind& menu_hotkey_find = state.menu_hotkey_find;
 
 KeyboardState& keyboard_state() {
     return state;
+}
+
+void menu_hooks_set(const MenuHooks& hooks) {
+    state.menu_hooks = hooks;
 }
 
 void keyboard_reset() {
@@ -95,8 +90,26 @@ void keyboard_reset() {
     state = KeyboardState{};
 }
 
+namespace {
+// Before each key: the screen takes the terminal's height where it may. While the open screens
+// close for a terminal grown too short, every key is Esc (true) until the screen may take the
+// new height; what the closed screens queued is theirs.
+bool closing_esc() {
+    if (!screen_height_closing()) {
+        screen_height_follow();
+        return false;
+    }
+    const bool arrived = screen_height_follow();
+    if (arrived || screen_height_take_closing_esc()) state.key_ahead.clear();
+    if (arrived || !screen_height_closing()) return false;
+    key_source = 0;
+    return true;
+}
+}  // namespace
+
 KeyCode key_read() {
     KeyCode key = 0;
+    if (closing_esc()) return kKeyEsc;
     if (pop_key_ahead(key)) {
         key_source = 1;
         return key;
@@ -107,6 +120,8 @@ KeyCode key_read() {
     }
     for (;;) {
         key = 0;
+        // After a hot-key routine: it may have closed what stood above the main menu.
+        if (closing_esc()) return kKeyEsc;
         if ((mouse_level & 1) && !platform::key_available()) {
             key_source = 2;
             for (;;) {
@@ -124,19 +139,26 @@ KeyCode key_read() {
             }
             key = platform::key_read_raw();
             key_source = 0;
+            if (platform::take_leave_request()) {
+                // Esc at the notice that the terminal is shorter than the screen: the open
+                // screens close, unless the screen may take the new height right here.
+                screen_height_start_closing();
+                if (closing_esc()) return kKeyEsc;
+                continue;
+            }
         }
 
         if (HotKey* hot = find_hotkey(key)) {
             const KeyCode result = hot->result_key;
             // The routine may remove its own entry: nothing of it is used after the call.
-            if (!run_routine(hot->routine)) continue;  // dropped
+            if (!run_routine(hot->routine, !hot->window_key)) continue;  // dropped
             if (menu_input_active && (mouse_level & 2)) return 0;
             if (result == 0) continue;
             return result;
         }
 
-        if (menu_hotkey_root && menu_hotkey_find && key != 0) {
-            if (HotKeyRoutine routine = menu_hotkey_find(menu_hotkey_root, key)) {
+        if (state.menu_hooks.hotkey_routine && key != 0) {
+            if (HotKeyRoutine routine = state.menu_hooks.hotkey_routine(key)) {
                 if (!run_routine(routine)) continue;
                 if (menu_input_active && (mouse_level & 2)) return 0;
                 continue;
@@ -172,18 +194,22 @@ bool key_stuff_pending() {
 }
 
 bool key_pressed() {
-    return platform::key_available();
+    // The Esc that closes the open screens counts as pressed, so that loops that poll the mouse
+    // read it.
+    return screen_height_closing() || platform::key_available();
 }
 
-void input_idle_wait() {
-    platform::input_wait(-1);
+void input_idle_wait(int timeout_ms) {
+    platform::input_wait(timeout_ms);
 }
 
-int hotkey_set(KeyCode key, HotKeyRoutine routine, KeyCode result_key) {
+namespace {
+int hotkey_register(KeyCode key, HotKeyRoutine routine, KeyCode result_key, bool window_key) {
     HotKey* found = find_hotkey(key);
     if (routine) {
         if (found) {
             found->routine = routine;
+            found->window_key = window_key;
             return 0;
         }
         HotKeyList entry;
@@ -195,6 +221,7 @@ int hotkey_set(KeyCode key, HotKeyRoutine routine, KeyCode result_key) {
         entry->key = key;
         entry->routine = routine;
         entry->result_key = result_key;
+        entry->window_key = window_key;
         entry->next = std::move(state.hotkeys);
         if (entry->next) entry->next->prev = entry.get();
         state.hotkeys = std::move(entry);
@@ -207,6 +234,15 @@ int hotkey_set(KeyCode key, HotKeyRoutine routine, KeyCode result_key) {
     HotKeyList gone = std::move(link);  // this is found itself
     link = std::move(next);
     return 0;
+}
+}  // namespace
+
+int hotkey_set(KeyCode key, HotKeyRoutine routine, KeyCode result_key) {
+    return hotkey_register(key, routine, result_key, false);
+}
+
+int hotkey_set_window_key(KeyCode key, HotKeyRoutine routine, KeyCode result_key) {
+    return hotkey_register(key, routine, result_key, true);
 }
 
 HotKeyList hotkey_swap(HotKeyList head) {
@@ -240,6 +276,15 @@ void mouse_show() {
 void mouse_hide() {
     platform::mouse_driver_hide();
 }
+void pointer_hide() {
+    if (mouse_level & 2) mouse_hide();
+}
+void pointer_show() {
+    if (!(mouse_level & 2)) return;
+    mouse_set_text_cursor(0, 0xFFFF, 0x7700);
+    mouse_show();
+}
+
 void mouse_move(int row, int col) {
     platform::mouse_driver_move(row, col);
 }

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
 
 #include "platform/platform.h"
@@ -63,7 +64,8 @@ constexpr KeyCode kKeyCtrlR = 0x1312;
 using HotKeyRoutine = void (*)();
 
 // How deep hot-key and menu routines may nest inside one another: far beyond what anyone does
-// by hand, far below what the stack holds. A key that would go deeper beeps and is dropped.
+// by hand, far below what the stack holds. A key that would open a routine deeper beeps and is
+// dropped; a key of the window that is open (hotkey_set_window_key) always works.
 constexpr int kHotKeyMaxDepth = 32;
 
 // One entry of the hot-key list, newest first. An entry owns the older ones behind it.
@@ -73,13 +75,22 @@ struct HotKey {
     KeyCode key = 0;
     HotKeyRoutine routine = nullptr;
     KeyCode result_key = 0;  // 0: the key is consumed; else key_read returns this after the routine
+    // A key of the window that is open (help's Esc and page keys): its routine only ends or turns
+    // what is shown and opens nothing, so the depth limit never refuses it.
+    bool window_key = false;
 };
 using HotKeyList = std::unique_ptr<HotKey>;
 
-// Finds, in the menu tree root, an enabled item with this hot key and a select routine, and
-// returns that routine (null when none). The menu engine installs it; key_read calls it only while
-// menu_hotkey_root is set.
-using MenuHotkeyFind = HotKeyRoutine (*)(void* root, KeyCode key);
+// The menu engine's share in key_read. The engine sits above this layer and keeps its own state;
+// it sets these hooks, and key_read calls them: the item hot keys of the running tree come after
+// the hot-key list, and the menu being worked on is kept across the routines key_read runs.
+struct MenuHooks {
+    // The select routine of an enabled item of the running tree with this hot key; null when
+    // none, or when no tree runs.
+    HotKeyRoutine (*hotkey_routine)(KeyCode key) = nullptr;
+    // Notes the menu being worked on; calling the result puts it back.
+    std::function<void()> (*keep_current)() = nullptr;
+};
 
 struct KeyboardState {
     HotKeyList hotkeys;
@@ -87,9 +98,7 @@ struct KeyboardState {
     int key_source = 0;             // 0 keyboard, 1 key-ahead queue, 2 mouse
     int mouse_level = 0;            // bit 0: mouse as keys; bit 1: menus and pick lists use it
     bool menu_input_active = false;
-    void* menu_hotkey_root = nullptr;  // the menu engine's tree, opaque here
-    void* current_menu = nullptr;      // kept across hot-key routines
-    MenuHotkeyFind menu_hotkey_find = nullptr;
+    MenuHooks menu_hooks;
     int routine_depth = 0;  // hot-key and menu routines running inside key_read now
     // The last mouse_set_text_cursor call (the terminal draws its own pointer).
     int text_cursor_type = 0;
@@ -106,27 +115,30 @@ void keyboard_reset();
 extern int& key_source;
 extern int& mouse_level;
 extern bool& menu_input_active;
-extern void*& menu_hotkey_root;
-extern void*& current_menu;
-extern MenuHotkeyFind& menu_hotkey_find;
+// Sets the menu engine's hooks (all null: no menu engine).
+void menu_hooks_set(const MenuHooks& hooks);
 
 KeyCode key_read();
 // Discards typed-ahead keys, then waits for a key that is not mouse movement; its character byte.
 int key_wait();
-// Queues a key behind those already queued: 0, or 1 when memory runs out.
+// Queues a key behind those already queued: 0, or 1 when memory runs out. ("Stuffing" the
+// keyboard buffer: the key comes out of key_read as if it had been typed.)
 int key_stuff(KeyCode key);
 void key_stuff_clear();
 // True when the key-ahead queue holds a key.
 bool key_stuff_pending();
 // True when a key is waiting at the keyboard (the queue not counted).
 bool key_pressed();
-// Sleeps until input (a key or a mouse report) arrives; for the mouse polling loops of the menus
-// and pick lists, whose answer changes only with new input.
-void input_idle_wait();
+// Sleeps until input (a key or a mouse report) arrives, or at most timeout_ms when that is not
+// negative; for the mouse polling loops of the menus and pick lists, whose answer changes only
+// with new input or time.
+void input_idle_wait(int timeout_ms = -1);
 
 // Registers (routine not null) or removes (routine null) a hot key: 0; 1 when memory runs out;
 // 2 when removing a key that is not registered. A registered key keeps its result_key.
 int hotkey_set(KeyCode key, HotKeyRoutine routine, KeyCode result_key);
+// As hotkey_set with a routine, for a key of the window that is open: it works at any depth.
+int hotkey_set_window_key(KeyCode key, HotKeyRoutine routine, KeyCode result_key);
 // Makes head the hot-key list and gives back the list that was in force.
 HotKeyList hotkey_swap(HotKeyList head);
 void hotkey_clear_all();
@@ -136,6 +148,10 @@ int mouse_init();
 void mouse_set_level(int level);
 void mouse_show();
 void mouse_hide();
+// The mouse pointer of the menus, pick lists and help (mouse level bit 1): hidden while they draw
+// and shown again as the software text cursor. Without bit 1 nothing happens.
+void pointer_hide();
+void pointer_show();
 void mouse_move(int row, int col);
 void mouse_set_text_cursor(int type, unsigned screen_mask, unsigned cursor_mask);
 void mouse_clear_buttons();

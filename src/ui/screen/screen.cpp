@@ -5,6 +5,7 @@
 #include <new>
 
 #include "platform/platform.h"
+#include "ui/screen/screen_height.h"
 
 namespace mirtal {
 
@@ -37,6 +38,7 @@ ScreenState& screen_state() {
 }
 void screen_reset() {
     state = ScreenState{};
+    screen_height_reset();
 }
 
 const std::uint8_t kBorderChars[kBorderStyles][8] = {
@@ -72,7 +74,14 @@ AdapterKind screen_init() {
         info.rows = 25;
     // No multitasker here keeps a shadow buffer, so the check always ends initialisation.
     if (info.multitasker_check && platform::multitasker_present()) info.under_multitasker = true;
+    // The terminal may change its height at any time: the screen follows it where it may.
+    if (platform::installed()) platform::set_resize_hook([] { screen_height_follow(); });
     return adapter;
+}
+
+void screen_set_rows(int rows) {
+    if (platform::installed()) platform::video_set_rows(rows);
+    state.info.rows = rows;
 }
 
 TextAttr attr_map_mono(TextAttr attr) {

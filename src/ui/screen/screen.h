@@ -68,6 +68,9 @@ struct SavedScreen {
 using ScreenBuffer = std::unique_ptr<SavedScreen>;
 
 AdapterKind screen_init();
+// The screen takes another height (24, 25, 43, 50 or 60 rows), as after a mode set: video
+// memory and the screen model follow; what the rows both heights have stays.
+void screen_set_rows(int rows);
 AdapterKind detect_adapter();
 
 void screen_put_cell(int row, int col, TextAttr attr, std::uint8_t ch);

@@ -136,10 +136,15 @@ WindowState& window_state() {
 
 void window_reset() {
     for (auto& w : state.records) {
+        if (state.gone_hook) state.gone_hook(*w);
         w->below = nullptr;
         w->above = nullptr;
     }
     state = WindowState{};
+}
+
+void window_gone_hook_set(WindowGoneHook hook) {
+    state.gone_hook = hook;
 }
 
 Window* window_active() {
@@ -210,7 +215,6 @@ std::uint16_t window_open(int srow, int scol, int erow, int ecol, int style, Tex
     record->title = nullptr;
     record->title_position = 0;
     record->help_category = 0;
-    record->forms = nullptr;
     record->shadow_cells = nullptr;
 
     ++state.open_count;
@@ -232,6 +236,7 @@ void window_close() {
     for (int r = srow; r <= erow; ++r) {
         for (int c = scol; c <= ecol; ++c) screen_put_word(r, c, saved[i++]);
     }
+    if (state.gone_hook) state.gone_hook(*w);
     --state.open_count;
     state.active = w->below;
     if (state.active) state.active->above = nullptr;
@@ -369,6 +374,82 @@ int window_activate(std::uint16_t handle) {
     return window_error = kWinOk;
 }
 
+namespace {
+// Shows the window's shadow over what now lies under it, keeping those cells.
+void lay_shadow(Window& a) {
+    std::uint16_t* buffer = a.shadow_cells.get();
+    for_each_shadow_cell(a, [&](int r, int c, int i) {
+        buffer[i] = screen_get_cell(r, c);
+        screen_put_word(r, c, shadowed(a, buffer[i]));
+    });
+}
+
+// The rows a window moves by on a screen that goes from old_rows to rows (0 for one that takes
+// the new height).
+int relayout_shift(const Window& w, int old_rows, int rows) {
+    if (w.srow == 0 && w.erow == old_rows - 1) return 0;
+    const int depth = w.shadow_cells ? 1 : 0;  // the shadow's row below the window
+    // Never above the top row: a window taller than the new screen keeps its top there.
+    if (w.erow + depth >= old_rows - 1) return std::max(rows - old_rows, -w.srow);
+    const int overflow = w.erow + depth - (rows - 1);
+    return overflow > 0 ? -std::min(overflow, w.srow) : 0;
+}
+}  // namespace
+
+void window_relayout(int rows) {
+    const int old_rows = screen_info.rows;
+    if (rows == old_rows || !platform::installed()) return;
+    std::vector<Window*> stack;  // bottom first
+    for (Window* w = state.active; w; w = w->below) stack.insert(stack.begin(), w);
+    // From the top down, each window gives back what it covers; its saved area then holds what
+    // it showed.
+    for (auto it = stack.rbegin(); it != stack.rend(); ++it) {
+        Window& a = **it;
+        if (a.shadow_cells) {
+            const std::uint16_t* buffer = a.shadow_cells.get();
+            for_each_shadow_cell(a, [&](int r, int c, int i) { screen_put_word(r, c, buffer[i]); });
+        }
+        swap_with_saved(a);
+    }
+    screen_set_rows(rows);
+    // From the bottom up, each window is laid back at its new place.
+    for (Window* p : stack) {
+        Window& a = *p;
+        const int width = rect_width(a);
+        const int height = a.erow - a.srow + 1;
+        const int shift = relayout_shift(a, old_rows, rows);
+        const bool stretch = a.srow == 0 && a.erow == old_rows - 1;
+        const int srow = a.srow + shift;
+        const int erow = stretch ? rows - 1 : a.erow + shift;
+        const int new_height = erow - srow + 1;
+        auto cells = std::make_unique<std::uint16_t[]>(
+            static_cast<std::size_t>(new_height) * static_cast<std::size_t>(width) + 4);
+        cells[0] = static_cast<std::uint16_t>(srow);
+        cells[1] = static_cast<std::uint16_t>(a.scol);
+        cells[2] = static_cast<std::uint16_t>(erow);
+        cells[3] = static_cast<std::uint16_t>(a.ecol);
+        for (int r = 0; r < new_height; ++r) {
+            // The last row stays last (a frame's bottom); rows added repeat the one above it.
+            const int from =
+                r == new_height - 1 ? height - 1 : std::min(r, std::max(height - 2, 0));
+            std::memcpy(&cells[4 + static_cast<std::size_t>(r) * width],
+                        &a.saved_area[4 + static_cast<std::size_t>(from) * width],
+                        static_cast<std::size_t>(width) * sizeof(std::uint16_t));
+        }
+        a.saved_area = std::move(cells);
+        a.srow = srow;
+        a.erow = erow;
+        a.cursor_row = std::clamp(a.cursor_row + shift, srow, erow);
+        swap_with_saved(a);
+        if (a.shadow_cells) {
+            a.shadow_cells =
+                std::make_unique<std::uint16_t[]>(static_cast<std::size_t>(shadow_cell_count(a)));
+            lay_shadow(a);
+        }
+    }
+    if (state.active) cursor_set(state.active->cursor_row, state.active->cursor_col);
+}
+
 WindowDrawBeneath::WindowDrawBeneath(std::uint16_t handle) {
     Window* w = state.active;
     while (w && w->handle != handle) w = w->below;
@@ -395,13 +476,7 @@ WindowDrawBeneath::~WindowDrawBeneath() {
     for (Window* p = w->above; p; p = p->above) {
         Window& a = *p;
         swap_with_saved(a);
-        if (a.shadow_cells) {
-            std::uint16_t* buffer = a.shadow_cells.get();
-            for_each_shadow_cell(a, [&](int r, int c, int i) {
-                buffer[i] = screen_get_cell(r, c);
-                screen_put_word(r, c, shadowed(a, buffer[i]));
-            });
-        }
+        if (a.shadow_cells) lay_shadow(a);
     }
     cursor_set(cursor_row_, cursor_col_);
 }

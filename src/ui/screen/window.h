@@ -14,7 +14,6 @@ namespace mirtal {
 struct Window {
     Window* below = nullptr;  // null for the bottom window
     Window* above = nullptr;  // null for the active window
-    void* forms = nullptr;    // the newest data-entry form of this window (the entry layer's)
     // Four words srow, scol, erow, ecol, then the covered cells row by row.
     std::unique_ptr<std::uint16_t[]> saved_area;
     // The cells under the shadow: rows srow + 1 to erow at columns ecol + 1 and ecol + 2, then row
@@ -49,6 +48,10 @@ constexpr int kWinHelpUndefined = 20;
 constexpr int kWinHelpStackFull = 21;
 constexpr int kWinHelpStackEmpty = 22;
 
+// Told of each window that goes (closed, or freed by the reset) just before it goes: the layers
+// above that keep something of their own per window (the forms of the entry layer) forget it.
+using WindowGoneHook = void (*)(const Window& window);
+
 struct WindowState {
     std::vector<std::unique_ptr<Window>> records;  // owns every open window, in no order
     Window* active = nullptr;
@@ -60,6 +63,7 @@ struct WindowState {
     // The help category in force (0 none). It is kept here because closing or activating a window
     // brings that window's category back; the help layer sets and reads it.
     std::uint16_t current_help_category = 0;
+    WindowGoneHook gone_hook = nullptr;  // set by the layer above that keeps per-window state
 };
 WindowState& window_state();
 // Frees every window (without touching the screen) and puts the layer back to its start.
@@ -67,6 +71,9 @@ void window_reset();
 
 extern int& window_error;
 extern std::uint8_t& window_fill_char;
+
+// Sets the hook told of every window that goes (null: none).
+void window_gone_hook_set(WindowGoneHook hook);
 
 // The active window, or null when none is open.
 Window* window_active();
@@ -83,6 +90,12 @@ int window_shadow(TextAttr attr);
 void window_unshadow();
 // Scrolls the client area by count lines, up when up is nonzero; the cursor stays.
 void window_scroll(int count, int up);
+
+// Lays every open window out again on a screen of another height: a window over all rows (the
+// background) gets the new height, one that reaches the bottom row keeps its place at the bottom,
+// the others stay where they are unless they would run off the screen. Each keeps what it shows
+// (a window that gets taller repeats its last row but one), its shadow and its cursor.
+void window_relayout(int rows);
 
 // For its lifetime, makes an open window the one the window routines draw into without moving
 // it in the stack: the windows above it are lifted off the screen meanwhile and laid back over

@@ -9,7 +9,7 @@
 #include "platform/key_codes.h"
 #include "support/reset.h"
 #include "support/screen_text.h"
-#include "ui/help/help_stack.h"
+#include "ui/screen/help_stack.h"
 #include "ui/screen/keyboard.h"
 #include "ui/screen/screen.h"
 #include "ui/screen/window.h"
@@ -109,7 +109,7 @@ TEST_F(FormTest, EnterFinishesAndWritesTheBuffer) {
     EXPECT_STREQ(name, "users.txt   ");
     EXPECT_EQ(shown(1, 3, 12), "users.txt   ");
     EXPECT_EQ(attr_at(1, 3), 0x1F);
-    EXPECT_EQ(window_active()->forms, nullptr);
+    EXPECT_EQ(form_newest(window_active()), nullptr);
 }
 
 TEST_F(FormTest, EscShowsTheStartingTextsAndKeepsTheBuffers) {
@@ -136,6 +136,25 @@ TEST_F(FormTest, FilenameFieldRefusesWildcardsAndStaysOnTheLastPosition) {
     char wild[5] = "";
     EXPECT_EQ(one_field(wild, "WWWW", 0, 0, T("*.?x").key(kKeyEnter)), 0);
     EXPECT_STREQ(wild, "*.?x");
+}
+
+// A character of the code page beyond ASCII, as the terminal delivers one typed in UTF-8 (scan
+// code 0): a name field takes it as its CP437 byte and keeps it through the field check and the
+// upper-case conversion; a letter or file-name field drops it, and so does any field an Alt key
+// with the same low byte.
+TEST_F(FormTest, CodePageCharactersInFieldsThatTakeAnyPrintableCharacter) {
+    char name[11] = "";
+    EXPECT_EQ(one_field(name, "**********", 'U', 0,
+                        T("jose ").key(0x0082).text("lan").key(0x00A5).key(kKeyEnter)),
+              0);
+    EXPECT_STREQ(name, "JOSE \x82LAN\xA5");
+    EXPECT_EQ(shown(1, 3, 10), "JOSE \x82LAN\xA5");
+    char letters[4] = "";
+    EXPECT_EQ(one_field(letters, "AAA", 0, 0, Keys{0x0082}.text("ab").key(kKeyEnter)), 0);
+    EXPECT_STREQ(letters, "ab ");
+    char file[4] = "";
+    EXPECT_EQ(one_field(file, "FFF", 0, 0, Keys{0x0082, 0x1E82}.text("x").key(kKeyEnter)), 0);
+    EXPECT_STREQ(file, "x  ");
 }
 
 std::string g_snapshot;
@@ -503,17 +522,17 @@ TEST_F(FormTest, FormsStackPerWindow) {
     char b[4] = "";
     ASSERT_EQ(form_begin(0x1F, 0x7F), 0);
     ASSERT_EQ(form_field(1, 3, a, "***", 0, 0, nullptr, 0), 0);
-    void* older = window_active()->forms;
+    const Form* older = form_newest(window_active());
     ASSERT_EQ(form_begin(0x1F, 0x7F), 0);
     ASSERT_EQ(form_field(2, 3, b, "***", 0, 0, nullptr, 0), 0);
     script(T("new").key(kKeyEnter));
     EXPECT_EQ(form_read(), 0);  // the newest form
     EXPECT_STREQ(b, "new");
-    EXPECT_EQ(window_active()->forms, older);
+    EXPECT_EQ(form_newest(window_active()), older);
     script(T("old").key(kKeyEnter));
     EXPECT_EQ(form_read(), 0);
     EXPECT_STREQ(a, "old");
-    EXPECT_EQ(window_active()->forms, nullptr);
+    EXPECT_EQ(form_newest(window_active()), nullptr);
     EXPECT_EQ(form_read(), 19);
 }
 

@@ -77,9 +77,14 @@ TEST(MaskCharAccepts, Classes) {
             EXPECT_EQ(mask_char_accepts(*p, c.mask_char), 0) << c.mask_char << " '" << *p << "'";
         }
     }
-    // Characters from 80h belong to no class, but ? takes anything and F only refuses its list.
+    // Characters from 80h belong to no letter class, but * takes them as the printable characters
+    // of the code page that names hold (not 0xFF, a blank), ? takes anything and F only refuses
+    // its list.
     EXPECT_EQ(mask_char_accepts(0xE1, 'A'), 0);
-    EXPECT_EQ(mask_char_accepts(0xE1, '*'), 0);
+    EXPECT_EQ(mask_char_accepts(0xE1, '*'), 1);
+    EXPECT_EQ(mask_char_accepts(0x82, '*'), 1);
+    EXPECT_EQ(mask_char_accepts(0xFF, '*'), 0);
+    EXPECT_EQ(mask_char_accepts(0x7F, '*'), 0);
     EXPECT_EQ(mask_char_accepts(0xE1, '?'), 1);
     EXPECT_EQ(mask_char_accepts(0x07, '?'), 1);
     EXPECT_EQ(mask_char_accepts('a', 'a'), -1);

@@ -10,8 +10,8 @@
 #include "support/screen_text.h"
 #include "support/temp_dir.h"
 #include "ui/help/help_file.h"
-#include "ui/help/help_stack.h"
 #include "ui/menu/menu.h"
+#include "ui/screen/help_stack.h"
 #include "ui/screen/keyboard.h"
 #include "ui/screen/window.h"
 
@@ -194,6 +194,53 @@ TEST_F(HelpShow, CrossReferencesAreAMenuInTheWindow) {
     ASSERT_TRUE(press({'k', kKeyEnter, kKeyEnter, kKeyEsc, 'y'}));
     EXPECT_EQ(returned_, 'y');
     EXPECT_EQ(test::screen_cells(), before_);
+}
+
+// A hot-key routine that waits for keys itself, as every dialog does: pressed again and again,
+// routines nest until the depth limit refuses a further one.
+void waits_for_a_key() {
+    key_read();
+}
+void script_times(platform::HeadlessBackend& backend, int n, KeyCode key) {
+    for (int i = 0; i < n; ++i) backend.script_key(key);
+}
+
+// Help opened at the nesting limit still turns its pages and closes: its page keys and Esc are
+// keys of the window that is open, not routines that nest, so the limit does not refuse them.
+TEST_F(HelpShow, HelpAtTheNestingLimitStillPagesAndCloses) {
+    for (const bool page_first : {false, true}) {
+        start();
+        help_set_category(6);  // three pages, a reference on the first
+        hotkey_set(kKeyF5, waits_for_a_key, 0);
+        before_ = test::screen_cells();
+        // Nested routines up to one below the limit; help itself then runs at the limit.
+        script_times(*backend_, kHotKeyMaxDepth - 1, kKeyF5);
+        backend_->script_key(kKeyF1);
+        if (page_first) backend_->script_keys({kKeyPgDn, kKeyPgDn, kKeyPgUp});
+        backend_->script_key(kKeyEsc);
+        // One key ends each nested routine's wait; the last comes back from the outer key_read.
+        script_times(*backend_, kHotKeyMaxDepth, 'q');
+        try {
+            returned_ = key_read();
+        } catch (const platform::HeadlessScriptExhausted&) {
+            FAIL() << "help cannot be closed at the nesting limit" << (page_first ? " (paged)" : "")
+                   << "\n"
+                   << test::screen_dump();
+        }
+        EXPECT_EQ(returned_, 'q');
+        EXPECT_EQ(window_active(), nullptr);
+        EXPECT_EQ(test::screen_cells(), before_);
+        EXPECT_EQ(keyboard_state().routine_depth, 0);
+    }
+    // On the page turned to at the limit: PgDn twice and PgUp lead to the second page.
+    start();
+    help_set_category(6);
+    hotkey_set(kKeyF5, waits_for_a_key, 0);
+    script_times(*backend_, kHotKeyMaxDepth - 1, kKeyF5);
+    backend_->script_keys({kKeyF1, kKeyPgDn, kKeyPgDn, kKeyPgUp});
+    EXPECT_THROW(key_read(), platform::HeadlessScriptExhausted);
+    EXPECT_EQ(help_row_text(0), "Keys two");
+    EXPECT_EQ(indicator(), "PgUp/PgDn");
 }
 
 TEST_F(HelpShow, ReferenceToAMissingNameShowsTheMessageThenTheCategoryAgain) {

@@ -5,9 +5,9 @@
 #include <vector>
 
 #include "platform/key_codes.h"
-#include "ui/help/help_stack.h"
 #include "ui/menu/menu.h"
 #include "ui/menu/menu_fixture.h"
+#include "ui/screen/help_stack.h"
 #include "ui/screen/keyboard.h"
 #include "ui/screen/window.h"
 #include "ui/screen/window_output.h"

@@ -3,11 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <vector>
 
+#include "platform/headless_backend.h"
 #include "platform/key_codes.h"
 #include "support/reset.h"
 #include "ui/screen/screen.h"
+#include "ui/screen/screen_height.h"
 
 namespace mirtal {
 namespace {
@@ -28,11 +31,20 @@ void removes_itself() {
     seen.calls.push_back('r');
     EXPECT_EQ(hotkey_set(kKeyF5, nullptr, 0), 0);
 }
+// A stand-in for the menu engine's hooks: the menu being worked on, and whether a tree runs.
+struct FakeMenu {
+    void* current = nullptr;
+    bool tree = false;
+} fake_menu;
+std::function<void()> keep_fake_current() {
+    return [menu = fake_menu.current] { fake_menu.current = menu; };
+}
+
 void messes_up_cursor_and_reads() {
     seen.calls.push_back('m');
     cursor_set(1, 1);
     cursor_shape_set(0x30, 0);
-    current_menu = &seen;
+    fake_menu.current = &seen;
     seen.nested = key_read();
 }
 
@@ -52,6 +64,7 @@ class Keyboard : public ::testing::Test {
   protected:
     void SetUp() override {
         seen = Seen{};
+        fake_menu = FakeMenu{};
         backend = &test::reset_program_state(25, false, true);
         screen_init();
     }
@@ -129,8 +142,9 @@ TEST_F(Keyboard, RoutineMayRemoveItsOwnEntry) {
 
 TEST_F(Keyboard, RoutineRunsWithCursorAndMenuPutBack) {
     hotkey_set(kKeyF5, messes_up_cursor_and_reads, 0);
+    menu_hooks_set(MenuHooks{nullptr, keep_fake_current});
     int marker = 0;
-    current_menu = &marker;
+    fake_menu.current = &marker;
     cursor_set(7, 9);
     cursor_shape_set(6, 7);
     backend->script_keys({kKeyF5, kKeyLeft, kKeyRight});
@@ -143,24 +157,23 @@ TEST_F(Keyboard, RoutineRunsWithCursorAndMenuPutBack) {
     EXPECT_EQ(c, 9);
     EXPECT_EQ(s, 6);
     EXPECT_EQ(e, 7);
-    EXPECT_EQ(current_menu, &marker);
+    EXPECT_EQ(fake_menu.current, &marker);
 }
 
-HotKeyRoutine find_in_fake_menu(void* root, KeyCode key) {
-    EXPECT_EQ(root, &seen);
-    return key == kKeyF9 ? routine_b : nullptr;
+HotKeyRoutine find_in_fake_menu(KeyCode key) {
+    return fake_menu.tree && key == kKeyF9 ? routine_b : nullptr;
 }
 
 TEST_F(Keyboard, MenuHotKeysAfterTheHotKeyList) {
     hotkey_set(kKeyF9, routine_a, 0);
-    menu_hotkey_find = find_in_fake_menu;
+    menu_hooks_set(MenuHooks{find_in_fake_menu, nullptr});
     backend->script_keys({kKeyF9, kKeyF2});
     EXPECT_EQ(key_read(), kKeyF2);
     EXPECT_EQ(seen.calls, std::vector<char>{'a'});  // no tree yet: only the list
 
     seen.calls.clear();
     hotkey_set(kKeyF9, nullptr, 0);
-    menu_hotkey_root = &seen;
+    fake_menu.tree = true;
     backend->script_keys({kKeyF9, kKeyF3});
     EXPECT_EQ(key_read(), kKeyF3);
     EXPECT_EQ(seen.calls, std::vector<char>{'b'});
@@ -173,8 +186,8 @@ TEST_F(Keyboard, HotKeyDuringMenuWaitWithMouseReturnsZero) {
     menu_input_active = true;
     backend->script_key(kKeyF5);
     EXPECT_EQ(key_read(), 0);
-    menu_hotkey_find = find_in_fake_menu;
-    menu_hotkey_root = &seen;
+    menu_hooks_set(MenuHooks{find_in_fake_menu, nullptr});
+    fake_menu.tree = true;
     backend->script_key(kKeyF9);
     EXPECT_EQ(key_read(), 0);
     EXPECT_EQ(seen.calls, (std::vector<char>{'a', 'b'}));
@@ -348,6 +361,57 @@ TEST(KeyboardWait, KeyAheadQueueIsNotDiscarded) {
     test::reset_program_state();
     key_stuff(kKeyEsc);
     EXPECT_EQ(key_wait(), 0x1B);
+}
+
+bool g_at_main_menu = false;
+bool at_main_menu() {
+    return g_at_main_menu;
+}
+
+// The notice's Esc: every key read is Esc (queued keys of the closing screens dropped) until the
+// screen may take the new height; there the next real key comes. At the main menu itself the
+// request only takes the height.
+TEST(KeyboardClosing, EscUntilTheScreenMayTakeTheHeight) {
+    platform::HeadlessBackend& b = test::reset_program_state(43);
+    screen_init();
+    screen_height_set_hook(at_main_menu);
+    g_at_main_menu = false;
+    b.script_resize(24);
+    b.script_notice_escape();
+    b.script_text("x");
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(key_read(), kKeyEsc) << i;
+        key_stuff(kKeyDown);
+    }
+    EXPECT_TRUE(key_pressed());
+    EXPECT_EQ(screen_info.rows, 43);
+    g_at_main_menu = true;
+    EXPECT_EQ(key_read(), platform::key_for_char('x'));
+    EXPECT_FALSE(key_stuff_pending());
+    EXPECT_EQ(screen_info.rows, 24);
+
+    b.script_resize(43);
+    b.script_notice_escape();
+    b.script_text("y");
+    EXPECT_EQ(key_read(), platform::key_for_char('y'));
+    EXPECT_EQ(screen_info.rows, 43);
+    test::reset_program_state();
+}
+
+// A screen that does not close on Esc does not make the closing go on for ever.
+TEST(KeyboardClosing, BoundedWhereNothingCloses) {
+    platform::HeadlessBackend& b = test::reset_program_state(43);
+    screen_init();
+    screen_height_set_hook(at_main_menu);
+    g_at_main_menu = false;
+    b.script_notice_escape();
+    b.script_text("x");
+    int escs = 0;
+    KeyCode k = 0;
+    while ((k = key_read()) == kKeyEsc && escs < 1000) ++escs;
+    EXPECT_EQ(escs, 64);
+    EXPECT_EQ(k, platform::key_for_char('x'));
+    test::reset_program_state();
 }
 
 }  // namespace

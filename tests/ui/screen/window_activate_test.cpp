@@ -9,7 +9,7 @@
 
 #include "support/reset.h"
 #include "support/screen_text.h"
-#include "ui/help/help_stack.h"
+#include "ui/screen/help_stack.h"
 #include "ui/screen/screen.h"
 #include "ui/screen/window.h"
 #include "ui/screen/window_output.h"
@@ -128,6 +128,36 @@ TEST_F(Activate, CoveredWindowWithShadowComesBackWhole) {
     EXPECT_EQ(test::screen_cells(), render(base, {stack[0]}));
     window_close();
     EXPECT_EQ(test::screen_cells(), base);
+}
+
+// Blink as activation exchanges cells: what blinks on the screen keeps blinking where the
+// activated window's shadow now falls on it and where the window comes out from under another
+// window's shadow; where it comes out from under another window's rectangle it shows its own
+// cells as they were.
+TEST_F(Activate, BlinkUnderShadows) {
+    // W shadowed; A over W's lower right corner and its shadow, in a blinking attribute.
+    const std::uint16_t w = window_open(2, 2, 6, 12, 0, 0x1F, 0x1F);
+    window_shadow(0x07);
+    window_open(4, 8, 9, 20, 0, 0x9F, 0x9F);
+    ASSERT_EQ(test::screen_attr(5, 13), 0x9F);
+    ASSERT_EQ(window_activate(w), 0);
+    EXPECT_EQ(test::screen_char(5, 13), ' ');  // W's shadow on A's client area
+    EXPECT_EQ(test::screen_attr(5, 13), 0x87);
+    EXPECT_EQ(test::screen_attr(7, 10), 0x87);  // W's bottom shadow on A
+    EXPECT_EQ(test::screen_attr(5, 10), 0x1F);  // W's own cell, from under A's rectangle
+    window_close();
+    window_close();
+    EXPECT_EQ(test::screen_cells(), base);
+
+    // A shadowed over W; a cell under A's shadow is made to blink.
+    const std::uint16_t w2 = window_open(2, 2, 6, 12, 0, 0x1F, 0x1F);
+    window_open(0, 0, 3, 5, 0, 0x2F, 0x2F);
+    window_shadow(0x07);
+    ASSERT_EQ(test::screen_attr(3, 6), 0x07);
+    screen_put_word(3, 6, static_cast<std::uint16_t>(screen_get_cell(3, 6) | 0x8000));
+    ASSERT_EQ(window_activate(w2), 0);
+    EXPECT_EQ(test::screen_attr(3, 6), 0x9F);  // W's cell, blinking as what it came out from
+    EXPECT_EQ(test::screen_attr(3, 7), 0x1F);  // beside it nothing blinked
 }
 
 TEST_F(Activate, ThreeWindowsShadowUnderShadow) {

@@ -2,9 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/platform.h"
 #include "support/reset.h"
 #include "support/screen_text.h"
-#include "ui/help/help_stack.h"
+#include "ui/screen/help_stack.h"
 #include "ui/screen/screen.h"
 #include "ui/screen/window_output.h"
 
@@ -246,6 +247,61 @@ TEST_F(Windows, ScrollMovesTheClientAreaOnly) {
     window_scroll(99, 1);  // more than the height: everything blank
     for (int r = 3; r <= 5; ++r) EXPECT_EQ(test::screen_text(r, 11, 8), std::string(8, ' '));
     EXPECT_EQ(window_error, 0);
+}
+
+// A new height lays the windows out again: the one over all rows takes it, one on the bottom
+// row stays on the bottom, the others keep their place, shadows included; closing them afterwards
+// gives back what lay under each, on the new height.
+TEST(WindowRelayout, BackgroundStretchesBottomRowMovesOthersStay) {
+    test::reset_program_state(43);
+    screen_init();
+    window_fill_char = 0xB0;
+    window_open(0, 0, 42, 79, 5, 0x00, 0x3B);
+    window_fill_char = ' ';
+    window_open(1, 12, 5, 67, 0, 0x5C, 0x5C);
+    window_shadow(0x07);
+    window_print_centred(0, 0x5F, "Title");
+    window_open(42, 0, 42, 79, 5, 0x00, 0x47);
+    window_print_at(0, 1, 0x47, "[F1]=Help");
+    const std::uint16_t menu = window_open(9, 27, 18, 53, 0, 0x19, 0x19);
+    window_shadow(0x07);
+    window_print_at(1, 2, 0x19, "View Records");
+    const std::string title_row = test::screen_text(2, 0, 80);
+    const std::string menu_row = test::screen_text(10, 0, 80);
+    const std::uint16_t shadow_cell = screen_get_cell(19, 40);
+
+    window_relayout(24);
+    EXPECT_EQ(screen_info.rows, 24);
+    EXPECT_EQ(platform::video_rows(), 24);
+    EXPECT_EQ(test::screen_text(2, 0, 80), title_row);
+    EXPECT_EQ(test::screen_text(10, 0, 80), menu_row);
+    EXPECT_EQ(screen_get_cell(19, 40), shadow_cell);
+    EXPECT_EQ(test::screen_text(23, 0, 10), " [F1]=Help");
+    EXPECT_EQ(test::screen_text(22, 0, 80), std::string(80, '\xB0'));
+    EXPECT_EQ(screen_get_cell(22, 5), 0x3BB0);
+    EXPECT_EQ(window_handle(), menu);  // still the active window, its cursor inside it
+    int row = 0, col = 0;
+    cursor_get(row, col);
+    EXPECT_GE(row, 9);
+    EXPECT_LE(row, 18);
+
+    window_relayout(43);
+    EXPECT_EQ(test::screen_text(42, 0, 10), " [F1]=Help");
+    EXPECT_EQ(test::screen_text(23, 0, 80), std::string(80, '\xB0'));
+    EXPECT_EQ(test::screen_text(30, 0, 80), std::string(80, '\xB0'));
+    EXPECT_EQ(test::screen_text(10, 0, 80), menu_row);
+    window_relayout(25);
+    // Closed top first, each window gives back the cells under it.
+    window_close();
+    EXPECT_EQ(test::screen_text(10, 0, 80), std::string(80, '\xB0'));
+    EXPECT_EQ(screen_get_cell(19, 40), 0x3BB0);
+    window_close();
+    EXPECT_EQ(test::screen_text(24, 0, 80), std::string(80, '\xB0'));
+    window_close();
+    window_close();
+    EXPECT_EQ(test::screen_text(24, 0, 80), std::string(80, ' '));
+    EXPECT_EQ(window_active(), nullptr);
+    test::reset_program_state();
 }
 
 }  // namespace

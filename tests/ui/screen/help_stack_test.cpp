@@ -1,4 +1,4 @@
-#include "ui/help/help_stack.h"
+#include "ui/screen/help_stack.h"
 
 #include <gtest/gtest.h>
 
