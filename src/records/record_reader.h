@@ -47,7 +47,7 @@ class RecordReader {
     void close();
     bool is_open() const { return fd_ >= 0; }
     // The open file's descriptor, -1 when none is open.
-    int fd() const { return fd_; }
+    int descriptor() const { return fd_; }
 
     // The size in bytes the file had when it was last measured: what the records read are
     // expected to cover. Set only while no read runs.

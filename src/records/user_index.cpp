@@ -112,12 +112,8 @@ bool user_file_open(const std::string& path, std::string& error) {
     return true;
 }
 
-bool user_file_is(int fd) {
-    struct stat ours {
-    }, theirs{};
-    return state.reader.is_open() && fd >= 0 && ::fstat(state.reader.fd(), &ours) == 0 &&
-           ::fstat(fd, &theirs) == 0 && ours.st_dev == theirs.st_dev &&
-           ours.st_ino == theirs.st_ino;
+platform::FileIdentity user_file_identity() {
+    return platform::file_identity(state.reader.descriptor());
 }
 
 int user_index_load() {
@@ -128,7 +124,7 @@ int user_index_load() {
 
     // Size the index from the file's length so that a large file needs no regrowth.
     struct stat st {};
-    const bool measured = ::fstat(state.reader.fd(), &st) == 0;
+    const bool measured = ::fstat(state.reader.descriptor(), &st) == 0;
     try {
         if (measured && st.st_size > 0)
             index.reserve(static_cast<std::size_t>(st.st_size / kUserRecordSize + 1));
@@ -147,7 +143,7 @@ UserFileChange user_file_follow() {
     if (!state.reader.is_open()) return change;
     struct stat open_now {
     }, path_now{};
-    if (::fstat(state.reader.fd(), &open_now) != 0) return change;
+    if (::fstat(state.reader.descriptor(), &open_now) != 0) return change;
     // A path that names no file for the moment (the board between removing and renaming) keeps
     // the file open; one that names another file is that file from now on.
     if (::stat(state.user_file_path.c_str(), &path_now) == 0 &&

@@ -30,7 +30,7 @@ ScratchFileState& scratch_file_state();
 
 // Creates the scratch file new in the run's directory (made on the first call), never following
 // a symbolic link; a later call empties the file made before. Returns the open descriptor or -1
-// (errno tells why).
+// (errno tells why: EEXIST when something else stands in its place, which is left untouched).
 int scratch_file_create();
 // The full path of the scratch file; empty until the directory has been made.
 const char* scratch_file_path();

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "platform/platform.h"
+#include "platform/regular_file.h"
 #include "ui/pick/file_pick.h"
 #include "ui/screen/centre_box.h"
 #include "ui/screen/error_box.h"
@@ -418,8 +419,13 @@ bool view_looks_binary(std::string_view start) {
 
 int file_view_load(const char* path, int width) {
     release();
-    if (!path || !state.file.open(path, "rt")) {
-        error_box_opening(path ? path : "(null)", path ? errno : EINVAL);
+    // A FIFO or a device (picked, or put in the place of the file picked) would never end or
+    // would wait for a writer: only a regular file is opened, and the open never waits.
+    std::string error = std::strerror(EINVAL);
+    const int fd = path ? platform::open_regular_file(path, error) : -1;
+    if (fd < 0 || !state.file.adopt(fd, "rt")) {
+        if (fd >= 0) error = std::strerror(errno);
+        error_box_path("Error opening ", path ? path : "(null)", ": " + error);
         return 1;
     }
     {

@@ -357,9 +357,11 @@ void Editor::typed(KeyCode key) {
     const int p = pos();
     const MaskElement e = mask_position(f.mask, p);
     // A character of the code page beyond ASCII comes from the terminal's character set with no
-    // scan code: a position that takes any printable character takes it; the others drop it.
+    // scan code: a position that takes any printable character or a file name takes it (a file
+    // is named by its UTF-8 form); the others drop it.
     const bool code_page = (key >> 8) == 0 && ch >= 0x80;
-    if (code_page ? e.mask_char() != '*' : ch < 0x20 || ch > 0x7E) return;
+    const bool takes_code_page = e.mask_char() == '*' || e.mask_char() == 'F';
+    if (code_page ? !takes_code_page : ch < 0x20 || ch > 0x7E) return;
     const int c = mask_convert_typed(ch, e, f.conversion, f.text, p);
     if (!mask_typed_accepts(e, c)) return;
     if (form_.insert) text_shift_right(f.text + p, 1);

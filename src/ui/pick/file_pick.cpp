@@ -98,6 +98,12 @@ int file_pick_list_directory(const std::string& name_part, bool first_listing,
     bool ok = search.find_first(name_part, 0, found);
     if (!ok && first_listing) {
         entries.clear();
+        // A directory that cannot be read (too many open files, no permission) is no directory
+        // without matches: its reason is kept in errno.
+        if (const int err = search.error()) {
+            errno = err;
+            return 23;
+        }
         return 24;
     }
     for (; ok; ok = search.find_next(found)) add(found.name, "");
@@ -177,6 +183,9 @@ const char* file_pick(int top_row, int left_col, int bottom_row, int right_col, 
             int not_shown = 0;
             if (const int code =
                     file_pick_list_directory(state.name_part, first, entries, &not_shown)) {
+                // The system's reason for a directory that cannot be read is shown; the caller
+                // adds its own message.
+                if (code == 23) error_box_opening(state.current, errno);
                 window_error = code;
                 return nullptr;
             }

@@ -36,7 +36,8 @@ void file_pick_reset();
 // The entries of the current directory as the picker lists them: subdirectories as "name/",
 // then the files matching name_part, every one there is memory for, sorted by bytes.
 // not_shown, when given, receives how many were left out for want of memory. 0, or 24 when no
-// file matches and first_listing is set.
+// file matches and first_listing is set, or 23 (errno tells why) when first_listing is set and
+// the directory cannot be read.
 int file_pick_list_directory(const std::string& name_part, bool first_listing,
                              std::vector<std::string>& entries, int* not_shown = nullptr);
 
@@ -54,10 +55,11 @@ int file_pick_column_width(std::vector<int> lengths, int inner_width, int inner_
 // title (show_path not 0: the directory and the name part on the top border). Returns the
 // chosen file's path (valid until the next call) with window_error 0, or null with
 // window_error 1 (Esc, or another code of pick_list), 2 (no memory), 23 (the pattern's directory
-// cannot be made current) or 24 (no file of the first directory matches). A chosen directory
-// that cannot be entered gives an error box, and the list it was chosen from shows again.
-// Entries left out for want of memory are counted in an error box before the list shows. A
-// name shortened in its column shows whole on the bottom frame while the bar is on it.
+// cannot be made current, or read: then an error box gives the system's reason) or 24 (no file
+// of the first directory matches). A chosen directory that cannot be entered gives an error
+// box, and the list it was chosen from shows again. Entries left out for want of memory are
+// counted in an error box before the list shows. A name shortened in its column shows whole
+// on the bottom frame while the bar is on it.
 const char* file_pick(int top_row, int left_col, int bottom_row, int right_col, int border_style,
                       TextAttr border_attr, TextAttr item_attr, TextAttr bar_attr, int show_path,
                       const char* pattern, PickOpenRoutine routine);
