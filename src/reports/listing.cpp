@@ -117,7 +117,8 @@ void list_records_to_file() {
     } else {
         bool ok = write_listing(file);
         ok = file.close() == 0 && ok;
-        if (!ok) error_box_path("Error writing ", name, "");
+        // A listing that failed with the file unharmed had no memory for its text.
+        if (!ok) error_box_writing(name, file.error() != 0 ? file.error() : ENOMEM);
     }
     if (box) window_close();
 }

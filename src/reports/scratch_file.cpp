@@ -21,10 +21,9 @@ ScratchFileState state;
 
 // Makes the run's directory under TMPDIR (or /tmp) and fills in both paths.
 bool make_directory() {
-    const char* tmp = std::getenv("TMPDIR");
-    if (tmp == nullptr || *tmp == '\0') tmp = "/tmp";
     // An absolute path, so that a later change of the working directory does not matter.
-    const std::unique_ptr<char, decltype(&std::free)> base(::realpath(tmp, nullptr), &std::free);
+    const std::unique_ptr<char, decltype(&std::free)> base(::realpath(scratch_dir_base(), nullptr),
+                                                           &std::free);
     if (!base) return false;
     char dir[PATH_MAX];
     const int n = std::snprintf(dir, sizeof dir, "%s/mirtal-XXXXXX", base.get());
@@ -85,6 +84,11 @@ int scratch_file_create() {
     std::atomic_signal_fence(std::memory_order_seq_cst);
     state.file_made = 1;
     return fd;
+}
+
+const char* scratch_dir_base() {
+    const char* tmp = std::getenv("TMPDIR");
+    return tmp == nullptr || *tmp == '\0' ? "/tmp" : tmp;
 }
 
 const char* scratch_file_path() {
