@@ -7,6 +7,7 @@
 #include "records/record_display.h"
 #include "records/record_reader.h"
 #include "records/user_index.h"
+#include "records/whole_number.h"
 #include "reports/level_stats.h"
 #include "reports/protocol_stats.h"
 #include "ui/screen/centre_box.h"
@@ -18,7 +19,7 @@ namespace {
 
 std::string grouped(std::int64_t n) {
     char text[40];
-    std::snprintf(text, sizeof text, "%lld", static_cast<long long>(n));
+    *put_int(text, n) = '\0';
     return group_thousands(text);
 }
 
