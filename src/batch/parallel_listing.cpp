@@ -40,13 +40,14 @@ ListingResult list_in_parallel(const RecordReader& reader, const RecordFilter& f
             const RecordRead got = reader.read_at(first, mine, block);
             slots.begin(slot);
             slots[slot].error = got.error;
+            slots[slot].gone_at = got.gone ? first + static_cast<std::int64_t>(got.count) : -1;
             for (std::size_t i = 0; i < got.count; ++i) {
                 const UserRecord& r = mine[i];
                 if (!all && !filter.matches(r)) continue;
                 if (plan.counts) counts[worker].add(r);
                 slots.add(slot, r, first + static_cast<std::int64_t>(i));
             }
-            return got.end || got.error != 0;
+            return got.end || got.gone || got.error != 0;
         },
         [&](std::uint64_t, std::size_t slot) {
             const ListingSlots::Slot& s = slots[slot];
@@ -57,6 +58,11 @@ ListingResult list_in_parallel(const RecordReader& reader, const RecordFilter& f
             const std::string_view text = slots.text(slot);
             if (!text.empty()) output.write_through(text);
             result.records += s.records;
+            // The records before one that is gone are written; nothing after it.
+            if (s.gone_at >= 0) {
+                result.gone_at = s.gone_at;
+                return false;
+            }
             return output.error() == 0;
         });
     if (plan.counts) {

@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "records/record_listing.h"
+#include "records/record_reader.h"
 #include "records/user_record.h"
 #include "records/user_statistics.h"
 
@@ -15,7 +16,6 @@ namespace mirtal {
 
 class BatchOutput;
 class RecordFilter;
-class RecordReader;
 
 struct ListingPlan {
     RecordFormat format = nullptr;      // nullptr: the records are only counted
@@ -31,6 +31,9 @@ struct ListingPlan {
 struct ListingResult {
     int read_error = 0;        // the errno of a read that failed, 0 when the file was read through
     std::int64_t records = 0;  // how many were listed
+    // The number of the first record that was no longer in the file (it is shorter than when
+    // the reader measured it), -1 when none was missing.
+    std::int64_t gone_at = -1;
 };
 
 // The threads a listing takes in all, the calling thread among them: one for each processor the
@@ -39,8 +42,9 @@ struct ListingResult {
 unsigned listing_thread_count();
 
 // Writes the text of every record of the file the filter passes to output, in file order. After
-// a failed read the records before it are written; after a failed write nothing more is read
-// (see output.error()). When no thread can be started, works on the calling one.
+// a failed read the records before it are written; so are those before a record that is gone;
+// after a failed write nothing more is read (see output.error()). When no thread can be
+// started, works on the calling one.
 ListingResult list_in_parallel(const RecordReader& reader, const RecordFilter& filter,
                                const ListingPlan& plan, BatchOutput& output);
 

@@ -1,18 +1,12 @@
 #include "records/block_walk.h"
 
-#include <cstring>
-
 namespace mirtal {
 
 RecordsReadAt user_file_records() {
+    // The one reader: a short last piece's missing bytes read as zero, and records the file no
+    // longer holds (it is shorter than when it was measured) are not given.
     return [](std::int64_t first, UserRecord* records, std::size_t count) -> std::size_t {
-        char* const bytes = reinterpret_cast<char*>(records);
-        const std::size_t got = user_file_read_at(
-            bytes, count * kUserRecordSize, first * static_cast<std::int64_t>(kUserRecordSize));
-        const std::size_t piece = got % kUserRecordSize;
-        if (piece == 0) return got / kUserRecordSize;
-        std::memset(bytes + got, 0, kUserRecordSize - piece);
-        return got / kUserRecordSize + 1;
+        return user_index_state().reader.read_at(first, records, count).count;
     };
 }
 

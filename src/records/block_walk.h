@@ -101,8 +101,8 @@ void walk_nodes(const NodeList& nodes, const RecordsReadAt& read, NodeWalkPlan p
     run_blocks(plan.blocks, make, hand);
 }
 
-// The open user file of the screens as a RecordsReadAt: whole records, and a short last piece
-// with its missing bytes zero.
+// The open user file of the screens as a RecordsReadAt, read through the one reader: whole
+// records, a short last piece with its missing bytes zero, no record the file no longer holds.
 RecordsReadAt user_file_records();
 
 // The plan of a walk of the screens: a worker for each processor (walk_thread_count), unless

@@ -23,7 +23,6 @@ namespace {
 // Tests the records of the walked list on the walk's threads, which touch only the records and
 // the test, and appends the nodes that pass to the selection here, in the walked list's order.
 void add_passing(const NodeList& walked, const SelectionTest& test) {
-    SelectionState& sel = selection_state();
     NodeWalkPlan plan = screen_walk_plan();
     // Room for many blocks' results, so that the workers seldom wait for this thread.
     plan.blocks.slots =
@@ -35,8 +34,7 @@ void add_passing(const NodeList& walked, const SelectionTest& test) {
     } catch (const std::bad_alloc&) {
         // No room to keep blocks' results: one record after the other.
         walk_records(walked, [&](const IndexNode& node, const UserRecord& record) {
-            sel.walk_node = node;
-            if (test(record)) selection_add();
+            if (test(record)) selection_add(node);
         });
         return;
     }
@@ -46,10 +44,7 @@ void add_passing(const NodeList& walked, const SelectionTest& test) {
             if (test(record)) kept[slot].push_back(static_cast<std::uint32_t>(i));
         },
         [&](std::uint64_t, std::size_t slot) {
-            for (const std::uint32_t i : kept[slot]) {
-                sel.walk_node = walked[i];
-                selection_add();
-            }
+            for (const std::uint32_t i : kept[slot]) selection_add(walked[i]);
             return true;
         });
 }
