@@ -138,7 +138,8 @@ walk() {
         other=" / $p ms one pread a record"
         r="$r / $(ratio "$a" "$p")"
     fi
-    if [ -n "$5" ]; then
+    # The goals are set at 1,000,000 records.
+    if [ -n "$5" ] && [ "$3" = 1000000 ]; then
         goal="<= $5"
         met=$(verdict "${r%% *}" "$5")
     fi
@@ -176,7 +177,8 @@ for suffix in "" -2 -1; do
         r=$(ratio "$a" "$b")
         row "List Records, $n records, $(cores "$suffix")" "$(timed "$s" "$(wall "BM_Listing/$n")")" \
             "$(timed "$s" "$(wall "BM_CWriter/$n")") (plain writer of the same bytes)" "$r" \
-            "$(per_record "$a" "$b" "$n")" "<= 1.2" "$(verdict "$r" 1.2)"
+            "$(per_record "$a" "$b" "$n")" "$([ "$n" = 1000000 ] && echo "<= 1.2" || echo -)" \
+            "$([ "$n" = 1000000 ] && verdict "$r" 1.2 || echo -)"
     done
 done
 
