@@ -168,6 +168,28 @@ per=$(awk -v a="$big" -v b="$base" 'BEGIN { if (a == "" || b == "") print "n/a";
 row "Index memory, 1000000 records (peak resident)" "$(printf %.0f "$big") KiB" \
     "$(printf %.0f "$base") KiB (10 records)" "$per bytes/record" "<= 8" "$(verdict "$per" 8)"
 
+v=file_view_bench
+a=$(ms $v "BM_ViewerEnd/1/iterations:3/manual_time_median")
+b=$(ms $v "BM_WcLines/iterations:3/manual_time_median")
+r=$(ratio "$a" "$b")
+row "File View: open and End, 1 GiB of empty lines" "$a ms" "$b ms (wc -l)" "$r" "<= 2" \
+    "$(verdict "$r" 2)"
+big=$(value $v "BM_ViewerEnd/1/iterations:3/manual_time_median" peak_rss_kib)
+base=$(value $v "BM_ViewerEnd/0/iterations:3/manual_time_median" peak_rss_kib)
+row "File View: peak resident, 1 GiB of empty lines" "$(printf %.0f "$big") KiB" \
+    "$(printf %.0f "$base") KiB (a one-line file)" "$(ratio "$big" "$base")" "<= 65536 KiB" \
+    "$(verdict "$big" 65536)"
+a=$(ms $v "BM_SearchNotFound_median")
+b=$(ms $v "BM_GrepCount/0/iterations:5/manual_time_median")
+c=$(ms $v "BM_GrepCount/1/iterations:5/manual_time_median")
+r=$(ratio "$a" "$b")
+row "File View search, nothing found in 100 MB" "$a ms" "$b ms grep -c / $c ms grep -ic" \
+    "$r / $(ratio "$a" "$c")" "<= 2" "$(verdict "$r" 2)"
+a=$(ms $v "BM_PickTenThousand_median")
+b=$(ms $v "BM_ReadDirectory_median")
+row "File picker, 10000 files: listed, shown, End, Enter" "$a ms" "$b ms (readdir)" \
+    "$(ratio "$a" "$b")" "-" "-"
+
 a=$(ms startup_bench "BM_StartToMenuAndOut/100000/manual_time_median")
 b=$(ms startup_bench "BM_StartToMenuAndOut/10/manual_time_median")
 row "Whole process to the menu and out, 100000 records" "$a ms" "$b ms (10 records)" \

@@ -33,6 +33,13 @@ void check_line(const std::string& line) {
             __builtin_trap();
         }
     }
+    // A row of the window never runs past its width.
+    int column = 0;
+    for (const auto& piece : mirtal::help_row_pieces(line, mirtal::kHelpColumns)) {
+        if (piece.text.empty() || piece.column != column) __builtin_trap();
+        column += static_cast<int>(piece.text.size());
+        if (column > mirtal::kHelpColumns) __builtin_trap();
+    }
 }
 
 }  // namespace

@@ -2,9 +2,12 @@
 
 #include <unistd.h>
 
+#include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <new>
 #include <vector>
 
 #include "app/help_location.h"
@@ -72,6 +75,13 @@ const char kUsage[] =
     "  last date only records without a date.\n"
     "Exit status: 0 done (also with no match), 1 a file could not be read or written,\n"
     "2 a usage error; 141 (SIGPIPE) when the reader of the output goes away early.\n";
+// 0 once what went to standard output is written; 1, with the reason, when it could not be
+// (a full disk, a closed pipe with SIGPIPE ignored), as the reports say it.
+int standard_output_status() {
+    if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return 0;
+    std::fprintf(stderr, "mirtal: error writing standard output: %s\n", std::strerror(errno));
+    return 1;
+}
 }  // namespace
 
 ProgramState& program_state() {
@@ -107,11 +117,11 @@ int program_parse_arguments(int argc, char** argv, BatchOptions& options) {
     }
     if (options.help) {
         std::fputs(kUsage, stdout);
-        return 0;
+        return standard_output_status();
     }
     if (options.version) {
         std::printf("mirtal %s\n", MIRTAL_VERSION);
-        return 0;
+        return standard_output_status();
     }
     if (options.report) return -1;
     // The screens read the user file by position, again and again: a pipe cannot serve them.
@@ -166,6 +176,9 @@ int program_main(int argc, char** argv) {
         // Compiling a name pattern ran out of room.
         if (e.message) std::fputs(e.message, stderr);
         return e.status;
+    } catch (const std::bad_alloc&) {
+        std::fputs(kOutOfMemory, stderr);
+        return 1;
     }
     if (parsed >= 0) return parsed;
     // The reports without a screen never reach the terminal.

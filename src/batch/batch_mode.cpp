@@ -1,11 +1,12 @@
 #include "batch/batch_mode.h"
 
-#include <sys/stat.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <new>
 #include <string>
 
 #include "batch/batch_options.h"
@@ -14,6 +15,7 @@
 #include "batch/record_export.h"
 #include "batch/record_stream.h"
 #include "platform/cp437.h"
+#include "platform/output_file.h"
 #include "platform/processors.h"
 #include "platform/program_exit.h"
 #include "platform/utf8.h"
@@ -276,21 +278,23 @@ int batch_run(BatchOptions& o, int out_fd, std::FILE* err, int in_fd) {
                      error.c_str());
         return 1;
     }
-    // Emptying the user file itself would lose it before a record is read.
-    struct stat in {
-    }, out{};
-    const bool have_in =
-        from_input ? ::fstat(in_fd, &in) == 0 : ::stat(o.user_file.c_str(), &in) == 0;
-    if (!o.output.empty() && have_in && ::stat(o.output.c_str(), &out) == 0 &&
-        in.st_dev == out.st_dev && in.st_ino == out.st_ino) {
-        std::fprintf(err, "mirtal: --output names the %s itself\n", user_file_named(o).c_str());
+    // The file the records come from, whatever name, link or descriptor leads to it.
+    const platform::FileIdentity user_file =
+        platform::regular_file_identity(from_input ? in_fd : reader.descriptor());
+    // Standard output opened on the user file (">> users", "1<>users") would write into it.
+    if (o.output.empty() && platform::same_file(out_fd, user_file)) {
+        std::fprintf(err, "mirtal: standard output is the %s itself\n", user_file_named(o).c_str());
         return 2;
     }
     BatchOutput output;
-    if (o.output.empty()) {
-        output.adopt(out_fd);
+    if (o.output.empty()) output.adopt(out_fd);
+    const platform::OutputOpen opened = output.open(o.output, user_file, error);
+    // Emptying the user file itself would lose it before a record is read.
+    if (opened == platform::OutputOpen::protect) {
+        std::fprintf(err, "mirtal: --output names the %s itself\n", user_file_named(o).c_str());
+        return 2;
     }
-    if (!output.open(o.output, error)) {
+    if (opened != platform::OutputOpen::opened) {
         std::fprintf(err, "mirtal: cannot write '%s': %s\n", shown(o.output).c_str(),
                      error.c_str());
         return 1;
@@ -318,12 +322,26 @@ int batch_report(BatchOptions& options, int out, std::FILE* err, int in) {
         std::fprintf(err, "mirtal: a report needs --list, --count or --stats\n");
         return 2;
     }
+    // A write past the file size limit fails with EFBIG, which is reported, as the screens do;
+    // the signal would end the report with a partial file and no word.
+    struct sigaction ignore {
+    }, saved{};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    const bool ignoring = ::sigaction(SIGXFSZ, &ignore, &saved) == 0;
+    int status = 1;
     try {
-        return batch_run(options, out, err, in);
+        status = batch_run(options, out, err, in);
     } catch (const ProgramExit& e) {
         if (e.message) std::fputs(e.message, err);
-        return e.status;
+        status = e.status;
+    } catch (const std::bad_alloc&) {
+        // What was written stays; the message needs no memory.
+        std::fputs(kOutOfMemory, err);
+        status = 1;
     }
+    if (ignoring) ::sigaction(SIGXFSZ, &saved, nullptr);
+    return status;
 }
 
 int batch_main(int argc, char** argv, const char* usage, int out, std::FILE* err, int in) {
@@ -337,12 +355,18 @@ int batch_main(int argc, char** argv, const char* usage, int out, std::FILE* err
     } catch (const ProgramExit& e) {
         if (e.message) std::fputs(e.message, err);
         return e.status;
+    } catch (const std::bad_alloc&) {
+        std::fputs(kOutOfMemory, err);
+        return 1;
     }
     if (options.help || options.version) {
         BatchOutput output;
         output.adopt(out);
         output.append(options.help ? usage : "mirtal " MIRTAL_VERSION "\n");
-        return output.finish() ? 0 : 1;
+        if (output.finish()) return 0;
+        std::fprintf(err, "mirtal: error writing standard output: %s\n",
+                     std::strerror(output.error()));
+        return 1;
     }
     return batch_report(options, out, err, in);
 }

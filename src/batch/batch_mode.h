@@ -8,6 +8,9 @@ namespace mirtal {
 
 struct BatchOptions;
 
+// What a report says when memory runs out, on one line (exit status 1).
+inline constexpr const char* kOutOfMemory = "mirtal: out of memory\n";
+
 // The whole command-line run: parses, reads the user file once and writes the report. Returns
 // the exit status: 0 done, 1 a file could not be read or written, 2 a usage error. The report
 // goes to the descriptor out unless --output names a file; messages go to err; usage is printed

@@ -1,6 +1,5 @@
 #include "batch/batch_output.h"
 
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -14,16 +13,22 @@ BatchOutput::~BatchOutput() {
     if (owned_ && fd_ >= 0) ::close(fd_);
 }
 
-bool BatchOutput::open(const std::string& path, std::string& error) {
-    if (path.empty()) return true;
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (fd < 0) {
-        error = std::strerror(errno);
-        return false;
+platform::OutputOpen BatchOutput::open(const std::string& path,
+                                       const platform::FileIdentity& protect, std::string& error) {
+    if (path.empty()) return platform::OutputOpen::opened;
+    platform::OutputFileRequest request;
+    request.path = path.c_str();
+    // A report may go to a device or a FIFO, as a shell's redirection may.
+    request.regular_only = false;
+    request.protect = protect;
+    const platform::OutputFile out = platform::open_output_file(request);
+    if (out.result != platform::OutputOpen::opened) {
+        error = std::strerror(out.error);
+        return out.result;
     }
-    fd_ = fd;
+    fd_ = out.fd;
     owned_ = true;
-    return true;
+    return out.result;
 }
 
 void BatchOutput::append(std::string_view text) {

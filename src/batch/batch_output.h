@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/output_file.h"
+
 namespace mirtal {
 
 class BatchOutput {
@@ -16,8 +18,11 @@ class BatchOutput {
     BatchOutput& operator=(const BatchOutput&) = delete;
     ~BatchOutput();
 
-    // Standard output (an empty path) or the file, created or emptied. False with the reason.
-    bool open(const std::string& path, std::string& error);
+    // Standard output (an empty path) or the file, created or emptied: opened, or protect when it
+    // is the protected file (the user file), refused before a byte of it changes, or failed with
+    // the reason in error.
+    platform::OutputOpen open(const std::string& path, const platform::FileIdentity& protect,
+                              std::string& error);
     // Writes to a descriptor the caller owns.
     void adopt(int fd) { fd_ = fd; }
     // Where the report goes.

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <iterator>
@@ -14,6 +13,7 @@
 
 #include "platform/cp437.h"
 #include "records/record_dates.h"
+#include "records/whole_number.h"
 
 namespace mirtal {
 
@@ -162,72 +162,14 @@ char* put(char* out, std::string_view s) {
     return out + s.size();
 }
 
-[[gnu::always_inline]] inline char* put_int(char* out, std::int64_t v) {
-    static constexpr char kPairs[] =
-        "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
-        "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
-        "8081828384858687888990919293949596979899";
-    std::uint64_t u = static_cast<std::uint64_t>(v);
-    if (v < 0) {
-        *out++ = '-';
-        u = 0 - u;
-    }
-    // The digits are counted first and then written in place, two at a time from the right.
-    // The digits from the number's bit length (log10(2) is about 1233 / 4096) and one compare.
-    static constexpr std::uint64_t kPowers[20] = {1u,
-                                                  10u,
-                                                  100u,
-                                                  1000u,
-                                                  10000u,
-                                                  100000u,
-                                                  1000000u,
-                                                  10000000u,
-                                                  100000000u,
-                                                  1000000000u,
-                                                  10000000000u,
-                                                  100000000000u,
-                                                  1000000000000u,
-                                                  10000000000000u,
-                                                  100000000000000u,
-                                                  1000000000000000u,
-                                                  10000000000000000u,
-                                                  100000000000000000u,
-                                                  1000000000000000000u,
-                                                  10000000000000000000u};
-    const int t = ((64 - __builtin_clzll(u | 1)) * 1233) >> 12;
-    const int digits = u == 0 ? 1 : t + 1 - (u < kPowers[t]);
-    char* p = out + digits;
-    while (u >= 100) {
-        p -= 2;
-        std::memcpy(p, kPairs + 2 * (u % 100), 2);
-        u /= 100;
-    }
-    if (u >= 10) {
-        std::memcpy(p - 2, kPairs + 2 * u, 2);
-    } else {
-        p[-1] = static_cast<char>('0' + u);
-    }
-    return out + digits;
-}
-
-// A byte total as the whole number the listing rounds it to.
+// A byte total as the whole number the listing rounds it to; a program reading the export gets
+// 0 for a total that rounds to zero, whatever its sign.
 char* put_total(char* out, const std::uint8_t* mbf) {
     if (mbf[7] == 0) {
         *out = '0';
         return out + 1;
     }
-    const double v = mbf_double_to_double(mbf);
-    if (std::fabs(v) < 9e15) {
-        // Totals are whole numbers; anything else is rounded as printf rounds it.
-        const auto whole = static_cast<std::int64_t>(v);
-        return put_int(out, static_cast<double>(whole) == v
-                                ? whole
-                                : static_cast<std::int64_t>(std::nearbyint(v)));
-    }
-    // Up to 2^127: 39 digits and a sign.
-    char buf[64];
-    const int n = std::snprintf(buf, sizeof buf, "%.0f", v);
-    return put(out, {buf, n > 0 ? static_cast<std::size_t>(n) : 0});
+    return put_whole_number(out, mbf_double_to_double(mbf), MinusZero::dropped);
 }
 
 // The numbers of the set areas, separated by sep.

@@ -80,8 +80,12 @@ bool DirectorySearch::find_first(std::string_view path, std::uint8_t mask, FindD
         dir = slash == 0 ? "/" : std::string(path.substr(0, slash));
     pattern_ = std::string(slash == std::string_view::npos ? path : path.substr(slash + 1));
     mask_ = mask;
+    error_ = 0;
     dir_.reset(::opendir(dir.c_str()));
-    if (!dir_) return false;
+    if (!dir_) {
+        error_ = errno;
+        return false;
+    }
     ::fcntl(::dirfd(dir_.get()), F_SETFD, FD_CLOEXEC);
     return find_next(found);
 }
@@ -92,7 +96,10 @@ bool DirectorySearch::find_next(FindData& found) {
     for (;;) {
         errno = 0;
         const dirent* entry = ::readdir(dir_.get());
-        if (!entry) break;
+        if (!entry) {
+            error_ = errno;
+            break;
+        }
         if (!wildcard_match(pattern_, entry->d_name)) continue;
         std::uint64_t size = 0;
         const std::uint8_t attrib = attributes_of(::dirfd(dir_.get()), entry->d_name, size);

@@ -45,6 +45,9 @@ class DirectorySearch {
     // The next match; false (and the search is over) when there is none.
     bool find_next(FindData& found);
     void close() { dir_.reset(); }
+    // After find_first or find_next gave false: errno of a directory that could not be opened or
+    // read (too many open files, no permission), 0 when the search merely ended.
+    int error() const { return error_; }
 
   private:
     struct DirCloser {
@@ -53,6 +56,7 @@ class DirectorySearch {
     std::unique_ptr<DIR, DirCloser> dir_;
     std::string pattern_;
     std::uint8_t mask_ = 0;
+    int error_ = 0;
 };
 
 // The current directory as an absolute path; "" when it cannot be read.

@@ -29,7 +29,9 @@ int open_regular_file(const char* path, std::string& error, bool* not_regular) {
     // once the file is known to be a regular one.
     const int fd = ::open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) {
-        error = std::strerror(errno);
+        const int err = errno;
+        error = std::strerror(err);
+        errno = err;
         return -1;
     }
     struct stat st {};

@@ -11,7 +11,8 @@ namespace mirtal::platform {
 // The descriptor of path opened read-only (close-on-exec, never as a controlling terminal), or
 // -1 with the reason in error: the system's, that of EISDIR for a directory, or "not a regular
 // file" for a FIFO, a device or a socket. The open never waits for a FIFO's writer. not_regular,
-// when given, tells whether the path is there but is no regular file.
+// when given, tells whether the path is there but is no regular file. When the open itself
+// failed, errno is its reason.
 int open_regular_file(const char* path, std::string& error, bool* not_regular = nullptr);
 
 // Reads up to n bytes at pos, retrying interrupted and partial reads, until n bytes, the end of

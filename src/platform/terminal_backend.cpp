@@ -153,13 +153,8 @@ void die_of(int sig) {
     ::_exit(128 + sig);
 }
 
-void on_end_signal(int sig) {
-    restore_terminal();
-    run_exit_hook();
-    die_of(sig);
-}
-
-void on_fatal_signal(int sig) {
+// A fault or an end signal: the terminal back, the exit hook, then death by the same signal.
+void on_ending_signal(int sig) {
     restore_terminal();
     run_exit_hook();
     die_of(sig);
@@ -262,10 +257,9 @@ void install_handlers() {
     sigemptyset(&sa.sa_mask);
     // One clean-up at a time: no end signal breaks into another's.
     for_each_end_signal([&sa](int s) { sigaddset(&sa.sa_mask, s); });
-    sa.sa_handler = on_fatal_signal;
+    sa.sa_handler = on_ending_signal;
     sa.sa_flags = SA_ONSTACK | SA_RESETHAND;
     for (int s : kFatalSignals) take_signal(s, sa);
-    sa.sa_handler = on_end_signal;
     sa.sa_flags = 0;
     for_each_end_signal([&sa](int s) { take_signal(s, sa); });
     sigemptyset(&sa.sa_mask);

@@ -1,9 +1,12 @@
 #include "platform/terminfo.h"
 
+#include <unistd.h>
+
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <memory>
+
+#include "platform/regular_file.h"
 
 namespace mirtal::platform {
 namespace {
@@ -127,11 +130,14 @@ std::optional<TerminfoCaps> terminfo_lookup(std::string_view name) {
         for (const std::string& sub :
              {std::string(1, static_cast<char>(first)), std::string(hex)}) {
             const std::string path = dir + "/" + sub + "/" + std::string(name);
-            std::unique_ptr<std::FILE, int (*)(std::FILE*)> f(std::fopen(path.c_str(), "rbe"),
-                                                              std::fclose);
-            if (!f) continue;
+            // An entry that is a FIFO or a device (a link to /dev/tty) would hold the start-up:
+            // only a regular file is read, and opening it never waits.
+            std::string error;
+            const int fd = open_regular_file(path.c_str(), error);
+            if (fd < 0) continue;
             std::string bytes(kMaxEntry, '\0');
-            bytes.resize(std::fread(bytes.data(), 1, bytes.size(), f.get()));
+            bytes.resize(read_at(fd, bytes.data(), bytes.size(), 0));
+            ::close(fd);
             if (auto caps = terminfo_parse(bytes)) return caps;
         }
     }

@@ -32,10 +32,16 @@ TextFile& TextFile::operator=(TextFile&& other) noexcept {
         close();
         file_ = other.file_;
         text_ = other.text_;
+        error_ = other.error_;
         buffer_ = std::move(other.buffer_);
         other.file_ = nullptr;
     }
     return *this;
+}
+
+bool TextFile::noted(bool ok) {
+    if (!ok && error_ == 0) error_ = errno != 0 ? errno : EIO;
+    return ok;
 }
 
 bool TextFile::finish_open(std::FILE* file, bool text, bool writing) {
@@ -57,6 +63,7 @@ bool TextFile::finish_open(std::FILE* file, bool text, bool writing) {
 
 bool TextFile::open(const char* path, const char* mode) {
     close();
+    error_ = 0;
     char fmode[8];
     bool text = false;
     if (!path || !text_file_mode(mode, fmode, text)) {
@@ -68,6 +75,7 @@ bool TextFile::open(const char* path, const char* mode) {
 
 bool TextFile::adopt(int fd, const char* mode) {
     close();
+    error_ = 0;
     char fmode[8];
     bool text = false;
     if (fd < 0 || !text_file_mode(mode, fmode, text)) {
@@ -88,6 +96,7 @@ bool TextFile::adopt(int fd, const char* mode) {
 int TextFile::close() {
     if (!file_) return 0;
     const int r = std::fclose(file_);
+    noted(r == 0);
     file_ = nullptr;
     buffer_.reset();
     return r;
@@ -126,12 +135,14 @@ std::size_t TextFile::read(void* buffer, std::size_t size) {
 
 int TextFile::put_char(int c) {
     if (!file_) return EOF;
-    if (text_ && c == '\n' && std::putc('\r', file_) == EOF) return EOF;
-    return std::putc(c, file_);
+    if (text_ && c == '\n' && !noted(std::putc('\r', file_) != EOF)) return EOF;
+    const int r = std::putc(c, file_);
+    noted(r != EOF);
+    return r;
 }
 
 bool TextFile::write_bytes(std::string_view bytes) {
-    return file_ && std::fwrite(bytes.data(), 1, bytes.size(), file_) == bytes.size();
+    return file_ && noted(std::fwrite(bytes.data(), 1, bytes.size(), file_) == bytes.size());
 }
 
 bool TextFile::write(std::string_view text) {
@@ -142,7 +153,7 @@ bool TextFile::write(std::string_view text) {
     char staged[65536];
     std::size_t used = 0;
     const auto flush_staged = [&] {
-        const bool ok = std::fwrite(staged, 1, used, file_) == used;
+        const bool ok = noted(std::fwrite(staged, 1, used, file_) == used);
         used = 0;
         return ok;
     };
@@ -153,7 +164,7 @@ bool TextFile::write(std::string_view text) {
         if (used + piece + 2 > sizeof staged) {
             if (!flush_staged()) return false;
             if (piece + 2 > sizeof staged) {
-                if (std::fwrite(text.data(), 1, piece, file_) != piece) return false;
+                if (!noted(std::fwrite(text.data(), 1, piece, file_) == piece)) return false;
                 text.remove_prefix(piece);
                 continue;
             }
@@ -205,7 +216,7 @@ void TextFile::rewind() {
 }
 
 bool TextFile::flush() {
-    return file_ && std::fflush(file_) == 0;
+    return file_ && noted(std::fflush(file_) == 0);
 }
 bool TextFile::at_end() const {
     return !file_ || std::feof(file_);

@@ -18,7 +18,10 @@ class TextFile {
     TextFile() = default;
     ~TextFile() { close(); }
     TextFile(TextFile&& other) noexcept
-        : file_(other.file_), text_(other.text_), buffer_(std::move(other.buffer_)) {
+        : file_(other.file_),
+          text_(other.text_),
+          error_(other.error_),
+          buffer_(std::move(other.buffer_)) {
         other.file_ = nullptr;
     }
     TextFile& operator=(TextFile&& other) noexcept;
@@ -61,12 +64,18 @@ class TextFile {
     bool flush();
     bool at_end() const;
     bool failed() const;
+    // The errno of the first write, flush or close that failed since the file was opened; 0 when
+    // none did.
+    int error() const { return error_; }
 
   private:
     bool finish_open(std::FILE* file, bool text, bool writing);
+    // ok, noting the reason of the first failure.
+    bool noted(bool ok);
 
     std::FILE* file_ = nullptr;
     bool text_ = false;
+    int error_ = 0;
     std::unique_ptr<char[]> buffer_;  // the stream's buffer while writing
 };
 

@@ -2,10 +2,10 @@
 
 #include <algorithm>
 #include <charconv>
-#include <cmath>
 #include <cstdio>
 #include <cstring>
 
+#include "records/whole_number.h"
 
 namespace mirtal {
 
@@ -25,19 +25,9 @@ char* group_thousands(char* text) {
 }
 
 void byte_total_text(const std::uint8_t* mbf, char* out) {
-    // "%.0f" rounds half to even, as nearbyint does in the default rounding mode; a negative
-    // value that rounds to zero keeps its sign ("-0").
-    const double rounded = std::nearbyint(mbf_double_to_double(mbf));
-    if (std::fabs(rounded) < 1e18) {
-        char* p = out;
-        if (std::signbit(rounded)) *p++ = '-';
-        p = std::to_chars(p, out + 63, static_cast<std::uint64_t>(std::fabs(rounded))).ptr;
-        *p = '\0';
-    } else {
-        // 2^127, the largest value the format holds, has 39 digits: with commas it still fits.
-        std::snprintf(out, 64, "%.0f", rounded);
-    }
-    group_thousands(out);
+    *put_whole_number(out, mbf_double_to_double(mbf), MinusZero::kept) = '\0';
+    // The sign stands before the digits, which alone are grouped.
+    group_thousands(out + (*out == '-'));
 }
 
 namespace {

@@ -11,8 +11,8 @@ namespace mirtal {
 
 // Inserts thousands commas into a digit string in place (the buffer has room for them).
 char* group_thousands(char* text);
-// The display text of an 8-byte MBF byte total: rounded, no leading blanks, grouped by
-// thousands. out holds at least 64 bytes.
+// The display text of an 8-byte MBF byte total: rounded, no leading blanks, the digits grouped
+// by thousands after a sign ("-1,000"). out holds at least 64 bytes.
 void byte_total_text(const std::uint8_t* mbf, char* out);
 
 // The most bytes user_record_format writes (CR LF line ends, newlines in every field, the

@@ -28,6 +28,8 @@ class RecordReader {
 
     // Opens the file for reading; false with the reason in error (only a regular file is read).
     bool open(const std::string& path, std::string& error);
+    // The open file's descriptor, -1 before a successful open.
+    int descriptor() const { return fd_; }
 
     // Reads the records from number `first` on into records (room for `room`): as many as the
     // file holds there, up to room. A short last piece is read over the record before it, as

@@ -29,8 +29,19 @@ bool blank(const char* text) {
 
 }  // namespace
 
-int level_entry_fault(const char* text, const char** message) {
+int number_entry_fault(const char* text, const char** message) {
     *message = nullptr;
+    const char* p = skip_blanks(text);
+    while (*p >= '0' && *p <= '9') ++p;
+    const char* gap = p;
+    p = skip_blanks(p);
+    if (p == gap || *p < '0' || *p > '9') return 0;
+    *message = "No blanks between digits";
+    return static_cast<int>(gap - text) + 1;
+}
+
+int level_entry_fault(const char* text, const char** message) {
+    if (const int at = number_entry_fault(text, message)) return at;
     if (std::atoi(text) <= kLevelMost) return 0;
     *message = "Level must be 0 to 255";
     return 1;
@@ -92,13 +103,32 @@ void date_entry_to_stored(const char* entered, char* out) {
 int date_entry_fault(const char* entered, const char** message) {
     *message = nullptr;
     if (blank(entered)) return 0;
+    // The first blank of a part the date is still missing.
+    const auto incomplete = [entered](std::size_t at) -> int {
+        for (std::size_t i = at; i < at + 2; ++i) {
+            if (entered[i] == '\0' || entered[i] == ' ') return static_cast<int>(i) + 1;
+        }
+        return 0;
+    };
+    if (const int at = incomplete(0)) {
+        *message = "Month incomplete";
+        return at;
+    }
     const int month = two_digits(entered, 0);
-    const int day = two_digits(entered, 2);
-    const int year = date_full_year(two_digits(entered, 4));
     if (month < 1 || month > 12) {
         *message = "Invalid month";
         return 1;
     }
+    if (const int at = incomplete(2)) {
+        *message = "Day incomplete";
+        return at;
+    }
+    if (const int at = incomplete(4)) {
+        *message = "Year incomplete";
+        return at;
+    }
+    const int day = two_digits(entered, 2);
+    const int year = date_full_year(two_digits(entered, 4));
     if (day < 1 || day > days_in_month(month, year)) {
         *message = "Invalid day";
         return 3;

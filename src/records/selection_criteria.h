@@ -35,8 +35,12 @@ std::uint8_t level_from_entry(const char* text);
 std::int32_t count_limit_from_entry(const char* text);  // up to five digits
 double byte_limit_from_entry(const char* text);         // every digit typed counts
 
-// What is wrong with a typed level: 0 when it is 0..255; else 1 (the position to edit) and a
-// short message.
+// What is wrong with a typed number: 0 when its digits stand together (blanks before and after
+// them are fine); else the 1-based position of the first blank between digits and a short
+// message, since reading would stop there and drop the digits after it.
+int number_entry_fault(const char* text, const char** message);
+// What is wrong with a typed level: as number_entry_fault, then 0 when it is 0..255; else 1 (the
+// position to edit) and a short message.
 int level_entry_fault(const char* text, const char** message);
 
 // The tests, on one record. Both limits are inclusive; counts are the stored signed numbers.
@@ -54,7 +58,9 @@ bool protocol_matches(const UserRecord& record, char criterion);
 void date_entry_to_stored(const char* entered, char* out);
 
 // What is wrong with an entered MMDDYY text: 0 when it is blank or a real date; otherwise the
-// 1-based position at which editing resumes (1 for the month, 3 for the day) and the message.
+// 1-based position at which editing resumes and the message: the first blank of the first part
+// still incomplete ("Month incomplete", "Day incomplete", "Year incomplete"), 1 for an invalid
+// month, 3 for an invalid day.
 int date_entry_fault(const char* entered, const char** message);
 
 // The stored date the kind names, six bytes without a terminator.

@@ -61,12 +61,8 @@ bool user_file_open(const std::string& path, std::string& error) {
     return true;
 }
 
-bool user_file_is(int fd) {
-    struct stat ours {
-    }, theirs{};
-    return state.user_file >= 0 && fd >= 0 && ::fstat(state.user_file, &ours) == 0 &&
-           ::fstat(fd, &theirs) == 0 && ours.st_dev == theirs.st_dev &&
-           ours.st_ino == theirs.st_ino;
+platform::FileIdentity user_file_identity() {
+    return platform::file_identity(state.user_file);
 }
 
 int user_index_load() {

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/output_file.h"
 #include "records/user_record.h"
 
 namespace mirtal {
@@ -56,9 +57,9 @@ extern UserRecord current_record;
 // Opens the user file for reading; on failure returns false with a reason in `error`. A file
 // of more pieces than kMaxUserRecords is refused.
 bool user_file_open(const std::string& path, std::string& error);
-// True when fd is the open user file itself (the same device and inode), whatever name or link
-// led to it.
-bool user_file_is(int fd);
+// The open user file's device and inode, which name it whatever the path or link that leads to
+// it; not known while no file is open.
+platform::FileIdentity user_file_identity();
 // Reads the whole user file once, one node per 400 bytes (a short last piece gets one too).
 // 0 on success, 1 when memory ran out (the caller tells the user).
 int user_index_load();

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <new>
 #include <string>
 
@@ -41,6 +42,15 @@ bool count_levels() {
 // when it cannot be made; a file of that name that is not ours is left untouched.
 bool write_level_file() {
     const int fd = scratch_file_create();
+    if (fd < 0 && !scratch_file_state().created) {
+        // The run's own directory could not be made: the place to mend is TMPDIR.
+        const char* tmpdir = std::getenv("TMPDIR");
+        error_box_reason(tmpdir != nullptr && *tmpdir != '\0'
+                             ? "Error making private dir in TMPDIR "
+                             : "Error making private dir in ",
+                         scratch_dir_base(), errno);
+        return false;
+    }
     if (fd < 0) {
         char message[80];
         if (errno == EEXIST || errno == ELOOP)
@@ -53,13 +63,11 @@ bool write_level_file() {
         return false;
     }
     platform::TextFile file;
-    bool ok = file.adopt(fd, "wt") && file.write(level_file_text(state.levels));
+    bool ok = file.adopt(fd, "wt");
+    const int adopt_error = ok ? 0 : errno;
+    ok = ok && file.write(level_file_text(state.levels));
     ok = file.close() == 0 && ok;
-    if (!ok) {
-        char message[80];
-        std::snprintf(message, sizeof message, "Error writing %s", kScratchFileName);
-        error_box(message);
-    }
+    if (!ok) error_box_writing(kScratchFileName, adopt_error != 0 ? adopt_error : file.error());
     return ok;
 }
 

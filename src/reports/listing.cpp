@@ -1,16 +1,15 @@
 #include "reports/listing.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <new>
 #include <string_view>
 #include <vector>
 
+#include "platform/cp437.h"
+#include "platform/output_file.h"
 #include "platform/text_file.h"
 #include "records/record_display.h"
 #include "records/record_walk.h"
@@ -30,25 +29,33 @@ std::string listing_file_name(const char* field) {
     constexpr std::string_view kBlanks = " \t\n\v\f\r";
     const std::size_t first = name.find_first_not_of(kBlanks);
     if (first == std::string_view::npos) return std::string();
-    return std::string(name.substr(first, name.find_last_not_of(kBlanks) - first + 1));
+    // The field holds code page 437; the file system's names are UTF-8, as the picker and the
+    // viewer read them, so a letter such as 0x82 (e acute) is named by its UTF-8 bytes.
+    std::string utf8;
+    for (const char c : name.substr(first, name.find_last_not_of(kBlanks) - first + 1)) {
+        const auto byte = static_cast<std::uint8_t>(c);
+        if (byte < 0x80) {
+            utf8 += c;
+        } else {
+            utf8 += platform::cp437_utf8(byte);
+        }
+    }
+    return utf8;
 }
 
 ListingOpen listing_open(const std::string& name, platform::TextFile& file) {
-    // Not emptied on opening: what the name leads to is known only once it is open.
-    const int fd = ::open(name.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOCTTY, 0666);
-    if (fd < 0) return ListingOpen::failed;
-    if (user_file_is(fd)) {
-        ::close(fd);
-        return ListingOpen::user_file;
-    }
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || (S_ISREG(st.st_mode) && ::ftruncate(fd, 0) != 0)) {
-        const int err = errno;
-        ::close(fd);
-        errno = err;
+    platform::OutputFileRequest request;
+    request.path = name.c_str();
+    request.read_too = true;
+    request.protect = user_file_identity();
+    const platform::OutputFile out = platform::open_output_file(request);
+    if (out.result == platform::OutputOpen::protect) return ListingOpen::user_file;
+    if (out.result == platform::OutputOpen::not_regular) return ListingOpen::not_regular;
+    if (out.result != platform::OutputOpen::opened) {
+        errno = out.error;
         return ListingOpen::failed;
     }
-    return file.adopt(fd, "wt+") ? ListingOpen::opened : ListingOpen::failed;
+    return file.adopt(out.fd, "wt+") ? ListingOpen::opened : ListingOpen::failed;
 }
 
 bool write_listing(platform::TextFile& file) {
@@ -103,12 +110,15 @@ void list_records_to_file() {
     const ListingOpen opened = listing_open(name, file);
     if (opened == ListingOpen::user_file) {
         error_box_path("", name, " is the user file: not overwritten");
+    } else if (opened == ListingOpen::not_regular) {
+        error_box_path("Error opening ", name, ": not a regular file");
     } else if (opened == ListingOpen::failed) {
         error_box_opening(name, errno);
     } else {
         bool ok = write_listing(file);
         ok = file.close() == 0 && ok;
-        if (!ok) error_box_path("Error writing ", name, "");
+        // A listing that failed with the file unharmed had no memory for its text.
+        if (!ok) error_box_writing(name, file.error() != 0 ? file.error() : ENOMEM);
     }
     if (box) window_close();
 }

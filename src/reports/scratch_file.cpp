@@ -11,6 +11,9 @@
 #include <cstring>
 #include <memory>
 
+#include "platform/output_file.h"
+#include "records/user_index.h"
+
 namespace mirtal {
 
 namespace {
@@ -18,10 +21,9 @@ ScratchFileState state;
 
 // Makes the run's directory under TMPDIR (or /tmp) and fills in both paths.
 bool make_directory() {
-    const char* tmp = std::getenv("TMPDIR");
-    if (tmp == nullptr || *tmp == '\0') tmp = "/tmp";
     // An absolute path, so that a later change of the working directory does not matter.
-    const std::unique_ptr<char, decltype(&std::free)> base(::realpath(tmp, nullptr), &std::free);
+    const std::unique_ptr<char, decltype(&std::free)> base(::realpath(scratch_dir_base(), nullptr),
+                                                           &std::free);
     if (!base) return false;
     char dir[PATH_MAX];
     const int n = std::snprintf(dir, sizeof dir, "%s/mirtal-XXXXXX", base.get());
@@ -58,19 +60,35 @@ ScratchFileState& scratch_file_state() {
 
 int scratch_file_create() {
     if (!state.created && !make_directory()) return -1;
-    int flags = O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC;
-    // Our own file from earlier in this run is emptied; anything else in the way is left alone.
-    flags |= state.file_made ? O_TRUNC : O_EXCL;
-    const int fd = ::openat(state.dir_fd, kScratchFileName, flags, 0600);
-    if (fd < 0) return -1;
-    struct stat st {};
-    if (::fstat(fd, &st) == 0) {
-        state.device = st.st_dev;
-        state.inode = st.st_ino;
+    platform::OutputFileRequest request;
+    request.dir_fd = state.dir_fd;
+    request.path = kScratchFileName;
+    request.mode = 0600;
+    // Our own file from earlier in this run is emptied; anything else in the way (another file,
+    // a link, a FIFO, the user file linked there) is left alone.
+    request.create_new = !state.file_made;
+    request.no_follow = true;
+    if (state.file_made) request.must_be = {state.device, state.inode, true};
+    request.protect = user_file_identity();
+    const platform::OutputFile out = platform::open_output_file(request);
+    if (out.result != platform::OutputOpen::opened) {
+        // A symbolic link there (ELOOP) is in the way as much as anything else.
+        const bool failed = out.result == platform::OutputOpen::failed && out.error != ELOOP;
+        errno = failed ? out.error : EEXIST;
+        return -1;
     }
+    const int fd = out.fd;
+    const platform::FileIdentity id = platform::file_identity(fd);
+    state.device = id.device;
+    state.inode = id.inode;
     std::atomic_signal_fence(std::memory_order_seq_cst);
     state.file_made = 1;
     return fd;
+}
+
+const char* scratch_dir_base() {
+    const char* tmp = std::getenv("TMPDIR");
+    return tmp == nullptr || *tmp == '\0' ? "/tmp" : tmp;
 }
 
 const char* scratch_file_path() {

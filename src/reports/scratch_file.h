@@ -30,8 +30,10 @@ ScratchFileState& scratch_file_state();
 
 // Creates the scratch file new in the run's directory (made on the first call), never following
 // a symbolic link; a later call empties the file made before. Returns the open descriptor or -1
-// (errno tells why).
+// (errno tells why: EEXIST when something else stands in its place, which is left untouched).
 int scratch_file_create();
+// The directory the run's directory is made in: TMPDIR, or /tmp when that is unset or empty.
+const char* scratch_dir_base();
 // The full path of the scratch file; empty until the directory has been made.
 const char* scratch_file_path();
 // Removes the scratch file, but only while it is the one this run created, and then the run's

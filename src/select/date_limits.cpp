@@ -1,25 +1,23 @@
 #include "select/date_limits.h"
 
 #include "select/selection_run.h"
-#include "ui/screen/error_box.h"
 
 namespace mirtal {
 
 int date_entry_check(const char* field) {
-    const char* message = nullptr;
-    const int position = date_entry_fault(field, &message);
-    if (position != 0) error_box(message);
-    return position;
+    return entry_fault_box(date_entry_fault, field);
 }
 
 void date_limits_selection(int kind) {
-    // Any year 00-99 can be typed; the window says which century it is in.
-    constexpr const char* kDateMask = "<01>#'/'<0123>#'/'##";
+    // Any year 00-99 can be typed; the window says which century it is in. Blanks pass the mask,
+    // so that the date check can say which part of a half-typed date is missing.
+    constexpr const char* kDateMask = "< 01>%'/'< 0123>%'/'%%";
     char first_entry[7], last_entry[7];
-    if (!selection_dialog(
-            9, 26, 14, 56, "Select Date Limits",
-            {{1, "First Date : ", 14, first_entry, kDateMask, kConvertNone, date_entry_check},
-             {2, "Last  Date : ", 14, last_entry, kDateMask, kConvertNone, date_entry_check}}))
+    if (!selection_dialog(9, 26, 14, 56, "Select Date Limits",
+                          {{1, "First Date : ", 14, first_entry, kDateMask, kConvertNone,
+                            date_entry_check, 13, true},
+                           {2, "Last  Date : ", 14, last_entry, kDateMask, kConvertNone,
+                            date_entry_check, 13, true}}))
         return;
     char first[7], last[7];
     date_entry_to_stored(first_entry, first);

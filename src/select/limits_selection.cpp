@@ -1,7 +1,6 @@
 #include "select/limits_selection.h"
 
 #include "select/selection_run.h"
-#include "ui/screen/error_box.h"
 
 namespace mirtal {
 
@@ -17,7 +16,8 @@ bool ask_count_limits(const char* title, std::int32_t& lower, std::int32_t& uppe
     char low[kCountDigits + 1], high[kCountDigits + 1];
     if (!selection_dialog(
             9, 26, 14, 46, title,
-            {{1, kLowerPrompt, 14, low, kCountMask}, {2, kUpperPrompt, 14, high, kCountMask}}))
+            {{1, kLowerPrompt, 14, low, kCountMask, kConvertNone, number_entry_check},
+             {2, kUpperPrompt, 14, high, kCountMask, kConvertNone, number_entry_check}}))
         return false;
     lower = count_limit_from_entry(low);
     upper = count_limit_from_entry(high);
@@ -27,10 +27,11 @@ bool ask_count_limits(const char* title, std::int32_t& lower, std::int32_t& uppe
 }  // namespace
 
 int level_entry_check(const char* field) {
-    const char* message = nullptr;
-    const int position = level_entry_fault(field, &message);
-    if (position != 0) error_box(message);
-    return position;
+    return entry_fault_box(level_entry_fault, field);
+}
+
+int number_entry_check(const char* field) {
+    return entry_fault_box(number_entry_fault, field);
 }
 
 void level_selection() {
@@ -59,9 +60,10 @@ void count_limits_selection(int kind) {
 
 void byte_limits_selection(int kind) {
     char low[15], high[15];
-    if (!selection_dialog(9, 26, 14, 56, "Select byte limits",
-                          {{1, kLowerPrompt, 14, low, "%%%%%%%%%%%%%%"},
-                           {2, kUpperPrompt, 14, high, "%%%%%%%%%%%%%%"}}))
+    if (!selection_dialog(
+            9, 26, 14, 56, "Select byte limits",
+            {{1, kLowerPrompt, 14, low, "%%%%%%%%%%%%%%", kConvertNone, number_entry_check},
+             {2, kUpperPrompt, 14, high, "%%%%%%%%%%%%%%", kConvertNone, number_entry_check}}))
         return;
     const double lower = byte_limit_from_entry(low);
     const double upper = byte_limit_from_entry(high);

@@ -6,8 +6,11 @@
 
 namespace mirtal {
 
-// The validation routine of the level field: refuses a level above 255 with a short message.
+// The validation routine of the level field: refuses a level above 255, or one with a blank
+// between its digits, with a short message.
 int level_entry_check(const char* field);
+// The validation routine of the limit fields: refuses a blank between digits with a short message.
+int number_entry_check(const char* field);
 
 // The selections, from the menu or a hot key; kind is a CountKind.
 void level_selection();

@@ -12,6 +12,13 @@
 
 namespace mirtal {
 
+int entry_fault_box(EntryFault fault, const char* field) {
+    const char* message = nullptr;
+    const int position = fault(field, &message);
+    if (position != 0) error_box(message);
+    return position;
+}
+
 bool selection_dialog(int top, int left, int bottom, int right, const char* title,
                       std::initializer_list<SelectionField> fields) {
     if (window_open(top, left, bottom, right, 0, 0x1F, 0x1F) == 0) return false;
@@ -20,7 +27,10 @@ bool selection_dialog(int top, int left, int bottom, int right, const char* titl
     form_begin(0x1F, 0x7F);
     for (const SelectionField& f : fields) {
         window_print_at(f.row, 1, 0x1F, f.prompt);
-        form_field(f.row, f.col, f.buffer, f.mask, f.conversion, 0, f.validate, f.help_category);
+        if (form_field(f.row, f.col, f.buffer, f.mask, f.conversion, 0, f.validate,
+                       f.help_category) == 0 &&
+            f.bell)
+            form_field_bell();
     }
     // Only a finished form gives a criterion; a form that could not be read counts as Esc.
     const bool finished = form_read() == 0;

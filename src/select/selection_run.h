@@ -23,7 +23,13 @@ struct SelectionField {
     FieldConversion conversion = kConvertNone;
     FormValidate validate = nullptr;
     int help_category = 13;
+    bool bell = false;  // a character the mask refuses sounds the bell
 };
+
+// A field's validation routine made of a criterion's fault routine (0, or the position to edit
+// and a message): shows the message in the error box and returns the position.
+using EntryFault = int (*)(const char* text, const char** message);
+int entry_fault_box(EntryFault fault, const char* field);
 
 // The dialog that asks for a selection's criterion: a shadowed window at the corners, the title
 // (if any) at the left of the top border, and a form of the fields. True when the form was

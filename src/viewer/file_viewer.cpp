@@ -2,9 +2,14 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <new>
 #include <span>
 #include <string>
 
+#include "platform/platform.h"
+#include "platform/regular_file.h"
 #include "ui/pick/file_pick.h"
 #include "ui/screen/centre_box.h"
 #include "ui/screen/error_box.h"
@@ -23,56 +28,146 @@ FileViewState state;
 
 void release() {
     state.file.close();
-    state.view_lines.clear();
-    state.view_lines.shrink_to_fit();
-    state.utf8 = false;
-    state.end = 0;
-    state.view_first = state.view_last = state.view_top = state.view_bottom = -1;
+    state.index.reset(nullptr, 1);
+    state.size = 0;
+    state.view_top = state.view_bottom = -1;
+    state.page.clear();
+    state.page.shrink_to_fit();
+    state.match_from = state.match_to = -1;
+    state.frame.clear();
+}
+
+// A scan or search that may take long: once it has run for wait_after_ms the wait box shows
+// text and Esc ends it; with a budget it also ends by itself after budget_ms.
+class LongWork {
+  public:
+    explicit LongWork(const char* text, bool box_at_once = false, int budget_ms = -1)
+        : text_(text), budget_ms_(budget_ms), start_(std::chrono::steady_clock::now()) {
+        if (box_at_once) box_ = centre_box_open(text_);
+    }
+    ~LongWork() {
+        if (box_) window_close();
+    }
+    LongWork(const LongWork&) = delete;
+    LongWork& operator=(const LongWork&) = delete;
+
+    // False when the work is to stop here.
+    bool go_on() {
+        const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
+                            std::chrono::steady_clock::now() - start_)
+                            .count();
+        if (!box_ && ms >= state.wait_after_ms) box_ = centre_box_open(text_);
+        // Keys typed before the box showed stay for the viewer. Esc ends the work; any other
+        // key waits for the viewer in the key-ahead queue.
+        while (box_ && platform::key_available()) {
+            const KeyCode key = platform::key_read_raw();
+            if (key == kKeyEsc) {
+                cancelled_ = true;
+                return false;
+            }
+            key_stuff(key);
+        }
+        return budget_ms_ < 0 || ms < budget_ms_;
+    }
+    ScanPoll poll() {
+        return [this] { return go_on(); };
+    }
+    bool cancelled() const { return cancelled_; }
+
+  private:
+    const char* text_;
+    int budget_ms_;
+    std::chrono::steady_clock::time_point start_;
+    bool box_ = false;
+    bool cancelled_ = false;
+};
+
+constexpr const char* kReading = "Reading selected file";
+// The match found: black on cyan.
+constexpr TextAttr kMatchAttr = 0x30;
+
+// Whether row r exists, reading on as far as it when needed (Esc can end that: then false).
+bool have_row(std::int64_t r) {
+    if (r < 0) return false;
+    if (r < state.index.rows()) return true;
+    if (state.index.complete()) return false;
+    LongWork work(kReading);
+    state.index.scan(r + 1, INT64_MAX, work.poll());
+    return r < state.index.rows();
+}
+
+// Reads the whole file (Esc can end that: then false).
+bool know_all() {
+    if (state.index.complete()) return true;
+    LongWork work(kReading);
+    return state.index.scan_all(work.poll());
+}
+
+std::int64_t last_row() {
+    return state.index.rows() - 1;
 }
 
 // Draws count rows from row `first` on client rows from r; the index of the last row drawn.
-int draw_rows(int first, int count, int r) {
-    count = std::min(count, state.view_last - first + 1);
-    if (count <= 0 || first < 0) return first - 1;
-    const auto at = static_cast<std::size_t>(first);
-    const auto n = static_cast<std::size_t>(count);
-    const std::int64_t end =
-        at + n < state.view_lines.size() ? state.view_lines[at + n].position : state.end;
-    view_rows_read(state.file, std::span(state.view_lines).subspan(at, n), end, state.utf8, state.w,
-                   state.bytes, state.cells);
+std::int64_t draw_rows(std::int64_t first, int count, int r) {
+    if (count <= 0 || first < 0 || !have_row(first)) return first - 1;
+    state.index.rows_at(first, count, state.page, nullptr);
+    const auto n = state.page.size() - 1;
+    if (n == 0) return first - 1;
+    view_rows_read(state.file, std::span(state.page).first(n), state.page[n].position,
+                   state.index.utf8(), state.w, state.bytes, state.cells);
     // Code 0 is a blank on the PC's screen too; print it as one so each row is one string.
     std::replace(state.cells.begin(), state.cells.end(), '\0', ' ');
-    const std::size_t w = state.cells.size() / n;
+    const auto w = static_cast<std::size_t>(state.w);
     std::string row;
+    std::vector<int> cell_bytes(w);
     for (std::size_t i = 0; i < n; ++i) {
         row.assign(state.cells, i * w, w);
-        window_print_at(r + static_cast<int>(i), 0, state.attr, row.c_str());
+        const int at = r + static_cast<int>(i);
+        window_print_at(at, 0, state.attr, row.c_str());
+        const std::int64_t from = state.page[i].position, to = state.page[i + 1].position;
+        if (state.match_from >= to || state.match_to <= from) continue;
+        // The part of the match in this row, cell by cell (a tab fills several).
+        const std::int64_t base = state.page[0].position;
+        const std::string_view all(state.bytes);
+        const auto start = static_cast<std::size_t>(
+            std::clamp<std::int64_t>(from - base, 0, static_cast<std::int64_t>(all.size())));
+        const auto len = static_cast<std::size_t>(to - from);
+        view_row_layout(all.substr(start, len), state.index.utf8(), state.w, nullptr,
+                        cell_bytes.data());
+        for (std::size_t c = 0; c < w; ++c) {
+            const std::int64_t b = cell_bytes[c] < 0 ? -1 : from + cell_bytes[c];
+            if (b >= state.match_from && b < state.match_to) {
+                window_put_char_at(at, static_cast<int>(c), kMatchAttr,
+                                   static_cast<std::uint8_t>(row[c]));
+            }
+        }
     }
-    return first + count - 1;
+    return first + static_cast<std::int64_t>(n) - 1;
 }
 
 // Draws count rows from row top on client rows 0, 1, ... after clearing; the index of the last
 // row drawn.
-int draw_from(int top, int count) {
+std::int64_t draw_from(std::int64_t top, std::int64_t count) {
     window_clear(state.attr);
-    return draw_rows(top, std::min(count, state.h), 0);
+    return draw_rows(top, static_cast<int>(std::min<std::int64_t>(count, state.h)), 0);
 }
 
 void first_page() {
-    if (state.view_top == state.view_first) return beep();
-    state.view_top = state.view_first;
-    state.view_bottom = draw_from(state.view_first, state.h);
+    if (state.view_top == 0 || !have_row(0)) return beep();
+    state.view_top = 0;
+    state.view_bottom = draw_from(0, state.h);
 }
 
 void last_page() {
-    if (state.view_bottom == state.view_last) return beep();
-    state.view_bottom = state.view_last;
-    state.view_top = std::max(state.view_first, state.view_last - (std::max(state.h, 1) - 1));
-    draw_from(state.view_top, state.view_last - state.view_top + 1);
+    if (!know_all()) return;
+    if (state.view_bottom == last_row()) return beep();
+    state.view_bottom = last_row();
+    state.view_top = std::max<std::int64_t>(0, last_row() - (std::max(state.h, 1) - 1));
+    draw_from(state.view_top, state.view_bottom - state.view_top + 1);
 }
 
 void line_up() {
-    if (state.view_top == state.view_first) return beep();
+    if (state.view_top <= 0) return beep();
     --state.view_top;
     --state.view_bottom;
     window_scroll(1, 0);
@@ -80,7 +175,7 @@ void line_up() {
 }
 
 void line_down() {
-    if (state.view_bottom == state.view_last) return beep();
+    if (state.view_bottom < 0 || !have_row(state.view_bottom + 1)) return beep();
     ++state.view_top;
     ++state.view_bottom;
     window_scroll(1, 1);
@@ -88,22 +183,207 @@ void line_down() {
 }
 
 bool whole_file_shown() {
-    return state.view_top == state.view_first && state.view_bottom == state.view_last;
+    return state.view_top <= 0 && !have_row(state.view_bottom + 1);
 }
 
 void next_page() {
     if (whole_file_shown()) return beep();
-    if (state.view_last - state.view_bottom < state.h) return last_page();
+    if (!have_row(state.view_bottom + state.h)) return last_page();
     state.view_top = state.view_bottom + 1;
     state.view_bottom = draw_from(state.view_top, state.h);
 }
 
 void previous_page() {
     if (whole_file_shown()) return beep();
-    if (state.view_top - state.view_first < state.h) return first_page();
+    if (state.view_top < state.h) return first_page();
     state.view_bottom = state.view_top - 1;
     state.view_top -= state.h;
     draw_from(state.view_top, state.h);
+}
+
+// 1234567 as "1,234,567".
+std::string grouped(std::int64_t n) {
+    std::string digits = std::to_string(n);
+    for (int at = static_cast<int>(digits.size()) - 3; at > 0; at -= 3) {
+        digits.insert(static_cast<std::size_t>(at), 1, ',');
+    }
+    return digits;
+}
+
+// Where the view is, on the right of the bottom frame: " line 1,234 of 56,789 ", or while the
+// file is not read through, how far into it the view is.
+void show_position() {
+    Window* win = window_active();
+    if (!win || !win->border) return;
+    const int width = win->ecol - win->scol + 1;
+    if (state.frame.empty()) {
+        for (int c = 0; c < width; ++c)
+            state.frame.push_back(screen_get_cell(win->erow, win->scol + c));
+    }
+    for (int c = 0; c < width; ++c)
+        screen_put_word(win->erow, win->scol + c, state.frame[static_cast<std::size_t>(c)]);
+    if (state.view_top < 0) return;
+    std::int64_t line = 0;
+    state.index.rows_at(state.view_top, 0, state.page, &line);
+    std::string text = " line " + grouped(line + 1);
+    if (state.index.complete()) {
+        text += " of " + grouped(std::max<std::int64_t>(state.index.lines(), line + 1));
+    } else if (state.size > 0) {
+        text += " (" + std::to_string(state.page[0].position * 100 / state.size) + "%)";
+    }
+    text += ' ';
+    const int col = width - 2 - static_cast<int>(text.size());
+    if (col < 1) return;
+    window_border_text(text.c_str(), 1, col, win->border_attr);
+}
+
+// The rows from where the match is, the match highlighted: its row at the top, or the last page
+// when the match is on it.
+void show_match(std::int64_t from) {
+    const std::int64_t to = from + state.search.length();
+    LongWork work(kReading);
+    if (!state.index.scan(INT64_MAX, to, work.poll())) return;
+    state.match_from = from;
+    state.match_to = to;
+    const std::int64_t row = state.index.row_of(from);
+    std::int64_t top = row;
+    if (!have_row(row + state.h - 1)) top = std::max<std::int64_t>(0, last_row() - (state.h - 1));
+    if (row >= state.view_top &&
+        state.index.row_of(std::max(from, state.match_to - 1)) <= state.view_bottom) {
+        top = state.view_top;  // on show already: the page stays
+    }
+    state.view_top = top;
+    state.view_bottom = draw_from(top, state.h);
+}
+
+// A short notice in the middle of the screen that goes by itself.
+void notice(const char* text) {
+    if (!centre_box_open(text)) return;
+    delay_ticks(18);
+    window_close();
+}
+
+// Looks for the search text forwards (or backwards) from the match shown, or from the top of
+// the page when none is; past an end it goes on from the other end with a beep.
+void search_again(bool forwards) {
+    if (state.search_text.empty() || state.view_top < 0) return beep();
+    // In the form this file's bytes take (the last text may come from another file).
+    state.search.set(state.search_text, state.index.utf8());
+    state.index.rows_at(state.view_top, 0, state.page, nullptr);
+    const std::int64_t top = state.page[0].position;
+    const bool shown = state.match_from >= 0;
+    LongWork work("Searching");
+    bool stopped = false;
+    bool wrapped = false;
+    std::int64_t found = -1;
+    if (forwards) {
+        const std::int64_t from = shown ? state.match_from + 1 : top;
+        found = state.search.find_next(state.file, from, INT64_MAX, work.poll(), stopped);
+        if (found < 0 && !stopped && from > 0) {
+            wrapped = true;
+            found = state.search.find_next(state.file, 0, from, work.poll(), stopped);
+        }
+    } else {
+        const std::int64_t before = shown ? state.match_from : top;
+        found = state.search.find_prev(state.file, before, work.poll(), stopped);
+        if (found < 0 && !stopped) {
+            wrapped = true;
+            const std::int64_t end = std::max(state.size, state.index.end());
+            if (before < end) found = state.search.find_prev(state.file, end, work.poll(), stopped);
+        }
+    }
+    if (stopped) return;
+    if (found < 0) {
+        beep();
+        notice("Not found");
+        return;
+    }
+    if (wrapped) beep();
+    show_match(found);
+}
+
+// Reads the text to look for on row 0 of the active window from column col, at most len
+// characters: any character of the code page, the tab included; Backspace takes the last one
+// back. False on Esc.
+bool read_search_text(int col, int len, std::string& text) {
+    text.clear();
+    for (;;) {
+        // Cell by cell: a tab shows as its character, as every other code does.
+        for (int i = 0; i < len; ++i) {
+            const auto at = static_cast<std::size_t>(i);
+            window_put_char_at(0, col + i, 0x7F,
+                               at < text.size() ? static_cast<std::uint8_t>(text[at]) : ' ');
+        }
+        window_goto(0, col + static_cast<int>(text.size()));
+        cursor_show();
+        const KeyCode key = key_read();
+        const auto ch = static_cast<std::uint8_t>(key & 0xFF);
+        if (key == kKeyEsc) return false;
+        if (key == kKeyEnter) return true;
+        if (key == kKeyBackspace) {
+            if (text.empty())
+                beep();
+            else
+                text.pop_back();
+        } else if ((ch >= 0x20 || ch == '\t') && ch != 0x7F &&
+                   static_cast<int>(text.size()) < len) {
+            text += static_cast<char>(ch);
+        } else {
+            beep();
+        }
+    }
+}
+
+// "/": a line for the text to look for; empty, the last text again.
+void search_entry() {
+    const int top = std::max(0, screen_info.rows / 2 - 2);
+    if (window_open(top, 5, top + 2, 74, 0, 0x1F, 0x1F) == 0) return;
+    window_shadow(0x07);
+    window_title(" Find ", 1, 0x1F);
+    window_print_at(0, 1, 0x1F, "Text:");
+    std::string text;
+    const bool finished = read_search_text(7, 60, text);
+    cursor_hide();
+    window_close();
+    if (!finished) return;
+    if (!text.empty()) {
+        state.search_text = text;
+        state.match_from = state.match_to = -1;
+    }
+    search_again(true);
+}
+
+bool is_char(KeyCode key, char c) {
+    return (key & 0xFF) == static_cast<unsigned char>(c);
+}
+
+// The notice for a file that does not look like text: true to view it anyway (Enter).
+bool view_binary_anyway(const char* path) {
+    const std::string_view whole(path);
+    const std::size_t slash = whole.rfind('/');
+    const std::string after = " looks like a binary file; view it anyway?";
+    const int room = screen_info.columns - 6 - static_cast<int>(after.size());
+    std::string name =
+        shown_name(slash == std::string_view::npos ? whole : whole.substr(slash + 1));
+    if (static_cast<int>(name.size()) > room)
+        name = "..." + name.substr(name.size() - static_cast<std::size_t>(std::max(room - 3, 0)));
+    const std::string text = name + after;
+    const int width = static_cast<int>(text.size()) + 4;
+    const int left = std::max(0, (screen_info.columns - width) / 2);
+    const int top = std::max(0, screen_info.rows / 2 - 2);
+    if (window_open(top, left, top + 3, left + width - 1, 0, 0x4F, 0x4F) == 0) return true;
+    window_shadow(0x07);
+    window_print_at(0, 1, 0x4E, text.c_str());
+    window_print_centred(1, 0x4F, "Enter: view   Esc: back");
+    beep();
+    for (;;) {
+        const KeyCode key = key_read();
+        if (key == kKeyEnter || key == kKeyEsc) {
+            window_close();
+            return key == kKeyEnter;
+        }
+        beep();
+    }
 }
 
 }  // namespace
@@ -118,29 +398,56 @@ void file_view_reset() {
     state.h = state.w = 0;
     state.bytes.clear();
     state.cells.clear();
+    state.search_text.clear();
+    state.search = ViewSearch{};
+    state.wait_after_ms = FileViewState{}.wait_after_ms;
+    state.open_budget_ms = FileViewState{}.open_budget_ms;
+}
+
+bool view_looks_binary(std::string_view start) {
+    std::size_t control = 0;
+    for (const char c : start) {
+        const auto b = static_cast<std::uint8_t>(c);
+        if (b == 0) return true;
+        if ((b < 0x20 || b == 0x7F) && b != '\t' && b != '\n' && b != '\r' && b != '\f' &&
+            b != 0x1A && b != 0x1B) {
+            ++control;
+        }
+    }
+    return control * 2 > start.size();
 }
 
 int file_view_load(const char* path, int width) {
     release();
-    if (!path || !state.file.open(path, "rt")) {
-        error_box_opening(path ? path : "(null)", path ? errno : EINVAL);
+    // A FIFO or a device (picked, or put in the place of the file picked) would never end or
+    // would wait for a writer: only a regular file is opened, and the open never waits.
+    std::string error = std::strerror(EINVAL);
+    const int fd = path ? platform::open_regular_file(path, error) : -1;
+    if (fd < 0 || !state.file.adopt(fd, "rt")) {
+        if (fd >= 0) error = std::strerror(errno);
+        error_box_path("Error opening ", path ? path : "(null)", ": " + error);
         return 1;
     }
-    const bool wait_box = centre_box_open("Reading selected file");
-    ViewRows rows;
-    const bool complete = view_rows_index(state.file, width, rows);
-    if (wait_box) window_close();
-    if (!complete) {
+    {
+        char start[4096];
+        const std::size_t n = state.file.read(start, sizeof start);
+        if (view_looks_binary(std::string_view(start, n)) && !view_binary_anyway(path)) {
+            release();
+            return 2;
+        }
+    }
+    if (state.file.seek(0, SEEK_END) == 0)
+        state.size = std::max<std::int64_t>(state.file.tell(), 0);
+    state.index.reset(&state.file, width);
+    try {
+        // Read ahead for a while; a long file opens with what is known, the rest comes when
+        // it is needed (the wait box shows then too, and Esc ends it).
+        LongWork work(kReading, true, state.open_budget_ms);
+        state.index.scan_all(work.poll());
+    } catch (const std::bad_alloc&) {
         release();
         error_box("Out of memory in wfilenvu");
         return 1;
-    }
-    state.view_lines = std::move(rows.rows);
-    state.utf8 = rows.utf8;
-    state.end = rows.end;
-    if (!state.view_lines.empty()) {
-        state.view_first = 0;
-        state.view_last = static_cast<int>(state.view_lines.size()) - 1;
     }
     state.view_top = state.view_bottom = -1;
     return 0;
@@ -149,7 +456,7 @@ int file_view_load(const char* path, int width) {
 int wfilenvu(const char* path, const char* title, int top_row, int left_col, int bottom_row,
              int right_col, int border_style, TextAttr border_attr, TextAttr window_attr) {
     const int w = right_col - left_col - 1;
-    if (file_view_load(path, w) == 1) return 1;
+    if (const int loaded = file_view_load(path, w); loaded != 0) return loaded == 1 ? 1 : 0;
     state.attr = window_attr;
     cursor_hide();
     if (!window_open(top_row, left_col, bottom_row, right_col, border_style, border_attr,
@@ -159,35 +466,52 @@ int wfilenvu(const char* path, const char* title, int top_row, int left_col, int
     }
     state.h = bottom_row - top_row - 1;
     state.w = w;
+    state.match_from = state.match_to = -1;
     if (title) window_title(title, 2, border_attr);
-    first_page();
-    for (;;) {
-        const KeyCode key = key_read();
-        if (key == kKeyEsc) break;
-        switch (key) {
-            case kKeyHome:
+    for (bool first = true;; first = false) {
+        try {
+            if (first) {
                 first_page();
-                break;
-            case kKeyUp:
-            case kKeyLeft:
-                line_up();
-                break;
-            case kKeyDown:
-            case kKeyRight:
-                line_down();
-                break;
-            case kKeyEnd:
-                last_page();
-                break;
-            case kKeyPgDn:
-                next_page();
-                break;
-            case kKeyPgUp:
-                previous_page();
-                break;
-            default:
-                beep();
-                break;
+            } else {
+                const KeyCode key = key_read();
+                if (key == kKeyEsc || is_char(key, 'q') || is_char(key, 'Q')) break;
+                switch (key) {
+                    case kKeyHome:
+                        first_page();
+                        break;
+                    case kKeyUp:
+                    case kKeyLeft:
+                        line_up();
+                        break;
+                    case kKeyDown:
+                    case kKeyRight:
+                        line_down();
+                        break;
+                    case kKeyEnd:
+                        last_page();
+                        break;
+                    case kKeyPgDn:
+                        next_page();
+                        break;
+                    case kKeyPgUp:
+                        previous_page();
+                        break;
+                    default:
+                        if (is_char(key, '/')) {
+                            search_entry();
+                        } else if (is_char(key, 'n')) {
+                            search_again(true);
+                        } else if (is_char(key, 'N')) {
+                            search_again(false);
+                        } else {
+                            beep();
+                        }
+                        break;
+                }
+            }
+            show_position();
+        } catch (const std::bad_alloc&) {
+            error_box("Out of memory in wfilenvu");
         }
     }
     window_close();

@@ -33,12 +33,14 @@ std::size_t plain_row(std::string_view bytes, std::size_t width) {
 
 }  // namespace
 
-std::size_t view_row_layout(std::string_view bytes, bool utf8, int width, char* cells) {
+std::size_t view_row_layout(std::string_view bytes, bool utf8, int width, char* cells,
+                            int* cell_bytes) {
     width = std::max(width, 1);
-    if (!cells && !utf8 && !bytes.empty()) {
+    if (!cells && !cell_bytes && !utf8 && !bytes.empty()) {
         if (const std::size_t n = plain_row(bytes, static_cast<std::size_t>(width))) return n;
     }
     if (cells) std::memset(cells, ' ', static_cast<std::size_t>(width));
+    if (cell_bytes) std::fill(cell_bytes, cell_bytes + width, -1);
     int col = 0;
     std::size_t i = 0;
     const std::size_t n = bytes.size();
@@ -51,7 +53,9 @@ std::size_t view_row_layout(std::string_view bytes, bool utf8, int width, char* 
             // A tab that reaches the end of the row ends it, even on a full row: it moves to
             // where the next row begins anyway. A line end right after it is still this row's.
             if (b == '\t') {
-                col = std::min(width, (col / kViewTabWidth + 1) * kViewTabWidth);
+                const int to = std::min(width, (col / kViewTabWidth + 1) * kViewTabWidth);
+                if (cell_bytes) std::fill(cell_bytes + col, cell_bytes + to, static_cast<int>(i));
+                col = to;
                 ++i;
                 if (col < width) continue;
                 if (i < n && bytes[i] == '\n') return i + 1;
@@ -72,6 +76,7 @@ std::size_t view_row_layout(std::string_view bytes, bool utf8, int width, char* 
             }
         }
         if (cells) cells[col] = static_cast<char>(shown);
+        if (cell_bytes) cell_bytes[col] = static_cast<int>(i);
         ++col;
         i += taken;
     }
@@ -100,103 +105,6 @@ int view_rows_read(platform::TextFile& file, std::span<const ViewLine> rows, std
                         cells.data() + r * static_cast<std::size_t>(width));
     }
     return static_cast<int>(rows.size());
-}
-
-namespace {
-
-bool has_high_byte(std::string_view bytes) {
-    std::size_t i = 0;
-    for (std::uint64_t word; i + 8 <= bytes.size(); i += 8) {
-        std::memcpy(&word, bytes.data() + i, 8);
-        if (word & 0x8080808080808080u) return true;
-    }
-    for (; i < bytes.size(); ++i) {
-        if (static_cast<std::uint8_t>(bytes[i]) >= 0x80) return true;
-    }
-    return false;
-}
-
-// Reads the file from byte offset from in blocks, a whole row of max_row bytes kept ahead, and
-// hands each row's bytes to take(bytes_from_row_start, file_offset) until it returns 0 (done)
-// or the file ends. take returns the bytes the row took.
-template <typename Take>
-bool walk_rows(platform::TextFile& file, std::int64_t from, std::size_t max_row, Take take) {
-    std::vector<char> buffer;
-    try {
-        buffer.resize(std::max<std::size_t>(64 * 1024, 2 * max_row));
-    } catch (const std::bad_alloc&) {
-        return false;
-    }
-    file.seek(from);
-    std::int64_t base = from;  // the file offset of buffer[0]
-    std::size_t have = 0, at = 0;
-    bool at_end = false;
-    for (;;) {
-        // Keep a whole row ahead, so a row is never laid out from a cut piece.
-        if (!at_end && have - at < max_row) {
-            std::memmove(buffer.data(), buffer.data() + at, have - at);
-            base += static_cast<std::int64_t>(at);
-            have -= at;
-            at = 0;
-            const std::size_t want = buffer.size() - have;
-            const std::size_t got = file.read(buffer.data() + have, want);
-            have += got;
-            at_end = got < want;
-        }
-        if (at == have) return true;
-        const std::size_t n = take(std::string_view(buffer.data() + at, have - at),
-                                   base + static_cast<std::int64_t>(at));
-        if (n == 0) return true;
-        at += n;
-    }
-}
-
-// Appends the rows from byte offset from to the end of the file, or, with stop_at_high, up to
-// the first row holding a byte from 80h up, whose offset *high then receives (-1: none).
-bool index_from(platform::TextFile& file, std::int64_t from, bool utf8, int width, ViewRows& out,
-                bool stop_at_high, std::int64_t* high) {
-    bool memory = true;
-    if (high) *high = -1;
-    const bool read = walk_rows(
-        file, from, view_row_max_bytes(width), [&](std::string_view rest, std::int64_t at) {
-            const std::size_t n = view_row_layout(rest, utf8, width, nullptr);
-            if (stop_at_high && has_high_byte(rest.substr(0, n))) {
-                *high = at;
-                return std::size_t{0};
-            }
-            try {
-                out.rows.push_back(ViewLine{at});
-            } catch (const std::bad_alloc&) {
-                memory = false;
-                return std::size_t{0};
-            }
-            out.end = at + static_cast<std::int64_t>(n);
-            return n;
-        });
-    return read && memory;
-}
-
-// Whether the file from byte offset from to its end is well-formed UTF-8.
-bool utf8_from(platform::TextFile& file, std::int64_t from) {
-    platform::Utf8Check check;
-    walk_rows(file, from, 1, [&](std::string_view rest, std::int64_t) {
-        check.feed(rest);
-        return check.ok() ? rest.size() : 0;
-    });
-    return check.valid();
-}
-
-}  // namespace
-
-bool view_rows_index(platform::TextFile& file, int width, ViewRows& out) {
-    out = ViewRows{};
-    std::int64_t high = -1;
-    if (!index_from(file, 0, false, width, out, true, &high)) return false;
-    if (high < 0) return true;
-    // The rows before the first byte beyond ASCII are the same whichever way the file is
-    // read; from there on they are UTF-8 characters when the rest of the file is UTF-8.
-    out.utf8 = utf8_from(file, high);
-    return index_from(file, high, out.utf8, width, out, false, nullptr);
 }
 
 }  // namespace mirtal

@@ -10,7 +10,6 @@
 #include <span>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "platform/text_file.h"
 
@@ -29,26 +28,16 @@ std::size_t view_row_max_bytes(int width);
 // Lays out the row that starts at the beginning of bytes, which hold the rest of the file or at
 // least view_row_max_bytes of it. A line end (LF, or CR LF) belongs to the row it ends. Returns
 // the count of bytes the row takes (never 0 for bytes that are not empty); cells, when not null,
-// receives width CP437 characters, blanks after the text.
-std::size_t view_row_layout(std::string_view bytes, bool utf8, int width, char* cells);
+// receives width CP437 characters, blanks after the text; cell_bytes, when not null, receives
+// for each of the width cells the offset in bytes of the byte that shows there (a tab fills
+// several), -1 for the blanks after the text.
+std::size_t view_row_layout(std::string_view bytes, bool utf8, int width, char* cells,
+                            int* cell_bytes = nullptr);
 
 // Lays out the consecutive rows given, end being where the last of them ends (the next row's
 // position, or the end of the file), after reading their bytes with one seek and one read into
 // bytes: cells receives width CP437 characters a row. The count of rows laid out.
 int view_rows_read(platform::TextFile& file, std::span<const ViewLine> rows, std::int64_t end,
                    bool utf8, int width, std::string& bytes, std::string& cells);
-
-// The rows of the open file. utf8 tells whether they were laid out as UTF-8; end is the offset
-// after the last byte read.
-struct ViewRows {
-    std::vector<ViewLine> rows;
-    bool utf8 = false;
-    std::int64_t end = 0;
-};
-
-// Reads the file from its start and lays it out for the width: as UTF-8 when it is well-formed
-// UTF-8 and not plain ASCII, else byte by byte. False when memory runs out (out then holds the
-// rows found so far).
-bool view_rows_index(platform::TextFile& file, int width, ViewRows& out);
 
 }  // namespace mirtal

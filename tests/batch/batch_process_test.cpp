@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -15,6 +16,7 @@
 #include "sample_users.h"
 #include "support/batch_capture.h"
 #include "support/program_e2e.h"
+#include "support/sanitizers.h"
 #include "support/temp_dir.h"
 
 namespace mirtal {
@@ -116,6 +118,20 @@ TEST_F(BatchProcess, HelpListsTheReportOptions) {
         EXPECT_NE(help.out.find(option), std::string::npos) << option;
 }
 
+// The usage and the version are output too: when they cannot be written, that is said, with
+// status 1, whether a report option came with them or not.
+TEST_F(BatchProcess, HelpAndVersionThatCannotBeWrittenAreStatusOne) {
+    struct stat st {};
+    if (::stat("/dev/full", &st) != 0) GTEST_SKIP() << "no /dev/full";
+    for (const char* args : {"--help", "-h", "-V", "--version", "--list -V", "--count --help"}) {
+        const std::string cmd = "'" + test::program_path() + "' " + args + " >/dev/full";
+        SCOPED_TRACE(cmd);
+        const Ran r = run_detached({"/bin/bash", "-c", cmd});
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.err, "mirtal: error writing standard output: No space left on device\n");
+    }
+}
+
 TEST_F(BatchProcess, HeadOfAPipeEndsQuietly) {
     const std::string cmd = "'" + test::program_path() + "' --list '" + users +
                             "' | head -1; echo \"status ${PIPESTATUS[0]}\"";
@@ -136,6 +152,88 @@ TEST_F(BatchProcess, AClosedPipeWithSigpipeIgnoredIsAWriteError) {
     EXPECT_NE(r.out.find("status 1"), std::string::npos) << r.out;
 }
 
+// Standard output opened on the user file, by ">>" or "1<>", under its name or another link: every
+// report is refused as --output naming it is, before a byte is written, and the file keeps its
+// checksum.
+TEST_F(BatchProcess, StandardOutputThatIsTheUserFileIsRefused) {
+    ASSERT_EQ(::link(users.c_str(), dir.file("link").c_str()), 0);
+    for (const char* report : {"--list", "--list --format=csv", "--list --format=json", "--count",
+                               "--stats=levels", "--stats=protocols --format=csv"}) {
+        for (const char* redirect : {">> users", "1<>users", ">> link", "1<>link"}) {
+            // A program that wrote into the file would read what it wrote, for ever: the limit
+            // keeps such a fault from filling the disk.
+            const std::string cmd = "cd '" + dir.path() +
+                                    "' && cksum <users && (ulimit -f 8192; '" +
+                                    test::program_path() + "' " + report + " users " + redirect +
+                                    "); echo \"status $?\" && cksum <users";
+            SCOPED_TRACE(cmd);
+            const Ran r = run_detached({"/bin/bash", "-c", cmd});
+            const std::size_t nl = r.out.find('\n');
+            ASSERT_NE(nl, std::string::npos) << r.out;
+            const std::string sum = r.out.substr(0, nl + 1);
+            EXPECT_EQ(r.out, sum + "status 2\n" + sum);
+            EXPECT_EQ(r.err, "mirtal: standard output is the user file 'users' itself\n");
+        }
+    }
+}
+
+// Under `ulimit -v` a report that runs out of memory says so on one line and ends with status 1,
+// never with an abort and a core. Limits from where the program cannot even be loaded up to
+// where every report has room; the outcome of each depends on the machine, only these three are
+// allowed.
+TEST_F(BatchProcess, OutOfMemoryIsOneLineAndStatusOne) {
+    if (test::kSanitized)
+        GTEST_SKIP() << "a sanitizer needs more address space than the limits leave";
+    const struct {
+        const char* report;
+        bool runs_out;  // its buffers are large enough that some limit lets it start, not end
+    } reports[] = {{"--list", true},
+                   {"--list --format=csv", true},
+                   {"--count", false},
+                   {"--stats=levels", false}};
+    for (const auto& [report, runs_out] : reports) {
+        int said = 0;
+        for (int kib = 4000; kib <= 60000; kib += 2000) {
+            const std::string cmd = "ulimit -v " + std::to_string(kib) + " && exec '" +
+                                    test::program_path() + "' " + report + " '" + users +
+                                    "' >/dev/null";
+            SCOPED_TRACE(cmd);
+            const Ran r = run_detached({"/bin/bash", "-c", cmd});
+            if (r.status == 127) {
+                EXPECT_NE(r.err.find("error while loading shared libraries"), std::string::npos)
+                    << r.err;
+            } else if (r.status == 1) {
+                EXPECT_EQ(r.err, "mirtal: out of memory\n");
+                ++said;
+            } else {
+                EXPECT_EQ(r.status, 0) << r.err;
+                EXPECT_EQ(r.err, "");
+            }
+        }
+        if (runs_out) {
+            EXPECT_GT(said, 0) << report << ": no limit ran it out of memory";
+        }
+    }
+}
+
+// Under `ulimit -f` a report does not die of SIGXFSZ: the write fails, the report says so and
+// ends with status 1, to --output and to standard output alike.
+TEST_F(BatchProcess, AFileSizeLimitIsAWriteErrorWithStatusOne) {
+    for (const std::string& target : {std::string(" --output=out"), std::string(" >out")}) {
+        const std::string cmd = "cd '" + dir.path() + "' && ulimit -f 100 && '" +
+                                test::program_path() + "' --list users" + target +
+                                "; echo \"status $?\"";
+        SCOPED_TRACE(cmd);
+        const Ran r = run_detached({"/bin/bash", "-c", cmd});
+        EXPECT_EQ(r.out, "status 1\n");
+        const std::string named = target == " >out" ? "standard output" : "'out'";
+        EXPECT_EQ(r.err, "mirtal: error writing " + named + ": File too large\n");
+        struct stat st {};
+        ASSERT_EQ(::stat(dir.file("out").c_str(), &st), 0);
+        EXPECT_EQ(st.st_size, 100 * 1024) << "written up to the limit";
+    }
+}
+
 // "-" is standard input: a pipe works; a file on standard input that is also the output is
 // refused before it is emptied; what cannot be read is named as standard input.
 TEST_F(BatchProcess, StandardInputIsAUserFile) {
@@ -151,6 +249,11 @@ TEST_F(BatchProcess, StandardInputIsAUserFile) {
          "mirtal: --output names the standard input itself\n"},
         {program + " --count - <'" + dir.path() + "'; echo $?", "1\n",
          "mirtal: error reading standard input: Is a directory\n"},
+        // Standard output on the file that comes on standard input; a device on both sides is
+        // no file to protect. (The limit keeps a fault from filling the disk.)
+        {"(ulimit -f 8192; " + program + " --list - <'" + users + "' >>'" + users + "'); echo $?",
+         "2\n", "mirtal: standard output is the standard input itself\n"},
+        {program + " --count - </dev/null >/dev/null; echo $?", "0\n", ""},
         // A reader gone away ends the reading too: the writer of the pipe finds it closed.
         {"trap '' PIPE; cat '" + users + "' | " + program +
              " --list - | head -c 10 >/dev/null; echo \"${PIPESTATUS[*]}\"",

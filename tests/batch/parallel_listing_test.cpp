@@ -78,7 +78,7 @@ class ParallelListing : public ::testing::Test {
         RecordReader reader;
         open(reader);
         std::string error;
-        EXPECT_TRUE(output.open(target, error)) << error;
+        EXPECT_EQ(output.open(target, {}, error), platform::OutputOpen::opened) << error;
         return list_in_parallel(reader, filter, plan, output);
     }
 

@@ -15,6 +15,7 @@
 
 #include "sample_users.h"
 #include "support/program_e2e.h"
+#include "support/sanitizers.h"
 #include "support/temp_dir.h"
 #include "support/tmux.h"
 
@@ -248,6 +249,56 @@ TEST(Faults, HelpFileThatIsNotARegularFileIsRefused) {
         p.tmux->send_keys({"e"});
         ASSERT_TRUE(p.tmux->wait_for_text("mirtal-exit=0")) << p.tmux->capture();
     }
+}
+
+// With every descriptor it may have in use (`ulimit -n 7`), help, File View and the listing say
+// the system's reason, and the program goes on.
+TEST(Faults, TooManyOpenFilesIsSaidAsTheSystemSaysIt) {
+    // A sanitizer checks memory through descriptors of its own, which the limit takes away.
+    if (kSanitized) GTEST_SKIP() << "a sanitizer needs descriptors the limit leaves none of";
+    Start how;
+    how.before = "ulimit -n 7;";
+    Program p(how);
+    ASSERT_TRUE(p.tmux->wait_for_text("Select function.")) << p.tmux->capture();
+    p.tmux->send_keys({"F1"});
+    ASSERT_TRUE(p.tmux->wait_for_text("Help file cannot be opened:")) << p.tmux->capture();
+    EXPECT_TRUE(shows(p.tmux->capture(), "Too many open files")) << p.tmux->capture();
+    p.tmux->send_keys({"Enter"});
+    ASSERT_TRUE(p.at_main_menu()) << p.tmux->capture();
+    p.tmux->send_keys({"f"});
+    ASSERT_TRUE(p.tmux->wait_for_text("Error opening " +
+                                      std::filesystem::canonical(p.dir.path()).string() +
+                                      ": Too many open files"))
+        << p.tmux->capture();
+    p.tmux->send_keys({"Enter"});
+    ASSERT_TRUE(p.tmux->wait_for_text("Error in file view function")) << p.tmux->capture();
+    p.tmux->send_keys({"Enter"});
+    ASSERT_TRUE(p.at_main_menu()) << p.tmux->capture();
+    p.tmux->send_keys({"l"});
+    ASSERT_TRUE(p.tmux->wait_for_text("File name:")) << p.tmux->capture();
+    p.tmux->send_keys({"Enter"});
+    ASSERT_TRUE(p.tmux->wait_for_text("Error opening users.lst: Too many open files"))
+        << p.tmux->capture();
+    p.tmux->send_keys({"Enter"});
+    ASSERT_TRUE(p.at_main_menu()) << p.tmux->capture();
+    p.tmux->send_keys({"e"});
+    ASSERT_TRUE(p.tmux->wait_for_text("mirtal-exit=0")) << p.tmux->capture();
+}
+
+// A FIFO where the listing goes: L, Enter gives an error box at once instead of hanging.
+TEST(Faults, ListingOntoAFifoIsRefusedAtOnce) {
+    Program p;
+    ASSERT_EQ(::mkfifo(p.dir.file("users.lst").c_str(), 0600), 0);
+    ASSERT_TRUE(p.tmux->wait_for_text("Select function.")) << p.tmux->capture();
+    p.tmux->send_keys({"l"});
+    ASSERT_TRUE(p.tmux->wait_for_text("File name:")) << p.tmux->capture();
+    p.tmux->send_keys({"Enter"});
+    ASSERT_TRUE(p.tmux->wait_for_text("Error opening users.lst: not a regular file"))
+        << p.tmux->capture();
+    p.tmux->send_keys({"Enter"});
+    ASSERT_TRUE(p.at_main_menu()) << p.tmux->capture();
+    p.tmux->send_keys({"e"});
+    ASSERT_TRUE(p.tmux->wait_for_text("mirtal-exit=0")) << p.tmux->capture();
 }
 
 TEST(Faults, ResizeDuringASelectionBrowser) {

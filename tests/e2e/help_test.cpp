@@ -197,7 +197,7 @@ TEST_F(HelpE2E, PickerViewerAndStatisticsWindows) {
     expect_help({"File View", "", "Shows any text file on the whole screen. First choose the"});
     t.send_keys({"n", "Enter"});
     ASSERT_TRUE(t.wait_for_text("first line of the notes")) << t.capture();
-    expect_help({"File viewer", "", "The file's name is on the top frame. The file is only read."});
+    expect_help({"File viewer", "", "The file's name is on the top frame, where the view is"});
     escape();
     ASSERT_TRUE(wait_gone("first line of the notes")) << t.capture();
 

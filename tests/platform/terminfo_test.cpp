@@ -13,7 +13,9 @@
 #include <vector>
 
 #include "platform/terminal_backend.h"
+#include "support/pty.h"
 #include "support/temp_dir.h"
+#include "support/watchdog.h"
 
 namespace mirtal::platform {
 namespace {
@@ -240,6 +242,27 @@ TEST_F(TerminfoEnvironment, TerminalsThatCannotShowTheScreen) {
     ::setenv("TERM", "full", 1);
     ::setenv("STY", "1234.pts-0.host", 1);
     EXPECT_FALSE(terminal_config_from_environment().restores_screen);
+}
+
+// An entry that is a FIFO or a link to a terminal would hold the start-up in its open or its
+// read: it is passed over as no entry, at once.
+TEST_F(TerminfoEnvironment, AnEntryThatIsAFifoOrATerminalIsPassedOverWithoutWaiting) {
+    ::mkdir(dir_.file("f").c_str(), 0755);
+    test::make_fifo(dir_.file("f/fifo"));
+    {
+        test::Watchdog watch(test::fifo_rescue(dir_.file("f/fifo")));
+        EXPECT_FALSE(terminfo_lookup("fifo").has_value());
+        EXPECT_FALSE(watch.stop()) << "the lookup waited on the FIFO";
+    }
+    test::Pty pty;
+    ::mkdir(dir_.file("t").c_str(), 0755);
+    ASSERT_EQ(::symlink(pty.name().c_str(), dir_.file("t/tty").c_str()), 0);
+    // An end of file typed at the terminal ends a read that waits on it.
+    test::Watchdog watch([&pty] {
+        for (int i = 0; i < 4; ++i) pty.type("\x04");
+    });
+    EXPECT_FALSE(terminfo_lookup("tty").has_value());
+    EXPECT_FALSE(watch.stop()) << "the lookup waited on the terminal";
 }
 
 // A terminal whose entry has no colours gets the monochrome attributes; outside a UTF-8 locale

@@ -1,7 +1,9 @@
 #include "platform/text_file.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <string>
 #include <vector>
 
@@ -102,6 +104,30 @@ TEST(TextFile, ModesAndFailures) {
     EXPECT_EQ(f.get_line(m, sizeof m), nullptr);
     EXPECT_EQ(f.get_char(), EOF);
     EXPECT_EQ(f.close(), 0);
+}
+
+// The reason of the first failed write stays with the file until it is opened again.
+TEST(TextFile, KeepsTheReasonAWriteFailed) {
+    if (::access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full";
+    for (const bool bytes : {false, true}) {
+        SCOPED_TRACE(bytes ? "bytes" : "text");
+        TextFile f;
+        ASSERT_TRUE(f.open("/dev/full", "wt"));
+        EXPECT_EQ(f.error(), 0);
+        const std::string big(200000, 'x');  // more than the buffer, so the write itself fails
+        EXPECT_FALSE(bytes ? f.write_bytes(big) : f.write(big + "\n"));
+        EXPECT_EQ(f.error(), ENOSPC);
+        f.close();
+        EXPECT_EQ(f.error(), ENOSPC);
+        test::TempDir dir;
+        ASSERT_TRUE(f.open(dir.file("fresh").c_str(), "wt"));
+        EXPECT_EQ(f.error(), 0);
+    }
+    TextFile f;  // a failure that shows only when the buffer is written out
+    ASSERT_TRUE(f.open("/dev/full", "wt"));
+    EXPECT_TRUE(f.write("short\n"));
+    EXPECT_NE(f.close(), 0);
+    EXPECT_EQ(f.error(), ENOSPC);
 }
 
 }  // namespace

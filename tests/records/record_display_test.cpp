@@ -27,18 +27,41 @@ TEST(GroupThousands, CommasBeforeEveryCompleteGroup) {
     }
 }
 
+// The sign stands before the digits, which alone are grouped.
 TEST(ByteTotal, RoundedAndGrouped) {
     const struct {
         double value;
         const char* text;
-    } cases[] = {{0, "0"}, {999, "999"}, {1234567, "1,234,567"}, {1e11, "100,000,000,000"},
-                 {1234.5, "1,234"}, {1235.5, "1,236"}, {1e13, "10,000,000,000,000"}};
+    } cases[] = {{0, "0"},
+                 {999, "999"},
+                 {1234567, "1,234,567"},
+                 {1e11, "100,000,000,000"},
+                 {1234.5, "1,234"},
+                 {1235.5, "1,236"},
+                 {1e13, "10,000,000,000,000"},
+                 {0x1p126, "85,070,591,730,234,615,865,843,651,857,942,052,864"},
+                 {-1, "-1"},
+                 {-123, "-123"},
+                 {-1000, "-1,000"},
+                 {-123456, "-123,456"},
+                 {-1234567, "-1,234,567"},
+                 {-0.25, "-0"},
+                 {-0x1p126, "-85,070,591,730,234,615,865,843,651,857,942,052,864"}};
     for (const auto& c : cases) {
         std::uint8_t mbf[8];
         tools::double_to_mbf(c.value, mbf);
         char out[64];
         byte_total_text(mbf, out);
         EXPECT_STREQ(out, c.text) << c.value;
+    }
+    // The largest values the format holds: 2^127 once its 56 bits are a double's 53, 39 digits.
+    for (const bool negative : {false, true}) {
+        std::uint8_t mbf[8] = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x7F, 0xFF};
+        if (negative) mbf[6] |= 0x80;
+        char out[64];
+        byte_total_text(mbf, out);
+        EXPECT_EQ(std::string(out), std::string(negative ? "-" : "") +
+                                        "170,141,183,460,469,231,731,687,303,715,884,105,728");
     }
 }
 
@@ -104,6 +127,21 @@ TEST(RecordText, ListingHidesThePasswordAndEndsWithABlankLine) {
     EXPECT_EQ(user_record_text(current_record, false), expected);
 }
 
+TEST(RecordText, NegativeTotalsShowTheSignBeforeTheDigits) {
+    UserRecord r = fixture();
+    tools::double_to_mbf(-1000, r.download_bytes);
+    tools::double_to_mbf(-123, r.upload_bytes);
+    for (const bool to_screen : {true, false}) {
+        const std::string text = user_record_text(r, to_screen);
+        EXPECT_NE(text.find("Downloads: 1234                    Bytes    :     -1,000\n"),
+                  std::string::npos)
+            << text;
+        EXPECT_NE(text.find("Uploads  :   7                    Bytes    :       -123\n"),
+                  std::string::npos)
+            << text;
+    }
+}
+
 TEST(RecordText, ZeroByteInsideAFieldEndsItsText) {
     current_record = fixture();
     current_record.user_name[4] = '\0';
@@ -124,7 +162,7 @@ std::string total(const std::uint8_t* mbf) {
     const char* p = buf;
     while (*p == ' ') ++p;
     std::snprintf(out, sizeof out, "%s", p);
-    group_thousands(out);
+    group_thousands(out + (out[0] == '-'));  // the sign is not a digit of a group
     return out;
 }
 
@@ -193,13 +231,27 @@ std::vector<UserRecord> edge_records() {
         for (std::size_t b = 0; b < sizeof r; ++b) bytes[b] = static_cast<unsigned char>(random());
         // Half of them with printable text, so the fields run to their full width.
         if (i % 2) {
-            for (std::size_t b = 0; b < 100; ++b) bytes[b] = static_cast<unsigned char>(' ' + random() % 95);
+            for (std::size_t b = 0; b < 100; ++b)
+                bytes[b] = static_cast<unsigned char>(' ' + random() % 95);
         }
         records.push_back(r);
     }
-    const double totals[] = {0.5,    1.5,     2.5,      -0.4,          -0.5,  -1234567.5,
-                             -1e11,  999999999999.0,    999999999999.5, 1e12, 123456789012.0,
-                             1e17,   999999999999999999.0, 1e18,        1.7e38, 4503599627370495.5,
+    const double totals[] = {0.5,
+                             1.5,
+                             2.5,
+                             -0.4,
+                             -0.5,
+                             -1234567.5,
+                             -1e11,
+                             999999999999.0,
+                             999999999999.5,
+                             1e12,
+                             123456789012.0,
+                             1e17,
+                             999999999999999999.0,
+                             1e18,
+                             1.7e38,
+                             4503599627370495.5,
                              9007199254740993.0};
     for (const double t : totals) {
         UserRecord r = fixture();

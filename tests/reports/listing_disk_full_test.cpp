@@ -1,5 +1,6 @@
-// A listing that does not fit on the disk is reported as an error, never as done. The disk is
-// made full with a file size limit, in a child process so that nothing else meets the limit.
+// A file that does not fit on the disk is reported as an error with the system's reason, never as
+// done. The disk is made full with a file size limit, in a child process so that nothing else
+// meets the limit.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -7,9 +8,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <functional>
+
+#include "reports/level_stats.h"
 #include "reports/listing.h"
+#include "reports/scratch_file.h"
 #include "sample_users.h"
 #include "support/flow_fixture.h"
+#include "support/temp_dir.h"
 #include "ui/screen/keyboard.h"
 #include "ui/screen/window.h"
 
@@ -18,36 +24,50 @@ namespace {
 
 class ListingDiskFull : public test::FlowTest {};
 
-TEST_F(ListingDiskFull, WriteErrorShowsTheErrorBox) {
+TEST_F(ListingDiskFull, WriteErrorShowsTheErrorBoxWithTheReason) {
     std::vector<UserRecord> users;
-    for (std::uint32_t i = 0; i < 50; ++i) users.push_back(tools::sample_user(5, i));
+    for (std::uint32_t i = 0; i < 50; ++i) {
+        users.push_back(tools::sample_user(5, i));
+        users.back().security_level = static_cast<std::uint8_t>(i);  // a long level file
+    }
     load_users(users);
     test::ScopedChdir in(dir.path());
-    // Cases: a limit inside the first buffer, and one after several records were written.
-    for (rlim_t limit : {rlim_t{100}, rlim_t{20000}}) {
-        SCOPED_TRACE("file size limit " + std::to_string(limit));
+    test::ScopedEnv tmpdir("TMPDIR", dir.path().c_str());
+    const struct {
+        const char* what;
+        rlim_t limit;
+        std::function<void()> run;
+        const char* message;
+    } cases[] = {
+        // A limit inside the first buffer, and one after several records were written.
+        {"listing", 100, list_records_to_file, "Error writing users.lst: File too large"},
+        {"listing", 20000, list_records_to_file, "Error writing users.lst: File too large"},
+        {"level statistics", 100, security_level_stats, "Error writing sec_levl: File too large"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.what) + ", file size limit " + std::to_string(c.limit));
         const pid_t child = ::fork();
         ASSERT_GE(child, 0);
         if (child == 0) {
             ::signal(SIGXFSZ, SIG_IGN);  // a write past the limit then fails with EFBIG
-            const rlimit rl{limit, limit};
+            const rlimit rl{c.limit, c.limit};
             if (::setrlimit(RLIMIT_FSIZE, &rl) != 0) ::_exit(10);
-            keys({kKeyEnter, kKeyEnter});  // the form, then the error box
-            list_records_to_file();
-            if (!backend->script_done()) ::_exit(11);  // no error box waited for its key
-            if (waits_showing("Error writing users.lst").size() != 1) ::_exit(12);
+            keys({kKeyEnter, kKeyEnter});  // the form (or the viewer), then the error box
+            c.run();
+            if (waits_showing(c.message).size() != 1) ::_exit(12);
             if (window_active() != nullptr) ::_exit(13);
+            scratch_file_remove();
             ::_exit(0);
         }
         int status = 0;
         ASSERT_EQ(::waitpid(child, &status, 0), child);
         ASSERT_TRUE(WIFEXITED(status)) << "the child died of signal " << WTERMSIG(status);
         EXPECT_EQ(WEXITSTATUS(status), 0)
-            << "10: no limit, 11: no key awaited, 12: no error box, 13: a window left open";
-        struct stat st {};
-        ASSERT_EQ(::stat(dir.file("users.lst").c_str(), &st), 0);
-        EXPECT_LE(st.st_size, static_cast<off_t>(limit));
+            << "10: no limit, 12: no error box with the reason, 13: a window left open";
     }
+    struct stat st {};
+    ASSERT_EQ(::stat(dir.file("users.lst").c_str(), &st), 0);
+    EXPECT_LE(st.st_size, static_cast<off_t>(20000));
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include "select/limits_selection.h"
 #include "select/selection_list.h"
 #include "support/flow_fixture.h"
+#include "support/watchdog.h"
 #include "ui/screen/keyboard.h"
 #include "ui/screen/window.h"
 
@@ -172,6 +173,27 @@ TEST_F(Listing, FileThatCannotBeMadeIsReported) {
     EXPECT_TRUE(backend->script_done());
 }
 
+// A FIFO or a device in the listing's place is refused at once: nobody may be reading it, and
+// writing to it would wait for ever once its buffer is full.
+TEST_F(Listing, AFifoOrADeviceIsRefusedWithoutWaiting) {
+    load_users({john()});
+    test::make_fifo(dir.file("users.lst"));
+    ASSERT_EQ(::symlink("/dev/null", dir.file("null").c_str()), 0);
+    for (const char* typed : {"", "null     "}) {
+        SCOPED_TRACE(typed);
+        backend->key_waits.clear();
+        test::Watchdog watch(test::fifo_rescue(dir.file("users.lst")));
+        type(typed);
+        keys({kKeyEnter, kKeyEnter});  // the form, then the error box
+        list_records_to_file();
+        EXPECT_FALSE(watch.stop()) << "the listing waited on the FIFO";
+        const std::string name = *typed ? "null" : "users.lst";
+        EXPECT_EQ(waits_showing("Error opening " + name + ": not a regular file").size(), 1u);
+        EXPECT_EQ(window_active(), nullptr);
+        EXPECT_TRUE(backend->script_done());
+    }
+}
+
 // A name that is only blanks opens nothing: it is said plainly, and the form is not asked again.
 TEST_F(Listing, AnEmptyNameOpensNothingAndSaysSo) {
     load_users({john()});
@@ -235,6 +257,8 @@ TEST_F(Listing, BlanksBeforeTheNameAreNotPartOfIt) {
     EXPECT_NE(::stat(dir.file("  out.txt").c_str(), &st), 0);
     EXPECT_EQ(listing_file_name("  a.lst  "), "a.lst");
     EXPECT_EQ(listing_file_name("    "), "");
+    // Typed in code page 437, named in UTF-8 as the file system's other names are.
+    EXPECT_EQ(listing_file_name(" caf\x82 \x9c.lst "), "caf\xC3\xA9 \xC2\xA3.lst");
 }
 
 void listing_hotkey() {

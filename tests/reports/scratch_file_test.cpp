@@ -4,12 +4,16 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "records/user_index.h"
 #include "support/temp_dir.h"
+#include "support/watchdog.h"
 
 namespace mirtal {
 namespace {
@@ -124,6 +128,51 @@ TEST_F(ScratchFileTest, AFilePutInItsPlaceIsLeftAlone) {
     EXPECT_EQ(test::read_file(path), "someone else's");
     // The directory is not empty, so it stays with what is in it.
     EXPECT_TRUE(fs::exists(dir + "/moved"));
+}
+
+// After the first file, whatever takes its place is in the way: another file, a link to one, a
+// FIFO (which must not hold the open) or the user file linked there. It is refused and left as
+// it is; the run's own file, moved back, is written again.
+TEST_F(ScratchFileTest, SomethingInItsWayIsRefusedAndLeftUntouched) {
+    const std::string users = board.write("users", std::string(400, 'U'));
+    std::string error;
+    ASSERT_TRUE(user_file_open(users, error)) << error;
+    ASSERT_GE(create(), 0);
+    const std::string path = scratch_file_path();
+    const std::string aside = fs::path(path).parent_path() / "aside";
+    ASSERT_EQ(::rename(path.c_str(), aside.c_str()), 0);
+    const std::string other = board.write("other", "someone else's");
+    const struct {
+        const char* what;
+        std::function<void()> put;
+        std::function<void()> check;
+    } cases[] = {
+        {"a file", [&] { put(path, "someone else's"); },
+         [&] { EXPECT_EQ(test::read_file(path), "someone else's"); }},
+        {"a symbolic link", [&] { ASSERT_EQ(::symlink(other.c_str(), path.c_str()), 0); },
+         [&] { EXPECT_EQ(test::read_file(other), "someone else's"); }},
+        {"a hard link to another file", [&] { ASSERT_EQ(::link(other.c_str(), path.c_str()), 0); },
+         [&] { EXPECT_EQ(test::read_file(other), "someone else's"); }},
+        {"the user file", [&] { ASSERT_EQ(::link(users.c_str(), path.c_str()), 0); },
+         [&] { EXPECT_EQ(test::read_file(users), std::string(400, 'U')); }},
+        {"a FIFO", [&] { test::make_fifo(path); }, [] {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.put();
+        test::Watchdog watch(test::fifo_rescue(path));
+        errno = 0;
+        EXPECT_LT(create(), 0);
+        EXPECT_EQ(errno, EEXIST);
+        EXPECT_FALSE(watch.stop()) << "the open waited";
+        c.check();
+        ASSERT_EQ(::unlink(path.c_str()), 0);
+    }
+    ASSERT_EQ(::rename(aside.c_str(), path.c_str()), 0);
+    put(path, "old lines");
+    ASSERT_GE(create(), 0);
+    EXPECT_EQ(test::read_file(path), "");
+    user_index_reset();
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include "reports/protocol_stats.h"
 #include "reports/scratch_file.h"
 #include "support/flow_fixture.h"
+#include "support/temp_dir.h"
 #include "ui/screen/keyboard.h"
 #include "ui/screen/window.h"
 
@@ -215,6 +216,36 @@ TEST_F(Statistics, LevelsWrittenOnceAndViewed) {
     EXPECT_EQ(waits_showing("sec_levl: No such file or directory").size(), 1u);
     EXPECT_EQ(waits_showing("Error in file view function").size(), 1u);
     EXPECT_TRUE(backend->script_done());
+}
+
+// A TMPDIR where the run's own directory cannot be made is named with the reason, not the file
+// that was to go in it; nothing is viewed, and the next request tries again.
+TEST_F(Statistics, ABadTmpdirIsNamedWithTheReason) {
+    tmp.write("plain", "a file, not a directory\n");
+    const struct {
+        std::string tmpdir;
+        const char* reason;
+    } cases[] = {
+        {tmp.file("none"), "none: No such file or directory"},
+        {tmp.file("plain"), "plain: Not a directory"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.tmpdir);
+        test::ScopedEnv bad("TMPDIR", c.tmpdir.c_str());
+        level_stats_reset();
+        backend->key_waits.clear();
+        load_users(with_levels({1, 2}));
+        keys({kKeyEnter, kKeyEnter});  // the box, twice
+        security_level_stats();
+        security_level_stats();
+        EXPECT_EQ(waits_showing(c.reason).size(), 2u);
+        ASSERT_FALSE(backend->key_waits.empty());
+        const std::string& screen = backend->key_waits[0].screen;
+        EXPECT_NE(screen.find("Error making private dir in TMPDIR "), std::string::npos) << screen;
+        EXPECT_TRUE(waits_showing("sec_levl").empty());
+        EXPECT_TRUE(waits_showing("Security Levels").empty());
+        EXPECT_TRUE(backend->script_done());
+    }
 }
 
 TEST_F(Statistics, ManyLevelsScrollInAWindowToTheLastRow) {

@@ -28,11 +28,32 @@ TEST(LimitEntry, ConvertsLikeTheStandardConversion) {
     EXPECT_EQ(count_limit_from_entry("1 2 "), 1);  // reading stops at the first non-digit
 }
 
+// Reading stops at a blank, so a blank between digits would drop the digits after it.
+TEST(NumberEntry, ABlankBetweenDigitsIsRefused) {
+    const struct {
+        const char* text;
+        int fault;
+    } cases[] = {
+        {"", 0},          {"     ", 0},     {"5", 0},          {"   15", 0}, {"15   ", 0},
+        {"  15  ", 0},    {"1 000", 2},     {"1 5", 2},        {"12  3", 3}, {" 1 2", 3},
+        {"  1 0 0  ", 4}, {"1 000 000", 2}, {"99999999 9", 9},
+    };
+    for (const auto& c : cases) {
+        const char* message = "unset";
+        EXPECT_EQ(number_entry_fault(c.text, &message), c.fault) << c.text;
+        if (c.fault)
+            EXPECT_STREQ(message, "No blanks between digits") << c.text;
+        else
+            EXPECT_EQ(message, nullptr) << c.text;
+    }
+}
+
 TEST(LevelEntry, ZeroTo255AndNothingAbove) {
     const struct {
         const char* text;
         int level;  // what the entry selects
         int fault;  // what the field's check says
+        const char* message = "Level must be 0 to 255";
     } cases[] = {
         {"   ", 0, 0},
         {"200", 200, 0},
@@ -42,12 +63,14 @@ TEST(LevelEntry, ZeroTo255AndNothingAbove) {
         {"256", 0, 1},
         {"300", 0, 1},
         {"999", 0, 1},
+        {"1 5", 0, 2, "No blanks between digits"},
+        {" 3 ", 3, 0},
     };
     for (const auto& c : cases) {
         const char* message = "unset";
         EXPECT_EQ(level_entry_fault(c.text, &message), c.fault) << c.text;
         if (c.fault) {
-            EXPECT_STREQ(message, "Level must be 0 to 255") << c.text;
+            EXPECT_STREQ(message, c.message) << c.text;
         } else {
             EXPECT_EQ(message, nullptr) << c.text;
             EXPECT_EQ(level_from_entry(c.text), c.level) << c.text;
@@ -200,6 +223,16 @@ TEST(DateEntry, CheckNamesTheWrongPart) {
         {"022979", 3, "Invalid day"},
         {"022924", 0, nullptr},
         {"123100", 0, nullptr},
+        // Half typed: the first part still missing, and its first blank.
+        {"1     ", 2, "Month incomplete"},
+        {" 1    ", 1, "Month incomplete"},
+        {"13    ", 1, "Invalid month"},
+        {"12    ", 3, "Day incomplete"},
+        {"123   ", 4, "Day incomplete"},
+        {"12 1  ", 3, "Day incomplete"},
+        {"1231  ", 5, "Year incomplete"},
+        {"12318 ", 6, "Year incomplete"},
+        {"0230  ", 5, "Year incomplete"},
     };
     for (const auto& c : cases) {
         const char* message = "unset";

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 
 #include "platform/key_codes.h"
 #include "records/user_index.h"
@@ -201,6 +202,57 @@ TEST_F(SelectionFlow, LevelAbove255IsRefusedByTheField) {
     EXPECT_EQ(browser_waits()[0]->positions, (std::vector<std::int32_t>{1200}));
 }
 
+// A typed number with a blank between its digits is refused by its field, where reading it would
+// have dropped the digits after the blank; blanks before and after the digits are fine.
+TEST_F(SelectionFlow, ABlankBetweenDigitsIsRefusedByTheField) {
+    std::vector<UserRecord> users;
+    for (const int n : {1, 5, 15, 1000}) {
+        UserRecord r = user("NUMBERS");
+        r.security_level = static_cast<std::uint8_t>(n % 256);
+        r.times_on = static_cast<std::int16_t>(n);
+        r.download_count = static_cast<std::int16_t>(n);
+        tools::double_to_mbf(n, r.upload_bytes);
+        users.push_back(r);
+    }
+    // The entry with a blank, then (after the box's key) Del on the blank that the cursor is on.
+    const struct {
+        const char* what;
+        std::function<void()> run;
+        const char* lower;  // null: a one-field dialog
+        const char* upper;
+        std::vector<std::int32_t> selected;
+    } selections[] = {
+        {"level", level_selection, nullptr, "1 5", {800}},
+        {"usage", usage_selection, " 1", "1 5", {0, 400, 800}},
+        {"download number",
+         [] { count_limits_selection(COUNT_DOWNLOADS); },
+         "1 ",
+         "1 5",
+         {0, 400, 800}},
+        {"upload totals",
+         [] { byte_limits_selection(COUNT_UPLOADS); },
+         " 1 ",
+         "1 000",
+         {0, 400, 800, 1200}},
+    };
+    for (const auto& s : selections) {
+        SCOPED_TRACE(s.what);
+        load_users(users);
+        backend->key_waits.clear();
+        if (s.lower) {
+            type(s.lower);
+            keys({kKeyEnter});
+        }
+        type(s.upper);
+        keys({kKeyEnter, kKeyEnter, kKeyDel, kKeyEnter, kKeyEsc});
+        s.run();
+        EXPECT_EQ(waits_showing("No blanks between digits").size(), 1u);
+        ASSERT_EQ(browser_waits().size(), 1u);
+        EXPECT_EQ(browser_waits()[0]->positions, s.selected);
+        EXPECT_TRUE(backend->script_done());
+    }
+}
+
 TEST_F(SelectionFlow, CountLimitsReachEveryStoredCount) {
     std::vector<UserRecord> users;
     const std::int16_t counts[] = {9999, 10000, 32767, -1, 20000};
@@ -287,6 +339,66 @@ TEST_F(SelectionFlow, DateCheckKeepsTheFormOpen) {
     EXPECT_TRUE(backend->sleeps.empty());
     EXPECT_EQ(selection_depth(), 0);
     EXPECT_TRUE(backend->script_done());
+}
+
+// A half-typed date is refused with a bell and the part still missing; the cursor waits on its
+// first blank, so typing the rest completes the date.
+TEST_F(SelectionFlow, AHalfTypedDateSaysWhichPartIsMissing) {
+    std::vector<UserRecord> users;
+    for (const char* d : {"890101", "891231", "881231", "900101", "880615"}) {
+        UserRecord r = user("DATES");
+        std::memcpy(r.last_on_date, d, 6);
+        users.push_back(r);
+    }
+    load_users(users);
+    const struct {
+        const char* typed;
+        const char* message;
+        const char* rest;
+    } cases[] = {
+        {"0", "Month incomplete", "10189"}, {"01", "Day incomplete", "0189"},
+        {"010", "Day incomplete", "189"},   {"0101", "Year incomplete", "89"},
+        {"01018", "Year incomplete", "9"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        backend->key_waits.clear();
+        const int bells = backend->bells();
+        type(c.typed);
+        keys({kKeyEnter, kKeyEnter});  // Enter on the half-typed date, then the box's key
+        type(c.rest);                  // its last digit carries the cursor on to the last date
+        type("123189");
+        keys({kKeyEnter, kKeyEsc});
+        date_limits_selection(DATE_LAST_ON);
+        EXPECT_EQ(waits_showing(c.message).size(), 1u);
+        EXPECT_EQ(backend->bells(), bells + 1);
+        ASSERT_EQ(browser_waits().size(), 1u);
+        EXPECT_EQ(browser_waits()[0]->positions, (std::vector<std::int32_t>{0, 400}));
+        EXPECT_TRUE(backend->script_done());
+    }
+}
+
+// A character a date position refuses sounds the bell and is not typed; the other fields refuse
+// in silence.
+TEST_F(SelectionFlow, DateFieldsBeepAtARefusedCharacter) {
+    std::vector<UserRecord> users;
+    for (const char* d : {"890101", "891231", "881231"}) {
+        UserRecord r = user("DATES");
+        std::memcpy(r.last_on_date, d, 6);
+        users.push_back(r);
+    }
+    load_users(users);
+    type("2a/01/01/8912x/31/89");  // a month digit 2, a letter, the slashes and an x are refused
+    keys({kKeyEnter, kKeyEsc});
+    date_limits_selection(DATE_LAST_ON);
+    EXPECT_EQ(backend->bells(), 8);
+    ASSERT_EQ(browser_waits().size(), 1u);
+    EXPECT_EQ(browser_waits()[0]->positions, (std::vector<std::int32_t>{0, 400}));
+
+    type("a");
+    keys({kKeyEsc});
+    level_selection();
+    EXPECT_EQ(backend->bells(), 8);
 }
 
 TEST_F(SelectionFlow, EmptyListEndsAsNoMatches) {

@@ -7,9 +7,11 @@
 
 #include "platform/directory.h"
 #include "platform/key_codes.h"
+#include "support/fd_limit.h"
 #include "support/reset.h"
 #include "support/screen_text.h"
 #include "support/temp_dir.h"
+#include "support/watchdog.h"
 #include "ui/screen/help_stack.h"
 #include "ui/screen/keyboard.h"
 #include "viewer/file_viewer.h"
@@ -95,6 +97,56 @@ TEST_F(FileViewActionTest, EscInThePickerEndsQuietlyOtherFailuresShowAnErrorBox)
     file_view_action();
     EXPECT_NE(box.find("Error in file view function"), std::string::npos) << box;
     EXPECT_EQ(box.find("Error opening"), std::string::npos);
+    EXPECT_TRUE(backend_->script_done());
+}
+
+// The file picked is replaced by a FIFO before the viewer opens it: the open must not wait for a
+// writer; it is refused with the reason, and then the function's own error.
+TEST_F(FileViewActionTest, AFilePickedAndThenReplacedByAFifoIsRefusedWithoutWaiting) {
+    dir_.write("notes.txt", "text\n");
+    test::ScopedChdir in(dir_.path());
+    const std::string path = dir_.file("notes.txt");
+    std::vector<std::string> boxes;
+    int snaps = 0;
+    on_snap = [&] {
+        if (snaps++ == 0) {
+            std::filesystem::remove(path);
+            test::make_fifo(path);
+        } else {
+            boxes.push_back(test::screen_dump());
+        }
+    };
+    test::Watchdog watch(test::fifo_rescue(path));
+    backend_->script_keys(
+        {platform::key_for_char('n'), kKeyF2, kKeyEnter, kKeyF2, kKeyEnter, kKeyF2, kKeyEnter});
+    file_view_action();
+    EXPECT_FALSE(watch.stop()) << "the viewer waited on the FIFO";
+    ASSERT_EQ(boxes.size(), 2u);
+    EXPECT_NE(boxes[0].find("Error opening " + root_ + "/notes.txt: not a regular file"),
+              std::string::npos)
+        << boxes[0];
+    EXPECT_NE(boxes[1].find("Error in file view function"), std::string::npos) << boxes[1];
+    EXPECT_EQ(platform::current_directory(), root_);
+    EXPECT_TRUE(backend_->script_done());
+}
+
+// With no descriptor left (`ulimit -n` at what the program holds), the directory cannot be
+// listed: the system's reason comes first, then the function's own error.
+TEST_F(FileViewActionTest, TooManyOpenFilesIsSaidAsTheSystemSaysIt) {
+    dir_.write("notes.txt", "text\n");
+    test::ScopedChdir in(dir_.path());
+    std::vector<std::string> boxes;
+    on_snap = [&] { boxes.push_back(test::screen_dump()); };
+    backend_->script_keys({kKeyF2, kKeyEnter, kKeyF2, kKeyEnter});
+    {
+        test::NoMoreFiles none;
+        file_view_action();
+    }
+    ASSERT_EQ(boxes.size(), 2u);
+    EXPECT_NE(boxes[0].find("Error opening " + root_ + ": Too many open files"), std::string::npos)
+        << boxes[0];
+    EXPECT_NE(boxes[1].find("Error in file view function"), std::string::npos) << boxes[1];
+    EXPECT_EQ(platform::current_directory(), root_);
     EXPECT_TRUE(backend_->script_done());
 }
 

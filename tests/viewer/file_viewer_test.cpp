@@ -69,7 +69,7 @@ TEST_F(FileViewerTest, EmptyFileOpensEmptyAndEveryMovementBeeps) {
     EXPECT_EQ(backend_->bells(), 9);
     EXPECT_EQ(test::screen_cells(), before);
     EXPECT_FALSE(file_view_state().file.is_open());
-    EXPECT_TRUE(file_view_state().view_lines.empty());
+    EXPECT_EQ(file_view_state().index.rows(), 0);
 }
 
 TEST_F(FileViewerTest, FileThatFitsBeepsOnEveryMovement) {
@@ -255,7 +255,7 @@ TEST_F(FileViewerTest, FailuresReleaseTheFileAndTheIndex) {
     EXPECT_EQ(wfilenvu(p.c_str(), nullptr, 5, 10, 12, 40, 6, 0x1F, 0x0B), 0);
     EXPECT_EQ(test::screen_cells(), before);
     EXPECT_FALSE(file_view_state().file.is_open());
-    EXPECT_TRUE(file_view_state().view_lines.empty());
+    EXPECT_EQ(file_view_state().index.rows(), 0);
     EXPECT_TRUE(backend_->script_done());
 }
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "support/temp_dir.h"
+#include "viewer/row_index.h"
 
 namespace mirtal {
 namespace {
@@ -39,15 +40,28 @@ std::vector<std::int64_t> starts_of(std::string_view text, bool utf8, int width)
     return starts;
 }
 
-ViewRows index_of(const std::string& bytes, int width) {
+struct Indexed {
+    bool utf8 = false;
+    std::vector<ViewLine> rows;
+};
+
+// Every row start as the sparse index gives them, each found by reading from its mark.
+Indexed index_of(const std::string& bytes, int width) {
     test::TempDir dir;
     const std::string p = dir.write("f", bytes);
     platform::TextFile f;
     EXPECT_TRUE(f.open(p.c_str(), "rt"));
-    ViewRows rows;
-    EXPECT_TRUE(view_rows_index(f, width, rows));
-    EXPECT_EQ(rows.end, static_cast<std::int64_t>(bytes.size()));
-    return rows;
+    RowIndex index;
+    index.reset(&f, width);
+    EXPECT_TRUE(index.scan_all(nullptr));
+    EXPECT_TRUE(index.complete());
+    EXPECT_EQ(index.end(), static_cast<std::int64_t>(bytes.size()));
+    Indexed out;
+    out.utf8 = index.utf8();
+    index.rows_at(0, static_cast<int>(index.rows()), out.rows, nullptr);
+    EXPECT_EQ(out.rows.back().position, static_cast<std::int64_t>(bytes.size()));
+    out.rows.pop_back();
+    return out;
 }
 
 using Rows = std::vector<std::string>;
@@ -114,7 +128,7 @@ TEST(ViewRowLayout, Utf8CharactersTakeOneCellEachInTheirCp437Form) {
     EXPECT_EQ(rows_of("caf\xC3\xA9", false, 78), Rows{"caf\xC3\xA9"});
 }
 
-TEST(ViewRowsIndex, UnicodeOnlyForWellFormedUtf8BeyondAscii) {
+TEST(RowIndex, UnicodeOnlyForWellFormedUtf8BeyondAscii) {
     struct Case {
         std::string in;
         bool utf8;
@@ -129,12 +143,12 @@ TEST(ViewRowsIndex, UnicodeOnlyForWellFormedUtf8BeyondAscii) {
              Case{"\xC0\xAF overlong\n", false},
              Case{"\xED\xA0\x80 surrogate\n", false},
          }) {
-        const ViewRows rows = index_of(c.in, 78);
+        const Indexed rows = index_of(c.in, 78);
         EXPECT_EQ(rows.utf8, c.utf8) << c.in;
     }
 }
 
-TEST(ViewRowsIndex, RowStartsAreByteOffsetsAsTheWholeTextLaysThemOut) {
+TEST(RowIndex, RowStartsAreByteOffsetsAsTheWholeTextLaysThemOut) {
     using P = std::vector<std::int64_t>;
     auto positions = [](const std::string& bytes, int width) {
         P out;
@@ -158,7 +172,7 @@ TEST(ViewRowsIndex, RowStartsAreByteOffsetsAsTheWholeTextLaysThemOut) {
             if (utf8 && i % 7 != 0) big += "\xE2\x94\x80\xC3\xA9";  // none in the first line
             big += i % 2 ? "\r\n" : "\n";
         }
-        const ViewRows rows = index_of(big, 78);
+        const Indexed rows = index_of(big, 78);
         EXPECT_EQ(rows.utf8, utf8);
         P got;
         for (const ViewLine& l : rows.rows) got.push_back(l.position);

@@ -357,11 +357,16 @@ void Editor::typed(KeyCode key) {
     const int p = pos();
     const MaskElement e = mask_position(f.mask, p);
     // A character of the code page beyond ASCII comes from the terminal's character set with no
-    // scan code: a position that takes any printable character takes it; the others drop it.
+    // scan code: a position that takes any printable character or a file name takes it (a file
+    // is named by its UTF-8 form); the others drop it.
     const bool code_page = (key >> 8) == 0 && ch >= 0x80;
-    if (code_page ? e.mask_char() != '*' : ch < 0x20 || ch > 0x7E) return;
+    const bool takes_code_page = e.mask_char() == '*' || e.mask_char() == 'F';
+    if (code_page ? !takes_code_page : ch < 0x20 || ch > 0x7E) return;
     const int c = mask_convert_typed(ch, e, f.conversion, f.text, p);
-    if (!mask_typed_accepts(e, c)) return;
+    if (!mask_typed_accepts(e, c)) {
+        if (f.bell) beep();
+        return;
+    }
     if (form_.insert) text_shift_right(f.text + p, 1);
     f.text[p] = static_cast<char>(c);
     if (f.conversion == kConvertNumeric && p + 1 >= f.decimal) {
@@ -623,6 +628,14 @@ int form_field(int row, int col, char* buffer, const char* mask, FieldConversion
     form->fields.push_back(std::move(field));
     lay_out_from_end(f);
     draw_field(*form, f, form->field_attr);
+    return set_error(kWinOk);
+}
+
+int form_field_bell() {
+    Form* form = newest_form(window_active());
+    if (form == nullptr) return set_error(kFormNoForm);
+    if (form->last_field == nullptr) return set_error(kFormNoField);
+    form->last_field->bell = true;
     return set_error(kWinOk);
 }
 

@@ -37,6 +37,7 @@ struct FormField {
     int keep = 0;     // 0 start blank, 1 keep the buffer's text, 2 keep it until a key types
     int decimal = 0;  // 1-based position after the decimal point
     FieldConversion conversion = kConvertNone;
+    bool bell = false;  // a typed character the mask refuses sounds the bell
 
     std::unique_ptr<char[]> text_storage;
 };
@@ -82,6 +83,9 @@ int form_begin(int field_attr, int current_attr);
 // 0, 19 the window has no form, 5 outside the window, 6 bad mask, 2 no memory.
 int form_field(int row, int col, char* buffer, const char* mask, FieldConversion conversion,
                int keep, FormValidate validate, int help_category);
+// Makes the field defined last sound the bell at a typed character its mask refuses, for a field
+// whose refusals would otherwise go unnoticed. 0, 19 the window has no form, 7 no field.
+int form_field_bell();
 // 0 finished, 1 cancelled with Esc, 4 no window, 19 no form, 7 no field.
 int form_read();
 

@@ -1,5 +1,7 @@
 #include "ui/help/help.h"
 
+#include <cerrno>
+#include <cstring>
 #include <memory>
 #include <new>
 #include <string>
@@ -39,30 +41,42 @@ void message(const std::string& text) {
     key_wait();
 }
 
-// "Help file not found", naming where it was looked for; a place too long for one line of the
-// window keeps its end, where the file name is.
+// A new line naming a place the help file was looked for, indented; one too long for a line of
+// the window keeps its end, where the file name is.
+std::string place_line(std::string_view place) {
+    constexpr std::size_t kIndent = 2;
+    constexpr std::size_t kRoom = kHelpLineWidth - kIndent;
+    std::string line = "\n" + std::string(kIndent, ' ');
+    if (place.size() > kRoom) {
+        line += "...";
+        place = place.substr(place.size() - (kRoom - 3));
+    }
+    return line += place;
+}
+
+// "Help file not found", naming where it was looked for.
 std::string file_not_found_text() {
     if (state.places == nullptr) {
         return std::string("Help file not found:  ") + state.file_path + kPressAKey;
     }
-    constexpr std::size_t kIndent = 2;
-    constexpr std::size_t kRoom = kHelpLineWidth - kIndent;
     std::string text = "Help file not found:";
     const std::string_view places = state.places;
     std::size_t from = 0;
     while (from < places.size()) {
         std::size_t to = places.find('\n', from);
         if (to == std::string_view::npos) to = places.size();
-        std::string_view place = places.substr(from, to - from);
-        text += "\n" + std::string(kIndent, ' ');
-        if (place.size() > kRoom) {
-            text += "...";
-            place = place.substr(place.size() - (kRoom - 3));
-        }
-        text += place;
+        text += place_line(places.substr(from, to - from));
         from = to + 1;
     }
     return text + kPressAKey;
+}
+
+// The file is there, or may be, but cannot be opened (too many open files, no permission): the
+// system's reason, not "not found".
+std::string file_not_opened_text(int err) {
+    if (err == ENOENT || err == ENOTDIR) return file_not_found_text();
+    return std::string("Help file cannot be opened:") + place_line(state.file_path) + "\n" +
+           std::strerror(err) + kPressAKey;
 }
 
 void not_found(const std::string& what) {
@@ -87,15 +101,28 @@ void escape_key() {
     hotkey_set(kKeyEsc, nullptr, 0);
 }
 
-// Prints one text line at the window cursor and notes its cross-references.
+// Prints one text line on its row of the window, cut at the window's width, and notes its
+// cross-references. Each line starts its own row, so a line that a tab or an escape sequence
+// carried further cannot move the rows below it; a reference is offered where it was printed,
+// and only when it stayed on its row, so that its bar covers it.
 void print_line(const std::string& line, int row, ReferenceList& references) {
-    for (const HelpPiece& piece : help_line_pieces(line)) {
+    window_goto(row, 0);
+    for (const HelpPiece& piece : help_row_pieces(line, kHelpColumns)) {
+        int at_row = 0, at_col = 0;
+        window_where(at_row, at_col);
         window_puts(piece.text.c_str());
         if (!piece.reference || static_cast<int>(references.size()) >= kHelpMaxReferences) {
             continue;
         }
+        int end_row = 0, end_col = 0;
+        window_where(end_row, end_col);
+        // Ended on its row, or at the row's end, where the cursor has gone on to the next.
+        const int end = at_col + static_cast<int>(piece.text.size());
+        const bool one_row = (end_row == at_row && end_col == end) ||
+                             (end == kHelpColumns && end_row == at_row + 1 && end_col == 0);
+        if (!one_row) continue;
         try {
-            references.push_back({std::make_unique<std::string>(piece.text), row, piece.column});
+            references.push_back({std::make_unique<std::string>(piece.text), at_row, at_col});
         } catch (const std::bad_alloc&) {
             // Shown, but not offered.
         }
@@ -157,6 +184,8 @@ void show_category(HelpFile& file) {
             at_end = text.at_end;
             int row = 0;
             for (const std::string& line : text.lines) print_line(line, row++, references);
+            // A message goes on below the page's text.
+            window_goto(row, 0);
             draw = false;
         }
         window_border_text(help_page_indicator(page, at_end), 1, kHelpIndicatorColumn,
@@ -265,7 +294,7 @@ void help_show() {
         if (!file.open(state.file_path)) {
             message(file.not_regular() ? std::string("Help file is not a regular file:  ") +
                                              state.file_path + kPressAKey
-                                       : file_not_found_text());
+                                       : file_not_opened_text(file.open_error()));
         } else if (!file.find(category)) {
             not_found(std::to_string(category));
         } else {

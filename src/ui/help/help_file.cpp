@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <string>
 
 #include "platform/regular_file.h"
@@ -101,6 +102,25 @@ int help_line_width(std::string_view line) {
     return width;
 }
 
+std::vector<HelpPiece> help_row_pieces(std::string_view line, int columns) {
+    while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.remove_suffix(1);
+    std::vector<HelpPiece> row;
+    for (HelpPiece& piece : help_line_pieces(line)) {
+        const int room = columns - piece.column;
+        if (room <= 0) break;
+        if (static_cast<int>(piece.text.size()) > room) {
+            piece.text.resize(static_cast<std::size_t>(room));
+            piece.reference = false;
+        }
+        if (!piece.reference && !row.empty() && !row.back().reference) {
+            row.back().text += piece.text;
+        } else {
+            row.push_back(std::move(piece));
+        }
+    }
+    return row;
+}
+
 const char* help_page_indicator(int page, bool at_end) {
     static const char both[] = "PgUp/PgDn";
     static const char down[] = {kFrame, kFrame, kFrame, kFrame, kFrame, 'P', 'g', 'D', 'n', '\0'};
@@ -114,13 +134,22 @@ const char* help_page_indicator(int page, bool at_end) {
 bool HelpFile::open(const char* path) {
     file_.reset();
     not_regular_ = false;
+    open_error_ = ENOENT;
     if (path == nullptr) return false;
     std::string error;
     const int fd = platform::open_regular_file(path, error, &not_regular_);
-    if (fd < 0) return false;
+    if (fd < 0) {
+        open_error_ = errno;
+        return false;
+    }
     file_.reset(::fdopen(fd, "rb"));
-    if (!file_) ::close(fd);
-    return file_ != nullptr;
+    if (!file_) {
+        open_error_ = errno;
+        ::close(fd);
+        return false;
+    }
+    open_error_ = 0;
+    return true;
 }
 
 void HelpFile::close() {
@@ -130,8 +159,11 @@ void HelpFile::close() {
 bool HelpFile::read_line(std::string& line) {
     line.clear();
     if (!file_) return false;
+    // One reader of the file: the unlocked form saves a lock per character, which a page of
+    // megabytes without a page break would feel.
+    std::FILE* const f = file_.get();
     int c = 0;
-    while (line.size() < kHelpLineLimit && (c = std::fgetc(file_.get())) != EOF) {
+    while (line.size() < kHelpLineLimit && (c = ::getc_unlocked(f)) != EOF) {
         line += static_cast<char>(c);
         if (c == '\n') break;
     }
@@ -155,13 +187,18 @@ template <typename Match>
 bool HelpFile::find_if(Match match) {
     if (!read_header()) return false;
     HelpIndexBytes bytes;
-    while (std::fread(bytes.data(), 1, bytes.size(), file_.get()) == bytes.size()) {
+    // The texts follow the index: no record lies past the first text's start.
+    long texts = kHelpIndexEnd;
+    for (std::size_t n = 0; n < kHelpIndexMost && tell() + static_cast<long>(bytes.size()) <= texts;
+         ++n) {
+        if (std::fread(bytes.data(), 1, bytes.size(), file_.get()) != bytes.size()) break;
         const HelpIndexRecord record = help_index_decode(bytes);
         if (record.offset == kHelpIndexEnd) return false;
         if (match(record)) {
             seek(static_cast<long>(record.offset));
             return true;
         }
+        texts = std::min(texts, static_cast<long>(record.offset));
     }
     return false;
 }
@@ -192,7 +229,8 @@ HelpPage HelpFile::read_page() {
             return page;
         }
         if (help_marker(line, 'P')) return page;
-        page.lines.push_back(line);
+        if (page.lines.size() < static_cast<std::size_t>(kHelpPageLines))
+            page.lines.push_back(line);
     }
 }
 

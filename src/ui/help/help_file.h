@@ -29,6 +29,9 @@ inline constexpr std::size_t kHelpLineLimit = 79;
 inline constexpr std::size_t kHelpHeaderLimit = 256;
 // Cross-references offered on one page.
 inline constexpr int kHelpMaxReferences = 30;
+// Index records read at most: one for each category number. The index also ends where the
+// first category text begins, so that a file without an end record is not read through.
+inline constexpr std::size_t kHelpIndexMost = 65536;
 // The help window's client area. Every line ends with a line feed, so a page shows at most
 // kHelpRows - 1 lines, and a line of kHelpColumns characters wraps onto an empty row.
 inline constexpr int kHelpRows = 17;
@@ -63,6 +66,10 @@ struct HelpPiece {
 std::vector<HelpPiece> help_line_pieces(std::string_view line);
 // Characters the line shows (carets of references dropped, "^^" as one, line end not counted).
 int help_line_width(std::string_view line);
+// The pieces of a text line as one row of the help window shows them: without its line end and
+// cut after `columns` characters. A reference the cut leaves incomplete is plain text: its bar
+// would not fit the row, and its name would be cut short.
+std::vector<HelpPiece> help_row_pieces(std::string_view line, int columns);
 
 // The nine characters written on the bottom frame for a page: PgUp and PgDn where they lead
 // somewhere, frame characters (C4h) elsewhere.
@@ -84,6 +91,8 @@ class HelpFile {
     bool is_open() const { return file_ != nullptr; }
     // After a failed open: the file is there but is not a regular file.
     bool not_regular() const { return not_regular_; }
+    // After a failed open: errno of the open (ENOENT for a file that is not there).
+    int open_error() const { return open_error_; }
 
     // Finds a category in the index and leaves the file at its first line. False when the first
     // line does not begin with "*I" or the index has no such category.
@@ -93,7 +102,9 @@ class HelpFile {
     // Reads one text line of at most kHelpLineLimit characters, its line feed included when it
     // fits; false at the end of the file.
     bool read_line(std::string& line);
-    // Reads lines up to and including the end of the page ("*P"), the category ("*E") or the file.
+    // Reads lines up to and including the end of the page ("*P"), the category ("*E") or the
+    // file. Only the first kHelpPageLines lines are kept, the ones the window shows: a page
+    // without a page break costs no memory in proportion to its length.
     HelpPage read_page();
     // From start (a category's first line), skips target pages. A "*E" line or the end of the
     // file stops early. Leaves the file at the first line of the last page reached and returns
@@ -103,8 +114,9 @@ class HelpFile {
     long tell() const;
     void seek(long position);
 
-    // Every record of the index in file order (stops at the end record or the end of the file);
-    // empty when the first line does not begin with "*I".
+    // Every record of the index in file order (stops at the end record, the end of the file,
+    // the first category text or kHelpIndexMost records); empty when the first line does not
+    // begin with "*I".
     std::vector<HelpIndexRecord> index();
 
   private:
@@ -117,6 +129,7 @@ class HelpFile {
     };
     std::unique_ptr<std::FILE, Closer> file_;
     bool not_regular_ = false;
+    int open_error_ = 0;
 };
 
 // A category of a help file to be written: its pages of text lines (without line feeds).

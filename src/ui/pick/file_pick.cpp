@@ -10,6 +10,7 @@
 #include "ui/screen/error_box.h"
 #include "ui/screen/shown_name.h"
 #include "ui/screen/window.h"
+#include "ui/screen/window_output.h"
 
 namespace mirtal {
 
@@ -37,6 +38,29 @@ void title_routine() {
     if (state.routine) state.routine();
 }
 
+// Puts the full name of the entry under the bar on the bottom frame when its column shows it
+// shortened; the frame as it was otherwise.
+void bar_routine(int index) {
+    Window* win = window_active();
+    if (!win || !win->border || !state.entries || !state.shown) return;
+    const int width = win->ecol - win->scol + 1;
+    if (state.bottom_frame.empty()) {
+        for (int c = 0; c < width; ++c) {
+            state.bottom_frame.push_back(screen_get_cell(win->erow, win->scol + c));
+        }
+    }
+    for (int c = 0; c < width && c < static_cast<int>(state.bottom_frame.size()); ++c) {
+        screen_put_word(win->erow, win->scol + c, state.bottom_frame[static_cast<std::size_t>(c)]);
+    }
+    const auto i = static_cast<std::size_t>(index);
+    if (index < 0 || i >= state.entries->size()) return;
+    const std::string whole = shown_name((*state.entries)[i]);
+    if (whole == (*state.shown)[i] || width < 7) return;
+    const std::string text = ' ' + path_fit(whole, width - 6) + ' ';
+    window_border_text(text.c_str(), 1, (width - static_cast<int>(text.size())) / 2,
+                       state.border_attr);
+}
+
 bool byte_less(const std::string& a, const std::string& b) {
     const std::size_t n = std::min(a.size(), b.size());
     const int c = std::memcmp(a.data(), b.data(), n);  // compares as unsigned char
@@ -53,35 +77,64 @@ void file_pick_reset() {
 }
 
 int file_pick_list_directory(const std::string& name_part, bool first_listing,
-                             std::vector<std::string>& entries) {
+                             std::vector<std::string>& entries, int* not_shown) {
     entries.clear();
+    int left_out = 0;
+    // Only memory limits the list; what does not fit is counted.
+    auto add = [&](const std::string& name, const char* end) {
+        try {
+            if (entries.size() >= state.entry_room) throw std::bad_alloc();
+            entries.push_back(name + end);
+        } catch (const std::bad_alloc&) {
+            ++left_out;
+        }
+    };
     platform::DirectorySearch search;
     platform::FindData found;
-    for (bool ok = search.find_first("*.*", platform::kAttrDirectory, found);
-         ok && static_cast<int>(entries.size()) < kFilePickMaxEntries;
+    for (bool ok = search.find_first("*.*", platform::kAttrDirectory, found); ok;
          ok = search.find_next(found)) {
-        if (found.attrib & platform::kAttrDirectory) entries.push_back(found.name + "/");
+        if (found.attrib & platform::kAttrDirectory) add(found.name, "/");
     }
     bool ok = search.find_first(name_part, 0, found);
     if (!ok && first_listing) {
         entries.clear();
+        // A directory that cannot be read (too many open files, no permission) is no directory
+        // without matches: its reason is kept in errno.
+        if (const int err = search.error()) {
+            errno = err;
+            return 23;
+        }
         return 24;
     }
-    for (; ok && static_cast<int>(entries.size()) < kFilePickMaxEntries;
-         ok = search.find_next(found)) {
-        entries.push_back(found.name);
-    }
+    for (; ok; ok = search.find_next(found)) add(found.name, "");
     // A directory we may enter but not read still offers the way back.
     if (entries.empty()) entries.push_back("../");
     std::sort(entries.begin(), entries.end(), byte_less);
+    if (not_shown) *not_shown = left_out;
     return 0;
 }
 
 std::string file_pick_shown_name(std::string entry, int width) {
     entry = shown_name(entry);
     if (width < 2 || static_cast<int>(entry.size()) <= width) return entry;
-    if (ends_with_slash(entry)) return entry.substr(0, static_cast<std::size_t>(width - 2)) + "~/";
-    return entry.substr(0, static_cast<std::size_t>(width - 1)) + "~";
+    const auto head = static_cast<std::size_t>((width - 1) / 2);
+    const std::size_t tail = static_cast<std::size_t>(width) - 1 - head;
+    return entry.substr(0, head) + "~" + entry.substr(entry.size() - tail);
+}
+
+int file_pick_column_width(std::vector<int> lengths, int inner_width, int inner_height) {
+    if (lengths.empty()) return 1;
+    std::sort(lengths.begin(), lengths.end());
+    const int longest = std::min(lengths.back(), inner_width);
+    auto columns = [&](int w) { return std::max(1, (inner_width - 2) / (w + 2)); };
+    // Everything on one page: no name need be shortened.
+    if (lengths.size() <= static_cast<std::size_t>(columns(longest)) *
+                              static_cast<std::size_t>(std::max(inner_height, 1))) {
+        return longest;
+    }
+    const int wanted = columns(lengths[(lengths.size() - 1) * 9 / 10]);
+    if (columns(longest) >= wanted) return longest;
+    return std::clamp((inner_width - 2) / wanted - 2, 1, longest);
 }
 
 const char* file_pick(int top_row, int left_col, int bottom_row, int right_col, int border_style,
@@ -104,8 +157,9 @@ const char* file_pick(int top_row, int left_col, int bottom_row, int right_col, 
         state.name_part = whole.substr(slash + 1);
     }
 
-    // Long names are cut to the list's width so that one of them cannot stop the list.
+    // Long names are shortened to a column's width so that one of them cannot stop the list.
     const int width = right_col - left_col + 1 - (border_style != 5 ? 2 : 0);
+    const int height = bottom_row - top_row + 1 - (border_style != 5 ? 2 : 0);
     std::string bar_on;  // the entry the bar starts on; the first one when empty
     try {
         for (bool first = true;; first = false) {
@@ -126,22 +180,42 @@ const char* file_pick(int top_row, int left_col, int bottom_row, int right_col, 
             change_to.clear();
 
             std::vector<std::string> entries;
-            if (const int code = file_pick_list_directory(state.name_part, first, entries)) {
+            int not_shown = 0;
+            if (const int code =
+                    file_pick_list_directory(state.name_part, first, entries, &not_shown)) {
+                // The system's reason for a directory that cannot be read is shown; the caller
+                // adds its own message.
+                if (code == 23) error_box_opening(state.current, errno);
                 window_error = code;
                 return nullptr;
             }
+            if (not_shown > 0) {
+                const std::string text = std::to_string(not_shown) +
+                                         (not_shown == 1 ? " entry" : " entries") +
+                                         " not shown: out of memory";
+                error_box(text.c_str());
+            }
 
+            std::vector<int> lengths;
+            for (const std::string& e : entries) {
+                lengths.push_back(static_cast<int>(shown_name(e).size()));
+            }
+            const int column = file_pick_column_width(lengths, width, height);
             std::vector<std::string> shown;
-            for (const std::string& e : entries) shown.push_back(file_pick_shown_name(e, width));
+            for (const std::string& e : entries) shown.push_back(file_pick_shown_name(e, column));
             std::vector<const char*> items;
             for (const std::string& e : shown) items.push_back(e.c_str());
             items.push_back(nullptr);
             const auto at = std::find(entries.begin(), entries.end(), bar_on);
             const int initial = at == entries.end() ? 0 : static_cast<int>(at - entries.begin());
 
+            state.entries = &entries;
+            state.shown = &shown;
+            state.bottom_frame.clear();
             const int chosen =
                 pick_list(top_row, left_col, bottom_row, right_col, border_style, border_attr,
-                          item_attr, bar_attr, items.data(), initial, title_routine);
+                          item_attr, bar_attr, items.data(), initial, title_routine, bar_routine);
+            state.entries = state.shown = nullptr;
             if (window_error != 0 || chosen < 0) return nullptr;
             const std::string& entry = entries[static_cast<std::size_t>(chosen)];
             if (ends_with_slash(entry)) {

@@ -4,15 +4,14 @@
 // same after the call as before it, whichever way the call ends.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
 #include "ui/pick/pick_list.h"
 
 namespace mirtal {
-
-// Entries shown for one directory at most (the first ones found, directories first).
-constexpr int kFilePickMaxEntries = 500;
 
 struct FilePickState {
     int show_path = 0;
@@ -23,27 +22,44 @@ struct FilePickState {
     std::string current;    // the directory being listed
     std::string title;      // kept by the list window while it is open
     std::string result;     // the last path returned
+    // The entries listed and as they show, for the full name of the one under the bar.
+    const std::vector<std::string>* entries = nullptr;
+    const std::vector<std::string>* shown = nullptr;
+    std::vector<std::uint16_t> bottom_frame;  // the list's bottom frame before a name went on it
+    // How many entries there is memory for: only memory limits a listing (a test lowers this
+    // to see it run out).
+    std::size_t entry_room = SIZE_MAX;
 };
 FilePickState& file_pick_state();
 void file_pick_reset();
 
 // The entries of the current directory as the picker lists them: subdirectories as "name/",
-// then the files matching name_part, at most kFilePickMaxEntries in the order found, then
-// sorted by bytes. 0, or 24 when no file matches and first_listing is set.
+// then the files matching name_part, every one there is memory for, sorted by bytes.
+// not_shown, when given, receives how many were left out for want of memory. 0, or 24 when no
+// file matches and first_listing is set, or 23 (errno tells why) when first_listing is set and
+// the directory cannot be read.
 int file_pick_list_directory(const std::string& name_part, bool first_listing,
-                             std::vector<std::string>& entries);
+                             std::vector<std::string>& entries, int* not_shown = nullptr);
 
-// The shown form of an entry: as shown_name shows it, cut to width with a '~' (before a
-// directory's '/') when it is longer.
+// The shown form of an entry: as shown_name shows it; when longer than width, its start, a '~'
+// and its end (a directory's '/', a file's extension), width characters in all.
 std::string file_pick_shown_name(std::string entry, int width);
+
+// The column width for names of these lengths in a list of inner_width x inner_height: the
+// longest, unless the names take more than a page and a few long ones would take columns from
+// all the others; then the widest that keeps the columns nine names in ten would have.
+int file_pick_column_width(std::vector<int> lengths, int inner_width, int inner_height);
 
 // pattern: an optional directory part ending in '/' and a wildcard name part ("*.*",
 // "/etc/*.conf"). routine, when given, runs each time a list window has opened, after the
 // title (show_path not 0: the directory and the name part on the top border). Returns the
 // chosen file's path (valid until the next call) with window_error 0, or null with
 // window_error 1 (Esc, or another code of pick_list), 2 (no memory), 23 (the pattern's directory
-// cannot be made current) or 24 (no file of the first directory matches). A chosen directory
-// that cannot be entered gives an error box, and the list it was chosen from shows again.
+// cannot be made current, or read: then an error box gives the system's reason) or 24 (no file
+// of the first directory matches). A chosen directory that cannot be entered gives an error
+// box, and the list it was chosen from shows again. Entries left out for want of memory are
+// counted in an error box before the list shows. A name shortened in its column shows whole
+// on the bottom frame while the bar is on it.
 const char* file_pick(int top_row, int left_col, int bottom_row, int right_col, int border_style,
                       TextAttr border_attr, TextAttr item_attr, TextAttr bar_attr, int show_path,
                       const char* pattern, PickOpenRoutine routine);

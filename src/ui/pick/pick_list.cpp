@@ -290,7 +290,7 @@ class PickRun {
 
 int pick_list(int srow, int scol, int erow, int ecol, int border_style, TextAttr border_attr,
               TextAttr item_attr, TextAttr bar_attr, const char* const* items, int initial,
-              PickOpenRoutine open_routine) {
+              PickOpenRoutine open_routine, PickBarRoutine bar_routine) {
     int count = 0, width = 0;
     for (; items[count]; ++count)
         width = std::max(width, static_cast<int>(std::strlen(items[count])));
@@ -325,12 +325,16 @@ int pick_list(int srow, int scol, int erow, int ecol, int border_style, TextAttr
     s.bar_attr = screen_info.map_mono ? attr_swap(item_attr) : bar_attr;
     run.go_to(initial);
     run.draw_page();
+    if (bar_routine) bar_routine(s.cursor_item);
 
     for (;;) {
         menu_input_active = true;
         const KeyCode key = run.mouse_on() ? run.wait_mouse() : key_read();
         menu_input_active = false;
-        if (!run.act(key)) continue;
+        if (!run.act(key)) {
+            if (bar_routine) bar_routine(s.cursor_item);
+            continue;
+        }
         pointer_hide();
         window_close();
         if (key == kKeyEnter) {

@@ -10,6 +10,8 @@ namespace mirtal {
 
 // A routine without arguments, run once right after the list window has opened.
 using PickOpenRoutine = void (*)();
+// A routine told the index of the string under the bar each time the bar may have moved.
+using PickBarRoutine = void (*)(int index);
 
 // The working state of one pick_list call.
 struct PickState {
@@ -41,9 +43,10 @@ int pick_cell_column(const PickState& state, int i);
 // Shows items (ended by a null pointer) in a window with corners srow, scol, erow, ecol (ecol
 // -1: just wide enough for one column) and returns the index chosen, or -1. window_error: 0
 // chosen, 1 Esc or right click, 8 the longest string does not fit (no window opened), or what
-// window_open left when the window could not be opened.
+// window_open left when the window could not be opened. bar_routine, when given, is told where
+// the bar is once the list shows and after every key.
 int pick_list(int srow, int scol, int erow, int ecol, int border_style, TextAttr border_attr,
               TextAttr item_attr, TextAttr bar_attr, const char* const* items, int initial,
-              PickOpenRoutine open_routine);
+              PickOpenRoutine open_routine, PickBarRoutine bar_routine = nullptr);
 
 }  // namespace mirtal

@@ -1,5 +1,6 @@
 #include "ui/screen/error_box.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "ui/screen/keyboard.h"
@@ -40,10 +41,35 @@ int error_box(const char* message) {
 std::string error_message_path(std::string_view before, std::string_view path,
                                std::string_view after) {
     // The widest message a box on this screen holds: frame and a blank on each side.
-    const int room = screen_info.columns - 4 - static_cast<int>(before.size() + after.size());
+    const int room = screen_info.columns - 4 - static_cast<int>(before.size());
+    const int after_size = static_cast<int>(after.size());
+    const std::string shown = shown_name(path);
+    // The file name, and the room it takes with "..." for its directory.
+    const std::size_t slash = shown.rfind('/');
+    const int name_size =
+        static_cast<int>(slash == std::string::npos ? shown.size() : shown.size() - slash - 1);
+    const int name_with_dots = std::min(static_cast<int>(shown.size()),
+                                        slash == std::string::npos ? name_size : name_size + 4);
     std::string message(before);
-    message += path_fit(shown_name(path), room);
-    message += after;
+    // The directory gives way first.
+    if (name_with_dots + after_size <= room) {
+        message += path_fit(shown, room - after_size);
+        message += after;
+        return message;
+    }
+    // Then what follows the name; the name itself is cut only when nothing else can make room.
+    if (name_with_dots <= room)
+        message += path_fit(shown, name_with_dots);
+    else if (name_size <= room)
+        message += shown.substr(shown.size() - static_cast<std::size_t>(name_size));
+    else
+        message += path_fit(shown, room);
+    const int left = room - static_cast<int>(message.size() - before.size());
+    // A cut text ends in "..." and keeps at least a character of its own, or goes.
+    if (left >= 4 + (after.starts_with(": ") ? 2 : 0)) {
+        message += after.substr(0, static_cast<std::size_t>(left - 3));
+        message += "...";
+    }
     return message;
 }
 
@@ -51,14 +77,26 @@ int error_box_path(std::string_view before, std::string_view path, std::string_v
     return error_box(error_message_path(before, path, after).c_str());
 }
 
-std::string error_message_opening(std::string_view path, int err) {
+std::string error_message_reason(std::string_view before, std::string_view path, int err) {
     std::string reason = ": ";
     reason += std::strerror(err);
-    return error_message_path("Error opening ", path, reason);
+    return error_message_path(before, path, reason);
+}
+
+int error_box_reason(std::string_view before, std::string_view path, int err) {
+    return error_box(error_message_reason(before, path, err).c_str());
+}
+
+std::string error_message_opening(std::string_view path, int err) {
+    return error_message_reason("Error opening ", path, err);
 }
 
 int error_box_opening(std::string_view path, int err) {
     return error_box(error_message_opening(path, err).c_str());
+}
+
+int error_box_writing(std::string_view path, int err) {
+    return error_box_reason("Error writing ", path, err);
 }
 
 }  // namespace mirtal

@@ -154,7 +154,7 @@ TEST_F(FormTest, CodePageCharactersInFieldsThatTakeAnyPrintableCharacter) {
     EXPECT_STREQ(letters, "ab ");
     char file[4] = "";
     EXPECT_EQ(one_field(file, "FFF", 0, 0, Keys{0x0082, 0x1E82}.text("x").key(kKeyEnter)), 0);
-    EXPECT_STREQ(file, "x  ");
+    EXPECT_STREQ(file, "\x82x ");
 }
 
 std::string g_snapshot;

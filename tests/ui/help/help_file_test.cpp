@@ -246,6 +246,99 @@ TEST(HelpFile, LongLinesAreReadInPieces) {
     EXPECT_EQ(p.lines[1], std::string(100 - kHelpLineLimit, 'x') + "\n");
 }
 
+// A page keeps only the lines the window shows; the rest of it is read past, so a page without
+// a page break (one line of a megabyte) costs no memory in proportion to its length, and the
+// pages after it are found as before.
+TEST(HelpFile, APageKeepsOnlyTheLinesThatShow) {
+    test::TempDir dir;
+    std::string many;
+    for (int i = 0; i < 40; ++i) many += "line " + std::to_string(i) + "\n";
+    Crafted c;
+    c.entries = {{1, "Many", many + "*P\nnext page\n*E\n"},
+                 {2, "Huge", std::string(1 << 20, 'x') + "\n*P\nafter\n*E\n"}};
+    HelpFile f;
+    ASSERT_TRUE(f.open(dir.write("m.hlp", c.bytes()).c_str()));
+    ASSERT_TRUE(f.find(1));
+    const long start = f.tell();
+    HelpPage p = f.read_page();
+    ASSERT_EQ(p.lines.size(), static_cast<std::size_t>(kHelpPageLines));
+    EXPECT_EQ(p.lines.front(), "line 0\n");
+    EXPECT_EQ(p.lines.back(), "line 15\n");
+    EXPECT_FALSE(p.at_end);
+    EXPECT_EQ(f.read_page().lines, (std::vector<std::string>{"next page\n"}));
+    EXPECT_EQ(f.skip_pages(start, 1), 1);
+    EXPECT_EQ(f.read_page().lines, (std::vector<std::string>{"next page\n"}));
+
+    ASSERT_TRUE(f.find(2));
+    p = f.read_page();
+    ASSERT_EQ(p.lines.size(), static_cast<std::size_t>(kHelpPageLines));
+    EXPECT_EQ(p.lines[0], std::string(kHelpLineLimit, 'x'));
+    EXPECT_EQ(f.read_page().lines, (std::vector<std::string>{"after\n"}));
+}
+
+// The index ends where the first category text begins, and after at most kHelpIndexMost
+// records: bytes past it are never taken for records, and a file without an end record is not
+// read through.
+TEST(HelpFile, TheIndexIsBounded) {
+    test::TempDir dir;
+    // No end record, and a text that holds the bytes of a record for category 9.
+    Crafted c;
+    c.end_record = false;
+    c.entries = {{1, "One", record_bytes(9, "Nine", 0) + "\n*E\n"}};
+    HelpFile f;
+    ASSERT_TRUE(f.open(dir.write("t.hlp", c.bytes()).c_str()));
+    EXPECT_TRUE(f.find(1));
+    EXPECT_FALSE(f.find(9)) << "a record read from a category's text";
+    EXPECT_EQ(f.index().size(), 1u);
+
+    // More records than there are category numbers, none ending the index: the ones past the
+    // bound are not read.
+    std::string image = "*I\n";
+    for (std::size_t i = 0; i < kHelpIndexMost + 10; ++i)
+        image += record_bytes(i < kHelpIndexMost ? 1000 : 7, "N", 0xFFFFFFF0u);
+    ASSERT_TRUE(f.open(dir.write("b.hlp", image).c_str()));
+    EXPECT_EQ(f.index().size(), kHelpIndexMost);
+    EXPECT_TRUE(f.find(std::uint16_t{1000}));
+    EXPECT_FALSE(f.find(std::uint16_t{7})) << "a record past the bound";
+}
+
+// A row of the help window: the line without its line end, cut at the window's width; a
+// reference that the cut leaves incomplete is plain text.
+TEST(HelpFile, RowPiecesAreCutAtTheWidth) {
+    struct Case {
+        std::string line;
+        int columns;
+        std::vector<HelpPiece> pieces;
+    };
+    const Case cases[] = {
+        {"See ^Menus^ and ^Keys^.\n",
+         62,
+         {{"See ", false, 0},
+          {"Menus", true, 4},
+          {" and ", false, 9},
+          {"Keys", true, 14},
+          {".", false, 18}}},
+        {"See ^Menus^ and ^Keys^.\r\n",
+         16,
+         {{"See ", false, 0}, {"Menus", true, 4}, {" and Ke", false, 9}}},
+        {"See ^Menus^.", 9, {{"See ", false, 0}, {"Menus", true, 4}}},
+        {"See ^Menus^.", 8, {{"See Menu", false, 0}}},
+        {"^Start^", 3, {{"Sta", false, 0}}},
+        {std::string(70, 'a') + "\n", 62, {{std::string(62, 'a'), false, 0}}},
+        {"\n", 62, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line + " in " + std::to_string(c.columns));
+        const auto got = help_row_pieces(c.line, c.columns);
+        ASSERT_EQ(got.size(), c.pieces.size());
+        for (std::size_t i = 0; i < got.size(); ++i) {
+            EXPECT_EQ(got[i].text, c.pieces[i].text);
+            EXPECT_EQ(got[i].reference, c.pieces[i].reference);
+            EXPECT_EQ(got[i].column, c.pieces[i].column);
+        }
+    }
+}
+
 TEST(HelpFile, PageIndicators) {
     const std::string frame(5, '\xC4');
     EXPECT_STREQ(help_page_indicator(1, false), "PgUp/PgDn");

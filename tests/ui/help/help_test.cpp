@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/headless_backend.h"
+#include "support/fd_limit.h"
 #include "support/reset.h"
 #include "support/screen_text.h"
 #include "support/temp_dir.h"
@@ -258,6 +259,35 @@ TEST_F(HelpShow, ReferenceToAMissingNameShowsTheMessageThenTheCategoryAgain) {
     EXPECT_EQ(test::screen_attr(kTop + 1, kLeft + 4), 0x74) << "the bar starts on Menus again";
 }
 
+// A line wider than the window is cut at its width, so the lines below keep their rows; a
+// reference past the cut is not offered, and the bar of one after a tab covers it where the tab
+// put it.
+TEST_F(HelpShow, LinesWiderThanTheWindowAreCutAndTheirBarsSitOnTheirReferences) {
+    const std::string wide = std::string(50, 'w') + "^Menus^" + std::string(10, '-') + "^Keys^";
+    start(help_file_image({{1, "General", {{wide, "Next line", "\t^Menus^ after a tab"}}},
+                           {5, "Menus", {{"Menus text"}}},
+                           {6, "Keys", {{"Keys text"}}}}));
+    ASSERT_FALSE(press({}));
+    EXPECT_EQ(help_row(0), std::string(50, 'w') + "Menus" + std::string(7, '-'));
+    EXPECT_EQ(help_row_text(1), "Next line");
+    EXPECT_EQ(help_row_text(2), "        Menus after a tab");
+    for (int c = 50; c < 55; ++c) EXPECT_EQ(test::screen_attr(kTop, kLeft + c), 0x74) << c;
+    EXPECT_NE(test::screen_attr(kTop, kLeft + 55), 0x74);
+
+    // The second reference is the one after the tab, where it shows; Keys was never offered.
+    start(help_file_image({{1, "General", {{wide, "Next line", "\t^Menus^ after a tab"}}},
+                           {5, "Menus", {{"Menus text"}}},
+                           {6, "Keys", {{"Keys text"}}}}));
+    ASSERT_FALSE(press({kKeyRight}));
+    for (int c = 8; c < 13; ++c) EXPECT_EQ(test::screen_attr(kTop + 2, kLeft + c), 0x74) << c;
+    EXPECT_NE(test::screen_attr(kTop, kLeft + 50), 0x74);
+    start(help_file_image({{1, "General", {{wide, "Next line", "\t^Menus^ after a tab"}}},
+                           {5, "Menus", {{"Menus text"}}},
+                           {6, "Keys", {{"Keys text"}}}}));
+    ASSERT_FALSE(press({kKeyRight, kKeyRight, kKeyEnter}));
+    EXPECT_EQ(help_row_text(0), "Menus text") << "two references, Keys not among them";
+}
+
 TEST_F(HelpShow, FailureMessages) {
     std::string no_marker = help_file_image(kCategories);
     no_marker[1] = 'X';
@@ -313,6 +343,17 @@ TEST_F(HelpShow, FailureMessages) {
     EXPECT_EQ(help_row_text(2), "  ..." + deep.substr(deep.size() - 56));
     EXPECT_EQ(help_row_text(3), "Press a key to continue.");
     help_set_places(nullptr);
+
+    // A help file that is there but cannot be opened gives the system's reason, not "not found".
+    start();
+    {
+        test::NoMoreFiles none;
+        ASSERT_FALSE(press({}));
+    }
+    EXPECT_EQ(help_row_text(0), "Help file cannot be opened:");
+    EXPECT_EQ(help_row_text(1), "  " + path_);
+    EXPECT_EQ(help_row_text(2), "Too many open files");
+    EXPECT_EQ(help_row_text(3), "Press a key to continue.");
 }
 
 int opened = 0;

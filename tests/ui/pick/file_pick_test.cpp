@@ -139,31 +139,87 @@ TEST_F(FilePickTest, PatternsWithADirectoryPartAndPatternsThatMatchNothing) {
     EXPECT_EQ(platform::current_directory(), root_ + "/empty");
 }
 
-TEST_F(FilePickTest, LongNamesAreCutForShowingButReturnedWhole) {
+TEST_F(FilePickTest, LongNamesAreShortenedKeepingTheirEndAndShowWholeUnderTheBar) {
     test::ScopedChdir in(dir_.path());
     const std::string long_name = "long-" + std::string(70, 'n') + ".txt";
     dir_.write(long_name, "x");
-    const char* path = pick({kSnap, ch('l'), kKeyEnter});
+    std::string bottom;
+    on_snap = [&] {
+        lists_.push_back(shown());
+        bottom = test::screen_text(20, 10, 56);
+    };
+    const char* path = pick({ch('l'), kSnap, kKeyEnter});
     ASSERT_NE(path, nullptr);
     EXPECT_EQ(std::string(path), root_ + "/" + long_name);
     ASSERT_EQ(lists_.size(), 1u);
-    EXPECT_NE(std::find(lists_[0].begin(), lists_[0].end(), long_name.substr(0, 53) + "~"),
-              lists_[0].end());
-    EXPECT_EQ(file_pick_shown_name("abcdef/", 5), "abc~/");
-    EXPECT_EQ(file_pick_shown_name("abcdef", 5), "abcd~");
+    // Few names: the column is the list's width, 54; the start, '~' and the end.
+    const std::string shortened = long_name.substr(0, 26) + "~" + long_name.substr(79 - 27);
+    EXPECT_NE(std::find(lists_[0].begin(), lists_[0].end(), shortened), lists_[0].end());
+    // The whole name (cut from the left where the frame is too short) on the bottom frame.
+    EXPECT_NE(bottom.find(" ..." + long_name.substr(79 - 47) + " "), std::string::npos) << bottom;
+    EXPECT_EQ(file_pick_shown_name("abcdef/", 5), "ab~f/");
+    EXPECT_EQ(file_pick_shown_name("abcdef", 5), "ab~ef");
     EXPECT_EQ(file_pick_shown_name("abcde", 5), "abcde");
 }
 
-TEST_F(FilePickTest, AtMostFiveHundredEntriesDirectoriesFirst) {
+TEST_F(FilePickTest, ALongNameAmongShortOnesKeepsTheColumns) {
     test::ScopedChdir in(dir_.path());
-    for (int i = 0; i < 510; ++i) dir_.write("f" + std::to_string(i) + ".txt", "");
+    for (int i = 0; i < 150; ++i) dir_.write("F" + std::to_string(1000 + i) + ".TXT", "");
+    const std::string long_name = "A-bulletin-with-a-very-long-name.TXT";  // 36 characters
+    dir_.write(long_name, "x");
+    std::vector<std::string> bottom;
+    std::string first_row;
+    on_snap = [&] {
+        bottom.push_back(test::screen_text(20, 10, 56));
+        first_row = test::screen_text(11, 11, 54);
+    };
+    const char* path = pick({kSnap, ch('a'), kSnap, kKeyEnter});
+    ASSERT_NE(path, nullptr);
+    EXPECT_EQ(std::string(path), root_ + "/" + long_name);
+    ASSERT_EQ(bottom.size(), 2u);
+    // Nine names in ten have 9 characters: four columns, each 11 wide (the widest that keeps
+    // them), where the long name alone would leave one.
+    std::istringstream row(first_row);
+    std::vector<std::string> names;
+    for (std::string w; row >> w;) names.push_back(w);
+    EXPECT_EQ(names, (std::vector<std::string>{"../", "./", "A-bul~e.TXT", "A.txt"})) << first_row;
+    EXPECT_EQ(bottom[0].find("A-bulletin"), std::string::npos) << bottom[0];  // not on the bar
+    EXPECT_NE(bottom[1].find(" " + long_name + " "), std::string::npos) << bottom[1];
+    EXPECT_EQ(file_pick_column_width({8, 8, 8, 8, 8, 8, 8, 8, 8, 36}, 54, 1), 8);
+    EXPECT_EQ(file_pick_column_width({8, 8, 8, 8, 8, 8, 8, 8, 8, 36}, 54, 10), 36);  // one page
+    EXPECT_EQ(file_pick_column_width({12, 12, 12, 12, 12, 12, 14}, 54, 1), 14);  // 3 columns still
+}
+
+TEST_F(FilePickTest, TenThousandEntriesAllListedWhatMemoryCannotHoldIsCounted) {
+    test::ScopedChdir in(dir_.path());
+    for (int i = 0; i < 10000; ++i) dir_.write("f" + std::to_string(i) + ".txt", "");
     std::vector<std::string> entries;
-    ASSERT_EQ(file_pick_list_directory("*.*", true, entries), 0);
-    ASSERT_EQ(entries.size(), 500u);
-    for (const char* d : {"../", "./", "Zdir/", "empty/", "sub/", "A.txt"}) {
+    int not_shown = -1;
+    ASSERT_EQ(file_pick_list_directory("*.*", true, entries, &not_shown), 0);
+    EXPECT_EQ(entries.size(), 10008u);
+    EXPECT_EQ(not_shown, 0);
+    for (const char* d : {"../", "./", "Zdir/", "empty/", "sub/", "A.txt", "f9999.txt"}) {
         EXPECT_NE(std::find(entries.begin(), entries.end(), d), entries.end()) << d;
     }
     EXPECT_TRUE(std::is_sorted(entries.begin(), entries.end()));
+    // End reaches the last of them ("sub/"); the one before it is the last file.
+    const char* path = pick({kKeyEnd, kKeyLeft, kKeyEnter});
+    ASSERT_NE(path, nullptr);
+    EXPECT_EQ(entries[entries.size() - 2], "f9999.txt");
+    EXPECT_EQ(std::string(path), root_ + "/f9999.txt");
+
+    // Memory for 100 entries only: the rest are counted, and the picker says how many.
+    file_pick_state().entry_room = 100;
+    ASSERT_EQ(file_pick_list_directory("*.*", true, entries, &not_shown), 0);
+    EXPECT_EQ(entries.size(), 100u);
+    EXPECT_EQ(not_shown, 9908);
+    std::string box;
+    on_snap = [&] { box = test::screen_dump(); };
+    path = pick({kSnap, kKeyEnter, kKeyEsc});
+    EXPECT_EQ(path, nullptr);
+    EXPECT_NE(box.find("9908 entries not shown: out of memory"), std::string::npos) << box;
+    EXPECT_TRUE(backend_->script_done());
+
     // Ordinary files only: a pipe is not offered (opening it would wait for a writer).
     ASSERT_EQ(::mkfifo(dir_.file("pipe.txt").c_str(), 0600), 0);
     ASSERT_EQ(file_pick_list_directory("p*.*", true, entries), 24);

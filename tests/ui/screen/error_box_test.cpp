@@ -148,25 +148,37 @@ TEST_F(ErrorBox, MessageShowsAsTheCharactersItHolds) {
         << seen_while_waiting;
 }
 
+// The file name stays whole: the directory gives way first, then the reason; the name is cut
+// only when it alone is wider than the box.
 TEST_F(ErrorBox, DeepPathsAreCutFromTheLeftSoTheMessageFits) {
     const std::string deep =
         "/srv/bbs/" + std::string(40, 'd') + "/" + std::string(30, 'e') + "/nodes/users.lst";
+    const std::string long_name = "this_file_is_to_be_deleted_with_a_long_name.txt";  // 47
+    const std::string reason = ": No such file or directory";
     struct Case {
         std::string path;
         std::string message;
     };
     for (const Case& c : {
-             Case{"users.lst", "Error opening users.lst: Permission denied"},
-             Case{deep, "Error opening .../nodes/users.lst: Permission denied"},
-             // A name too long for the box keeps its end.
+             Case{"users.lst", "Error opening users.lst: No such file or directory"},
+             Case{deep, "Error opening .../nodes/users.lst: No such file or directory"},
+             Case{"/a/f", "Error opening /a/f: No such file or directory"},
+             // The name and the reason do not fit: the reason is cut, the name stays whole.
+             Case{long_name, "Error opening " + long_name + ": No such fi..."},
+             Case{"/srv/bbs/" + long_name, "Error opening .../" + long_name + ": No suc..."},
+             // Room for a few characters of the reason only: it goes.
+             Case{std::string(58, 'n'), "Error opening " + std::string(58, 'n')},
+             // Room for the name but not for "..." before it: the bare name.
+             Case{"/srv/bbs/" + std::string(59, 'n'), "Error opening " + std::string(59, 'n')},
+             // A name wider than the box keeps its end.
              Case{"/x/" + std::string(60, 'n') + ".txt",
-                  "Error opening ..." + std::string(36, 'n') + ".txt: Permission denied"},
+                  "Error opening ..." + std::string(55, 'n') + ".txt"},
              // UTF-8 names show their characters.
-             Case{"/home/caf\xC3\xA9", "Error opening /home/caf\x82: Permission denied"},
+             Case{"/home/caf\xC3\xA9", "Error opening /home/caf\x82: No such file or directory"},
          }) {
-        const std::string got = error_message_path("Error opening ", c.path, ": Permission denied");
-        EXPECT_EQ(got, c.message);
-        EXPECT_LE(got.size(), 76u);
+        const std::string got = error_message_path("Error opening ", c.path, reason);
+        EXPECT_EQ(got, c.message) << c.path;
+        EXPECT_LE(got.size(), 76u) << c.path;
     }
     // The box itself, with the reason the system gives.
     hotkey_set(

@@ -1,0 +1,55 @@
+// The one way the program opens a file it writes (the listing, a report's --output, the scratch
+// file): the file is checked once it is open and emptied only after that, so that nothing can be
+// put in its place between the check and the truncation.
+#pragma once
+
+#include <fcntl.h>
+#include <sys/types.h>
+
+namespace mirtal::platform {
+
+// What names a file whatever the path or link that leads to it.
+struct FileIdentity {
+    dev_t device = 0;
+    ino_t inode = 0;
+    bool known = false;
+};
+// The identity of an open descriptor; not known when fd is not open.
+FileIdentity file_identity(int fd);
+// The same for a regular file only: a pipe, a terminal or a device is not known, since being
+// read and written at once does it no harm.
+FileIdentity regular_file_identity(int fd);
+// True when fd is open on the file of a known identity.
+bool same_file(int fd, const FileIdentity& id);
+
+struct OutputFileRequest {
+    int dir_fd = AT_FDCWD;  // a relative path is taken from here
+    const char* path = nullptr;
+    mode_t mode = 0666;        // of a file created
+    bool read_too = false;     // opened for reading as well ("wt+")
+    bool regular_only = true;  // a FIFO or a device is refused, without waiting on it
+    bool create_new = false;   // nothing may stand there yet
+    bool no_follow = false;    // a symbolic link there is refused
+    FileIdentity protect;      // this file (the user file) is refused, whatever leads to it
+    // When known, any other file standing there is refused; where nothing stands, one is made.
+    FileIdentity must_be;
+};
+
+enum class OutputOpen {
+    opened,       // fd is open, and emptied when it is a regular file
+    protect,      // it is the protected file; nothing changed
+    in_the_way,   // another file than must_be stands there; nothing changed
+    not_regular,  // a FIFO, a device or a socket, and regular_only; nothing written
+    failed,       // the system's reason in error
+};
+struct OutputFile {
+    int fd = -1;
+    OutputOpen result = OutputOpen::failed;
+    int error = 0;  // errno of a failure
+};
+
+// Opens (creating it when need be, close-on-exec, never as a controlling terminal) the file to
+// write. Only when it is open and its identity checked is a regular file emptied.
+OutputFile open_output_file(const OutputFileRequest& request);
+
+}  // namespace mirtal::platform

@@ -1,0 +1,70 @@
+#include "records/whole_number.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <limits>
+#include <random>
+#include <string>
+
+#include "records/user_record.h"
+
+namespace mirtal {
+namespace {
+
+std::string whole(double v, MinusZero minus_zero) {
+    char out[kWholeNumberMax + 1];
+    return std::string(out, put_whole_number(out, v, minus_zero));
+}
+
+std::string printf_whole(double v) {
+    char out[64];
+    std::snprintf(out, sizeof out, "%.0f", v);
+    return out;
+}
+
+TEST(WholeNumber, AsPrintfWritesIt) {
+    const struct {
+        double value;
+        const char* text;
+    } cases[] = {
+        {0, "0"},
+        {7, "7"},
+        {-123, "-123"},
+        {1234.5, "1234"},  // half to even
+        {1235.5, "1236"},
+        {-0.3, "-0"},
+        {-0.5, "-0"},
+        {-0.7, "-1"},
+        {9e15 - 1, "8999999999999999"},  // either side of the thresholds the two writers had
+        {9e15, "9000000000000000"},
+        {1e18 - 128, "999999999999999872"},
+        {1e18, "1000000000000000000"},
+        {-1e18, "-1000000000000000000"},
+        {0x1p127, "170141183460469231731687303715884105728"},
+        {-0x1p127, "-170141183460469231731687303715884105728"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(whole(c.value, MinusZero::kept), c.text) << c.value;
+        EXPECT_EQ(whole(c.value, MinusZero::kept), printf_whole(c.value)) << c.value;
+    }
+    EXPECT_EQ(whole(-0.3, MinusZero::dropped), "0");
+    EXPECT_EQ(whole(-0.7, MinusZero::dropped), "-1");
+}
+
+// Every value an MBF total can hold, of every size.
+TEST(WholeNumber, AnyByteTotalAsPrintfWritesIt) {
+    std::mt19937_64 random(7);
+    for (int i = 0; i < 200000; ++i) {
+        std::uint8_t mbf[8];
+        const std::uint64_t bits = random();
+        for (int b = 0; b < 8; ++b) mbf[b] = static_cast<std::uint8_t>(bits >> (8 * b));
+        const double v = mbf_double_to_double(mbf);
+        const std::string expected = printf_whole(v);
+        ASSERT_EQ(whole(v, MinusZero::kept), expected) << v;
+        ASSERT_EQ(whole(v, MinusZero::dropped), expected == "-0" ? "0" : expected) << v;
+    }
+}
+
+}  // namespace
+}  // namespace mirtal
