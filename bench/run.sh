@@ -35,11 +35,12 @@ run terminal_output_bench "${repeat[@]}"
 run startup_bench "${repeat[@]}"
 run index_memory_bench
 run batch_bench "${interleaved[@]}"
+run user_file_follow_bench "${interleaved[@]}"
 # Any other benchmark: run and keep its results, outside the table.
 for exe in "$build"/bench/*_bench; do
     name=$(basename "$exe")
     case $name in
-    user_index_bench | selection_bench | terminal_output_bench | startup_bench | index_memory_bench | batch_bench) ;;
+    user_index_bench | selection_bench | terminal_output_bench | startup_bench | index_memory_bench | batch_bench | user_file_follow_bench) ;;
     *) run "$name" "${repeat[@]}" ;;
     esac
 done
@@ -133,6 +134,37 @@ batch_row "Command line: --list --format=json, 1000000 records to /dev/null" Jso
 batch_row "Command line: --count --name=SMITH, 1000000 records" CountName "<= 1.5"
 batch_row "Command line: --count --name='SMITH,^J.*S\$', 1000000 records" CountNames
 batch_row "Command line: --stats=protocols, 1000000 records" StatsProtocols
+
+# Following a changing user file: the check before each command when nothing changed, a command
+# with it beside the same command without it, and an append beside reading the new bytes once.
+f=user_file_follow_bench
+us() {  # us BENCHMARK: real time in microseconds, to a tenth
+    local t unit
+    t=$(value $f "$1" real_time)
+    unit=$(value $f "$1" time_unit)
+    awk -v t="$t" -v u="$unit" 'BEGIN {
+        f = (u == "ns") ? 1e-3 : (u == "ms") ? 1e3 : (u == "s") ? 1e6 : 1
+        printf "%.1f", t * f }'
+}
+follow_row() {  # follow_row WHAT FIGURE REFERENCE REFERENCE_NAME GOAL
+    local a b r
+    a=$(us "$2")
+    b=$(us "$3")
+    r=$(ratio "$a" "$b")
+    row "$1" "$a us" "$b us ($4)" "$r" "<= $5" "$(verdict "$r" "$5")"
+}
+follow_row "User file check before a command, nothing changed" BM_CheckNoChange/1000000_median \
+    BM_FstatAndStat/1000000_median "one fstat and one stat" 1.5
+follow_row "All and Esc from the main menu, nothing changed, 1000000 records" \
+    BM_AllAsCommandNoChange/1000000_median BM_AllWithoutCheck/1000000_median \
+    "the same without the check" 1.1
+follow_row "1000 records appended to 1000000 indexed: the check that adds them" \
+    BM_Append1000/1000000/manual_time_median BM_Read1000Records/1000000/manual_time_median \
+    "reading their 400,000 bytes once" 4
+a=$(ms $f BM_Append1000/1000000/manual_time_median)
+b=$(ms $f BM_IndexAnew/1000000/manual_time_median)
+row "1000 records appended to 1000000 indexed, beside indexing the file anew" "$a ms" "$b ms (user_index_load)" \
+    "$(ratio "$a" "$b")" "-" "-"
 
 t=terminal_output_bench
 # Each colour mode against ncurses told the same colours, given only the cells that changed.

@@ -59,7 +59,7 @@ void BM_PreadLoop(benchmark::State& state) {
     for (auto _ : state) {
         std::int64_t matches = 0;
         for (const mirtal::IndexNode& node : index.user_index) {
-            if (::pread(index.user_file, &record, sizeof record, node.position()) !=
+            if (::pread(index.reader.descriptor(), &record, sizeof record, node.position()) !=
                 static_cast<ssize_t>(sizeof record))
                 break;
             matches += record.security_level == 10;

@@ -1,7 +1,8 @@
 #include "app/main_menu.h"
 
-#include "browser/record_browser.h"
 #include "app/startup_screen.h"
+#include "app/user_file_check.h"
+#include "browser/record_browser.h"
 #include "reports/level_stats.h"
 #include "reports/listing.h"
 #include "reports/protocol_stats.h"
@@ -69,27 +70,27 @@ void main_menu_define() {
     menu_item(0, 0, "View Records", 'V', 1, 0, nullptr, 0, 2);
 
     menu_begin(10, 3, 13, 73, 0, 0x0E, 0x1B, nullptr);
-    menu_item(0, 0, "All", 'A', 11, 0, browse_all_records, 0, 2);
+    menu_item(0, 0, "All", 'A', 11, 0, command<browse_all_records>, 0, 2);
     menu_item_desc(1, 0, 0x1A, "Display all user records            ");
-    menu_item(0, 5, "Names", 'N', 12, 0, name_search, 0, 2);
+    menu_item(0, 5, "Names", 'N', 12, 0, command<name_search>, 0, 2);
     menu_item_desc(1, 0, 0x1A, "Display matches of certain names    ");
-    menu_item(0, 12, "Protocols", 'P', 13, 0, protocol_selection, 0, 2);
+    menu_item(0, 12, "Protocols", 'P', 13, 0, command<protocol_selection>, 0, 2);
     menu_item_desc(1, 0, 0x1A, "Display users with certain protocols");
-    menu_item(0, 23, "Levels", 'L', 14, 0, level_selection, 0, 2);
+    menu_item(0, 23, "Levels", 'L', 14, 0, command<level_selection>, 0, 2);
     menu_item_desc(1, 0, 0x1A, "Display users by security levels    ");
-    menu_item(0, 31, "uSage", 'S', 15, 0, usage_selection, 0, 2);
+    menu_item(0, 31, "uSage", 'S', 15, 0, command<usage_selection>, 0, 2);
     menu_item_desc(1, 0, 0x1A, "Display users by times on           ");
 
-    transfer_item(38, 42, "Downloads", 'D', 16, download_count_selection, download_bytes_selection,
-                  "Display users with download levels  ");
-    transfer_item(49, 52, "Uploads", 'U', 17, upload_count_selection, upload_bytes_selection,
-                  "Display users with upload levels    ");
+    transfer_item(38, 42, "Downloads", 'D', 16, command<download_count_selection>,
+                  command<download_bytes_selection>, "Display users with download levels  ");
+    transfer_item(49, 52, "Uploads", 'U', 17, command<upload_count_selection>,
+                  command<upload_bytes_selection>, "Display users with upload levels    ");
 
     menu_item(0, 58, "daTes", 'T', 18, ITEM_PULLDOWN, nullptr, 0, 2);
     menu_begin(kPulldownRow, 60, 19, 71, 0, 0x0E, 0x1B, nullptr);
-    menu_item(0, 1, "Last On ", 'O', 181, 0, last_on_selection, 0, 14);
-    menu_item(1, 1, "Last Dir", 'D', 182, 0, dir_date_selection, 0, 15);
-    menu_item(2, 1, "Exp. Dir", 'E', 183, 0, expiration_selection, 0, 18);
+    menu_item(0, 1, "Last On ", 'O', 181, 0, command<last_on_selection>, 0, 14);
+    menu_item(1, 1, "Last Dir", 'D', 182, 0, command<dir_date_selection>, 0, 15);
+    menu_item(2, 1, "Exp. Dir", 'E', 183, 0, command<expiration_selection>, 0, 18);
     menu_item(4, 1, "Quit", 'Q', 184, 0, nullptr, 0, 0);
     menu_end(181, MENU_PULLDOWN, 0, 1, 0x1E, 0x1B, 0x00, 0x5E);
     menu_item_desc(1, 0, 0x1A, "Display users by last date on       ");
@@ -98,16 +99,16 @@ void main_menu_define() {
     menu_item_desc(1, 0, 0x1A, "Quit and return to main menu");
     menu_end(11, MENU_HORIZONTAL, 0, 0, 0x1D, 0x1F, 0x00, 0x7E);
 
-    menu_item(1, 0, "List Records", 'L', 2, 0, list_records_to_file, 0, 3);
-    menu_item(2, 0, "File View", 'F', 3, 0, file_view_action, 0, 5);
+    menu_item(1, 0, "List Records", 'L', 2, 0, command<list_records_to_file>, 0, 3);
+    menu_item(2, 0, "File View", 'F', 3, 0, command<file_view_action>, 0, 5);
     menu_item(3, 0, "Statistics", 'S', 4, 0, nullptr, 0, 11);
 
     menu_begin(10, 15, 13, 65, 0, 0x0E, 0x1B, nullptr);
-    menu_item(0, 0, "Protocols", 'P', 41, 0, protocol_stats, 0, 8);
+    menu_item(0, 0, "Protocols", 'P', 41, 0, command<protocol_stats>, 0, 8);
     menu_item_desc(1, 0, 0x1A, "Display protocol breakdown          ");
-    menu_item(0, 12, "Usage", 'U', 42, 0, usage_stats, 0, 9);
+    menu_item(0, 12, "Usage", 'U', 42, 0, command<usage_stats>, 0, 9);
     menu_item_desc(1, 0, 0x1A, "Display usage breakdown             ");
-    menu_item(0, 19, "Levels", 'L', 43, 0, security_level_stats, 0, 10);
+    menu_item(0, 19, "Levels", 'L', 43, 0, command<security_level_stats>, 0, 10);
     menu_item_desc(1, 0, 0x1A, "Display breakdown of security levels");
     menu_item(0, 45, "Quit", 'Q', 44, 0, nullptr, 0, 0);
     menu_item_desc(1, 0, 0x1A, "Quit and return to main menu");
@@ -118,16 +119,16 @@ void main_menu_define() {
 }
 
 void main_hotkeys_register() {
-    hotkey_set(0x2600, level_selection, 0);           // Alt-L
-    hotkey_set(0x3100, name_search, 0);               // Alt-N
-    hotkey_set(0x1900, protocol_selection, 0);        // Alt-P
-    hotkey_set(0x1F00, usage_selection, 0);           // Alt-S
-    hotkey_set(0x2000, download_count_selection, 0);  // Alt-D
-    hotkey_set(0x2004, download_bytes_selection, 0);  // Ctrl-D
-    hotkey_set(0x1600, upload_count_selection, 0);    // Alt-U
-    hotkey_set(0x1615, upload_bytes_selection, 0);    // Ctrl-U
-    hotkey_set(0x260C, last_on_selection, 0);         // Ctrl-L
-    hotkey_set(0x2100, list_records_to_file, 0);      // Alt-F
+    hotkey_set(0x2600, command<level_selection>, 0);           // Alt-L
+    hotkey_set(0x3100, command<name_search>, 0);               // Alt-N
+    hotkey_set(0x1900, command<protocol_selection>, 0);        // Alt-P
+    hotkey_set(0x1F00, command<usage_selection>, 0);           // Alt-S
+    hotkey_set(0x2000, command<download_count_selection>, 0);  // Alt-D
+    hotkey_set(0x2004, command<download_bytes_selection>, 0);  // Ctrl-D
+    hotkey_set(0x1600, command<upload_count_selection>, 0);    // Alt-U
+    hotkey_set(0x1615, command<upload_bytes_selection>, 0);    // Ctrl-U
+    hotkey_set(0x260C, command<last_on_selection>, 0);         // Ctrl-L
+    hotkey_set(0x2100, command<list_records_to_file>, 0);      // Alt-F
 }
 
 }  // namespace mirtal

@@ -13,6 +13,7 @@
 #include "app/help_location.h"
 #include "app/main_menu.h"
 #include "app/startup_screen.h"
+#include "app/user_file_check.h"
 #include "batch/batch_mode.h"
 #include "batch/batch_options.h"
 #include "platform/exit_hook.h"
@@ -149,6 +150,7 @@ int app_startup() {
     wait_box_close();
     status_bar_draw();
     main_hotkeys_register();
+    user_file_startup_notice();
     return 0;
 }
 

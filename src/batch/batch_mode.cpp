@@ -74,15 +74,21 @@ std::string terminal_record_text(const UserRecord& r) {
     return shown;
 }
 
-// Every record that passes, in file order, handed to visit. Returns 0, or the errno of a read
-// that failed.
+// How a read of the whole file ended: the errno of a read that failed, and the first record that
+// was no longer in the file (-1: none).
+struct ReadEnd {
+    int error = 0;
+    std::int64_t gone_at = -1;
+};
+
+// Every record that passes, in file order, handed to visit.
 template <typename Records, typename Visit>
-int walk(Records& reader, const RecordFilter& filter, Visit visit) {
+ReadEnd walk(Records& reader, const RecordFilter& filter, Visit visit) {
     const bool all = filter.empty();
     while (const UserRecord* r = reader.next()) {
         if (all || filter.matches(*r)) visit(*r);
     }
-    return reader.error();
+    return {reader.error(), reader.gone_at()};
 }
 
 // The label of a times-on range, from its row on the screen ("2 to 5", "More than 150").
@@ -210,38 +216,40 @@ ListingResult list_records(RecordStream& stream, const RecordFilter& filter,
     return result;
 }
 
-// Reads and reports; false after a read error (reported here). A text listing to a terminal
-// shows its records' control bytes; to a file or a pipe it is the listing file's own text.
+// Reads and reports; how the read ended. A text listing to a terminal shows its records' control
+// bytes; to a file or a pipe it is the listing file's own text.
 template <typename Records>
-bool report(BatchOptions& o, Records& reader, BatchOutput& output, bool terminal, std::FILE* err) {
+ReadEnd report(BatchOptions& o, Records& reader, BatchOutput& output, bool terminal) {
     std::string out;  // the short reports, written at the end
-    int read_error = 0;
+    ReadEnd read;
     switch (o.mode) {
         case BatchMode::count: {
             ListingPlan plan = listing_plan(o);
             plan.format = nullptr;
             const ListingResult counted = list_records(reader, o.filter, plan, output);
-            read_error = counted.read_error;
-            if (read_error == 0) out += std::to_string(counted.records) + "\n";
+            read = {counted.read_error, counted.gone_at};
+            if (read.error == 0 && read.gone_at < 0) out += std::to_string(counted.records) + "\n";
             break;
         }
         case BatchMode::list:
             if (o.format == BatchFormat::csv && !o.no_header) output.append(csv_header(o.columns));
             if (o.format == BatchFormat::text && terminal) {
-                read_error = walk(reader, o.filter, [&](const UserRecord& r) {
+                read = walk(reader, o.filter, [&](const UserRecord& r) {
                     std::string shown;
                     append_text(shown, terminal_record_text(r), o.crlf);
                     output.append(shown);
                 });
             } else {
-                read_error = list_records(reader, o.filter, listing_plan(o), output).read_error;
+                const ListingResult listed =
+                    list_records(reader, o.filter, listing_plan(o), output);
+                read = {listed.read_error, listed.gone_at};
             }
             break;
         case BatchMode::stats: {
             ProtocolCounts protocols{};
             UsageCounts usage{};
             std::vector<LevelCount> levels;
-            read_error = walk(reader, o.filter, [&](const UserRecord& r) {
+            read = walk(reader, o.filter, [&](const UserRecord& r) {
                 switch (o.stats) {
                     case BatchStats::protocols:
                         protocol_count_add(protocols, r);
@@ -254,17 +262,29 @@ bool report(BatchOptions& o, Records& reader, BatchOutput& output, bool terminal
                         break;
                 }
             });
-            if (read_error == 0) stats_rows(o, protocols, usage, levels, out);
+            if (read.error == 0 && read.gone_at < 0) stats_rows(o, protocols, usage, levels, out);
             break;
         }
         case BatchMode::none:
             break;
     }
     output.append(out);
-    if (read_error != 0)
+    return read;
+}
+
+// Says how a read that did not get through the file ended; false then.
+bool read_through(const BatchOptions& o, const ReadEnd& read, std::FILE* err) {
+    if (read.error != 0) {
         std::fprintf(err, "mirtal: error reading %s: %s\n", user_file_named(o).c_str(),
-                     std::strerror(read_error));
-    return read_error == 0;
+                     std::strerror(read.error));
+    } else if (read.gone_at >= 0) {
+        // Counts of a file that changed under them would be wrong: none are given.
+        std::fprintf(err,
+                     "mirtal: %s is shorter than when the report began: record %lld is no longer "
+                     "in it\n",
+                     user_file_named(o).c_str(), static_cast<long long>(read.gone_at + 1));
+    }
+    return read.error == 0 && read.gone_at < 0;
 }
 
 }  // namespace
@@ -278,6 +298,12 @@ int batch_run(BatchOptions& o, int out_fd, std::FILE* err, int in_fd) {
                      error.c_str());
         return 1;
     }
+    return batch_run_on(o, reader, out_fd, err, in_fd);
+}
+
+int batch_run_on(BatchOptions& o, RecordReader& reader, int out_fd, std::FILE* err, int in_fd) {
+    const bool from_input = o.user_file == kStandardInput;
+    std::string error;
     // The file the records come from, whatever name, link or descriptor leads to it.
     const platform::FileIdentity user_file =
         platform::regular_file_identity(from_input ? in_fd : reader.descriptor());
@@ -300,12 +326,21 @@ int batch_run(BatchOptions& o, int out_fd, std::FILE* err, int in_fd) {
         return 1;
     }
     const bool terminal = ::isatty(output.fd()) == 1;
-    bool read_ok = false;
+    // Said once; the records are still reported, the missing bytes as nothing. A stream tells its
+    // size only at its end.
+    const auto say_cut = [&](std::int64_t size) {
+        const std::string said = short_piece_text(user_file_named(o), size);
+        if (!said.empty()) std::fprintf(err, "mirtal: %s\n", said.c_str());
+    };
+    ReadEnd read;
+    std::int64_t stream_size = 0;
     if (from_input) {
         RecordStream stream(in_fd);
-        read_ok = report(o, stream, output, terminal, err);
+        read = report(o, stream, output, terminal);
+        stream_size = stream.bytes_read();
     } else {
-        read_ok = report(o, reader, output, terminal, err);
+        say_cut(reader.size());
+        read = report(o, reader, output, terminal);
     }
     if (!output.finish()) {
         std::string target = "standard output";
@@ -314,7 +349,9 @@ int batch_run(BatchOptions& o, int out_fd, std::FILE* err, int in_fd) {
                      std::strerror(output.error()));
         return 1;
     }
-    return read_ok ? 0 : 1;
+    if (from_input && read.error == 0) say_cut(stream_size);
+    // After what was written, so the message ends the report.
+    return read_through(o, read, err) ? 0 : 1;
 }
 
 int batch_report(BatchOptions& options, int out, std::FILE* err, int in) {

@@ -7,6 +7,7 @@
 namespace mirtal {
 
 struct BatchOptions;
+class RecordReader;
 
 // What a report says when memory runs out, on one line (exit status 1).
 inline constexpr const char* kOutOfMemory = "mirtal: out of memory\n";
@@ -25,5 +26,8 @@ int batch_report(BatchOptions& options, int out, std::FILE* err, int in = 0);
 // The report of parsed options, to the descriptor out (standard output unless --output names
 // a file); the user file "-" is read from in, once, front to back.
 int batch_run(BatchOptions& options, int out, std::FILE* err, int in = 0);
+// The same on the user file already open in reader, as it was measured when it was opened (or,
+// for "-", on in).
+int batch_run_on(BatchOptions& options, RecordReader& reader, int out, std::FILE* err, int in = 0);
 
 }  // namespace mirtal

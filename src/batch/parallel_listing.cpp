@@ -23,6 +23,7 @@ struct Slot {
     std::size_t size = 0;
     std::int64_t records = 0;  // how many it lists
     int error = 0;             // the read failed
+    std::int64_t gone_at = -1;  // the first record of the block that is no longer in the file
     bool ready = false;        // read and formatted, not yet written
 };
 
@@ -68,6 +69,7 @@ class Listing {
         const auto first = static_cast<std::int64_t>(k * plan_.block_records);
         const RecordRead got = reader_.read_at(first, records.data(), records.size());
         s.error = got.error;
+        s.gone_at = got.gone ? first + static_cast<std::int64_t>(got.count) : -1;
         const bool all = filter_.empty();
         char* out = s.text.get();
         std::int64_t listed = 0;
@@ -80,7 +82,7 @@ class Listing {
         }
         s.records = listed;
         s.size = static_cast<std::size_t>(out - s.text.get());
-        if (got.end || got.error != 0) end_at(k);
+        if (got.end || got.gone || got.error != 0) end_at(k);
     }
 
     // Block k is the last one with records for the listing.
@@ -144,6 +146,10 @@ class Listing {
                 stop_ = true;
             } else {
                 result_.records += s.records;
+            }
+            if (s.gone_at >= 0) {
+                result_.gone_at = s.gone_at;
+                stop_ = true;
             }
             if (failed) stop_ = true;
             ++written_;

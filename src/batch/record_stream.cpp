@@ -16,11 +16,7 @@ constexpr std::size_t kStreamRecords = 640;
 
 const UserRecord* RecordStream::refill() {
     if (end_ || error_ != 0) return nullptr;
-    if (block_.empty()) {
-        block_.resize(kStreamRecords);
-    } else if (size_ > 0) {
-        before_ = block_[size_ - 1];
-    }
+    if (block_.empty()) block_.resize(kStreamRecords);
     block_first_ += static_cast<std::int64_t>(size_);
     size_ = 0;
     at_ = 0;
@@ -43,11 +39,11 @@ const UserRecord* RecordStream::refill() {
         }
         got += static_cast<std::size_t>(n);
     }
+    bytes_read_ += static_cast<std::int64_t>(got);
     size_ = got / kUserRecordSize;
     if (const std::size_t piece = got % kUserRecordSize; piece > 0) {
-        const UserRecord& last = size_ > 0 ? block_[size_ - 1] : before_;
-        std::memcpy(bytes + got, reinterpret_cast<const char*>(&last) + piece,
-                    kUserRecordSize - piece);
+        // The bytes the piece does not have are nothing, whatever came before it.
+        std::memset(bytes + got, 0, kUserRecordSize - piece);
         ++size_;
     }
     if (size_ == 0) return nullptr;

@@ -14,9 +14,9 @@ class RecordStream {
     // Reads from fd, which the caller keeps open.
     explicit RecordStream(int fd) : fd_(fd) {}
 
-    // The next record, or nullptr at the end or after a read error. A short last piece is laid
-    // over the record before it (zero bytes when there is none), as the reader lays it. The
-    // record stays valid until the next call.
+    // The next record, or nullptr at the end or after a read error. The bytes a short last
+    // piece does not have are zero, as the reader gives them. The record stays valid until the
+    // next call.
     const UserRecord* next() {
         if (at_ < size_) return &block_[at_++];
         return refill();
@@ -25,6 +25,10 @@ class RecordStream {
     std::int64_t record_number() const { return block_first_ + static_cast<std::int64_t>(at_) - 1; }
     // errno of a read that failed, 0 while none has.
     int error() const { return error_; }
+    // A stream has no size to become shorter than: no record is ever gone (-1).
+    std::int64_t gone_at() const { return -1; }
+    // The bytes read so far.
+    std::int64_t bytes_read() const { return bytes_read_; }
 
   private:
     const UserRecord* refill();
@@ -34,7 +38,7 @@ class RecordStream {
     std::size_t at_ = 0;
     std::size_t size_ = 0;
     std::int64_t block_first_ = 0;
-    UserRecord before_{};  // the last record of the block before, for a short last piece
+    std::int64_t bytes_read_ = 0;
     bool end_ = false;
     int error_ = 0;
 };

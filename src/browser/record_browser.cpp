@@ -88,7 +88,7 @@ void window_put_record(std::string text) {
 void show_current_record() {
     CurrentList& list = user_index_state().list;
     const IndexNode* node = list.current();
-    if (node) user_record_read(*node);
+    const bool in_file = node && user_record_read(*node) > 0;
     const WindowDrawBeneath beneath(state.window);
     window_clear(0x0B);
     if (state.title) {
@@ -96,8 +96,12 @@ void show_current_record() {
                       list.empty() ? 0 : list.last_index + 1);
         window_title(state.title, 1, 0x1B);
     }
-    // An empty list has no record to show: the window stays empty.
-    if (node) window_put_record(user_record_text(current_record, true));
+    // An empty list has no record to show: the window stays empty. A record the file has lost
+    // since the list was made is said to be gone rather than shown from an old buffer.
+    if (in_file)
+        window_put_record(user_record_text(current_record, true));
+    else if (node)
+        window_write("This record is no longer in the user file.");
 }
 
 void record_browser() {

@@ -1,31 +1,56 @@
 #include "records/record_reader.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "platform/regular_file.h"
 
 namespace mirtal {
 
-namespace {
-
-// 1,024,000 bytes: each read asks the system for much at once, which costs less per record than
-// keeping the block small enough to stay in the processor's cache.
-constexpr std::size_t kBlockRecords = 2560;
-
-}  // namespace
-
-RecordReader::~RecordReader() {
-    if (fd_ >= 0) ::close(fd_);
+std::string short_piece_text(const std::string& name, std::int64_t size) {
+    const auto whole = static_cast<std::int64_t>(kUserRecordSize);
+    if (size <= 0 || size % whole == 0) return std::string();
+    return name + " ends inside record " + std::to_string(size / whole + 1) + ": " +
+           std::to_string(whole - size % whole) + " of its " + std::to_string(whole) +
+           " bytes are missing";
 }
 
 bool RecordReader::open(const std::string& path, std::string& error) {
-    fd_ = platform::open_regular_file(path.c_str(), error);
-    if (fd_ < 0) return false;
-    ::posix_fadvise(fd_, 0, 0, POSIX_FADV_SEQUENTIAL);
+    const int fd = platform::open_regular_file(path.c_str(), error);
+    if (fd < 0) return false;
+    adopt(fd);
     return true;
+}
+
+void RecordReader::adopt(int fd) {
+    close();
+    fd_ = fd;
+    ::posix_fadvise(fd_, 0, 0, POSIX_FADV_SEQUENTIAL);
+    struct stat st {};
+    file_size_ = ::fstat(fd_, &st) == 0 ? static_cast<std::int64_t>(st.st_size) : 0;
+}
+
+void RecordReader::close() {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+    block_.clear();
+    at_ = size_ = 0;
+    block_first_ = 0;
+    end_ = false;
+    error_ = 0;
+    gone_at_ = -1;
+    file_size_ = 0;
+}
+
+std::size_t RecordReader::read_bytes(void* buffer, std::size_t n, std::int64_t pos,
+                                     int* error) const {
+    if (error != nullptr) *error = 0;
+    if (fd_ < 0) return 0;
+    return platform::read_at(fd_, buffer, n, pos, error);
 }
 
 RecordRead RecordReader::read_at(std::int64_t first, UserRecord* records, std::size_t room) const {
@@ -35,28 +60,24 @@ RecordRead RecordReader::read_at(std::int64_t first, UserRecord* records, std::s
         return result;
     }
     char* const bytes = reinterpret_cast<char*>(records);
+    const std::size_t want = room * kUserRecordSize;
     const std::int64_t pos = first * static_cast<std::int64_t>(kUserRecordSize);
-    const std::size_t size =
-        platform::read_at(fd_, bytes, room * kUserRecordSize, pos, &result.error);
+    const std::size_t size = read_bytes(bytes, want, pos, &result.error);
     if (result.error != 0) return result;
     result.count = size / kUserRecordSize;
-    result.end = size < room * kUserRecordSize;
+    result.end = size < want;
+    // What the file held here when it was measured: less now means records are gone.
+    const std::int64_t known =
+        std::clamp<std::int64_t>(file_size_ - pos, 0, static_cast<std::int64_t>(want));
+    if (static_cast<std::int64_t>(size) < known) {
+        result.gone = true;
+        return result;
+    }
     const std::size_t piece = size % kUserRecordSize;
     if (piece == 0) return result;
-    // The short last piece: its bytes over the record before it, read again when this read
-    // does not hold it (none before the first: zero bytes).
-    char* const last = bytes + result.count * kUserRecordSize;
-    if (result.count > 0) {
-        std::memcpy(last + piece, last - kUserRecordSize + piece, kUserRecordSize - piece);
-    } else {
-        char before[kUserRecordSize] = {};
-        if (first > 0) {
-            platform::read_at(fd_, before, kUserRecordSize,
-                              pos - static_cast<std::int64_t>(kUserRecordSize), &result.error);
-            if (result.error != 0) return result;
-        }
-        std::memcpy(last + piece, before + piece, kUserRecordSize - piece);
-    }
+    // The short last piece: the bytes it does not have are nothing, whatever was read before.
+    std::memset(bytes + size, 0, kUserRecordSize - piece);
+    result.piece = piece;
     ++result.count;
     return result;
 }
@@ -67,7 +88,8 @@ const UserRecord* RecordReader::refill() {
     block_first_ += static_cast<std::int64_t>(size_);
     const RecordRead got = read_at(block_first_, block_.data(), block_.size());
     error_ = got.error;
-    end_ = got.end || got.error != 0;
+    end_ = got.end || got.gone || got.error != 0;
+    if (got.gone) gone_at_ = block_first_ + static_cast<std::int64_t>(got.count);
     size_ = got.count;
     at_ = 0;
     if (size_ == 0) return nullptr;

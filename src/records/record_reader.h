@@ -1,6 +1,6 @@
-// Reads a user file from start to end in large blocks, for work that needs every record in file
-// order and no index (the command-line reports): one block after another, or blocks of any
-// place read by several threads at once.
+// The one reader of the user file. The index load, the screens' walks and single reads, and the
+// command-line reports all read through it, in blocks of the same size: one block after another,
+// or blocks of any place read by several threads at once.
 #pragma once
 
 #include <cstddef>
@@ -14,26 +14,50 @@ namespace mirtal {
 
 // What one read of records gave.
 struct RecordRead {
-    std::size_t count = 0;  // records read
+    std::size_t count = 0;  // records read, a short last piece included
+    std::size_t piece = 0;  // the bytes of that short piece (0: none); the rest of it is zero
     bool end = false;       // the file ends within them (or before them)
-    int error = 0;          // errno of a read that failed; no records are given then
+    // The file ends before the size it was measured at: the records from count on that it held
+    // then are gone (a record cut since counts as gone, not as a short piece).
+    bool gone = false;
+    int error = 0;  // errno of a read that failed; no records are given then
 };
+
+// The sentence that says a file of this size ends inside a record ("users ends inside record 3:
+// 200 of its 400 bytes are missing", the record counted from 1), or "" when it ends with a whole
+// record. name is the file's name as it is to be shown.
+std::string short_piece_text(const std::string& name, std::int64_t size);
 
 class RecordReader {
   public:
+    // Records a block read covers: 100 KiB, large enough that a read costs little per record
+    // and small enough to stay in the processor's cache while its records are used.
+    static constexpr std::size_t kBlockRecords = 256;
+
     RecordReader() = default;
     RecordReader(const RecordReader&) = delete;
     RecordReader& operator=(const RecordReader&) = delete;
-    ~RecordReader();
+    ~RecordReader() { close(); }
 
-    // Opens the file for reading; false with the reason in error (only a regular file is read).
+    // Opens the file for reading and measures it; false with the reason in error (only a
+    // regular file is read).
     bool open(const std::string& path, std::string& error);
-    // The open file's descriptor, -1 before a successful open.
+    // Reads the open file fd from now on (and measures it), closing the one read before.
+    void adopt(int fd);
+    void close();
+    bool is_open() const { return fd_ >= 0; }
+    // The open file's descriptor, -1 when none is open.
     int descriptor() const { return fd_; }
 
+    // The size in bytes the file had when it was last measured: what the records read are
+    // expected to cover. Set only while no read runs.
+    std::int64_t size() const { return file_size_; }
+    void set_size(std::int64_t bytes) { file_size_ = bytes; }
+
     // Reads the records from number `first` on into records (room for `room`): as many as the
-    // file holds there, up to room. A short last piece is read over the record before it, as
-    // the record buffer of the screens holds it. Any thread may call it, several at once.
+    // file holds there, up to room. The bytes a short last piece does not have are zero. Where
+    // the file now ends before its measured size, the records it no longer holds whole are not
+    // given (gone). Any thread may call it, several at once.
     RecordRead read_at(std::int64_t first, UserRecord* records, std::size_t room) const;
 
     // The next record in file order, one at a time from a block of the reader's own, or nullptr
@@ -46,8 +70,15 @@ class RecordReader {
     std::int64_t record_number() const { return block_first_ + static_cast<std::int64_t>(at_) - 1; }
     // errno of a read of next() that failed, 0 while none has.
     int error() const { return error_; }
+    // next() ended because the file is now shorter than it was measured: the record numbered
+    // gone_at() is no longer in it. -1 while that has not happened.
+    std::int64_t gone_at() const { return gone_at_; }
 
   private:
+    // Up to n bytes at pos, as the file holds them; the count read (0 with no file open).
+    // error, when given, gets the errno of a failed read.
+    std::size_t read_bytes(void* buffer, std::size_t n, std::int64_t pos,
+                           int* error = nullptr) const;
     const UserRecord* refill();
 
     int fd_ = -1;
@@ -57,6 +88,8 @@ class RecordReader {
     std::int64_t block_first_ = 0;   // the number of its first
     bool end_ = false;
     int error_ = 0;
+    std::int64_t gone_at_ = -1;
+    std::int64_t file_size_ = 0;
 };
 
 }  // namespace mirtal

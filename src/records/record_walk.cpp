@@ -8,8 +8,8 @@ namespace mirtal {
 
 namespace {
 
-// A read covers at most this many records (100 KiB, well inside the cache) ...
-constexpr std::uint32_t kBlockRecords = 256;
+// A read covers at most a block of the reader's size ...
+constexpr std::uint32_t kBlockRecords = RecordReader::kBlockRecords;
 // ... and bridges gaps of at most this many records: reading a few unwanted records costs less
 // than another system call.
 constexpr std::uint32_t kMaxGap = 16;
@@ -31,20 +31,20 @@ void copy_record(const char* from) {
 
 // Without room for a block, each record is read alone.
 void visit_alone(const IndexNode& node, const RecordVisit& visit) {
-    user_record_read(node);
-    visit(node, current_record);
+    if (user_record_read(node) > 0) visit(node, current_record);
 }
 
 }  // namespace
 
 void walk_records(const NodeList& nodes, const RecordVisit& visit) {
-    std::vector<char> block;
+    std::vector<UserRecord> block;
     try {
-        block.resize(std::size_t{kBlockRecords} * kUserRecordSize);
+        block.resize(kBlockRecords);
     } catch (const std::bad_alloc&) {
         for (const IndexNode& node : nodes) visit_alone(node, visit);
         return;
     }
+    const RecordReader& reader = user_index_state().reader;
     const std::size_t n = nodes.size();
     for (std::size_t i = 0; i < n;) {
         // The run of following nodes one read covers: increasing, close together, in one block.
@@ -54,16 +54,13 @@ void walk_records(const NodeList& nodes, const RecordVisit& visit) {
                nodes[end].record - nodes[end - 1].record <= kMaxGap &&
                nodes[end].record - first < kBlockRecords)
             ++end;
-        const std::size_t span = std::size_t{nodes[end - 1].record - first + 1} * kUserRecordSize;
-        const std::size_t got = user_file_read_at(block.data(), span, nodes[i].position());
+        const RecordRead got =
+            reader.read_at(first, block.data(), std::size_t{nodes[end - 1].record - first + 1});
         for (; i < end; ++i) {
-            const std::size_t at = std::size_t{nodes[i].record - first} * kUserRecordSize;
-            // Past the end of the file, or after a failed read, the buffer keeps what it held,
-            // as a short read of the record alone would leave it.
-            if (got >= at + kUserRecordSize)
-                copy_record(block.data() + at);
-            else if (got > at)
-                std::memcpy(&current_record, block.data() + at, got - at);
+            // A record the file no longer holds (or never held) is not visited.
+            const std::size_t at = nodes[i].record - first;
+            if (at >= got.count) continue;
+            copy_record(reinterpret_cast<const char*>(&block[at]));
             visit(nodes[i], current_record);
         }
     }

@@ -13,9 +13,9 @@ namespace mirtal {
 using RecordVisit = std::function<void(const IndexNode&, const UserRecord&)>;
 
 // Hands each node of the list, from first to last, to visit with its record in current_record,
-// exactly as if each were read alone with user_record_read just before. Runs of nearby records
-// are read with one call; nothing read is kept after the walk, so later reads see the file as it
-// is then.
+// exactly as if each were read alone with user_record_read just before; a node whose record is
+// no longer in the file is skipped. Runs of nearby records are read with one call; nothing read
+// is kept after the walk, so later reads see the file as it is then.
 void walk_records(const NodeList& nodes, const RecordVisit& visit);
 
 // Walks the current list. Its current and current_index are left as they were, so a browser

@@ -1,9 +1,9 @@
 #include "records/user_index.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <new>
@@ -22,23 +22,73 @@ UserIndexState& user_index_state() {
     return state;
 }
 
-std::size_t user_file_read_at(void* buffer, std::size_t n, std::int64_t pos) {
-    if (state.user_file < 0) return 0;
-    // An error, like the end of the file, ends the data.
-    return platform::read_at(state.user_file, buffer, n, pos);
+namespace {
+
+// Notes when the open file was written, with the size the index covers.
+void note_file(const struct stat& st, std::int64_t size) {
+    state.modified_ns = static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 +
+                        static_cast<std::int64_t>(st.st_mtim.tv_nsec);
+    state.reader.set_size(size);
 }
 
+// Appends a node for every record from number `first` on, reading the file in blocks; the last
+// record read stays in current_record. The bytes the nodes cover become the reader's size.
+// 0, or 1 when memory ran out (the nodes made so far stay).
+int index_from(std::int64_t first) {
+    NodeList& index = state.user_index;
+    std::vector<UserRecord> block;
+    try {
+        block.resize(RecordReader::kBlockRecords);
+    } catch (const std::bad_alloc&) {
+        return 1;
+    }
+    // Whatever the index covered before is still there, or the caller would have cut it.
+    std::int64_t covered = first * static_cast<std::int64_t>(kUserRecordSize);
+    int result = 0;
+    for (;;) {
+        const RecordRead got = state.reader.read_at(first, block.data(), block.size());
+        if (got.count == 0) break;
+        try {
+            for (std::size_t i = 0; i < got.count; ++i)
+                index.push_back(
+                    IndexNode{static_cast<std::uint32_t>(first) + static_cast<std::uint32_t>(i)});
+        } catch (const std::bad_alloc&) {
+            covered = static_cast<std::int64_t>(index.size()) *
+                      static_cast<std::int64_t>(kUserRecordSize);
+            result = 1;
+            break;
+        }
+        current_record = block[got.count - 1];
+        first += static_cast<std::int64_t>(got.count);
+        covered = first * static_cast<std::int64_t>(kUserRecordSize) -
+                  static_cast<std::int64_t>(got.piece == 0 ? 0 : kUserRecordSize - got.piece);
+        if (got.end) break;
+        // A file that grew past what the lists can count since it was opened keeps its head.
+        if (static_cast<std::int64_t>(index.size()) >= kMaxUserRecords) break;
+    }
+    state.reader.set_size(covered);
+    state.list.last_index = index.empty() ? 0 : static_cast<std::int32_t>(index.size() - 1);
+    return result;
+}
+
+// The nodes a file of this size needs.
+std::int64_t records_in(std::int64_t size) {
+    const auto whole = static_cast<std::int64_t>(kUserRecordSize);
+    return std::min<std::int64_t>((size + whole - 1) / whole, kMaxUserRecords);
+}
+
+}  // namespace
+
 void user_index_reset() {
-    if (state.user_file >= 0) ::close(state.user_file);
-    state = UserIndexState{};
+    state.reader.close();
+    state.user_index = NodeList{};
+    state.list = CurrentList{};
+    state.user_file_path = "users";
+    state.modified_ns = 0;
     current_record = UserRecord{};
 }
 
 bool user_file_open(const std::string& path, std::string& error) {
-    if (state.user_file >= 0) {
-        ::close(state.user_file);
-        state.user_file = -1;
-    }
     state.user_file_path = path;
     // Only a regular file ends; a FIFO or a device is refused without waiting on it.
     const int fd = platform::open_regular_file(path.c_str(), error);
@@ -57,69 +107,93 @@ bool user_file_open(const std::string& path, std::string& error) {
         ::close(fd);
         return false;
     }
-    state.user_file = fd;
+    state.reader.adopt(fd);
+    note_file(st, st.st_size);
     return true;
 }
 
 platform::FileIdentity user_file_identity() {
-    return platform::file_identity(state.user_file);
+    return platform::file_identity(state.reader.descriptor());
 }
 
 int user_index_load() {
     NodeList& index = state.user_index;
     index.clear();
     state.list = CurrentList{&index, 0, 0};
-    if (state.user_file < 0) return 0;
+    if (!state.reader.is_open()) return 0;
 
     // Size the index from the file's length so that a large file needs no regrowth.
     struct stat st {};
+    const bool measured = ::fstat(state.reader.descriptor(), &st) == 0;
     try {
-        if (::fstat(state.user_file, &st) == 0 && st.st_size > 0)
+        if (measured && st.st_size > 0)
             index.reserve(static_cast<std::size_t>(st.st_size / kUserRecordSize + 1));
     } catch (const std::bad_alloc&) {
         // Growing one node at a time below reports the shortage where it happens.
     }
+    if (measured) note_file(st, st.st_size);
+    return index_from(0);
+}
 
-    // Read in large blocks; every 400-byte piece, and a short final one, becomes a node, and
-    // the last piece read stays in current_record as if read record by record.
-    constexpr std::size_t kBlockRecords = 256;
-    std::vector<char> buffer;
-    try {
-        buffer.resize(kBlockRecords * kUserRecordSize);
-    } catch (const std::bad_alloc&) {
-        return 1;
-    }
-    char* const block = buffer.data();
-    std::int64_t pos = 0;
-    for (;;) {
-        const std::size_t got = platform::read_at(state.user_file, block, buffer.size(), pos);
-        if (got == 0) break;
-        // Whole records, and a short final piece; got is at most the buffer's size.
-        const std::size_t pieces = got / kUserRecordSize + (got % kUserRecordSize != 0);
-        try {
-            for (std::size_t i = 0; i < pieces; ++i)
-                index.push_back(IndexNode{
-                    static_cast<std::uint32_t>(pos / static_cast<std::int64_t>(kUserRecordSize) +
-                                               static_cast<std::int64_t>(i))});
-        } catch (const std::bad_alloc&) {
-            state.list.last_index = index.empty() ? 0 : static_cast<std::int32_t>(index.size() - 1);
-            return 1;
+UserFileChange user_file_follow() {
+    UserFileChange change;
+    NodeList& index = state.user_index;
+    change.was = change.now = static_cast<std::int64_t>(index.size());
+    change.size_was = change.size_now = state.reader.size();
+    if (!state.reader.is_open()) return change;
+    struct stat open_now {
+    }, path_now{};
+    if (::fstat(state.reader.descriptor(), &open_now) != 0) return change;
+    // A path that names no file for the moment (the board between removing and renaming) keeps
+    // the file open; one that names another file is that file from now on.
+    if (::stat(state.user_file_path.c_str(), &path_now) == 0 &&
+        (path_now.st_dev != open_now.st_dev || path_now.st_ino != open_now.st_ino)) {
+        std::string error;
+        if (user_file_open(state.user_file_path, error)) {
+            change.changed = change.replaced = true;
+            change.load = user_index_load();
+            change.now = static_cast<std::int64_t>(index.size());
+            change.size_now = state.reader.size();
+            return change;
         }
-        const std::size_t tail = got - (pieces - 1) * kUserRecordSize;
-        if (tail < kUserRecordSize && pieces >= 2)
-            std::memcpy(&current_record, block + (pieces - 2) * kUserRecordSize, kUserRecordSize);
-        std::memcpy(&current_record, block + (pieces - 1) * kUserRecordSize, tail);
-        pos += static_cast<std::int64_t>(got);
-        if (got < buffer.size()) break;
-        // A file that grew past what the lists can count since it was opened keeps its head.
-        if (static_cast<std::int64_t>(index.size()) >= kMaxUserRecords) break;
     }
-    state.list.last_index = index.empty() ? 0 : static_cast<std::int32_t>(index.size() - 1);
-    return 0;
+    const std::int64_t size = open_now.st_size;
+    const std::int64_t modified = static_cast<std::int64_t>(open_now.st_mtim.tv_sec) * 1000000000 +
+                                  static_cast<std::int64_t>(open_now.st_mtim.tv_nsec);
+    if (size == state.reader.size() && modified == state.modified_ns) return change;
+    change.changed = true;
+    note_file(open_now, state.reader.size());
+    const std::int64_t fits = records_in(size);
+    CurrentList& list = state.list;
+    if (fits < change.was) {
+        index.resize(static_cast<std::size_t>(fits));
+        state.reader.set_size(size);
+        list.last_index = index.empty() ? 0 : static_cast<std::int32_t>(index.size() - 1);
+        if (list.current_index > list.last_index) list.current_index = list.last_index;
+    } else if (size > state.reader.size()) {
+        // Only the records past those indexed are read; a short last piece that grew is read
+        // again (its node is there already).
+        const std::int64_t from = state.reader.size() % static_cast<std::int64_t>(kUserRecordSize)
+                                      ? change.was - 1
+                                      : change.was;
+        const std::size_t keep = static_cast<std::size_t>(from);
+        index.resize(keep);
+        change.load = index_from(from);
+    } else {
+        state.reader.set_size(size);
+    }
+    change.now = static_cast<std::int64_t>(index.size());
+    change.size_now = state.reader.size();
+    return change;
 }
 
 int user_record_read(const IndexNode& node) {
-    return static_cast<int>(user_file_read_at(&current_record, kUserRecordSize, node.position()));
+    const RecordRead got = state.reader.read_at(node.record, &current_record, 1);
+    if (got.count == 0) {
+        current_record = UserRecord{};
+        return 0;
+    }
+    return static_cast<int>(got.piece != 0 ? got.piece : kUserRecordSize);
 }
 
 }  // namespace mirtal

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/output_file.h"
+#include "records/record_reader.h"
 #include "records/user_record.h"
 
 namespace mirtal {
@@ -43,8 +44,22 @@ struct CurrentList {
 struct UserIndexState {
     NodeList user_index;  // one node per record, in file order
     CurrentList list;     // the current list; the user index except while a selection runs
-    int user_file = -1;   // descriptor of the open user file
+    RecordReader reader;  // the open user file
     std::string user_file_path = "users";
+    // When the open file was last written as the index was made to fit it (its size is the
+    // reader's).
+    std::int64_t modified_ns = 0;
+};
+
+// What a check of the user file found (user_file_follow).
+struct UserFileChange {
+    bool changed = false;   // the index or the records may differ: counts made before are stale
+    bool replaced = false;  // the path names another file now, which was opened and indexed
+    std::int64_t was = 0;   // records before
+    std::int64_t now = 0;   // records now
+    std::int64_t size_was = 0;  // bytes the index covered before
+    std::int64_t size_now = 0;  // and now
+    int load = 0;           // 1 when memory ran out while indexing (the index holds what fit)
 };
 
 UserIndexState& user_index_state();
@@ -54,8 +69,8 @@ void user_index_reset();
 // The one global record buffer every routine reads into.
 extern UserRecord current_record;
 
-// Opens the user file for reading; on failure returns false with a reason in `error`. A file
-// of more pieces than kMaxUserRecords is refused.
+// Opens the user file for reading; on failure returns false with a reason in `error` and the
+// file open before (if any) stays open. A file of more pieces than kMaxUserRecords is refused.
 bool user_file_open(const std::string& path, std::string& error);
 // The open user file's device and inode, which name it whatever the path or link that leads to
 // it; not known while no file is open.
@@ -63,11 +78,15 @@ platform::FileIdentity user_file_identity();
 // Reads the whole user file once, one node per 400 bytes (a short last piece gets one too).
 // 0 on success, 1 when memory ran out (the caller tells the user).
 int user_index_load();
-// Reads up to n bytes of the user file at pos, retrying interrupted and partial reads; stops at
-// the end of the file or on an error. The count read (0 when no file is open).
-std::size_t user_file_read_at(void* buffer, std::size_t n, std::int64_t pos);
-// Reads the node's record into current_record. A short read leaves the rest of the buffer as it
-// was; the number of bytes read is returned.
+// Makes the index fit the user file as it is now. Costs one fstat of the open file and one stat
+// of its path when nothing changed. Records added at the end are indexed (only they are read); a
+// shorter file cuts the index to the records it holds; when the path names another file now,
+// that one is opened and indexed anew (while it cannot be opened, the old one is kept). The
+// current list must be the user index itself.
+UserFileChange user_file_follow();
+// Reads the node's record into current_record: the number of its bytes the file holds (a short
+// last piece's missing bytes read as zero). 0, with current_record all zero, when the record is
+// no longer in the file (or no file is open).
 int user_record_read(const IndexNode& node);
 
 }  // namespace mirtal

@@ -37,10 +37,10 @@ bool selection_begin() {
     return true;
 }
 
-void selection_add() {
+void selection_add(const IndexNode& walked) {
     CurrentList& cur = user_index_state().list;
     try {
-        cur.nodes->push_back(state.walk_node);
+        cur.nodes->push_back(walked);
     } catch (const std::bad_alloc&) {
         error_box("Out of memory in mirtal");
         return;

@@ -23,7 +23,6 @@ struct SelectionFrame {
 struct SelectionState {
     std::vector<std::unique_ptr<SelectionFrame>> frames;  // back() is selection_top
     bool selection_found = false;
-    IndexNode walk_node;  // the node whose record is under test
 };
 
 SelectionState& selection_state();
@@ -34,8 +33,8 @@ inline std::int32_t selection_depth() {
 
 // Pushes a frame and makes the current list empty. False when memory ran out.
 bool selection_begin();
-// Appends a node for walk_node's position to the current list.
-void selection_add();
+// Appends a node for the position of the walked node (whose record passed) to the current list.
+void selection_add(const IndexNode& walked);
 // Frees the selection's nodes, pops the frame and restores the list that was current; inside
 // another selection's browser the outer record is drawn again.
 void selection_end();

@@ -60,8 +60,7 @@ void run_selection_walk(const SelectionTest& test, bool box_open) {
     const NodeList* walked = sel.frames.back()->saved_nodes;
     if (walked) {
         walk_records(*walked, [&](const IndexNode& node, const UserRecord& record) {
-            sel.walk_node = node;
-            if (test(record)) selection_add();
+            if (test(record)) selection_add(node);
         });
     }
     if (box_open) window_close();

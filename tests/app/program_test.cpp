@@ -1,7 +1,6 @@
 #include "app/program.h"
 
 #include <gtest/gtest.h>
-
 #include <sys/wait.h>
 
 #include <algorithm>

@@ -72,6 +72,8 @@ class UserFileFaults : public test::FlowTest {
     }
 };
 
+// The index still has the ten records: those the file no longer holds whole are gone, never
+// shown from what the buffer held, and the walks skip them.
 TEST_F(UserFileFaults, TruncatedWhileRunning) {
     const std::vector<UserRecord> users = samples(10);
     load_users(users);
@@ -80,22 +82,20 @@ TEST_F(UserFileFaults, TruncatedWhileRunning) {
     const auto& index = user_index_state().user_index;
     ASSERT_EQ(index.size(), 10u);
     EXPECT_EQ(user_record_read(index[2]), 400);
-    // Read short: the first 200 bytes are the record's, the rest is what the buffer held.
-    EXPECT_EQ(user_record_read(index[3]), 200);
-    EXPECT_EQ(std::memcmp(&current_record, &users[3], 200), 0);
-    EXPECT_EQ(std::memcmp(reinterpret_cast<const char*>(&current_record) + 200,
-                          reinterpret_cast<const char*>(&users[2]) + 200, 200),
-              0);
-    const UserRecord before = current_record;
+    // Cut since the index was made: gone, not a short record.
+    EXPECT_EQ(user_record_read(index[3]), 0);
+    const UserRecord nothing{};
+    EXPECT_EQ(std::memcmp(&current_record, &nothing, sizeof nothing), 0);
     EXPECT_EQ(user_record_read(index[7]), 0);
-    EXPECT_EQ(std::memcmp(&current_record, &before, sizeof before), 0);
+    EXPECT_EQ(std::memcmp(&current_record, &nothing, sizeof nothing), 0);
 
-    EXPECT_EQ(count_of(every_action(), "Message Base Areas:"), 10u);
+    EXPECT_EQ(count_of(every_action(), "Message Base Areas:"), 3u);
     std::size_t browsed = 0;
     for (const auto& shot : backend->key_waits) browsed += shot.in_browser() && shot.depth > 0;
     EXPECT_GT(browsed, 0u) << "no selection found a match to browse";
+    EXPECT_FALSE(waits_showing("no longer in the user file").empty());
     ASSERT_EQ(::truncate(user_file.c_str(), 0), 0);
-    EXPECT_EQ(count_of(every_action(), "Message Base Areas:"), 10u);
+    EXPECT_EQ(count_of(every_action(), "Message Base Areas:"), 0u);
 }
 
 TEST_F(UserFileFaults, GrowingWhileRunning) {

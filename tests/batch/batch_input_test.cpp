@@ -14,7 +14,7 @@ namespace mirtal {
 namespace {
 
 // Records enough to fill the input's first block and begin a second, and a short last piece
-// that is the whole of its block: it takes the rest of its bytes from the block before.
+// that is the whole of its block: the rest of its bytes are zero, whatever the block before held.
 std::string users_bytes(std::uint32_t records, std::size_t piece) {
     std::string bytes;
     for (std::uint32_t i = 0; i < records; ++i) {
@@ -58,7 +58,13 @@ TEST(BatchInput, StandardInputGivesWhatTheFileGives) {
                              ", chunk " + std::to_string(chunk));
                 const test::BatchResult got = test::run_batch_input(from_input, bytes, chunk);
                 EXPECT_EQ(got.status, 0) << got.err;
-                EXPECT_EQ(got.err, "");
+                // A file that ends inside a record is said once, of the input as of the file.
+                std::string said = want.err;
+                const std::string named = "user file '" + users + "'";
+                if (const std::size_t at = said.find(named); at != std::string::npos)
+                    said.replace(at, named.size(), "standard input");
+                EXPECT_EQ(got.err, said);
+                EXPECT_EQ(said.empty(), f.piece == 0) << said;
                 EXPECT_EQ(got.out, want.out);
             }
         }

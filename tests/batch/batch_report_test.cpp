@@ -149,7 +149,7 @@ TEST_F(BatchReport, DatesThatAreNoneOfTheCalendarAreExportedAsStored) {
 }
 
 TEST_F(BatchReport, TextIsTheListingFileByteForByte) {
-    // The sample users, and a short last piece that is read over the record before it.
+    // The sample users, and a short last piece whose missing bytes read as zero on both paths.
     std::vector<UserRecord> users;
     for (std::uint32_t i = 0; i < 40; ++i) users.push_back(tools::sample_user(7, i));
     load_users(users);

@@ -33,7 +33,7 @@ class ParallelListing : public ::testing::Test {
             u.security_level = static_cast<std::uint8_t>(i % 7 == 0 ? 10 : 20);
             bytes.append(reinterpret_cast<const char*>(&u), sizeof u);
         }
-        // A short last piece, read over the record before it.
+        // A short last piece: its missing bytes read as zero.
         const UserRecord piece = tools::sample_user(12, 0);
         bytes.append(reinterpret_cast<const char*>(&piece), 123);
         path = dir.write("users", bytes);

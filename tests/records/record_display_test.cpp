@@ -290,7 +290,9 @@ TEST(RecordText, HandMadeTextIsTheFormattedTextByteForByte) {
             std::string crlf;
             for (const char c : want) c == '\n' ? crlf += "\r\n" : crlf += c;
             char buffer[kUserRecordTextMax];
-            ASSERT_EQ(std::string(buffer, user_record_format(buffer, current_record, to_screen, true)), crlf);
+            ASSERT_EQ(
+                std::string(buffer, user_record_format(buffer, current_record, to_screen, true)),
+                crlf);
         }
     }
 }

@@ -62,36 +62,47 @@ std::vector<NodeList> node_lists() {
     return lists;
 }
 
-// What each node's visit sees, record by record, with one read per record.
-std::vector<std::string> read_one_by_one(const NodeList& nodes) {
-    std::vector<std::string> seen;
+// What each node's visit sees, record by record, with one read per record: the node's place in
+// the list and the record's bytes, for each node whose record is in the file.
+std::vector<std::pair<std::ptrdiff_t, std::string>> read_one_by_one(const NodeList& nodes) {
+    std::vector<std::pair<std::ptrdiff_t, std::string>> seen;
     for (const IndexNode& node : nodes) {
-        user_record_read(node);
-        seen.emplace_back(reinterpret_cast<const char*>(&current_record), sizeof current_record);
+        if (user_record_read(node) == 0) continue;
+        seen.emplace_back(
+            &node - nodes.data(),
+            std::string(reinterpret_cast<const char*>(&current_record), sizeof current_record));
     }
     return seen;
 }
 
-std::vector<std::string> read_by_walk(const NodeList& nodes) {
-    std::vector<std::string> seen;
+std::vector<std::pair<std::ptrdiff_t, std::string>> read_by_walk(const NodeList& nodes) {
+    std::vector<std::pair<std::ptrdiff_t, std::string>> seen;
     walk_records(nodes, [&](const IndexNode& node, const UserRecord& r) {
         EXPECT_EQ(&r, &current_record);
-        EXPECT_EQ(&node - nodes.data(), static_cast<std::ptrdiff_t>(seen.size()));
-        seen.emplace_back(reinterpret_cast<const char*>(&r), sizeof r);
+        seen.emplace_back(&node - nodes.data(),
+                          std::string(reinterpret_cast<const char*>(&r), sizeof r));
     });
     return seen;
 }
 
+// The short last piece reads as its bytes and zeros, nodes past the end of the file are not
+// visited, whatever either reader held before.
 TEST_F(RecordWalkTest, EveryVisitSeesTheBytesASingleReadGives) {
     for (const NodeList& nodes : node_lists()) {
-        // Both start from the same leftover buffer, which a short read keeps in part.
         std::memset(&current_record, 'q', sizeof current_record);
-        const std::vector<std::string> want = read_one_by_one(nodes);
+        const auto want = read_one_by_one(nodes);
         std::memset(&current_record, 'q', sizeof current_record);
-        const std::vector<std::string> got = read_by_walk(nodes);
+        const auto got = read_by_walk(nodes);
         ASSERT_EQ(got.size(), want.size());
-        for (std::size_t i = 0; i < got.size(); ++i)
-            ASSERT_EQ(got[i], want[i]) << "node " << i << " (record " << nodes[i].record << ")";
+        for (std::size_t i = 0; i < got.size(); ++i) {
+            ASSERT_EQ(got[i].first, want[i].first);
+            const std::size_t at = static_cast<std::size_t>(got[i].first);
+            ASSERT_EQ(got[i].second, want[i].second)
+                << "node " << at << " (record " << nodes[at].record << ")";
+            if (nodes[at].record == kRecords - 1) {
+                EXPECT_EQ(got[i].second.substr(250), std::string(150, '\0'));
+            }
+        }
     }
 }
 
@@ -113,8 +124,7 @@ TEST_F(RecordWalkTest, SelectionsPassTheSameRecords) {
         for (const auto& [what, test] : tests) {
             std::vector<std::uint32_t> want, got;
             for (const IndexNode& node : nodes) {
-                user_record_read(node);
-                if (test(current_record)) want.push_back(node.record);
+                if (user_record_read(node) > 0 && test(current_record)) want.push_back(node.record);
             }
             walk_records(nodes, [&, &test = test](const IndexNode& node, const UserRecord& r) {
                 if (test(r)) got.push_back(node.record);
@@ -129,15 +139,13 @@ TEST_F(RecordWalkTest, SelectionsPassTheSameRecords) {
     }
 }
 
-TEST_F(RecordWalkTest, NothingOpenLeavesTheBufferAsItWas) {
+// With no file there is no record to visit: nothing left in the buffer is shown as one.
+TEST_F(RecordWalkTest, NothingOpenVisitsNothing) {
     user_index_reset();
     std::memset(&current_record, 'q', sizeof current_record);
     int visits = 0;
-    walk_records({{0}, {1}}, [&](const IndexNode&, const UserRecord& r) {
-        ++visits;
-        EXPECT_EQ(r.user_name[0], 'q');
-    });
-    EXPECT_EQ(visits, 2);
+    walk_records({{0}, {1}}, [&](const IndexNode&, const UserRecord&) { ++visits; });
+    EXPECT_EQ(visits, 0);
 }
 
 }  // namespace

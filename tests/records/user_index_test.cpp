@@ -58,7 +58,8 @@ TEST_F(UserIndexTest, ThreeRecords) {
     EXPECT_EQ(std::memcmp(&current_record, &second, sizeof second), 0);
 }
 
-TEST_F(UserIndexTest, ShortLastPieceGetsANodeAndKeepsTheRestOfTheBuffer) {
+// The bytes a short last piece does not have are zero, whichever record was read before it.
+TEST_F(UserIndexTest, ShortLastPieceGetsANodeAndItsMissingBytesAreZero) {
     std::string bytes = records(3).substr(0, 1000);  // 2 records and 200 bytes
     std::memset(bytes.data() + 800, 'q', 200);
     load(bytes);
@@ -67,13 +68,13 @@ TEST_F(UserIndexTest, ShortLastPieceGetsANodeAndKeepsTheRestOfTheBuffer) {
     EXPECT_EQ(l.last_index, 2);
     EXPECT_EQ((*l.nodes)[2].position(), 800);
 
-    user_record_read((*l.nodes)[1]);
-    UserRecord before = current_record;
-    EXPECT_EQ(user_record_read((*l.nodes)[2]), 200);
-    const auto* raw = reinterpret_cast<const unsigned char*>(&current_record);
-    const auto* old = reinterpret_cast<const unsigned char*>(&before);
-    for (int i = 0; i < 200; ++i) ASSERT_EQ(raw[i], 'q');
-    EXPECT_EQ(std::memcmp(raw + 200, old + 200, 200), 0);
+    for (const std::uint32_t before : {1u, 0u}) {
+        user_record_read((*l.nodes)[before]);
+        EXPECT_EQ(user_record_read((*l.nodes)[2]), 200);
+        const auto* raw = reinterpret_cast<const unsigned char*>(&current_record);
+        for (int i = 0; i < 200; ++i) ASSERT_EQ(raw[i], 'q');
+        for (int i = 200; i < 400; ++i) ASSERT_EQ(raw[i], 0) << i;
+    }
 }
 
 TEST_F(UserIndexTest, LoadLeavesTheLastPieceInTheBuffer) {
@@ -83,8 +84,7 @@ TEST_F(UserIndexTest, LoadLeavesTheLastPieceInTheBuffer) {
     const auto* raw = reinterpret_cast<const unsigned char*>(&current_record);
     EXPECT_EQ(raw[0], 'z');
     EXPECT_EQ(raw[99], 'z');
-    const UserRecord second = tools::sample_user(3, 1);
-    EXPECT_EQ(std::memcmp(raw + 100, reinterpret_cast<const char*>(&second) + 100, 300), 0);
+    for (int i = 100; i < 400; ++i) ASSERT_EQ(raw[i], 0) << i;
 }
 
 TEST_F(UserIndexTest, MoreThanSixteenBitsOfRecords) {

@@ -120,7 +120,8 @@ TEST_F(Listing, LongListingIsEveryRecordsTextWithDosLineEnds) {
     std::string expected;
     for (const UserRecord& r : users) {
         current_record = r;
-        for (const char c : user_record_text(current_record, false)) c == '\n' ? expected += "\r\n" : expected += c;
+        for (const char c : user_record_text(current_record, false))
+            c == '\n' ? expected += "\r\n" : expected += c;
     }
     ASSERT_GT(expected.size(), 3u * 64 * 1024);
     EXPECT_TRUE(listed("users.lst") == expected);

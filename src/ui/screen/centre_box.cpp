@@ -1,5 +1,8 @@
 #include "ui/screen/centre_box.h"
 
+#include <algorithm>
+
+#include "ui/screen/keyboard.h"
 #include "ui/screen/window.h"
 #include "ui/screen/window_output.h"
 
@@ -11,6 +14,24 @@ bool centre_box_open(const char* text, TextAttr attr) {
     window_print_centred(1, attr, text);
     screen_present();
     return true;
+}
+
+void notice_box(const std::vector<std::string>& lines, TextAttr attr) {
+    // The client area holds the longest line and a blank on each side.
+    int inner = 28;
+    for (const std::string& line : lines)
+        inner = std::max(inner, static_cast<int>(line.size()) + 2);
+    inner = std::min(inner, screen_info.columns - 2);
+    const int left = (screen_info.columns - inner - 2) / 2;
+    const int bottom = 9 + static_cast<int>(lines.size()) + 3;
+    if (window_open(9, left, bottom, left + inner + 1, 0, attr, attr) == 0) return;
+    window_shadow(0x07);
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        const std::string line = lines[i].substr(0, static_cast<std::size_t>(inner));
+        window_print_centred(static_cast<int>(i) + 1, attr, line.c_str());
+    }
+    key_wait();
+    window_close();
 }
 
 }  // namespace mirtal

@@ -1,6 +1,9 @@
 // The box in the middle of the screen that carries wait messages and short notices.
 #pragma once
 
+#include <string>
+#include <vector>
+
 #include "ui/screen/screen.h"
 
 namespace mirtal {
@@ -9,5 +12,10 @@ namespace mirtal {
 // the terminal at once: the work or the pause that follows waits for no key, so nothing else
 // would. False when the window could not be opened.
 bool centre_box_open(const char* text, TextAttr attr = 0x1F);
+
+// A notice of one or more lines, each centred, in a box in the middle of the screen as wide as
+// its longest line (at least as wide as the centre box). It goes with the next key, which it
+// takes. Lines are shown as the characters they hold; one wider than the screen is cut.
+void notice_box(const std::vector<std::string>& lines, TextAttr attr = 0x1F);
 
 }  // namespace mirtal
