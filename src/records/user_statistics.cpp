@@ -1,5 +1,6 @@
 #include "records/user_statistics.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <iterator>
 
@@ -17,9 +18,10 @@ constexpr UsageRange kUsageRanges[kUsageRangeCount] = {
     {100, "76 to 100"},  {150, "101 to 150"}, {32767, "More than 150"},
 };
 
-// The rows' formats stay literal, so the compiler checks them against their arguments.
-std::string row(int n, const char* text) {
-    return std::string(text, n > 0 ? static_cast<std::size_t>(n) : 0);
+// The rows' formats stay literal, so the compiler checks them against their arguments. n is
+// what snprintf returned for a buffer of size bytes.
+std::string row(int n, const char* text, std::size_t size) {
+    return std::string(text, n > 0 ? std::min(static_cast<std::size_t>(n), size - 1) : 0);
 }
 
 }  // namespace
@@ -72,14 +74,14 @@ std::string protocol_row_text(int protocol, std::int32_t count) {
     char text[80];
     return row(std::snprintf(text, sizeof text, "  %-25s: %4d\n", protocol_names[protocol],
                              static_cast<int>(count)),
-               text);
+               text, sizeof text);
 }
 
 std::string usage_row_text(int range, std::int32_t count) {
     char text[80];
     return row(std::snprintf(text, sizeof text, "  %-13s: %4d\n", kUsageRanges[range].label,
                              static_cast<int>(count)),
-               text);
+               text, sizeof text);
 }
 
 std::string level_file_text(const std::vector<LevelCount>& levels) {
