@@ -611,6 +611,10 @@ bool batch_parse(int argc, char** argv, BatchOptions& o, std::string& error, Cal
         error = "--count prints one number: --format does not apply";
         return false;
     }
+    if (o.mode == BatchMode::count && o.crlf) {
+        error = "--count prints one number: --crlf does not apply";
+        return false;
+    }
     if (o.crlf && o.format == BatchFormat::json) {
         error = "--crlf: JSON Lines end each line with LF";
         return false;

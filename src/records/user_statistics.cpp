@@ -1,5 +1,6 @@
 #include "records/user_statistics.h"
 
+#include <algorithm>
 #include <cstdio>
 
 namespace mirtal {
@@ -7,23 +8,19 @@ namespace mirtal {
 namespace {
 
 struct UsageRange {
-    int most;  // the highest times_on in the range
-    const char* format;
+    int most;           // the highest times_on in the range
+    const char* label;  // the row's text before its counter
 };
 constexpr UsageRange kUsageRanges[kUsageRangeCount] = {
-    {1, "  At least one : %4d\n"},     {5, "  2 to 5       : %4d\n"},
-    {10, "  6 to 10      : %4d\n"},    {20, "  11 to 20     : %4d\n"},
-    {30, "  21 to 30     : %4d\n"},    {40, "  31 to 40     : %4d\n"},
-    {50, "  41 to 50     : %4d\n"},    {75, "  51 to 75     : %4d\n"},
-    {100, "  76 to 100    : %4d\n"},   {150, "  101 to 150   : %4d\n"},
-    {32767, "  More than 150: %4d\n"},
+    {1, "At least one"}, {5, "2 to 5"},       {10, "6 to 10"},          {20, "11 to 20"},
+    {30, "21 to 30"},    {40, "31 to 40"},    {50, "41 to 50"},         {75, "51 to 75"},
+    {100, "76 to 100"},  {150, "101 to 150"}, {32767, "More than 150"},
 };
 
-std::string formatted(const char* format, const char* text, std::int32_t count) {
-    char row[80];
-    const int n = text ? std::snprintf(row, sizeof row, format, text, count)
-                       : std::snprintf(row, sizeof row, format, count);
-    return std::string(row, n > 0 ? static_cast<std::size_t>(n) : 0);
+// The rows' formats stay literal, so the compiler checks them against their arguments. n is
+// what snprintf returned for a buffer of size bytes.
+std::string row(int n, const char* text, std::size_t size) {
+    return std::string(text, n > 0 ? std::min(static_cast<std::size_t>(n), size - 1) : 0);
 }
 
 }  // namespace
@@ -62,10 +59,6 @@ int usage_range(std::int16_t times_on) {
     return range;
 }
 
-const char* usage_range_format(int range) {
-    return kUsageRanges[range].format;
-}
-
 int usage_range_most(int range) {
     return kUsageRanges[range].most;
 }
@@ -75,11 +68,17 @@ int usage_range_least(int range) {
 }
 
 std::string protocol_row_text(int protocol, std::int32_t count) {
-    return formatted(kProtocolRowFormat, protocol_names[protocol], count);
+    char text[80];
+    return row(std::snprintf(text, sizeof text, "  %-25s: %4d\n", protocol_names[protocol],
+                             static_cast<int>(count)),
+               text, sizeof text);
 }
 
 std::string usage_row_text(int range, std::int32_t count) {
-    return formatted(kUsageRanges[range].format, nullptr, count);
+    char text[80];
+    return row(std::snprintf(text, sizeof text, "  %-13s: %4d\n", kUsageRanges[range].label,
+                             static_cast<int>(count)),
+               text, sizeof text);
 }
 
 std::string level_row_text(const LevelCount& level) {

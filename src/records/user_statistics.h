@@ -52,17 +52,13 @@ struct StatisticsCounts {
 // The times-on range that holds a record: 0 for at most 1 (negative values too), ..., 10 for
 // more than 150.
 int usage_range(std::int16_t times_on);
-// The line format of a range, with its counter as the one argument.
-const char* usage_range_format(int range);
 // The highest times on of a range (32767 for the last one) and the lowest (-32768 for the first).
 int usage_range_most(int range);
 int usage_range_least(int range);
 
-// A row of the protocol breakdown: the name and its counter.
-constexpr const char* kProtocolRowFormat = "  %-25s: %4d\n";
-// The row text of a protocol and its counter.
+// The row text of a protocol and its counter: "  %-25s: %4d\n" with its name.
 std::string protocol_row_text(int protocol, std::int32_t count);
-// The row text of a times-on range and its counter.
+// The row text of a times-on range and its counter: "  %-13s: %4d\n" with the range's text.
 std::string usage_row_text(int range, std::int32_t count);
 // A row of the level breakdown: "%4d    %4d\n", the level and its users.
 std::string level_row_text(const LevelCount& level);

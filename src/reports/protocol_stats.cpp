@@ -1,7 +1,6 @@
 #include "reports/protocol_stats.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -18,14 +17,6 @@ namespace mirtal {
 namespace {
 
 BreakdownState state;
-
-// One row of a result window, with its newline.
-template <typename... Args>
-std::string row_text(const char* format, Args... args) {
-    char row[128];
-    std::snprintf(row, sizeof row, format, args...);
-    return row;
-}
 
 // Counts a breakdown the first time it is asked for, behind its wait box.
 void count_once(bool& done, const char* wait_text, void (*count)()) {
@@ -77,7 +68,7 @@ void protocol_stats() {
     count_once(state.protocol_done, "Calc. Protocol Stats", count_protocols);
     std::vector<std::string> rows;
     for (int i = 0; protocol_names[i]; ++i)
-        rows.push_back(row_text(kProtocolRowFormat, protocol_names[i], state.protocol_counts[i]));
+        rows.push_back(protocol_row_text(i, state.protocol_counts[i]));
     show_breakdown(6, 20, 21, 55, "Protocol Breakdown", rows);
 }
 
@@ -85,7 +76,7 @@ void usage_stats() {
     count_once(state.usage_done, "Calc. Connect Stats", count_usage);
     std::vector<std::string> rows;
     for (int i = 0; i < kUsageRangeCount; ++i)
-        rows.push_back(row_text(usage_range_format(i), state.usage_counts[i]));
+        rows.push_back(usage_row_text(i, state.usage_counts[i]));
     show_breakdown(6, 25, 20, 49, "User's Times On", rows);
 }
 

@@ -64,6 +64,7 @@ TEST(BatchErrors, OneLineNamingTheProblemAndTheStatus) {
         {{"--stats=calls", users}, 2, "--stats: 'calls' is none of"},
         {{"--count", "--list", users}, 2, "only one of --list, --count and --stats"},
         {{"--count", "--format=csv", users}, 2, "--format does not apply"},
+        {{"--count", "--crlf", users}, 2, "--count prints one number: --crlf does not apply"},
         {{"--list", "--format=json", "--crlf", users}, 2, "--crlf"},
         {{"--name=SMITH", users}, 2, "go with --list, --count or --stats"},
         {{"--count", "--frobnicate", users}, 2, "unknown option '--frobnicate'", true},

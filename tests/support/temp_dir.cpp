@@ -16,10 +16,25 @@ TempDir::TempDir() {
     path_ = tmpl;
 }
 
-TempDir::~TempDir() {
+namespace {
+
+// Gives the owner back every directory a test took permissions from, top down, so that an
+// ordinary user can list and empty them (root needs none of it).
+void open_up(const std::filesystem::path& dir) {
     std::error_code ec;
-    std::filesystem::permissions(path_, std::filesystem::perms::owner_all,
+    std::filesystem::permissions(dir, std::filesystem::perms::owner_all,
                                  std::filesystem::perm_options::add, ec);
+    // Never a throw from a destructor: every step takes the error code.
+    for (std::filesystem::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+        if (!it->is_symlink(ec) && it->is_directory(ec)) open_up(it->path());
+    }
+}
+
+}  // namespace
+
+TempDir::~TempDir() {
+    open_up(path_);
+    std::error_code ec;
     std::filesystem::remove_all(path_, ec);
 }
 
