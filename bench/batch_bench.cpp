@@ -1,13 +1,17 @@
 // The command-line reports over a large user file: the export of every record as CSV to
-// /dev/null and the count of a name selection, beside a plain sequential read of the same file.
+// /dev/null and the count of a name selection, beside a plain sequential read of the same file
+// and a plain reader of it on as many threads as the reports take.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "batch/batch_mode.h"
+#include "batch/parallel_listing.h"
 #include "bench_support.h"
 
 namespace {
@@ -52,6 +56,10 @@ void BM_BatchStatsProtocols(benchmark::State& state) {
     run(state, {"--stats=protocols"});
 }
 
+void BM_BatchStatsLevels(benchmark::State& state) {
+    run(state, {"--stats=levels"});
+}
+
 // The reference: open the file and read it through once in large blocks.
 void BM_BatchSequentialRead(benchmark::State& state) {
     const std::string& path = mirtal::bench::user_file(static_cast<std::uint32_t>(state.range(0)));
@@ -60,11 +68,75 @@ void BM_BatchSequentialRead(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 
+// The reference on the reports' threads: each thread takes the next block of the file and reads
+// it with pread into a buffer of its own, until the file ends; nothing else.
+void BM_BatchParallelRead(benchmark::State& state) {
+    const std::string& path = mirtal::bench::user_file(static_cast<std::uint32_t>(state.range(0)));
+    const unsigned threads = mirtal::listing_thread_count();
+    constexpr std::size_t kBlock = 2560 * 400;
+    for (auto _ : state) {
+        const int fd = ::open(path.c_str(), O_RDONLY);
+        std::atomic<std::int64_t> next{0};
+        std::atomic<std::size_t> total{0};
+        const auto read_blocks = [&] {
+            std::vector<char> block(kBlock);
+            std::size_t mine = 0;
+            for (;;) {
+                const std::int64_t k = next.fetch_add(1, std::memory_order_relaxed);
+                const ssize_t n = ::pread(fd, block.data(), kBlock, k * std::int64_t{kBlock});
+                if (n <= 0) break;
+                mine += static_cast<std::size_t>(n);
+            }
+            total += mine;
+        };
+        std::vector<std::thread> pool;
+        for (unsigned i = 0; i < threads; ++i) pool.emplace_back(read_blocks);
+        for (std::thread& t : pool) t.join();
+        ::close(fd);
+        benchmark::DoNotOptimize(total.load());
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
 }  // namespace
 
-BENCHMARK(BM_BatchSequentialRead)->Arg(1000000)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
-BENCHMARK(BM_BatchCsvExport)->Arg(1000000)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
-BENCHMARK(BM_BatchJsonExport)->Arg(1000000)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
-BENCHMARK(BM_BatchCountName)->Arg(1000000)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
-BENCHMARK(BM_BatchCountNames)->Arg(1000000)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
-BENCHMARK(BM_BatchStatsProtocols)->Arg(1000000)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
+BENCHMARK(BM_BatchParallelRead)
+    ->Arg(1000000)
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime();
+BENCHMARK(BM_BatchSequentialRead)
+    ->Arg(1000000)
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime();
+BENCHMARK(BM_BatchCsvExport)
+    ->Arg(1000000)
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime();
+BENCHMARK(BM_BatchJsonExport)
+    ->Arg(1000000)
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime();
+BENCHMARK(BM_BatchCountName)
+    ->Arg(1000000)
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime();
+BENCHMARK(BM_BatchCountNames)
+    ->Arg(1000000)
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime();
+BENCHMARK(BM_BatchStatsProtocols)
+    ->Arg(1000000)
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime();
+BENCHMARK(BM_BatchStatsLevels)
+    ->Arg(1000000)
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime();

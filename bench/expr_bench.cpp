@@ -45,7 +45,7 @@ const std::vector<std::string>& sample_names() {
 
 // In capitals, as boards keep the names (and as the name field turns what is typed).
 const char* const kTypical[] = {
-    "SMITH",   "^J",     "SON ",     "J[AO]*N",  "^[A-M].*E",
+    "SMITH",   "^J",      "SON ",     "J[AO]*N",  "^[A-M].*E",
     "A.*R.*E", "[^A-Z ]", "E\\{2\\}", "^.*TH.*S", "\\(.*\\) \\(.*\\)",
 };
 
@@ -77,8 +77,8 @@ const Worst kWorst[] = {
 void per_name(benchmark::State& st, std::size_t names) {
     st.SetItemsProcessed(st.iterations() * static_cast<long>(names));
     st.counters["per_name"] = benchmark::Counter(
-        static_cast<double>(names), benchmark::Counter::kIsIterationInvariantRate |
-                                        benchmark::Counter::kInvert);
+        static_cast<double>(names),
+        benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
 // The yes/no question the name search asks.
@@ -87,8 +87,7 @@ void run_yes_no(benchmark::State& st, const Compiled& c, const std::vector<std::
     long found = 0;
     for (auto _ : st) {
         for (const auto& s : subjects) {
-            expr_state().expr_anchored = c.anchored;
-            found += expr_matches(s.c_str(), c.code.data());
+            found += expr_matches(s.c_str(), c.code.data(), c.anchored);
         }
     }
     benchmark::DoNotOptimize(found);
@@ -104,8 +103,7 @@ void run_ours(benchmark::State& st, const Compiled& c, const std::vector<std::st
     long found = 0;
     for (auto _ : st) {
         for (const auto& s : subjects) {
-            expr_state().expr_anchored = c.anchored;
-            found += expr_find(s.c_str(), c.code.data());
+            found += expr_find(s.c_str(), c.code.data(), c.anchored);
         }
     }
     benchmark::DoNotOptimize(found);

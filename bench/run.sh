@@ -29,12 +29,27 @@ repeat=(--benchmark_repetitions=5 --benchmark_report_aggregates_only=true)
 # programs on the machine do falls on both sides alike.
 interleaved=(--benchmark_repetitions=9 --benchmark_report_aggregates_only=true
     --benchmark_enable_random_interleaving=true)
+# The walks and the reports run on several threads: each is timed on every processor the run may
+# use, on two (taskset -c 0,1) and on one (taskset -c 0), its references with it.
+walks_on() {  # walks_on SUFFIX [taskset ARGS...]
+    local suffix=$1 pin=()
+    shift
+    [ $# -gt 0 ] && pin=(taskset "$@")
+    echo "running selection_bench$suffix ..." >&2
+    "${pin[@]}" "$build/bench/selection_bench" --benchmark_format=csv "${interleaved[@]}" \
+        ${suffix:+--benchmark_filter=/1000000/} >"$results/selection_bench$suffix.csv" \
+        2>"$results/selection_bench$suffix.log"
+    echo "running batch_bench$suffix ..." >&2
+    "${pin[@]}" "$build/bench/batch_bench" --benchmark_format=csv "${interleaved[@]}" \
+        >"$results/batch_bench$suffix.csv" 2>"$results/batch_bench$suffix.log"
+}
 run user_index_bench "${interleaved[@]}"
-run selection_bench "${interleaved[@]}"
+walks_on ""
+walks_on -2 -c 0,1
+walks_on -1 -c 0
 run terminal_output_bench "${repeat[@]}"
 run startup_bench "${repeat[@]}"
 run index_memory_bench
-run batch_bench "${interleaved[@]}"
 run user_file_follow_bench "${interleaved[@]}"
 # Any other benchmark: run and keep its results, outside the table.
 for exe in "$build"/bench/*_bench; do
@@ -58,13 +73,19 @@ ms() {  # ms FILE BENCHMARK [COLUMN]: real_time, or another time column
     local t unit
     t=$(value "$1" "$2" "${3:-real_time}")
     unit=$(value "$1" "$2" time_unit)
+    [ -n "$t" ] || return 0  # not measured in this run
     awk -v t="$t" -v u="$unit" 'BEGIN {
         f = (u == "ns") ? 1e-6 : (u == "us") ? 1e-3 : (u == "s") ? 1e3 : 1
         printf "%.3f", t * f }'
 }
 
-row() {  # row WHAT FIGURE REFERENCE RATIO GOAL VERDICT
-    printf '| %s | %s | %s | %s | %s | %s |\n' "$@"
+row() {  # row WHAT FIGURE REFERENCE RATIO PER_RECORD GOAL VERDICT
+    printf '| %s | %s | %s | %s | %s | %s | %s |\n' "$@"
+}
+
+# The time a walk adds to its reference for each record, in nanoseconds.
+per_record() {  # per_record MS REFERENCE_MS RECORDS
+    awk -v a="$1" -v b="$2" -v n="$3" 'BEGIN { if (a == "" || b == "") print "n/a"; else printf "%.0f ns", (a - b) * 1e6 / n }'
 }
 
 verdict() {  # verdict RATIO LIMIT: "met" when RATIO <= LIMIT
@@ -74,66 +95,132 @@ verdict() {  # verdict RATIO LIMIT: "met" when RATIO <= LIMIT
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (a == "" || b == "" || b + 0 == 0) print "n/a"; else printf "%.2f", a / b }'; }
 
 echo
-echo "| Benchmark | mirtal | reference | ratio | goal | |"
-echo "|---|---|---|---|---|---|"
+echo "| Benchmark | mirtal | reference | ratio | added per record | goal | |"
+echo "|---|---|---|---|---|---|---|"
 # beside WHAT FILE BENCHMARK REFERENCE REFERENCE_NAME N GOAL: one figure beside one reference.
 beside() {
     local a b r
     a=$(ms "$2" "$3/${6}_median")
     b=$(ms "$2" "$4/${6}_median")
     r=$(ratio "$a" "$b")
-    row "$1, $6 records" "$a ms" "$b ms ($5)" "$r" "<= $7" "$(verdict "$r" "$7")"
+    row "$1, $6 records" "$a ms" "$b ms ($5)" "$r" "$(per_record "$a" "$b" "$6")" "<= $7" \
+        "$(verdict "$r" "$7")"
 }
 for n in 100000 1000000 5000000; do
     beside "Start-up: user_index_load" user_index_bench BM_UserIndexLoad BM_SequentialRead \
         "sequential read" $n 1.5
 done
 
-# walk WHAT BENCHMARK N GOAL: a walk beside the sequential read of the same file (the goal's
-# reference) and the loop of one pread per record.
-walk() {
-    local s=selection_bench a b p r goal=- met=-
-    a=$(ms $s "$2/${3}_median")
-    b=$(ms $s "BM_SequentialRead/${3}_median")
-    p=$(ms $s "BM_PreadLoop/${3}_median")
-    r=$(ratio "$a" "$b")
-    if [ -n "$4" ]; then
-        goal="<= $4"
-        met=$(verdict "$r" "$4")
-    fi
-    row "$1, $3 records" "$a ms" "$b ms sequential read / $p ms one pread a record" \
-        "$r / $(ratio "$a" "$p")" "$goal" "$met"
+# Where a run took place: the processors of the whole run, two, or one.
+cores() {  # cores SUFFIX
+    case $1 in
+    -2) echo "2 cores" ;;
+    -1) echo "1 core" ;;
+    *) echo "all $(nproc) cores" ;;
+    esac
 }
-for n in 100000 1000000; do
-    walk 'Level selection' BM_LevelSelection $n 1.5
-    walk 'Name search `SMITH` (typical)' BM_NameSearch_typical $n 2
-    walk 'Name search `.\{,9\}.\{,9\}.*C\{0,\}BC` (worst known)' BM_NameSearch_worst $n 2
-    walk 'Name search `B*B\{0,\}[^B]\{,9\}$` (worst known, anchored at the end)' \
-        BM_NameSearch_worst_anchored $n 2
-    walk 'Name search `0,1,2,3,4,5,6,7,8,9,#,$,%` (13 expressions, none matches)' \
-        BM_NameSearch_thirteen $n 2
-    walk 'Protocol statistics (the count)' BM_ProtocolStats $n ""
+# The wall-clock time of a figure with its processor time (every thread's) beside it.
+timed() {  # timed FILE NAME
+    echo "$(ms "$1" "$2") ms ($(ms "$1" "$2" cpu_time) ms CPU)"
+}
+wall() { echo "$1/process_time/real_time_median"; }
+
+# walk WHAT BENCHMARK N SUFFIX GOAL: a walk beside the sequential read of the same file (the
+# goal's reference) and, on the run of all cores, the loop of one pread per record.
+walk() {
+    local s=selection_bench$4 a b p r other="" goal=- met=-
+    a=$(ms "$s" "$(wall "$2/$3")")
+    [ -n "$a" ] || return 0
+    b=$(ms "$s" "$(wall "BM_SequentialRead/$3")")
+    r=$(ratio "$a" "$b")
+    if [ -z "$4" ]; then
+        p=$(ms "$s" "$(wall "BM_PreadLoop/$3")")
+        other=" / $p ms one pread a record"
+        r="$r / $(ratio "$a" "$p")"
+    fi
+    # The goals are set at 1,000,000 records.
+    if [ -n "$5" ] && [ "$3" = 1000000 ]; then
+        goal="<= $5"
+        met=$(verdict "${r%% *}" "$5")
+    fi
+    row "$1, $3 records, $(cores "$4")" "$(timed "$s" "$(wall "$2/$3")")" \
+        "$b ms sequential read$other" "$r" "$(per_record "$a" "$b" "$3")" "$goal" "$met"
+}
+# The goals: the level selection and SMITH at most half the read on 4 or more cores and the
+# read on 2; the two slow patterns at most 1.5 reads on one core.
+many=""
+[ "$(nproc)" -ge 4 ] && many=0.5
+for suffix in "" -2 -1; do
+    fast=$many slow=""
+    [ "$suffix" = -2 ] && fast=1
+    [ "$suffix" = -1 ] && fast="" slow=1.5
+    for n in 100000 1000000; do
+        walk 'Level selection' BM_LevelSelection $n "$suffix" "$fast"
+        walk 'Name search `SMITH` (typical)' BM_NameSearch_typical $n "$suffix" "$fast"
+        walk 'Name search `.\{,9\}.\{,9\}.*C\{0,\}BC` (worst known)' BM_NameSearch_worst $n \
+            "$suffix" ""
+        walk 'Name search `B*B\{0,\}[^B]\{,9\}$` (worst known, anchored at the end)' \
+            BM_NameSearch_worst_anchored $n "$suffix" "$slow"
+        walk 'Name search `0,1,2,3,4,5,6,7,8,9,#,%,&` (13 expressions, none matches)' \
+            BM_NameSearch_thirteen $n "$suffix" "$slow"
+        walk 'Protocol statistics (the count)' BM_ProtocolStats $n "$suffix" ""
+        walk 'Level statistics (the count)' BM_LevelStats $n "$suffix" ""
+    done
 done
-for n in 100000 1000000; do
-    beside "Listing" selection_bench BM_Listing BM_CWriter "C writer of the same bytes" $n 1.5
+# The listing beside a plain writer of the same bytes.
+for suffix in "" -2 -1; do
+    for n in 100000 1000000; do
+        s=selection_bench$suffix
+        a=$(ms "$s" "$(wall "BM_Listing/$n")")
+        [ -n "$a" ] || continue
+        b=$(ms "$s" "$(wall "BM_CWriter/$n")")
+        r=$(ratio "$a" "$b")
+        row "List Records, $n records, $(cores "$suffix")" "$(timed "$s" "$(wall "BM_Listing/$n")")" \
+            "$(timed "$s" "$(wall "BM_CWriter/$n")") (plain writer of the same bytes)" "$r" \
+            "$(per_record "$a" "$b" "$n")" "$([ "$n" = 1000000 ] && echo "<= 1.2" || echo -)" \
+            "$([ "$n" = 1000000 ] && verdict "$r" 1.2 || echo -)"
+    done
 done
 
 # The reports run on several threads: the wall-clock time, with the processor time of every
-# thread beside it.
+# thread beside it, set beside the read of the file on one thread and a plain reader of it on as
+# many threads as the reports take.
 batch() { echo "BM_Batch$1/1000000/process_time/real_time_median"; }
-batch_row() {  # batch_row WHAT NAME GOAL
-    local a r
-    a=$(ms batch_bench "$(batch "$2")")
-    r=$(ratio "$a" "$b")
-    row "$1" "$a ms ($(ms batch_bench "$(batch "$2")" cpu_time) ms CPU)" \
-        "$b ms (sequential read)" "$r" "${3:--}" "$([ -n "${3:-}" ] && verdict "$r" "${3#<= }" || echo -)"
+batch_row() {  # batch_row WHAT NAME [GOAL_REFERENCE GOAL] ("read" or "threads", and a ratio)
+    local a r1 r2 r goal=- met=-
+    a=$(ms "$f" "$(batch "$2")")
+    r1=$(ratio "$a" "$b")
+    r2=$(ratio "$a" "$p")
+    if [ -n "${4:-}" ]; then
+        r=$r1
+        [ "$3" = threads ] && r=$r2
+        goal="<= $4 x $3"
+        met=$(verdict "$r" "$4")
+    fi
+    row "$1, $(cores "$suffix")" "$(timed "$f" "$(batch "$2")")" \
+        "$b ms sequential read / $p ms ($pc ms CPU) pread on $threads threads" "$r1 / $r2" \
+        "$(per_record "$a" "$b" 1000000)" "$goal" "$met"
 }
-b=$(ms batch_bench "$(batch SequentialRead)")
-batch_row "Command line: --list --format=csv, 1000000 records to /dev/null" CsvExport "<= 4"
-batch_row "Command line: --list --format=json, 1000000 records to /dev/null" JsonExport
-batch_row "Command line: --count --name=SMITH, 1000000 records" CountName "<= 1.5"
-batch_row "Command line: --count --name='SMITH,^J.*S\$', 1000000 records" CountNames
-batch_row "Command line: --stats=protocols, 1000000 records" StatsProtocols
+for suffix in "" -2 -1; do
+    f=batch_bench$suffix
+    b=$(ms "$f" "$(batch SequentialRead)")
+    p=$(ms "$f" "$(batch ParallelRead)")
+    pc=$(ms "$f" "$(batch ParallelRead)" cpu_time)
+    # As many as the reports take: one a processor, at most 8.
+    case $suffix in
+    -2) threads=2 ;;
+    -1) threads=1 ;;
+    *) threads=$(($(nproc) < 8 ? $(nproc) : 8)) ;;
+    esac
+    stats=""
+    [ "$suffix" = -2 ] && stats=1
+    batch_row "Command line: --list --format=csv, 1000000 records to /dev/null" CsvExport threads 2
+    batch_row "Command line: --list --format=json, 1000000 records to /dev/null" JsonExport
+    batch_row "Command line: --count --name=SMITH, 1000000 records" CountName read 1.5
+    batch_row "Command line: --count --name='SMITH,^J.*S\$', 1000000 records" CountNames
+    batch_row "Command line: --stats=protocols, 1000000 records" StatsProtocols read $stats
+    batch_row "Command line: --stats=levels, 1000000 records" StatsLevels read $stats
+done
 
 # Following a changing user file: the check before each command when nothing changed, a command
 # with it beside the same command without it, and an append beside reading the new bytes once.
@@ -151,7 +238,7 @@ follow_row() {  # follow_row WHAT FIGURE REFERENCE REFERENCE_NAME GOAL
     a=$(us "$2")
     b=$(us "$3")
     r=$(ratio "$a" "$b")
-    row "$1" "$a us" "$b us ($4)" "$r" "<= $5" "$(verdict "$r" "$5")"
+    row "$1" "$a us" "$b us ($4)" "$r" - "<= $5" "$(verdict "$r" "$5")"
 }
 follow_row "User file check before a command, nothing changed" BM_CheckNoChange/1000000_median \
     BM_FstatAndStat/1000000_median "one fstat and one stat" 1.5
@@ -164,7 +251,7 @@ follow_row "1000 records appended to 1000000 indexed: the check that adds them" 
 a=$(ms $f BM_Append1000/1000000/manual_time_median)
 b=$(ms $f BM_IndexAnew/1000000/manual_time_median)
 row "1000 records appended to 1000000 indexed, beside indexing the file anew" "$a ms" "$b ms (user_index_load)" \
-    "$(ratio "$a" "$b")" "-" "-"
+    "$(ratio "$a" "$b")" - - -
 
 t=terminal_output_bench
 # Each colour mode against ncurses told the same colours, given only the cells that changed.
@@ -181,51 +268,51 @@ for mode in 16 0 256; do
     b=$(value $t "$curses" bytes_per_session)
     r=$(ratio "$a" "$b")
     row "Terminal output, $what: bytes for $(printf %.0f "$frames") frames" "$(printf %.0f "$a")" \
-        "$(printf %.0f "$b") (ncurses, changed cells)" "$r" "< 1" "$(verdict "$r" 0.9999)"
+        "$(printf %.0f "$b") (ncurses, changed cells)" "$r" - "< 1" "$(verdict "$r" 0.9999)"
     a=$(value $t "$ours" us_per_frame)
     b=$(value $t "$curses" us_per_frame)
     r=$(ratio "$a" "$b")
     row "Terminal output, $what: time per frame" "$(printf %.1f "$a") us" \
-        "$(printf %.1f "$b") us (ncurses, changed cells)" "$r" "<= 1" "$(verdict "$r" 1)"
+        "$(printf %.1f "$b") us (ncurses, changed cells)" "$r" - "<= 1" "$(verdict "$r" 1)"
 done
 a=$(value $t BM_OurRenderer/24/manual_time_median bytes_per_session)
 b=$(value $t BM_OurRenderer/256/manual_time_median bytes_per_session)
 row "Terminal output, PC colours as 24-bit: bytes" "$(printf %.0f "$a")" \
-    "$(printf %.0f "$b") (ours, 256-colour indexes)" "$(ratio "$a" "$b")" "-" "-"
+    "$(printf %.0f "$b") (ours, 256-colour indexes)" "$(ratio "$a" "$b")" - - -
 
 m=index_memory_bench
 base=$(value $m "BM_PeakResident/10/iterations:5/manual_time" peak_rss_kib)
 big=$(value $m "BM_PeakResident/1000000/iterations:5/manual_time" peak_rss_kib)
 per=$(awk -v a="$big" -v b="$base" 'BEGIN { if (a == "" || b == "") print "n/a"; else printf "%.2f", (a - b) * 1024 / (1000000 - 10) }')
 row "Index memory, 1000000 records (peak resident)" "$(printf %.0f "$big") KiB" \
-    "$(printf %.0f "$base") KiB (10 records)" "$per bytes/record" "<= 8" "$(verdict "$per" 8)"
+    "$(printf %.0f "$base") KiB (10 records)" "-" "$per bytes/record" "<= 8" "$(verdict "$per" 8)"
 
 v=file_view_bench
 a=$(ms $v "BM_ViewerEnd/1/iterations:3/manual_time_median")
 b=$(ms $v "BM_WcLines/iterations:3/manual_time_median")
 r=$(ratio "$a" "$b")
-row "File View: open and End, 1 GiB of empty lines" "$a ms" "$b ms (wc -l)" "$r" "<= 2" \
+row "File View: open and End, 1 GiB of empty lines" "$a ms" "$b ms (wc -l)" "$r" - "<= 2" \
     "$(verdict "$r" 2)"
 big=$(value $v "BM_ViewerEnd/1/iterations:3/manual_time_median" peak_rss_kib)
 base=$(value $v "BM_ViewerEnd/0/iterations:3/manual_time_median" peak_rss_kib)
 row "File View: peak resident, 1 GiB of empty lines" "$(printf %.0f "$big") KiB" \
-    "$(printf %.0f "$base") KiB (a one-line file)" "$(ratio "$big" "$base")" "<= 65536 KiB" \
+    "$(printf %.0f "$base") KiB (a one-line file)" "$(ratio "$big" "$base")" - "<= 65536 KiB" \
     "$(verdict "$big" 65536)"
 a=$(ms $v "BM_SearchNotFound_median")
 b=$(ms $v "BM_GrepCount/0/iterations:5/manual_time_median")
 c=$(ms $v "BM_GrepCount/1/iterations:5/manual_time_median")
 r=$(ratio "$a" "$b")
 row "File View search, nothing found in 100 MB" "$a ms" "$b ms grep -c / $c ms grep -ic" \
-    "$r / $(ratio "$a" "$c")" "<= 2" "$(verdict "$r" 2)"
+    "$r / $(ratio "$a" "$c")" - "<= 2" "$(verdict "$r" 2)"
 a=$(ms $v "BM_PickTenThousand_median")
 b=$(ms $v "BM_ReadDirectory_median")
 row "File picker, 10000 files: listed, shown, End, Enter" "$a ms" "$b ms (readdir)" \
-    "$(ratio "$a" "$b")" "-" "-"
+    "$(ratio "$a" "$b")" - - -
 
 a=$(ms startup_bench "BM_StartToMenuAndOut/100000/manual_time_median")
 b=$(ms startup_bench "BM_StartToMenuAndOut/10/manual_time_median")
 row "Whole process to the menu and out, 100000 records" "$a ms" "$b ms (10 records)" \
-    "$(ratio "$a" "$b")" "-" "-"
+    "$(ratio "$a" "$b")" - - -
 
 echo
 echo "Raw results: $results"

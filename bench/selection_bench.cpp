@@ -18,6 +18,7 @@
 #include "platform/platform.h"
 #include "platform/text_file.h"
 #include "records/user_index.h"
+#include "reports/level_stats.h"
 #include "reports/listing.h"
 #include "reports/protocol_stats.h"
 #include "select/limits_selection.h"
@@ -41,6 +42,15 @@ HeadlessBackend& load(std::int64_t records) {
 
 std::string temp_file(const char* name) {
     return (std::filesystem::temp_directory_path() / name).string();
+}
+
+// The output of the run before goes outside the timing: freeing the pages of an 850 MB file
+// takes as long as a good part of writing it, and neither side of a comparison should pay for it.
+void remove_untimed(benchmark::State& state, const std::string& path) {
+    state.PauseTiming();
+    std::error_code ignored;
+    std::filesystem::remove(path, ignored);
+    state.ResumeTiming();
 }
 
 // The floor: open the file, read it through in 128 KiB blocks as cat does, close it.
@@ -88,15 +98,23 @@ void BM_LevelSelection(benchmark::State& state) {
 }
 
 // The name search as the user runs it: the field typed, Enter, and Esc in the browser when
-// something matched ("No matches located" waits on the headless clock only).
-void name_search(benchmark::State& state, const std::string& field) {
+// something matched ("No matches located" waits on the headless clock only). A field meant to
+// match nothing is checked to match nothing, so that no expression of it answers early.
+void name_search(benchmark::State& state, const std::string& field, bool matches_none) {
     HeadlessBackend& keys = load(state.range(0));
     mirtal::expression_list_clear();
     mirtal::compile_name_list(field.c_str());
-    bool any = false;
+    std::int64_t matched = 0;
     for (const mirtal::IndexNode& node : mirtal::user_index_state().user_index) {
         mirtal::user_record_read(node);
-        if ((any = mirtal::name_matches(mirtal::current_record))) break;
+        matched += mirtal::name_matches(mirtal::current_record);
+    }
+    const bool any = matched > 0;
+    if (matches_none && any) {
+        state.SkipWithError("a field meant to match nothing matches some names");
+        mirtal::name_search_reset();
+        mirtal::user_index_reset();
+        return;
     }
     for (auto _ : state) {
         keys.script_text(field);
@@ -126,10 +144,23 @@ void BM_ProtocolStats(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 
+// The level breakdown's count over the whole file.
+void BM_LevelStats(benchmark::State& state) {
+    load(state.range(0));
+    for (auto _ : state) {
+        mirtal::level_stats_reset();
+        benchmark::DoNotOptimize(mirtal::count_levels());
+    }
+    mirtal::level_stats_reset();
+    mirtal::user_index_reset();
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
 void BM_Listing(benchmark::State& state) {
     load(state.range(0));
     const std::string out = temp_file("mirtal-bench-users.lst");
     for (auto _ : state) {
+        remove_untimed(state, out);
         mirtal::platform::TextFile file;
         file.open(out.c_str(), "wt+");
         benchmark::DoNotOptimize(mirtal::write_listing(file));
@@ -156,8 +187,8 @@ const std::vector<char>& listing_bytes(std::int64_t records) {
         bytes.resize(std::filesystem::file_size(out));
         const int fd = ::open(out.c_str(), O_RDONLY);
         std::size_t got = 0;
-        for (ssize_t n; got < bytes.size() &&
-                        (n = ::read(fd, bytes.data() + got, bytes.size() - got)) > 0;)
+        for (ssize_t n;
+             got < bytes.size() && (n = ::read(fd, bytes.data() + got, bytes.size() - got)) > 0;)
             got += static_cast<std::size_t>(n);
         ::close(fd);
         std::filesystem::remove(out);
@@ -166,14 +197,15 @@ const std::vector<char>& listing_bytes(std::int64_t records) {
 }
 
 // The floor of the listing: a plain C writer of the same bytes, from memory to a new file in
-// 64 KiB writes.
+// 1 MiB writes.
 void BM_CWriter(benchmark::State& state) {
     const std::vector<char>& bytes = listing_bytes(state.range(0));
     const std::string out = temp_file("mirtal-bench-writer.lst");
     for (auto _ : state) {
+        remove_untimed(state, out);
         const int fd = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         for (std::size_t at = 0; at < bytes.size();) {
-            const std::size_t n = std::min<std::size_t>(64 * 1024, bytes.size() - at);
+            const std::size_t n = std::min<std::size_t>(1024 * 1024, bytes.size() - at);
             const ssize_t w = ::write(fd, bytes.data() + at, n);
             if (w <= 0) break;
             at += static_cast<std::size_t>(w);
@@ -185,32 +217,41 @@ void BM_CWriter(benchmark::State& state) {
 }
 
 // Name fields: a typical search, the slowest single expressions known for the automaton (runs
-// of optional positions, an end anchor, no early answer on these names), and a field full of
-// expressions that never match.
+// of optional positions, an end anchor, no early answer on these names), and a field of 13
+// expressions none of which matches a name of letters and blanks, so every one is tried on
+// every name.
 const struct {
     const char* label;
     const char* field;
+    bool matches_none;
 } kNameFields[] = {
-    {"typical", "SMITH"},
-    {"worst", ".\\{,9\\}.\\{,9\\}.*C\\{0,\\}BC"},
-    {"worst_anchored", "B*B\\{0,\\}[^B]\\{,9\\}$"},
-    {"thirteen", "0,1,2,3,4,5,6,7,8,9,#,$,%"},
+    {"typical", "SMITH", false},
+    {"worst", ".\\{,9\\}.\\{,9\\}.*C\\{0,\\}BC", false},
+    {"worst_anchored", "B*B\\{0,\\}[^B]\\{,9\\}$", false},
+    {"thirteen", "0,1,2,3,4,5,6,7,8,9,#,%,&", true},
 };
 
 void register_all() {
     for (const std::int64_t n : {100000, 1000000}) {
         const auto add = [n](const std::string& name, auto fn) {
-            benchmark::RegisterBenchmark(name.c_str(), fn)->Arg(n)->Unit(benchmark::kMillisecond);
+            // The wall clock a user waits, and beside it the processor time of every thread.
+            benchmark::RegisterBenchmark(name.c_str(), fn)
+                ->Arg(n)
+                ->Unit(benchmark::kMillisecond)
+                ->MeasureProcessCPUTime()
+                ->UseRealTime();
         };
         add("BM_SequentialRead", BM_SequentialRead);
         add("BM_PreadLoop", BM_PreadLoop);
         add("BM_LevelSelection", BM_LevelSelection);
         for (const auto& f : kNameFields) {
             const std::string field = f.field;
+            const bool none = f.matches_none;
             add(std::string("BM_NameSearch_") + f.label,
-                [field](benchmark::State& s) { name_search(s, field); });
+                [field, none](benchmark::State& s) { name_search(s, field, none); });
         }
         add("BM_ProtocolStats", BM_ProtocolStats);
+        add("BM_LevelStats", BM_LevelStats);
         add("BM_Listing", BM_Listing);
         add("BM_CWriter", BM_CWriter);
     }

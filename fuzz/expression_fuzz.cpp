@@ -33,8 +33,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // The subject ends at its own first NUL, as a record's name does.
     const char* s = subject.c_str();
     // The yes/no answer is the matcher's.
-    const bool yes = expr_matches(s, buffer.data());
-    const int found = expr_find(s, buffer.data());
+    const bool anchored = expr_state().expr_anchored == 1;
+    const bool yes = expr_matches(s, buffer.data(), anchored);
+    const int found = expr_find(s, buffer.data(), anchored);
     if (yes != (found == 1)) __builtin_trap();
     if (found) {
         const ExprState& st = expr_state();

@@ -16,7 +16,6 @@
 #include "batch/record_stream.h"
 #include "platform/cp437.h"
 #include "platform/output_file.h"
-#include "platform/processors.h"
 #include "platform/program_exit.h"
 #include "platform/utf8.h"
 #include "records/record_display.h"
@@ -26,10 +25,6 @@
 namespace mirtal {
 
 namespace {
-
-// A listing takes a thread for each processor, up to this many: more would take every
-// processor of a shared machine for little more speed.
-constexpr unsigned kListingThreadsMost = 8;
 
 // Names in messages go to a terminal: their control characters must not act there.
 std::string shown(const std::string& text) {
@@ -100,64 +95,101 @@ std::string usage_label(int range) {
     return row;
 }
 
-void stats_rows(const BatchOptions& o, const ProtocolCounts& protocols, const UsageCounts& usage,
-                const std::vector<LevelCount>& levels, std::string& out) {
-    const bool csv = o.format == BatchFormat::csv;
-    const bool json = o.format == BatchFormat::json;
-    const bool header = csv && !o.no_header;
-    const char* eol = csv ? "\r\n" : "\n";
-    switch (o.stats) {
+// One cell of a statistics row: a text, a whole number, or nothing (the open end of a range).
+struct StatsCell {
+    enum Kind { text, number, none } kind = none;
+    std::string value;
+};
+StatsCell text_cell(std::string text) {
+    return {StatsCell::text, std::move(text)};
+}
+StatsCell number_cell(std::int64_t n) {
+    return {StatsCell::number, std::to_string(n)};
+}
+
+// A statistic's rows: the cells of the CSV and JSON forms, and the row as the screen shows it.
+struct StatsRow {
+    std::vector<StatsCell> cells;
+    std::string shown;  // LF-ended
+};
+struct StatsTable {
+    std::vector<const char*> columns;
+    std::vector<StatsRow> rows;
+};
+
+StatsTable stats_table(BatchStats stats, const ProtocolCounts& protocols, const UsageCounts& usage,
+                       const std::vector<LevelCount>& levels) {
+    StatsTable table;
+    switch (stats) {
         case BatchStats::protocols:
-            if (header) out += "protocol,name,count\r\n";
-            for (int i = 0; i < kProtocolCount; ++i) {
-                const std::string letter(1, protocol_letters[i]);
-                if (csv) {
-                    csv_field(out, letter);
-                    out += ',';
-                    csv_field(out, protocol_names[i]);
-                    out += ',' + std::to_string(protocols[i]) + eol;
-                } else if (json) {
-                    out += "{\"protocol\":";
-                    json_string(out, letter);
-                    out += ",\"name\":";
-                    json_string(out, protocol_names[i]);
-                    out += ",\"count\":" + std::to_string(protocols[i]) + "}\n";
-                } else {
-                    append_text(out, protocol_row_text(i, protocols[i]), o.crlf);
-                }
-            }
+            table.columns = {"protocol", "name", "count"};
+            for (int i = 0; i < kProtocolCount; ++i)
+                table.rows.push_back({{text_cell(std::string(1, protocol_letters[i])),
+                                       text_cell(protocol_names[i]), number_cell(protocols[i])},
+                                      protocol_row_text(i, protocols[i])});
             break;
         case BatchStats::usage:
-            if (header) out += "range,least,most,count\r\n";
+            table.columns = {"range", "least", "most", "count"};
             for (int i = 0; i < kUsageRangeCount; ++i) {
                 // The first range holds every count up to 1, the last every count above 150.
-                const std::string least = i == 0 ? "" : std::to_string(usage_range_least(i));
-                const std::string most =
-                    i == kUsageRangeCount - 1 ? "" : std::to_string(usage_range_most(i));
-                if (csv) {
-                    csv_field(out, usage_label(i));
-                    out += ',' + least + ',' + most + ',' + std::to_string(usage[i]) + eol;
-                } else if (json) {
-                    out += "{\"range\":";
-                    json_string(out, usage_label(i));
-                    out += ",\"least\":" + (least.empty() ? "null" : least);
-                    out += ",\"most\":" + (most.empty() ? "null" : most);
-                    out += ",\"count\":" + std::to_string(usage[i]) + "}\n";
-                } else {
-                    append_text(out, usage_row_text(i, usage[i]), o.crlf);
-                }
+                table.rows.push_back(
+                    {{text_cell(usage_label(i)),
+                      i == 0 ? StatsCell{} : number_cell(usage_range_least(i)),
+                      i == kUsageRangeCount - 1 ? StatsCell{} : number_cell(usage_range_most(i)),
+                      number_cell(usage[i])},
+                     usage_row_text(i, usage[i])});
             }
             break;
         case BatchStats::levels:
-            if (header) out += "level,count\r\n";
-            if (!csv && !json) append_text(out, level_file_text(levels), o.crlf);
-            for (const LevelCount& l : levels) {
-                if (csv) out += std::to_string(l.level) + ',' + std::to_string(l.count) + eol;
-                if (json)
-                    out += "{\"level\":" + std::to_string(l.level) +
-                           ",\"count\":" + std::to_string(l.count) + "}\n";
-            }
+            table.columns = {"level", "count"};
+            for (const LevelCount& l : levels)
+                table.rows.push_back(
+                    {{number_cell(l.level), number_cell(l.count)}, level_row_text(l)});
             break;
+    }
+    return table;
+}
+
+// The rows in the report's format: CSV with CR LF (and a header unless told not to), one JSON
+// object a line, or the screens' rows.
+void stats_rows(const StatsTable& table, const BatchOptions& o, std::string& out) {
+    const BatchFormat format = o.format;
+    if (format == BatchFormat::csv && !o.no_header) {
+        for (std::size_t c = 0; c < table.columns.size(); ++c) {
+            if (c > 0) out += ',';
+            out += table.columns[c];
+        }
+        out += "\r\n";
+    }
+    for (const StatsRow& row : table.rows) {
+        switch (format) {
+            case BatchFormat::csv:
+                for (std::size_t c = 0; c < row.cells.size(); ++c) {
+                    if (c > 0) out += ',';
+                    if (row.cells[c].kind == StatsCell::text)
+                        csv_field(out, row.cells[c].value);
+                    else
+                        out += row.cells[c].value;
+                }
+                out += "\r\n";
+                break;
+            case BatchFormat::json:
+                for (std::size_t c = 0; c < row.cells.size(); ++c) {
+                    out += c == 0 ? "{\"" : ",\"";
+                    out += table.columns[c];
+                    out += "\":";
+                    const StatsCell& cell = row.cells[c];
+                    if (cell.kind == StatsCell::text)
+                        json_string(out, cell.value);
+                    else
+                        out += cell.kind == StatsCell::none ? "null" : cell.value;
+                }
+                out += "}\n";
+                break;
+            case BatchFormat::text:
+                append_text(out, row.shown, o.crlf);
+                break;
+        }
     }
 }
 
@@ -178,16 +210,11 @@ ListingPlan listing_plan(const BatchOptions& o) {
             break;
         case BatchFormat::text:
             // The listing's own text of the record, as the screens make it.
-            plan.format = o.crlf
-                              ? +[](char* out, const UserRecord& r, std::int64_t,
-                                    const void*) { return user_record_format(out, r, false, true); }
-                              : +[](char* out, const UserRecord& r, std::int64_t, const void*) {
-                                    return user_record_format(out, r, false, false);
-                                };
+            plan.format = o.crlf ? listing_text_crlf : listing_text_lf;
             plan.row_most = kUserRecordTextMax;
             break;
     }
-    plan.threads = std::min(platform::processor_count(), kListingThreadsMost);
+    plan.threads = listing_thread_count();
     return plan;
 }
 
@@ -208,6 +235,7 @@ ListingResult list_records(RecordStream& stream, const RecordFilter& filter,
         if (r == nullptr) break;
         if (!all && !filter.matches(*r)) continue;
         ++result.records;
+        if (plan.counts) plan.counts->add(*r);
         if (plan.format == nullptr) continue;
         char* const room = output.room(plan.row_most);
         output.commit(plan.format(room, *r, stream.record_number(), plan.format_data));
@@ -246,23 +274,16 @@ ReadEnd report(BatchOptions& o, Records& reader, BatchOutput& output, bool termi
             }
             break;
         case BatchMode::stats: {
-            ProtocolCounts protocols{};
-            UsageCounts usage{};
-            std::vector<LevelCount> levels;
-            read = walk(reader, o.filter, [&](const UserRecord& r) {
-                switch (o.stats) {
-                    case BatchStats::protocols:
-                        protocol_count_add(protocols, r);
-                        break;
-                    case BatchStats::usage:
-                        usage_count_add(usage, r);
-                        break;
-                    case BatchStats::levels:
-                        level_count_add(levels, r.security_level);
-                        break;
-                }
-            });
-            if (read.error == 0 && read.gone_at < 0) stats_rows(o, protocols, usage, levels, out);
+            StatisticsCounts counts;
+            ListingPlan plan = listing_plan(o);
+            plan.format = nullptr;
+            plan.counts = &counts;
+            const ListingResult counted = list_records(reader, o.filter, plan, output);
+            read = {counted.read_error, counted.gone_at};
+            if (read.error == 0 && read.gone_at < 0)
+                stats_rows(
+                    stats_table(o.stats, counts.protocols, counts.usage, level_list(counts.levels)),
+                    o, out);
             break;
         }
         case BatchMode::none:

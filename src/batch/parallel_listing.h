@@ -1,31 +1,31 @@
-// A listing, or the count of one, made on several threads at once. Each thread takes the next block
-// of the file, reads it, picks the records the filter passes and turns them into text; the blocks
-// are written in file order, whichever thread finishes the next one writing it, so the report is
-// byte for byte what one thread would write, and no thread waits for another's turn.
+// A listing, or the count of one, made on the block engine. Each thread takes the next block of
+// the file, reads it, picks the records the filter passes and turns them into text; the calling
+// thread writes the blocks in file order while the others go on, so the report is byte for byte
+// what one thread would write.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 
+#include "records/record_listing.h"
 #include "records/record_reader.h"
 #include "records/user_record.h"
+#include "records/user_statistics.h"
 
 namespace mirtal {
 
 class BatchOutput;
 class RecordFilter;
 
-// Writes the text of one record (the number-th of the file) at out and returns its end; data is
-// the plan's format_data.
-using RecordFormat = char* (*)(char* out, const UserRecord& r, std::int64_t number,
-                               const void* data);
-
 struct ListingPlan {
     RecordFormat format = nullptr;      // nullptr: the records are only counted
     const void* format_data = nullptr;  // what format needs besides the record
     std::size_t row_most = 0;           // the most bytes format writes for one record
-    unsigned threads = 1;               // 0: everything on the calling thread
-    std::size_t block_records = RecordReader::kBlockRecords;  // records read at a time
+    unsigned threads = 1;               // threads in all; 0 or 1: the calling thread alone
+    std::size_t block_records = 1024;   // records read at a time
+    // When given, the records the filter passes are counted here as well: each thread counts
+    // its own and adds them in when it ends.
+    StatisticsCounts* counts = nullptr;
 };
 
 struct ListingResult {
@@ -35,6 +35,11 @@ struct ListingResult {
     // the reader measured it), -1 when none was missing.
     std::int64_t gone_at = -1;
 };
+
+// The threads a listing takes in all, the calling thread among them: one for each processor the
+// process may run on, up to 8 (more would take every processor of a shared machine for little
+// more speed).
+unsigned listing_thread_count();
 
 // Writes the text of every record of the file the filter passes to output, in file order. After
 // a failed read the records before it are written; so are those before a record that is gone;

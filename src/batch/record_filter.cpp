@@ -10,9 +10,11 @@ RecordFilter::~RecordFilter() {
 }
 
 void RecordFilter::add_names(std::unique_ptr<StoredExpression> list) {
-    const StoredExpression* head = list.get();
+    auto matcher = std::make_unique<NameListMatcher>(list.get());
+    const NameListMatcher* m = matcher.get();
     names_.push_back(std::move(list));
-    tests_.push_back([head](const UserRecord& r) { return name_list_matches(head, r); });
+    matchers_.push_back(std::move(matcher));
+    tests_.push_back([m](const UserRecord& r) { return m->matches(r); });
 }
 
 void RecordFilter::add_protocol(char criterion) {

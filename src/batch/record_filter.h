@@ -40,6 +40,7 @@ class RecordFilter {
   private:
     std::vector<std::function<bool(const UserRecord&)>> tests_;
     std::vector<std::unique_ptr<StoredExpression>> names_;
+    std::vector<std::unique_ptr<NameListMatcher>> matchers_;
 };
 
 }  // namespace mirtal

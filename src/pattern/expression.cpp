@@ -594,21 +594,21 @@ int branch_points(const std::uint8_t* code) {
 }
 }  // namespace
 
-bool expr_matches(const char* subject, const std::uint8_t* code) {
+bool expr_matches(const char* subject, const std::uint8_t* code, bool anchored) {
     // With at most one place to branch the matcher is the quicker: it passes over the subject
     // to where the first item can start and has little to try from there.
     if (state.use_automata && branch_points(code) >= 2) {
         if (const Prefilter* f = state.prefilters.find(code)) {
-            const Prefilter::Verdict v = f->matches(subject, state.expr_anchored == 1);
+            const Prefilter::Verdict v = f->matches(subject, anchored);
             if (v != Prefilter::kUnknown) return v == Prefilter::kMatch;
         }
     }
-    return expr_find(subject, code) == 1;
+    return expr_find(subject, code, anchored) == 1;
 }
 
-int expr_find(const char* subject, const std::uint8_t* code) {
-    Search s = new_search(subject, code, state.expr_anchored == 1);
-    if (state.expr_anchored == 1) {
+int expr_find(const char* subject, const std::uint8_t* code, bool anchored) {
+    Search s = new_search(subject, code, anchored);
+    if (anchored) {
         state.expr_match_start = subject;
         return match_here(s, subject, code);
     }

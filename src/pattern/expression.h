@@ -38,7 +38,8 @@ inline constexpr int kExprCheckAfter = 2;
 
 // The engine's program-wide variables, one set for each thread.
 struct ExprState {
-    int expr_anchored = 0;  // 1 when the last compiled expression began with '^'
+    int expr_anchored = 0;  // 1 when the last compiled expression began with '^': the anchored
+                            // flag a caller keeps with the code and gives to expr_find
     int expr_error = 0;     // result of the last expr_compile, an index into expr_error_text
     const char* expr_match_start = nullptr;
     const char* expr_match_end = nullptr;
@@ -65,15 +66,15 @@ extern const char* const expr_error_text[kExprErrorCount];
 std::uint8_t* expr_compile(const char* text, std::uint8_t* out, std::uint8_t* limit, char delimiter,
                            const char** stop);
 
-// 1 when code matches somewhere in subject (from its start only when expr_anchored is 1), with
-// expr_match_start and expr_match_end set; else 0.
-int expr_find(const char* subject, const std::uint8_t* code);
+// 1 when code matches somewhere in subject (from its start only when anchored: the code was
+// compiled from text that began with '^'), with expr_match_start and expr_match_end set; else 0.
+int expr_find(const char* subject, const std::uint8_t* code, bool anchored);
 
-// Whether code matches somewhere in subject (from its start only when expr_anchored is 1), for
+// Whether code matches somewhere in subject (from its start only when anchored), for
 // callers that need only the answer, which is always expr_find's: for a code whose
 // backtracking can branch in several places the automaton gives it where it is exact (then the
 // match positions are not set), expr_find gives it elsewhere.
-bool expr_matches(const char* subject, const std::uint8_t* code);
+bool expr_matches(const char* subject, const std::uint8_t* code, bool anchored);
 
 // 1 when code matches the subject starting exactly at position (sets expr_match_end).
 int expr_match_at(const char* position, const std::uint8_t* code);

@@ -1,5 +1,6 @@
 #include "records/name_patterns.h"
 
+#include <bit>
 #include <cstring>
 #include <new>
 #include <string_view>
@@ -10,11 +11,11 @@
 namespace mirtal {
 
 bool expression_list_push(std::unique_ptr<StoredExpression>& list, const std::uint8_t* start,
-                          const std::uint8_t* end) {
+                          const std::uint8_t* end, int anchored) {
     try {
         auto stored = std::make_unique<StoredExpression>();
         stored->code.assign(start, end);
-        stored->anchored = static_cast<std::int16_t>(expr_state().expr_anchored);
+        stored->anchored = static_cast<std::int16_t>(anchored);
         stored->required = expr_required_text(stored->code.data());
         stored->next = std::move(list);
         list = std::move(stored);
@@ -43,7 +44,7 @@ bool name_list_compile(const char* text, ExpressionBuffer& buffer,
             return false;
         }
         if (*p == ',') ++p;
-        if (!expression_list_push(list, out, end)) {
+        if (!expression_list_push(list, out, end, expr_state().expr_anchored)) {
             error.no_memory = true;
             return false;
         }
@@ -67,8 +68,111 @@ bool name_list_matches(const StoredExpression* list, const UserRecord& record) {
             field_text(record.user_name, sizeof record.user_name, subject);
             copied = true;
         }
-        expr_state().expr_anchored = e->anchored;
-        if (expr_matches(subject, e->code.data())) return true;
+        if (expr_matches(subject, e->code.data(), e->anchored != 0)) return true;
+    }
+    return false;
+}
+
+namespace {
+
+using CharacterSet = std::array<std::uint64_t, 4>;
+
+bool holds_any(const CharacterSet& present, const CharacterSet& wanted) {
+    return ((present[0] & wanted[0]) | (present[1] & wanted[1]) | (present[2] & wanted[2]) |
+            (present[3] & wanted[3])) != 0;
+}
+
+}  // namespace
+
+NameListMatcher::NameListMatcher(const StoredExpression* list) {
+    for (const StoredExpression* e = list; e; e = e->next.get()) {
+        const MatchNeeds needs = expr_match_needs(e->code.data(), e->anchored != 0);
+        if (needs.always) always_ = true;
+        Entry entry{e->code.data(), e->anchored != 0, e->required, needs.shortest, {}};
+        for (const auto& set : needs.characters) {
+            CharacterSet words{};
+            for (unsigned c = 0; c < 256; ++c) {
+                if (set.test(c)) words[c / 64] |= std::uint64_t{1} << (c % 64);
+            }
+            entry.characters.push_back(words);
+        }
+        const std::size_t k = entries_.size();
+        if (k % 64 == 0) {
+            first_.emplace_back();
+            first_.back().fill(0);
+            no_text_.push_back(0);
+        }
+        const std::uint64_t bit = std::uint64_t{1} << (k % 64);
+        if (entry.required.empty())
+            no_text_.back() |= bit;
+        else
+            first_.back()[static_cast<unsigned char>(entry.required[0])] |= bit;
+        entries_.push_back(std::move(entry));
+    }
+}
+
+bool NameListMatcher::matches(const UserRecord& record) const {
+    if (always_) return true;
+    const char* field = record.user_name;
+    const void* zero = std::memchr(field, '\0', sizeof record.user_name);
+    const std::size_t length =
+        zero ? static_cast<std::size_t>(static_cast<const char*>(zero) - field)
+             : sizeof record.user_name;
+    const auto* name = reinterpret_cast<const unsigned char*>(field);
+    // Which entries' required texts the name holds, 64 entries at a time in one pass over the
+    // name: at each character, only the entries whose text begins with it are compared.
+    std::uint64_t found_first[4];
+    std::vector<std::uint64_t> found_more;
+    std::uint64_t* found = found_first;
+    if (first_.size() > std::size(found_first)) {
+        found_more.resize(first_.size());
+        found = found_more.data();
+    }
+    bool any = false;
+    if (entries_.size() == 1) {
+        // One expression: the library's substring search is the quicker.
+        const std::string& text = entries_[0].required;
+        found[0] =
+            text.empty() || std::string_view(field, length).find(text) != std::string_view::npos;
+        any = found[0] != 0;
+    }
+    for (std::size_t g = 0; g < first_.size() && entries_.size() > 1; ++g) {
+        const std::uint64_t* const starts = first_[g].data();
+        std::uint64_t held = no_text_[g];
+        for (std::size_t i = 0; i < length; ++i) {
+            for (std::uint64_t maybe = starts[name[i]] & ~held; maybe != 0; maybe &= maybe - 1) {
+                const std::size_t k = g * 64 + static_cast<std::size_t>(std::countr_zero(maybe));
+                const std::string& text = entries_[k].required;
+                if (text.size() <= length - i &&
+                    std::memcmp(name + i, text.data(), text.size()) == 0)
+                    held |= maybe & -maybe;
+            }
+        }
+        found[g] = held;
+        any = any || held != 0;
+    }
+    if (!any) return false;
+    CharacterSet present{};
+    bool present_known = false;
+    char subject[sizeof record.user_name + 1];
+    bool copied = false;
+    for (std::size_t k = 0; k < entries_.size(); ++k) {
+        if (!((found[k / 64] >> (k % 64)) & 1U)) continue;
+        const Entry& e = entries_[k];
+        if (length < e.shortest) continue;
+        if (!e.characters.empty() && !present_known) {
+            for (std::size_t i = 0; i < length; ++i)
+                present[name[i] / 64] |= std::uint64_t{1} << (name[i] % 64);
+            present_known = true;
+        }
+        bool held = true;
+        for (const CharacterSet& wanted : e.characters) held = held && holds_any(present, wanted);
+        if (!held) continue;
+        if (!copied) {
+            field_text(record.user_name, sizeof record.user_name, subject);
+            copied = true;
+        }
+        if (expr_matches(subject, e.code, e.anchored)) return true;
     }
     return false;
 }

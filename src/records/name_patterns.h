@@ -40,10 +40,10 @@ struct NamePatternError {
 
 constexpr const char* kNoExpressionStorage = "No memory for expression storage\n";
 
-// Keeps the coded bytes from start up to end, with the current expr_anchored, at the head of the
-// list: true, or false when memory runs out (the list is as it was then).
+// Keeps the coded bytes from start up to end, with the anchored flag their compile gave, at the
+// head of the list: true, or false when memory runs out (the list is as it was then).
 bool expression_list_push(std::unique_ptr<StoredExpression>& list, const std::uint8_t* start,
-                          const std::uint8_t* end);
+                          const std::uint8_t* end, int anchored);
 // Frees every expression of the list, one at a time.
 void expression_list_free(std::unique_ptr<StoredExpression>& list);
 
@@ -56,6 +56,33 @@ bool name_list_compile(const char* text, ExpressionBuffer& buffer,
 // True when the record's name (its 25 bytes, up to a zero byte) matches an expression of the
 // list.
 bool name_list_matches(const StoredExpression* list, const UserRecord& record);
+
+// The same test, made ready once for a walk over many records: the required texts of all the
+// expressions are looked for in one pass over the name, and an expression runs only on a name
+// that holds its required text, is long enough and holds a character of each item every match
+// takes. The list must stay as it is while the matcher is in use. Any number of threads may use
+// one matcher at once.
+class NameListMatcher {
+  public:
+    NameListMatcher() = default;
+    explicit NameListMatcher(const StoredExpression* list);
+
+    bool matches(const UserRecord& record) const;
+
+  private:
+    struct Entry {
+        const std::uint8_t* code;
+        bool anchored;
+        std::string required;
+        std::size_t shortest;
+        std::vector<std::array<std::uint64_t, 4>> characters;  // MatchNeeds::characters as words
+    };
+    std::vector<Entry> entries_;  // in the list's order
+    // For each 64 entries in turn, per character: the entries whose required text begins with it.
+    std::vector<std::array<std::uint64_t, 256>> first_;
+    std::vector<std::uint64_t> no_text_;  // for each 64 entries: those with no required text
+    bool always_ = false;                 // an entry matches every name
+};
 
 // The text as the name field would hold it: letters upper-cased as they are typed there (a-z
 // only) and the trailing blanks trimmed.

@@ -27,7 +27,7 @@ using NodeList = std::vector<IndexNode>;
 constexpr std::int64_t kMaxUserRecords = 0x7FFFFFFF;
 
 struct CurrentList {
-    NodeList* nodes = nullptr;  // the user index, or a selection's list while it is current
+    NodeList* nodes = nullptr;       // the user index, or a selection's list while it is current
     std::int32_t last_index = 0;     // node count minus one; 0 for an empty list too
     std::int32_t current_index = 0;  // the node of `current`
 

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <iterator>
 
 namespace mirtal {
 
@@ -34,26 +33,24 @@ void usage_count_add(UsageCounts& counts, const UserRecord& record) {
     ++counts[usage_range(record.times_on)];
 }
 
-void level_count_add(std::vector<LevelCount>& levels, std::uint8_t level) {
-    // The ends first, so that records that extend the range need no walk.
-    if (levels.empty() || level > levels.back().level) {
-        levels.push_back({level, 1});
-        return;
+std::vector<LevelCount> level_list(const LevelCounts& counts) {
+    std::vector<LevelCount> levels;
+    for (std::size_t level = 0; level < counts.size(); ++level) {
+        if (counts[level] != 0) levels.push_back({static_cast<std::uint8_t>(level), counts[level]});
     }
-    if (level < levels.front().level) {
-        levels.insert(levels.begin(), {level, 1});
-        return;
-    }
-    for (auto it = levels.begin(); it != levels.end(); ++it) {
-        if (it->level == level) {
-            ++it->count;
-            return;
-        }
-        if (it->level < level && std::next(it)->level > level) {
-            levels.insert(std::next(it), {level, 1});
-            return;
-        }
-    }
+    return levels;
+}
+
+void StatisticsCounts::add(const UserRecord& record) {
+    protocol_count_add(protocols, record);
+    usage_count_add(usage, record);
+    level_count_add(levels, record.security_level);
+}
+
+void StatisticsCounts::add(const StatisticsCounts& part) {
+    for (std::size_t i = 0; i < protocols.size(); ++i) protocols[i] += part.protocols[i];
+    for (std::size_t i = 0; i < usage.size(); ++i) usage[i] += part.usage[i];
+    for (std::size_t i = 0; i < levels.size(); ++i) levels[i] += part.levels[i];
 }
 
 int usage_range(std::int16_t times_on) {
@@ -84,13 +81,15 @@ std::string usage_row_text(int range, std::int32_t count) {
                text, sizeof text);
 }
 
+std::string level_row_text(const LevelCount& level) {
+    char line[32];
+    const int n = std::snprintf(line, sizeof line, "%4d    %4d\n", level.level, level.count);
+    return std::string(line, n > 0 ? static_cast<std::size_t>(n) : 0);
+}
+
 std::string level_file_text(const std::vector<LevelCount>& levels) {
     std::string text;
-    for (const LevelCount& node : levels) {
-        char line[32];
-        std::snprintf(line, sizeof line, "%4d    %4d\n", node.level, node.count);
-        text += line;
-    }
+    for (const LevelCount& node : levels) text += level_row_text(node);
     return text;
 }
 

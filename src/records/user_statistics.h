@@ -29,8 +29,25 @@ struct LevelCount {
 void protocol_count_add(ProtocolCounts& counts, const UserRecord& record);
 // Adds the record to the counter of the times-on range that holds it.
 void usage_count_add(UsageCounts& counts, const UserRecord& record);
-// Counts one user of the level in the sorted list (may throw std::bad_alloc).
-void level_count_add(std::vector<LevelCount>& levels, std::uint8_t level);
+// Users per security level: a counter for each of the 256, so that counting a user is one
+// increment, whatever the number of levels.
+using LevelCounts = std::array<std::int32_t, 256>;
+inline void level_count_add(LevelCounts& counts, std::uint8_t level) {
+    ++counts[level];
+}
+// The levels that have users, ascending, each with its count (may throw std::bad_alloc).
+std::vector<LevelCount> level_list(const LevelCounts& counts);
+
+// Every breakdown's counters at once, for a walk whose threads each count a part of the file
+// and add their parts together at the end.
+struct StatisticsCounts {
+    ProtocolCounts protocols{};
+    UsageCounts usage{};
+    LevelCounts levels{};
+
+    void add(const UserRecord& record);
+    void add(const StatisticsCounts& part);
+};
 
 // The times-on range that holds a record: 0 for at most 1 (negative values too), ..., 10 for
 // more than 150.
@@ -43,7 +60,9 @@ int usage_range_least(int range);
 std::string protocol_row_text(int protocol, std::int32_t count);
 // The row text of a times-on range and its counter: "  %-13s: %4d\n" with the range's text.
 std::string usage_row_text(int range, std::int32_t count);
-// The rows of the level breakdown: "%4d    %4d\n" per level, ascending.
+// A row of the level breakdown: "%4d    %4d\n", the level and its users.
+std::string level_row_text(const LevelCount& level);
+// The rows of the level breakdown, one per level, ascending.
 std::string level_file_text(const std::vector<LevelCount>& levels);
 
 }  // namespace mirtal

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "platform/text_file.h"
-#include "records/record_walk.h"
+#include "records/block_walk.h"
 #include "reports/scratch_file.h"
 #include "ui/screen/centre_box.h"
 #include "ui/screen/error_box.h"
@@ -24,12 +24,11 @@ namespace {
 
 LevelStatsState state;
 
-// Counts every user of the current list; false when memory ran out, with the partial list
-// discarded so that the next request counts again.
+}  // namespace
+
 bool count_levels() {
     try {
-        for_each_current_record(
-            [](const UserRecord& r) { level_count_add(state.levels, r.security_level); });
+        state.levels = level_list(count_current_list().levels);
     } catch (const std::bad_alloc&) {
         state.levels.clear();
         state.levels.shrink_to_fit();
@@ -37,6 +36,8 @@ bool count_levels() {
     }
     return true;
 }
+
+namespace {
 
 // Writes the lines to a scratch file created new by this run. False, with the reason shown,
 // when it cannot be made; a file of that name that is not ours is left untouched.

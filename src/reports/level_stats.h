@@ -20,6 +20,10 @@ void level_stats_reset();
 // The number of distinct levels counted; other than 0 also means the breakdown was computed.
 std::int32_t level_count_nodes();
 
+// Counts every user of the current list (the wait window is the caller's); false when memory ran
+// out, with the partial list discarded so that the next request counts again.
+bool count_levels();
+
 // The "Levels" item of the Statistics bar.
 void security_level_stats();
 

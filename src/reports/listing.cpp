@@ -11,8 +11,9 @@
 #include "platform/cp437.h"
 #include "platform/output_file.h"
 #include "platform/text_file.h"
+#include "records/block_walk.h"
 #include "records/record_display.h"
-#include "records/record_walk.h"
+#include "records/record_listing.h"
 #include "records/user_index.h"
 #include "ui/entry/form.h"
 #include "ui/screen/centre_box.h"
@@ -59,27 +60,15 @@ ListingOpen listing_open(const std::string& name, platform::TextFile& file) {
 }
 
 bool write_listing(platform::TextFile& file) {
-    // The records' text is gathered into large pieces, so the file sees few large writes.
-    constexpr std::size_t kPiece = 64 * 1024;
-    std::vector<char> piece;
-    try {
-        piece.resize(kPiece + kUserRecordTextMax);
-    } catch (const std::bad_alloc&) {
-        return false;
-    }
-    // The text is made with the file's own line ends, so it is written as it stands.
-    const bool crlf = file.text_mode();
-    char* const start = piece.data();
-    char* end = start;
-    for_each_current_record([&](const UserRecord& r) {
-        end = user_record_format(end, r, false, crlf);
-        if (static_cast<std::size_t>(end - start) >= kPiece) {
-            file.write_bytes(std::string_view(start, static_cast<std::size_t>(end - start)));
-            end = start;
-        }
-    });
-    file.write_bytes(std::string_view(start, static_cast<std::size_t>(end - start)));
-    return !file.failed();
+    const CurrentList& list = user_index_state().list;
+    if (list.empty()) return !file.failed();
+    // The text is made with the file's own line ends, so it is written as it stands; the walk's
+    // workers format while this thread writes.
+    const RecordFormat format = file.text_mode() ? listing_text_crlf : listing_text_lf;
+    const bool written =
+        write_node_listing(*list.nodes, screen_walk_plan(), format, kUserRecordTextMax,
+                           [&file](std::string_view text) { return file.write_bytes(text); });
+    return written && !file.failed();
 }
 
 void list_records_to_file() {

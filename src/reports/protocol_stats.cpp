@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "records/record_walk.h"
+#include "records/block_walk.h"
 #include "records/user_index.h"
 #include "ui/screen/centre_box.h"
 #include "ui/screen/keyboard.h"
@@ -54,12 +54,14 @@ void breakdown_reset() {
 }
 
 void count_protocols() {
-    for_each_current_record(
-        [](const UserRecord& r) { protocol_count_add(state.protocol_counts, r); });
+    const StatisticsCounts counts = count_current_list();
+    for (std::size_t i = 0; i < counts.protocols.size(); ++i)
+        state.protocol_counts[i] += counts.protocols[i];
 }
 
 void count_usage() {
-    for_each_current_record([](const UserRecord& r) { usage_count_add(state.usage_counts, r); });
+    const StatisticsCounts counts = count_current_list();
+    for (std::size_t i = 0; i < counts.usage.size(); ++i) state.usage_counts[i] += counts.usage[i];
 }
 
 void protocol_stats() {

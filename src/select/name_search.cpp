@@ -1,5 +1,8 @@
 #include "select/name_search.h"
 
+#include <new>
+
+#include "pattern/expression.h"
 #include "platform/program_exit.h"
 #include "select/selection_run.h"
 #include "ui/screen/screen.h"
@@ -15,6 +18,15 @@ NameSearchState state;
 
 [[noreturn]] void no_expression_storage() {
     throw ProgramExit{2, kNoExpressionStorage};
+}
+
+// The matcher made ready for the list as it now is; out of memory is the storage's failure.
+void matcher_make() {
+    try {
+        state.matcher = NameListMatcher(state.expression_list.get());
+    } catch (const std::bad_alloc&) {
+        no_expression_storage();
+    }
 }
 
 // The compile error in a red box that goes away by itself.
@@ -42,23 +54,29 @@ void name_search_reset() {
 }
 
 void expression_list_clear() {
+    state.matcher = NameListMatcher();
     expression_list_free(state.expression_list);
 }
 
 void expression_store(const std::uint8_t* start, const std::uint8_t* end) {
-    if (!expression_list_push(state.expression_list, start, end)) no_expression_storage();
+    if (!expression_list_push(state.expression_list, start, end, expr_state().expr_anchored))
+        no_expression_storage();
+    matcher_make();
 }
 
 int compile_name_list(const char* text) {
     NamePatternError error;
-    if (name_list_compile(text, state.expression_buffer, state.expression_list, error)) return 0;
+    const bool compiled =
+        name_list_compile(text, state.expression_buffer, state.expression_list, error);
+    matcher_make();
+    if (compiled) return 0;
     if (error.no_memory) no_expression_storage();
     compile_error_box(error.message);
     return 1;
 }
 
 bool name_matches(const UserRecord& record) {
-    return name_list_matches(state.expression_list.get(), record);
+    return state.matcher.matches(record);
 }
 
 void name_search() {

@@ -12,6 +12,7 @@ namespace mirtal {
 struct NameSearchState {
     ExpressionBuffer expression_buffer{};
     std::unique_ptr<StoredExpression> expression_list;  // newest first
+    NameListMatcher matcher;                            // made ready for expression_list
     ~NameSearchState();
 };
 

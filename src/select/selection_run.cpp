@@ -1,6 +1,12 @@
 #include "select/selection_run.h"
 
+#include <algorithm>
+#include <cstdint>
+#include <new>
+#include <vector>
+
 #include "browser/record_browser.h"
+#include "records/block_walk.h"
 #include "records/record_walk.h"
 #include "records/user_index.h"
 #include "select/selection_list.h"
@@ -11,6 +17,39 @@
 #include "ui/screen/window_output.h"
 
 namespace mirtal {
+
+namespace {
+
+// Tests the records of the walked list on the walk's threads, which touch only the records and
+// the test, and appends the nodes that pass to the selection here, in the walked list's order.
+void add_passing(const NodeList& walked, const SelectionTest& test) {
+    NodeWalkPlan plan = screen_walk_plan();
+    // Room for many blocks' results, so that the workers seldom wait for this thread.
+    plan.blocks.slots =
+        std::min<std::size_t>(plan.blocks_of(walked.size()), 64 * (plan.blocks.threads + 1));
+    std::vector<std::vector<std::uint32_t>> kept;  // per slot: the passing nodes of its block
+    try {
+        kept.resize(block_slots(plan.blocks));
+        for (auto& k : kept) k.reserve(plan.block_nodes);
+    } catch (const std::bad_alloc&) {
+        // No room to keep blocks' results: one record after the other.
+        walk_records(walked, [&](const IndexNode& node, const UserRecord& record) {
+            if (test(record)) selection_add(node);
+        });
+        return;
+    }
+    walk_nodes(
+        walked, user_file_records(), plan, [&kept](std::size_t slot) { kept[slot].clear(); },
+        [&](unsigned, std::size_t slot, std::size_t i, const UserRecord& record) {
+            if (test(record)) kept[slot].push_back(static_cast<std::uint32_t>(i));
+        },
+        [&](std::uint64_t, std::size_t slot) {
+            for (const std::uint32_t i : kept[slot]) selection_add(walked[i]);
+            return true;
+        });
+}
+
+}  // namespace
 
 int entry_fault_box(EntryFault fault, const char* field) {
     const char* message = nullptr;
@@ -58,11 +97,7 @@ void run_selection_walk(const SelectionTest& test, bool box_open) {
     // The list that was current is the one walked; it is only read. An empty one walks nothing
     // and so ends as if no record had matched.
     const NodeList* walked = sel.frames.back()->saved_nodes;
-    if (walked) {
-        walk_records(*walked, [&](const IndexNode& node, const UserRecord& record) {
-            if (test(record)) selection_add(node);
-        });
-    }
+    if (walked) add_passing(*walked, test);
     if (box_open) window_close();
     if (sel.selection_found)
         record_browser();

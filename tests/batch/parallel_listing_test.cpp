@@ -151,6 +151,39 @@ TEST_F(ParallelListing, IsWhatOneThreadWritesRecordByRecord) {
     }
 }
 
+// The statistics counted on the threads, each thread its part, are the counts of one pass over
+// the records the filter passes.
+TEST_F(ParallelListing, StatisticsAreWhatOnePassCounts) {
+    RecordFilter all;
+    RecordFilter levels;
+    levels.add_level(10);
+    for (const RecordFilter* filter : {&all, &levels}) {
+        StatisticsCounts expected;
+        RecordReader reader;
+        open(reader);
+        while (const UserRecord* r = reader.next()) {
+            if (filter->empty() || filter->matches(*r)) expected.add(*r);
+        }
+        for (const unsigned threads : {0u, 1u, 2u, 8u}) {
+            for (const std::size_t block : {std::size_t{1}, std::size_t{7}, std::size_t{256}}) {
+                SCOPED_TRACE("threads " + std::to_string(threads) + " block " +
+                             std::to_string(block));
+                StatisticsCounts counts;
+                ListingPlan plan = plan_of(nullptr, 0, threads, block);
+                plan.counts = &counts;
+                std::int64_t listed = -1;
+                EXPECT_EQ(in_parallel(*filter, plan, listed), "");
+                EXPECT_EQ(counts.protocols, expected.protocols);
+                EXPECT_EQ(counts.usage, expected.usage);
+                EXPECT_EQ(counts.levels, expected.levels);
+                std::int64_t total = 0;
+                for (const std::int32_t n : counts.levels) total += n;
+                EXPECT_EQ(total, listed);
+            }
+        }
+    }
+}
+
 char* failing_row(char* out, const UserRecord& r, std::int64_t number, const void* columns) {
     if (number == 500) throw std::runtime_error("no room");
     return csv_row(out, r, number, columns);

@@ -206,6 +206,8 @@ TEST_F(SelectionsE2E, ListingFromTheMainMenuHoldsEveryUser) {
     ASSERT_TRUE(t.wait_for_text("File name: users.lst")) << t.capture();
     t.send_keys({"Enter"});
     ASSERT_TRUE(wait_gone("File name:")) << t.capture();
+    // The file is written while its box is up.
+    ASSERT_TRUE(wait_gone("Listing to file")) << t.capture();
     expect_listing(dir.file("users.lst"), {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11});
     quit_from_main_menu();
 }
@@ -225,6 +227,8 @@ TEST_F(SelectionsE2E, ListingInsideASelectionHoldsOnlyItsUsers) {
     ASSERT_TRUE(t.wait_for_text("File name: users.lst")) << t.capture();
     t.send_keys({"Enter"});
     ASSERT_TRUE(wait_gone("File name:")) << t.capture();
+    // The file is written while its box is up.
+    ASSERT_TRUE(wait_gone("Listing to file")) << t.capture();
     // The browser keeps its place.
     expect_browser(2, 5, kIn1989[2]);
     expect_listing(dir.file("users.lst"), kIn1989);

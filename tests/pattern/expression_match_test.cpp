@@ -29,9 +29,8 @@ void check_find(const FindCase& c) {
     SCOPED_TRACE(std::string("'") + c.expression + "' in '" + c.subject + "'");
     const test::Compiled r = compile(c.expression);
     ASSERT_TRUE(r.ok) << "error " << r.error;
-    expr_state().expr_anchored = r.anchored;
     const char* s = c.subject.c_str();
-    const int found = expr_find(s, r.code.data());
+    const int found = expr_find(s, r.code.data(), r.anchored);
     EXPECT_EQ(found, c.found);
     if (found && c.found) {
         EXPECT_EQ(expr_state().expr_match_start - s, c.start);
@@ -144,18 +143,15 @@ TEST_F(ExprMatchTest, ExpressionsOfANameSearchInput) {
     EXPECT_EQ(smith_anchored, 0);
     EXPECT_EQ(jones_anchored, 1);
 
-    expr_state().expr_anchored = jones_anchored;
-    EXPECT_EQ(expr_find("BOB JONES", jones.data()), 0);
-    EXPECT_EQ(expr_find("JONES BOB", jones.data()), 1);
-    expr_state().expr_anchored = smith_anchored;
-    EXPECT_EQ(expr_find("BOB SMITH", smith.data()), 1);
+    EXPECT_EQ(expr_find("BOB JONES", jones.data(), jones_anchored), 0);
+    EXPECT_EQ(expr_find("JONES BOB", jones.data(), jones_anchored), 1);
+    EXPECT_EQ(expr_find("BOB SMITH", smith.data(), smith_anchored), 1);
 }
 
 TEST_F(ExprMatchTest, AnchoredSearchSetsTheStartEvenWhenItFails) {
     const test::Compiled r = compile("^B");
-    expr_state().expr_anchored = 1;
     const char* s = "AB";
-    EXPECT_EQ(expr_find(s, r.code.data()), 0);
+    EXPECT_EQ(expr_find(s, r.code.data(), true), 0);
     EXPECT_EQ(expr_state().expr_match_start, s);
 }
 
@@ -179,8 +175,7 @@ TEST_F(ExprMatchTest, GroupsRecordTheWinningPositions) {
         SCOPED_TRACE(c.expression);
         const test::Compiled r = compile(c.expression);
         ASSERT_TRUE(r.ok);
-        expr_state().expr_anchored = r.anchored;
-        ASSERT_EQ(expr_find(c.subject, r.code.data()), 1);
+        ASSERT_EQ(expr_find(c.subject, r.code.data(), r.anchored), 1);
         for (std::size_t g = 0; g < c.groups.size(); ++g) {
             EXPECT_EQ(expr_state().group_start[g] - c.subject, c.groups[g].first) << g;
             EXPECT_EQ(expr_state().group_end[g] - c.subject, c.groups[g].second) << g;
@@ -190,7 +185,7 @@ TEST_F(ExprMatchTest, GroupsRecordTheWinningPositions) {
 
 TEST_F(ExprMatchTest, GroupNumbersBeyondSevenArePassedOver) {
     const std::uint8_t code[] = {OP_GROUP, 9, OP_CHAR, 'A', OP_UNGROUP, 200, OP_END};
-    EXPECT_EQ(expr_find("XA", code), 1);
+    EXPECT_EQ(expr_find("XA", code, false), 1);
     for (int i = 0; i < kExprGroups; ++i) EXPECT_EQ(expr_state().group_start[i], nullptr);
 }
 
@@ -274,8 +269,8 @@ TEST_F(ExprMatchTest, HighCodesFoldInClassesButNeverPassTheEnd) {
 TEST_F(ExprMatchTest, UnknownCodesNeverMatch) {
     const std::uint8_t flagged_group[] = {OP_GROUP | REPEAT_STAR, 0, OP_END};
     const std::uint8_t stray[] = {OP_CHAR, 'A', 3, OP_END};
-    EXPECT_EQ(expr_find("A", flagged_group), 0);
-    EXPECT_EQ(expr_find("A", stray), 0);
+    EXPECT_EQ(expr_find("A", flagged_group, false), 0);
+    EXPECT_EQ(expr_find("A", stray, false), 0);
 }
 
 }  // namespace

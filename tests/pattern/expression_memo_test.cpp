@@ -32,10 +32,9 @@ void expect_same_as_naive(const std::string& expression, const std::string& subj
     const test::NaiveResult want = naive.find(subject.c_str(), c.code.data(), c.anchored == 1);
     for (const int memo_after : {0, 3, kExprMemoAfter}) {
         expr_state().memo_after = memo_after;
-        expr_state().expr_anchored = c.anchored;
         expr_state().group_start.fill(nullptr);  // an unclosed group records no end
         expr_state().group_end.fill(nullptr);
-        const int found = expr_find(subject.c_str(), c.code.data());
+        const int found = expr_find(subject.c_str(), c.code.data(), c.anchored);
         ASSERT_EQ(found, want.found) << "memo after " << memo_after;
         if (!found) continue;
         EXPECT_EQ(expr_state().expr_match_start, want.start);
@@ -86,9 +85,9 @@ TEST_F(ExprMemoTest, MatchAtRemembersFromItsOwnStart) {
 TEST_F(ExprMemoTest, FailuresOfOneSubjectAreForgottenForTheNext) {
     expr_state().memo_after = 0;
     const test::Compiled c = test::compile("A*A*B");
-    EXPECT_EQ(expr_find("AAAAC", c.code.data()), 0);
-    EXPECT_EQ(expr_find("AAAAB", c.code.data()), 1);
-    EXPECT_EQ(expr_find("AAAAC", c.code.data()), 0);
+    EXPECT_EQ(expr_find("AAAAC", c.code.data(), false), 0);
+    EXPECT_EQ(expr_find("AAAAB", c.code.data(), false), 1);
+    EXPECT_EQ(expr_find("AAAAC", c.code.data(), false), 0);
 }
 
 }  // namespace

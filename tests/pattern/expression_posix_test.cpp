@@ -49,8 +49,7 @@ TEST(ExprPosixTest, AgreesWithPosixBasicExpressions) {
         if (!ours.ok) continue;
         for (int s = 0; s < 8; ++s) {
             const std::string subject = gen.subject(12);
-            expr_state().expr_anchored = ours.anchored;
-            const int found = expr_find(subject.c_str(), ours.code.data());
+            const int found = expr_find(subject.c_str(), ours.code.data(), ours.anchored);
             const long posix_start = posix.find(subject);
             ASSERT_EQ(found, posix_start >= 0 ? 1 : 0)
                 << "'" << expression << "' in '" << subject << "'";

@@ -30,8 +30,7 @@ class PrefilterTest : public ::testing::Test {
         if (!f.build(c.code.data())) return false;
         EXPECT_TRUE(f.built_from(c.code.data()));
         expr_state().use_automata = false;
-        expr_state().expr_anchored = c.anchored;
-        const int want = expr_find(subject.c_str(), c.code.data());
+        const int want = expr_find(subject.c_str(), c.code.data(), c.anchored);
         expr_state().use_automata = true;
         EXPECT_EQ(f.matches(subject.c_str(), c.anchored == 1),
                   want ? Prefilter::kMatch : Prefilter::kNoMatch);
@@ -81,10 +80,8 @@ TEST_F(PrefilterTest, YesNoSearchAgreesWithTheMatcher) {
     for (const auto& [expression, subject] : cases) {
         const test::Compiled c = test::compile(expression);
         if (!c.ok) continue;
-        expr_state().expr_anchored = c.anchored;
-        const bool yes = expr_matches(subject.c_str(), c.code.data());
-        expr_state().expr_anchored = c.anchored;
-        EXPECT_EQ(yes, expr_find(subject.c_str(), c.code.data()) == 1)
+        const bool yes = expr_matches(subject.c_str(), c.code.data(), c.anchored);
+        EXPECT_EQ(yes, expr_find(subject.c_str(), c.code.data(), c.anchored) == 1)
             << "'" << expression << "' in '" << subject.substr(0, 40) << "'";
     }
 }
@@ -157,8 +154,7 @@ TEST_F(PrefilterTest, EachCodeInTheSameBufferGetsItsOwnAnswer) {
     const auto find = [&](const char* expression, const char* subject) {
         const test::Compiled c = test::compile(expression);
         std::copy(c.code.begin(), c.code.end(), buffer.begin());
-        expr_state().expr_anchored = c.anchored;
-        return expr_find(subject, buffer.data());
+        return expr_find(subject, buffer.data(), c.anchored);
     };
     const char* subject = "AAAAAAAAC";
     for (int round = 0; round < 2; ++round) {

@@ -57,8 +57,7 @@ TEST_F(RequiredTextTest, EveryMatchHoldsIt) {
             const std::string required = expr_required_text(c.code.data());
             for (int s = 0; s < 8; ++s) {
                 const std::string subject = gen.subject(16);
-                expr_state().expr_anchored = c.anchored;
-                if (expr_find(subject.c_str(), c.code.data()) != 1) continue;
+                if (expr_find(subject.c_str(), c.code.data(), c.anchored) != 1) continue;
                 EXPECT_NE(subject.find(required), std::string::npos)
                     << "'" << expression << "' in '" << subject << "' lacks '" << required << "'";
                 held += !required.empty();
@@ -67,6 +66,69 @@ TEST_F(RequiredTextTest, EveryMatchHoldsIt) {
     }
     // The generated expressions must exercise the check, not only the empty text.
     EXPECT_GT(held, 100);
+}
+
+// The shortest length and the characters of the items every match takes hold for every match,
+// and an expression said to match every subject does.
+TEST_F(RequiredTextTest, NeedsHoldForEveryMatch) {
+    int ruled_out = 0;
+    int always = 0;
+    for (const bool posix : {false, true}) {
+        test::ExpressionGenerator gen(posix ? 777 : 2024);
+        for (int e = 0; e < 3000; ++e) {
+            const std::string expression = gen.expression(posix, 8);
+            const test::Compiled c = test::compile(expression);
+            if (!c.ok) continue;
+            const MatchNeeds needs = expr_match_needs(c.code.data(), c.anchored);
+            always += needs.always;
+            for (int s = 0; s < 8; ++s) {
+                const std::string subject = gen.subject(16);
+                SCOPED_TRACE("'" + expression + "' in '" + subject + "'");
+                std::bitset<256> present;
+                for (const char ch : subject) present.set(static_cast<unsigned char>(ch));
+                bool held = subject.size() >= needs.shortest;
+                for (const auto& set : needs.characters) held = held && (set & present).any();
+                const int found = expr_find(subject.c_str(), c.code.data(), c.anchored);
+                if (found == 1) {
+                    EXPECT_TRUE(held);
+                }
+                if (needs.always) {
+                    EXPECT_EQ(found, 1);
+                }
+                ruled_out += !held;
+            }
+        }
+    }
+    EXPECT_GT(ruled_out, 1000);
+    EXPECT_GT(always, 50);
+}
+
+TEST_F(RequiredTextTest, NeedsOfKnownExpressions) {
+    const struct {
+        const char* expression;
+        std::size_t shortest;
+        std::size_t sets;
+        bool always;
+    } cases[] = {
+        {"B*B\\{0,\\}[^B]\\{,9\\}$", 0, 0, true},  // a match of nothing at the end
+        {"^B*$", 0, 0, false},                     // only subjects of Bs
+        {"^A*", 0, 0, true},
+        {"", 0, 0, true},
+        {"A.B\\{2,\\}[XY]", 5, 3, false},
+        {"AA", 2, 1, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.expression);
+        const test::Compiled compiled = test::compile(c.expression);
+        ASSERT_TRUE(compiled.ok);
+        const MatchNeeds needs = expr_match_needs(compiled.code.data(), compiled.anchored);
+        EXPECT_EQ(needs.shortest, c.shortest);
+        EXPECT_EQ(needs.characters.size(), c.sets);
+        EXPECT_EQ(needs.always, c.always);
+    }
+    // Codes the compiler never makes never match: nothing is claimed for them.
+    const std::uint8_t flagged_group[] = {OP_GROUP | REPEAT_STAR, 0, OP_END};
+    EXPECT_FALSE(expr_match_needs(flagged_group, false).always);
 }
 
 }  // namespace

@@ -42,19 +42,20 @@ TEST(UsageRange, RangesOfTheTable) {
 }
 
 TEST(LevelList, SortedDistinctLevelsWithCounts) {
-    std::vector<LevelCount> levels;
-    for (std::uint8_t l : {10, 5, 10, 255, 7, 200, 100, 7, 0, 6, 8}) level_count_add(levels, l);
+    LevelCounts counts{};
+    for (std::uint8_t l : {10, 5, 10, 255, 7, 200, 100, 7, 0, 6, 8}) level_count_add(counts, l);
     std::vector<std::pair<int, int>> got;
-    for (const LevelCount& n : levels) got.emplace_back(n.level, n.count);
+    for (const LevelCount& n : level_list(counts)) got.emplace_back(n.level, n.count);
     EXPECT_EQ(got,
               (std::vector<std::pair<int, int>>{
                   {0, 1}, {5, 1}, {6, 1}, {7, 2}, {8, 1}, {10, 2}, {100, 1}, {200, 1}, {255, 1}}));
 }
 
 TEST(LevelList, FileLines) {
-    std::vector<LevelCount> levels;
-    for (std::uint8_t l : {10, 5, 10, 255, 7}) level_count_add(levels, l);
-    EXPECT_EQ(level_file_text(levels), "   5       1\n   7       1\n  10       2\n 255       1\n");
+    LevelCounts counts{};
+    for (std::uint8_t l : {10, 5, 10, 255, 7}) level_count_add(counts, l);
+    EXPECT_EQ(level_file_text(level_list(counts)),
+              "   5       1\n   7       1\n  10       2\n 255       1\n");
 }
 
 class Statistics : public test::FlowTest {
