@@ -70,7 +70,8 @@ void BM_CheckNoChange(benchmark::State& state) {
 
 // "All" and Esc: the cheapest command that reads the file, as it ran before the check ...
 void BM_AllWithoutCheck(benchmark::State& state) {
-    HeadlessBackend& keys = load(mirtal::bench::user_file(static_cast<std::uint32_t>(state.range(0))));
+    HeadlessBackend& keys =
+        load(mirtal::bench::user_file(static_cast<std::uint32_t>(state.range(0))));
     for (auto _ : state) {
         keys.script_key(mirtal::kKeyEsc);
         mirtal::browse_all_records();
@@ -80,7 +81,8 @@ void BM_AllWithoutCheck(benchmark::State& state) {
 
 // ... and as a command from the main menu runs it now, the file unchanged.
 void BM_AllAsCommandNoChange(benchmark::State& state) {
-    HeadlessBackend& keys = load(mirtal::bench::user_file(static_cast<std::uint32_t>(state.range(0))));
+    HeadlessBackend& keys =
+        load(mirtal::bench::user_file(static_cast<std::uint32_t>(state.range(0))));
     for (auto _ : state) {
         keys.script_key(mirtal::kKeyEsc);
         mirtal::run_command(mirtal::browse_all_records);

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "records/user_index.h"
 #include "bench_support.h"
+#include "records/user_index.h"
 
 namespace {
 
@@ -35,4 +35,8 @@ void BM_SequentialRead(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(BM_UserIndexLoad)->Arg(100000)->Arg(1000000)->Arg(5000000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_SequentialRead)->Arg(100000)->Arg(1000000)->Arg(5000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SequentialRead)
+    ->Arg(100000)
+    ->Arg(1000000)
+    ->Arg(5000000)
+    ->Unit(benchmark::kMillisecond);

@@ -27,19 +27,47 @@ void put_field(char* field, std::size_t width, const std::string& text) {
 }
 
 namespace {
-const char* const kFirst[] = {"John", "Mary", "Dave", "Susan", "Bob", "Linda", "Mike", "Karen",
-                              "Tom", "Nancy", "Bill", "Carol", "Jim", "Sandy", "Rick", "Diane",
-                              "Al", "Beth", "Ed", "Joyce", "Frank", "Gail", "Hank", "Irene"};
-const char* const kLast[] = {"Smith", "Jones", "Miller", "Davis", "Garcia", "Wilson", "Moore",
-                             "Taylor", "Anderson", "Thomas", "Jackson", "White", "Harris",
-                             "Martin", "Thompson", "O'Brien", "Van Dyke", "McAllister",
-                             "Schwarzenegger-Long", "Li", "Ng", "Kowalski", "Baker", "Price"};
+const char* const kFirst[] = {"John", "Mary",  "Dave", "Susan", "Bob",   "Linda", "Mike", "Karen",
+                              "Tom",  "Nancy", "Bill", "Carol", "Jim",   "Sandy", "Rick", "Diane",
+                              "Al",   "Beth",  "Ed",   "Joyce", "Frank", "Gail",  "Hank", "Irene"};
+const char* const kLast[] = {"Smith",
+                             "Jones",
+                             "Miller",
+                             "Davis",
+                             "Garcia",
+                             "Wilson",
+                             "Moore",
+                             "Taylor",
+                             "Anderson",
+                             "Thomas",
+                             "Jackson",
+                             "White",
+                             "Harris",
+                             "Martin",
+                             "Thompson",
+                             "O'Brien",
+                             "Van Dyke",
+                             "McAllister",
+                             "Schwarzenegger-Long",
+                             "Li",
+                             "Ng",
+                             "Kowalski",
+                             "Baker",
+                             "Price"};
 const char* const kCity[] = {"Springfield, IL", "Austin, TX", "Portland, OR", "Tampa, FL",
-                             "Boise, ID", "Dayton, OH", "Reno, NV", "Fargo, ND", "Mobile, AL",
-                             "Salem, MA", "Tucson, AZ", "Duluth, MN", "Erie, PA", "Provo, UT"};
-const char* const kComment[] = {"", "Likes the file areas", "Sysop's brother", "New user",
-                                "Asked for more time", "Runs a BBS too", "Pays dues yearly",
-                                "Uploads shareware", "Ham radio operator", "Student"};
+                             "Boise, ID",       "Dayton, OH", "Reno, NV",     "Fargo, ND",
+                             "Mobile, AL",      "Salem, MA",  "Tucson, AZ",   "Duluth, MN",
+                             "Erie, PA",        "Provo, UT"};
+const char* const kComment[] = {"",
+                                "Likes the file areas",
+                                "Sysop's brother",
+                                "New user",
+                                "Asked for more time",
+                                "Runs a BBS too",
+                                "Pays dues yearly",
+                                "Uploads shareware",
+                                "Ham radio operator",
+                                "Student"};
 const char kProtocols[] = "ACFGKOWXYZNZZXYzx? \x01";
 
 template <typename T, std::size_t N>
@@ -50,8 +78,8 @@ const T& pick(std::mt19937& rng, const T (&table)[N]) {
 std::string date_text(std::mt19937& rng) {
     char buf[16];
     const unsigned roll = rng() % 100;
-    if (roll < 3) return "      ";   // never set
-    if (roll < 5) return "000101";   // year 00
+    if (roll < 3) return "      ";  // never set
+    if (roll < 5) return "000101";  // year 00
     if (roll < 6) return "991231";
     std::snprintf(buf, sizeof buf, "%02u%02u%02u", 80 + static_cast<unsigned>(rng() % 20),
                   1 + static_cast<unsigned>(rng() % 12), 1 + static_cast<unsigned>(rng() % 28));
@@ -101,7 +129,8 @@ UserRecord sample_user(std::uint32_t seed, std::uint32_t number) {
     r.protocol = kProtocols[rng() % (sizeof kProtocols - 1)];
     std::memcpy(r.dir_date, date_text(rng).data(), 6);
     const unsigned level_roll = rng() % 10;
-    r.security_level = static_cast<std::uint8_t>(level_roll < 6 ? (level_roll + 1) * 10 : rng() % 256);
+    r.security_level =
+        static_cast<std::uint8_t>(level_roll < 6 ? (level_roll + 1) * 10 : rng() % 256);
     r.times_on = count(rng, rng() % 4 == 0 ? 2000 : 200);
     r.upload_count = count(rng, 300);
     r.download_count = count(rng, 900);

@@ -14,11 +14,12 @@ namespace mirtal::platform {
 // The program waited for input after the script ended: the test fails instead of hanging.
 struct HeadlessScriptExhausted : std::runtime_error {
     HeadlessScriptExhausted()
-        : std::runtime_error("headless input script ran out: the program is waiting for more input") {}
+        : std::runtime_error(
+              "headless input script ran out: the program is waiting for more input") {}
 };
 
 class HeadlessBackend : public Backend {
-public:
+  public:
     explicit HeadlessBackend(int rows = 25, bool mono = false, bool mouse = false)
         : rows_(rows), mono_(mono), mouse_(mouse) {}
 
@@ -63,7 +64,7 @@ public:
     void mouse_enable(bool on) override { mouse_enabled_ = on; }
     void discard_input() override { pending_.clear(); }
 
-private:
+  private:
     int rows_;
     bool mono_;
     bool mouse_;

@@ -124,14 +124,28 @@ void install(std::unique_ptr<Backend> backend) {
     state.start_ms = state.backend->now_ms();
 }
 
-void uninstall() { state = PlatformState{}; }
-bool installed() { return state.backend != nullptr; }
-Backend& backend() { return *require().backend; }
+void uninstall() {
+    state = PlatformState{};
+}
+bool installed() {
+    return state.backend != nullptr;
+}
+Backend& backend() {
+    return *require().backend;
+}
 
-std::uint16_t* video_memory() { return require().video.data(); }
-int video_rows() { return state.rows; }
-int video_mode() { return state.mono ? 7 : 3; }
-int bios_rows_byte() { return state.rows - 1; }
+std::uint16_t* video_memory() {
+    return require().video.data();
+}
+int video_rows() {
+    return state.rows;
+}
+int video_mode() {
+    return state.mono ? 7 : 3;
+}
+int bios_rows_byte() {
+    return state.rows - 1;
+}
 int video_rows_wanted() {
     return require().backend->text_rows();
 }
@@ -169,7 +183,9 @@ void video_scroll(int srow, int scol, int erow, int ecol, int count, bool up, st
     if (count <= 0 || count > height) count = height;
     const std::uint16_t blank = static_cast<std::uint16_t>(attr << 8 | 0x20);
     const std::size_t width = static_cast<std::size_t>(ecol - scol + 1);
-    auto row_at = [&](int r) { return s.video.data() + static_cast<std::size_t>(r) * kColumns + scol; };
+    auto row_at = [&](int r) {
+        return s.video.data() + static_cast<std::size_t>(r) * kColumns + scol;
+    };
     if (up) {
         for (int r = srow; r + count <= erow; ++r)
             std::memcpy(row_at(r), row_at(r + count), width * 2);
@@ -203,8 +219,8 @@ void video_cursor_shape_get(std::uint8_t& start, std::uint8_t& end) {
 
 void present() {
     PlatformState& s = require();
-    const bool visible = (s.shape_start & 0x30) == 0 && s.cursor_row >= 0 && s.cursor_row < s.rows &&
-                         s.cursor_col >= 0 && s.cursor_col < kColumns;
+    const bool visible = (s.shape_start & 0x30) == 0 && s.cursor_row >= 0 &&
+                         s.cursor_row < s.rows && s.cursor_col >= 0 && s.cursor_col < kColumns;
     // Scan lines from near the top down to the bottom make a block, the last lines an underline.
     const bool block = s.shape_end >= s.shape_start && s.shape_end - s.shape_start >= 3;
     const std::uint16_t* cells = s.video.data();
@@ -329,7 +345,8 @@ int mouse_driver_wheel() {
 }
 
 namespace {
-void take_counter(ButtonCounter* counters, int button, int& status, int& count, int& row, int& col) {
+void take_counter(ButtonCounter* counters, int button, int& status, int& count, int& row,
+                  int& col) {
     if (state.backend) pump(0);
     status = state.buttons;
     if (button < 0 || button > 1) {

@@ -53,13 +53,13 @@ struct UserIndexState {
 
 // What a check of the user file found (user_file_follow).
 struct UserFileChange {
-    bool changed = false;   // the index or the records may differ: counts made before are stale
-    bool replaced = false;  // the path names another file now, which was opened and indexed
-    std::int64_t was = 0;   // records before
-    std::int64_t now = 0;   // records now
+    bool changed = false;       // the index or the records may differ: counts made before are stale
+    bool replaced = false;      // the path names another file now, which was opened and indexed
+    std::int64_t was = 0;       // records before
+    std::int64_t now = 0;       // records now
     std::int64_t size_was = 0;  // bytes the index covered before
     std::int64_t size_now = 0;  // and now
-    int load = 0;           // 1 when memory ran out while indexing (the index holds what fit)
+    int load = 0;               // 1 when memory ran out while indexing (the index holds what fit)
 };
 
 UserIndexState& user_index_state();

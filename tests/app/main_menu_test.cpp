@@ -20,16 +20,19 @@ namespace {
 
 constexpr KeyCode kSnap = kKeyF10;
 std::vector<std::vector<std::uint16_t>> shots;
-void snap() { shots.push_back(test::screen_cells()); }
+void snap() {
+    shots.push_back(test::screen_cells());
+}
 
 class MainMenuTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         backend = &test::reset_program_state();
         shots.clear();
         const UserRecord r = tools::sample_user(4, 0);
         std::string error;
-        ASSERT_TRUE(user_file_open(dir.write("users", std::string(reinterpret_cast<const char*>(&r), sizeof r)), error));
+        ASSERT_TRUE(user_file_open(
+            dir.write("users", std::string(reinterpret_cast<const char*>(&r), sizeof r)), error));
         startup_screen_open();
         ASSERT_EQ(user_index_load(), 0);
         status_bar_draw();
@@ -71,9 +74,9 @@ TEST_F(MainMenuTest, EscAndExitEndTheMenu) {
 }
 
 TEST_F(MainMenuTest, ViewRecordsAllBrowsesAndComesBack) {
-    EXPECT_EQ(run({kKeyEnter, kSnap, letter('a'), kSnap, kKeyEsc, kSnap, kKeyEsc, kSnap,
-                   letter('E')}),
-              5);
+    EXPECT_EQ(
+        run({kKeyEnter, kSnap, letter('a'), kSnap, kKeyEsc, kSnap, kKeyEsc, kSnap, letter('E')}),
+        5);
     ASSERT_EQ(shots.size(), 4u);
     // The bar opens on "All" with its description; the browser shows the one record.
     EXPECT_EQ(attr_at(shots[0], 11, 4), 0x7E);
@@ -91,8 +94,8 @@ TEST_F(MainMenuTest, PulldownQuitAndNeighbours) {
                    letter('e')}),
               5);
     ASSERT_EQ(shots.size(), 3u);
-    EXPECT_EQ(attr_at(shots[0], 14, 44), 0x5E);  // "Number" of Downloads highlighted
-    EXPECT_EQ(attr_at(shots[1], 14, 54), 0x5E);  // "Number" of Uploads highlighted
+    EXPECT_EQ(attr_at(shots[0], 14, 44), 0x5E);      // "Number" of Downloads highlighted
+    EXPECT_EQ(attr_at(shots[1], 14, 54), 0x5E);      // "Number" of Uploads highlighted
     EXPECT_EQ(attr_at(shots[2], 11, 4 + 49), 0x7E);  // bar on "Uploads", pull-down closed
     EXPECT_EQ(text_at(shots[2], 14, 54, 6), text_at(shots[0], 14, 54, 6));  // what lay under it
 }

@@ -11,7 +11,7 @@ namespace mirtal {
 namespace {
 
 class StartupScreenTest : public ::testing::TestWithParam<int> {
-protected:
+  protected:
     void TearDown() override { test::reset_program_state(); }
 };
 

@@ -9,8 +9,8 @@
 #include <random>
 
 #include "browser/record_browser.h"
-#include "records/user_index.h"
 #include "platform/headless_backend.h"
+#include "records/user_index.h"
 #include "reports/level_stats.h"
 #include "reports/listing.h"
 #include "reports/protocol_stats.h"

@@ -103,8 +103,8 @@ TEST_F(UserFileFollow, AppendedRecordsAreFoundByAllAndBySelections) {
     load_users({person("ANN", 10), person("BOB", 20), person("CAROL", 10)});
     change_file = [this] { append({person("DAVE", 10), person("EVE", 20)}); };
     main_menu({letter('v'), letter('a'), kKeyEnd, kKeyEsc, kKeyEsc,  // nothing changed yet
-               kChange, letter('v'), letter('a'), kKeyEnter, kKeyEnd, kKeyEsc, kKeyEsc,
-               kKeyAltL, letter('1'), letter('0'), kKeyEnter, kKeyEnd, kKeyEsc, kKeyEsc});
+               kChange, letter('v'), letter('a'), kKeyEnter, kKeyEnd, kKeyEsc, kKeyEsc, kKeyAltL,
+               letter('1'), letter('0'), kKeyEnter, kKeyEnd, kKeyEsc, kKeyEsc});
     EXPECT_EQ(waits_with({"User file"}), 1u);
     EXPECT_EQ(waits_with({"User file changed: 5 users, was 3"}), 1u);
     EXPECT_EQ(waits_with({"record:    2  total:    3", "CAROL"}), 1u);
@@ -235,9 +235,9 @@ TEST_F(UserFileFollow, TruncatedWhileBrowsing) {
     for (int i = 0; i < 10; ++i) users.push_back(user("USER " + std::to_string(i)));
     load_users(users);
     change_file = [this] { ASSERT_EQ(::truncate(user_file.c_str(), 2000), 0); };
-    main_menu({letter('v'), letter('a'), kKeyEnd, kKeyUp, kChange, kKeyUp, kKeyUp, kKeyUp,
-               kKeyUp, kKeyEsc, kKeyEsc, letter('v'), letter('a'), kKeyEnter, kKeyEnd, kKeyEsc,
-               kKeyEsc, kKeyEsc});
+    main_menu({letter('v'), letter('a'), kKeyEnd, kKeyUp, kChange, kKeyUp, kKeyUp, kKeyUp, kKeyUp,
+               kKeyEsc, kKeyEsc, letter('v'), letter('a'), kKeyEnter, kKeyEnd, kKeyEsc, kKeyEsc,
+               kKeyEsc});
     for (int gone : {7, 6, 5}) {
         const std::string title = "record:    " + std::to_string(gone) + "  total:   10";
         EXPECT_EQ(waits_with({title, "This record is no longer in the user file."}), 1u) << gone;
@@ -257,7 +257,8 @@ class ShortRecord : public test::FlowTest {
         work_in_dir();
         for (int i = 0; i < 4; ++i) {
             UserRecord r = user("FULL " + std::to_string(i));
-            tools::put_field(r.user_comment, sizeof r.user_comment, "COMMENT OF " + std::to_string(i));
+            tools::put_field(r.user_comment, sizeof r.user_comment,
+                             "COMMENT OF " + std::to_string(i));
             tools::put_field(r.sysop_comment, sizeof r.sysop_comment, "SYSOP " + std::to_string(i));
             r.message_areas[0] = r.scan_areas[1] = r.expired_areas[2] = 0xFF;
             tools::double_to_mbf(1000.0 * (i + 1), r.download_bytes);

@@ -22,7 +22,7 @@ constexpr std::uint32_t kRecords = 3000;
 
 // A file of sample records whose last piece is short, so the walk meets the end of the file.
 class RecordWalkTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         std::string bytes;
         for (std::uint32_t i = 0; i < kRecords; ++i) {
@@ -113,7 +113,8 @@ TEST_F(RecordWalkTest, SelectionsPassTheSameRecords) {
         {"level", [](const UserRecord& r) { return level_matches(r, 10); }},
         {"protocol", [](const UserRecord& r) { return protocol_matches(r, 'Z'); }},
         {"times on", [](const UserRecord& r) { return times_on_in_limits(r, 5, 40); }},
-        {"downloads", [](const UserRecord& r) { return count_in_limits(r, COUNT_DOWNLOADS, 3, 90); }},
+        {"downloads",
+         [](const UserRecord& r) { return count_in_limits(r, COUNT_DOWNLOADS, 3, 90); }},
         {"upload bytes",
          [](const UserRecord& r) { return bytes_in_limits(r, COUNT_UPLOADS, 1000, 5e6); }},
         {"last on",

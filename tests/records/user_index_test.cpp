@@ -1,14 +1,12 @@
 #include "records/user_index.h"
 
-#include <gtest/gtest.h>
-
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <cstring>
 
 #include "records/record_walk.h"
-
 #include "sample_users.h"
 #include "support/temp_dir.h"
 
@@ -16,7 +14,7 @@ namespace mirtal {
 namespace {
 
 class UserIndexTest : public ::testing::Test {
-protected:
+  protected:
     void TearDown() override { user_index_reset(); }
     void load(const std::string& bytes) {
         const std::string path = dir.write("users", bytes);

@@ -18,14 +18,18 @@ struct FieldPlace {
 
 TEST(UserRecord, FieldTableMatchesTheFileLayout) {
     const FieldPlace expected[] = {
-        {"user_name", 0, 25},        {"city", 25, 24},           {"password", 49, 12},
-        {"data_phone", 61, 13},      {"home_phone", 74, 13},     {"last_on_date", 87, 6},
-        {"last_on_time", 93, 5},     {"expert_flag", 98, 1},     {"protocol", 99, 1},
-        {"dir_date", 101, 6},        {"security_level", 107, 1}, {"times_on", 108, 2},
-        {"upload_count", 111, 2},    {"download_count", 113, 2}, {"user_comment", 123, 30},
-        {"sysop_comment", 153, 30},  {"expiration_date", 185, 6}, {"message_areas", 193, 5},
-        {"expired_areas", 198, 5},   {"scan_areas", 203, 5},     {"download_bytes", 208, 8},
-        {"upload_bytes", 216, 8},    {"delete_flag", 224, 1},
+        {"user_name", 0, 25},        {"city", 25, 24},
+        {"password", 49, 12},        {"data_phone", 61, 13},
+        {"home_phone", 74, 13},      {"last_on_date", 87, 6},
+        {"last_on_time", 93, 5},     {"expert_flag", 98, 1},
+        {"protocol", 99, 1},         {"dir_date", 101, 6},
+        {"security_level", 107, 1},  {"times_on", 108, 2},
+        {"upload_count", 111, 2},    {"download_count", 113, 2},
+        {"user_comment", 123, 30},   {"sysop_comment", 153, 30},
+        {"expiration_date", 185, 6}, {"message_areas", 193, 5},
+        {"expired_areas", 198, 5},   {"scan_areas", 203, 5},
+        {"download_bytes", 208, 8},  {"upload_bytes", 216, 8},
+        {"delete_flag", 224, 1},
     };
     ASSERT_EQ(user_record_field_count, std::size(expected));
     for (std::size_t i = 0; i < std::size(expected); ++i) {
@@ -38,7 +42,7 @@ TEST(UserRecord, FieldTableMatchesTheFileLayout) {
 
 TEST(UserRecord, IntegersDecodeFromRawBytes) {
     unsigned char raw[kUserRecordSize] = {};
-    raw[107] = 200;                  // level is unsigned
+    raw[107] = 200;                    // level is unsigned
     raw[108] = 0xFF, raw[109] = 0xFF;  // times on -1
     raw[111] = 0x34, raw[112] = 0x12;
     raw[113] = 0x00, raw[114] = 0x80;
@@ -56,8 +60,8 @@ TEST(UserRecord, ProtocolIndexIsExactAndOtherwiseOther) {
     const struct {
         char byte;
         int index;
-    } cases[] = {{'A', 0}, {'C', 1}, {'Z', 9}, {'N', 10}, {'?', 11}, {'a', 11}, {'z', 11},
-                 {' ', 11}, {'\0', 11}, {'\xFF', 11}};
+    } cases[] = {{'A', 0},  {'C', 1},  {'Z', 9},  {'N', 10},  {'?', 11},
+                 {'a', 11}, {'z', 11}, {' ', 11}, {'\0', 11}, {'\xFF', 11}};
     for (const auto& c : cases) EXPECT_EQ(protocol_index(c.byte), c.index) << int(c.byte);
     EXPECT_STREQ(protocol_names[9], "Zmodem");
     EXPECT_STREQ(protocol_names[11], "Other");

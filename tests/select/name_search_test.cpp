@@ -4,8 +4,8 @@
 
 #include <gtest/gtest.h>
 
-#include "records/user_index.h"
 #include "pattern/expression.h"
+#include "records/user_index.h"
 #include "select/selection_list.h"
 #include "support/flow_fixture.h"
 #include "ui/screen/keyboard.h"
@@ -32,9 +32,7 @@ class NameSearch : public test::FlowTest {
         name_search();
     }
     // The positions the browser showed, by record number (position / 400).
-    std::vector<int> matched() const {
-        return browsed_records();
-    }
+    std::vector<int> matched() const { return browsed_records(); }
     static int stored_count() {
         int n = 0;
         for (auto* e = name_search_state().expression_list.get(); e; e = e->next.get()) ++n;

@@ -22,7 +22,8 @@ WaitShot take_shot() {
     shot.cells = screen_cells();
     const CurrentList& list = user_index_state().list;
     if (list.nodes) {
-        for (const IndexNode& n : *list.nodes) shot.positions.push_back(static_cast<std::int32_t>(n.position()));
+        for (const IndexNode& n : *list.nodes)
+            shot.positions.push_back(static_cast<std::int32_t>(n.position()));
     }
     shot.current_index = list.current_index;
     shot.last_index = list.last_index;
@@ -123,7 +124,8 @@ bool FlowTest::presented_showing(const std::string& text) const {
 
 std::vector<std::int32_t> FlowTest::index_positions() {
     std::vector<std::int32_t> p;
-    for (const IndexNode& n : user_index_state().user_index) p.push_back(static_cast<std::int32_t>(n.position()));
+    for (const IndexNode& n : user_index_state().user_index)
+        p.push_back(static_cast<std::int32_t>(n.position()));
     return p;
 }
 

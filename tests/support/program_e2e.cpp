@@ -151,8 +151,8 @@ std::string ProgramE2E::program_command(const std::string& program, const std::s
                                         const std::string& before,
                                         const std::string& options) const {
     return before + "cd " + shell_quote(dir.path()) + " && env " + env +
-           " LANG=C.UTF-8 LC_ALL= TMPDIR=" + shell_quote(tmp.path()) + " " +
-           shell_quote(program) + " " + options + " users; echo \"mirtal-exit=$?\"; exec cat";
+           " LANG=C.UTF-8 LC_ALL= TMPDIR=" + shell_quote(tmp.path()) + " " + shell_quote(program) +
+           " " + options + " users; echo \"mirtal-exit=$?\"; exec cat";
 }
 
 TmuxSession& ProgramE2E::start(const std::string& env, const std::string& options, int rows,

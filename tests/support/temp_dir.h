@@ -6,7 +6,7 @@
 namespace mirtal::test {
 
 class TempDir {
-public:
+  public:
     TempDir();
     ~TempDir();
     TempDir(const TempDir&) = delete;
@@ -16,7 +16,7 @@ public:
     // Writes bytes to a file in the directory and returns its path.
     std::string write(const std::string& name, const std::string& bytes) const;
 
-private:
+  private:
     std::string path_;
 };
 
@@ -25,13 +25,13 @@ std::string read_file(const std::string& path);
 
 // Runs the working directory in dir for the lifetime of the guard.
 class ScopedChdir {
-public:
+  public:
     explicit ScopedChdir(const std::string& dir);
     ~ScopedChdir();
     ScopedChdir(const ScopedChdir&) = delete;
     ScopedChdir& operator=(const ScopedChdir&) = delete;
 
-private:
+  private:
     std::string old_;
 };
 

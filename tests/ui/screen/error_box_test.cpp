@@ -43,10 +43,15 @@ class ErrorBox : public ::testing::Test {
 
 TEST_F(ErrorBox, PlacementAndLook) {
     const Placement cases[] = {
-        {5, 10, 20, 7, 10},        {21, 10, 20, 17, 10}, {20, 0, 5, 22, 0},
-        {70 - 60, 70, 20, 12, 56}, {3, 0, 76, 5, 0},     {3, 5, 76, 5, 0},
+        {5, 10, 20, 7, 10},
+        {21, 10, 20, 17, 10},
+        {20, 0, 5, 22, 0},
+        {70 - 60, 70, 20, 12, 56},
+        {3, 0, 76, 5, 0},
+        {3, 5, 76, 5, 0},
         // On 24 rows the box goes above the cursor one row sooner, so its frame stays whole.
-        {19, 10, 20, 21, 10, 24},  {20, 10, 20, 16, 10, 24},
+        {19, 10, 20, 21, 10, 24},
+        {20, 10, 20, 16, 10, 24},
     };
     for (const Placement& p : cases) {
         prepare(p.rows);

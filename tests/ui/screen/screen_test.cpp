@@ -26,10 +26,8 @@ TEST(Screen, InitReadsRowsAndMode) {
         AdapterKind adapter;
         std::uint16_t segment;
     } cases[] = {
-        {24, false, 24, kAdapterVgaColour, 0xB800},
-        {25, false, 25, kAdapterVgaColour, 0xB800},
-        {43, false, 43, kAdapterVgaColour, 0xB800},
-        {50, true, 50, kAdapterVgaMono, 0xB000},
+        {24, false, 24, kAdapterVgaColour, 0xB800}, {25, false, 25, kAdapterVgaColour, 0xB800},
+        {43, false, 43, kAdapterVgaColour, 0xB800}, {50, true, 50, kAdapterVgaMono, 0xB000},
         {60, false, 60, kAdapterVgaColour, 0xB800},
     };
     for (const Case& c : cases) {

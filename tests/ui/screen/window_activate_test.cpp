@@ -285,7 +285,8 @@ struct RandomRun {
             if (rows <= 0 || cols <= 0) return;  // a frame with no room inside
             const int r = pick(0, rows - 1);
             const int c = pick(0, cols - 1);
-            const char text[] = {static_cast<char>(pick('a', 'z')), static_cast<char>(pick('a', 'z')), 0};
+            const char text[] = {static_cast<char>(pick('a', 'z')),
+                                 static_cast<char>(pick('a', 'z')), 0};
             window_print_at(r, c, attr(), text);
             m.content = grab(m);
         }
