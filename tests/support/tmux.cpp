@@ -221,7 +221,11 @@ void TmuxSession::resize(int cols, int rows) {
 
 void TmuxSession::kill() {
     if (!alive_) return;
+    // The server leaves its socket behind; it is this session's alone, so it goes too.
+    std::string socket_path = tmux("display-message -p -t t '#{socket_path}'");
+    while (!socket_path.empty() && socket_path.back() == '\n') socket_path.pop_back();
     tmux("kill-server");
+    if (!socket_path.empty()) ::unlink(socket_path.c_str());
     alive_ = false;
 }
 
