@@ -37,7 +37,8 @@ class ListingSlots {
     ListingSlots(std::size_t slots, RecordFormat format, std::size_t row_most,
                  const void* format_data = nullptr);
 
-    struct Slot {
+    // Each slot on a cache line of its own: the workers fill neighbouring slots at once.
+    struct alignas(64) Slot {
         std::unique_ptr<char[]> text;
         std::size_t room = 0;
         std::size_t size = 0;

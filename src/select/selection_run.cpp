@@ -27,10 +27,15 @@ void add_passing(const NodeList& walked, const SelectionTest& test) {
     // Room for many blocks' results, so that the workers seldom wait for this thread.
     plan.blocks.slots =
         std::min<std::size_t>(plan.blocks_of(walked.size()), 64 * (plan.blocks.threads + 1));
-    std::vector<std::vector<std::uint32_t>> kept;  // per slot: the passing nodes of its block
+    // Per slot: the passing nodes of its block, each list on a cache line of its own, as the
+    // workers fill neighbouring slots at once.
+    struct alignas(64) Kept {
+        std::vector<std::uint32_t> nodes;
+    };
+    std::vector<Kept> kept;
     try {
         kept.resize(block_slots(plan.blocks));
-        for (auto& k : kept) k.reserve(plan.block_nodes);
+        for (auto& k : kept) k.nodes.reserve(plan.block_nodes);
     } catch (const std::bad_alloc&) {
         // No room to keep blocks' results: one record after the other.
         walk_records(walked, [&](const IndexNode& node, const UserRecord& record) {
@@ -39,12 +44,12 @@ void add_passing(const NodeList& walked, const SelectionTest& test) {
         return;
     }
     walk_nodes(
-        walked, user_file_records(), plan, [&kept](std::size_t slot) { kept[slot].clear(); },
+        walked, user_file_records(), plan, [&kept](std::size_t slot) { kept[slot].nodes.clear(); },
         [&](unsigned, std::size_t slot, std::size_t i, const UserRecord& record) {
-            if (test(record)) kept[slot].push_back(static_cast<std::uint32_t>(i));
+            if (test(record)) kept[slot].nodes.push_back(static_cast<std::uint32_t>(i));
         },
         [&](std::uint64_t, std::size_t slot) {
-            for (const std::uint32_t i : kept[slot]) selection_add(walked[i]);
+            for (const std::uint32_t i : kept[slot].nodes) selection_add(walked[i]);
             return true;
         });
 }
