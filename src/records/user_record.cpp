@@ -1,7 +1,5 @@
 #include "records/user_record.h"
 
-#include <bit>
-#include <cmath>
 #include <cstring>
 
 namespace mirtal {
@@ -28,20 +26,6 @@ int protocol_index(char protocol) {
         if (protocol_letters[i] == protocol) return i;
     }
     return kProtocolOther;
-}
-
-double mbf_double_to_double(const std::uint8_t* bytes) {
-    const int exponent = bytes[7];
-    if (exponent == 0) return 0.0;
-    // 55 stored mantissa bits below an implied leading 1; the top bit of byte 6 is the sign.
-    std::uint64_t mantissa = bytes[6] & 0x7Fu;
-    for (int i = 5; i >= 0; --i) mantissa = (mantissa << 8) | bytes[i];
-    // Scaling by powers of two is exact here (every result is a normal double), so multiplying
-    // by them gives what ldexp gives, without the library call.
-    const double fraction = 1.0 + static_cast<double>(mantissa) * 0x1p-55;
-    const double value =
-        fraction * std::bit_cast<double>(std::uint64_t(exponent - 129 + 1023) << 52);
-    return (bytes[6] & 0x80u) ? -value : value;
 }
 
 namespace {

@@ -4,6 +4,7 @@
 #include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <iterator>
 
 namespace mirtal {
@@ -108,8 +109,22 @@ extern const char* const protocol_names[kProtocolCount + 1];
 // otherwise the "Other" index.
 int protocol_index(char protocol);
 
-// The IEEE value of an 8-byte Microsoft Binary Format double (exponent byte 0 is 0.0).
-double mbf_double_to_double(const std::uint8_t* bytes);
+// The IEEE value of an 8-byte Microsoft Binary Format double (exponent byte 0 is 0.0). Inline:
+// the selections and the export convert two of them for every record.
+inline double mbf_double_to_double(const std::uint8_t* bytes) {
+    const int exponent = bytes[7];
+    if (exponent == 0) return 0.0;
+    // 55 stored mantissa bits below an implied leading 1; the top bit of byte 6 is the sign.
+    std::uint64_t word;
+    std::memcpy(&word, bytes, sizeof word);
+    const std::uint64_t mantissa = word & ((std::uint64_t{1} << 55) - 1);
+    // Scaling by powers of two is exact here (every result is a normal double), so multiplying
+    // by them gives what ldexp gives, without the library call.
+    const double fraction = 1.0 + static_cast<double>(mantissa) * 0x1p-55;
+    const double value =
+        fraction * std::bit_cast<double>(std::uint64_t(exponent - 129 + 1023) << 52);
+    return (bytes[6] & 0x80u) ? -value : value;
+}
 
 // 40 characters and a terminator: "X" for each set area, a blank for each clear one.
 void area_set_text(const std::uint8_t* set, char* out);
