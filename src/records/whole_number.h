@@ -9,54 +9,83 @@
 
 namespace mirtal {
 
-// The digits of v, a '-' first when it is negative; returns the end (at most 20 bytes, nothing
-// terminated).
-[[gnu::always_inline]] inline char* put_int(char* out, std::int64_t v) {
-    static constexpr char kPairs[] =
-        "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
-        "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
-        "8081828384858687888990919293949596979899";
-    std::uint64_t u = static_cast<std::uint64_t>(v);
-    if (v < 0) {
-        *out++ = '-';
-        u = 0 - u;
-    }
-    // The digits are counted first and then written in place, two at a time from the right.
-    // The digits from the number's bit length (log10(2) is about 1233 / 4096) and one compare.
-    static constexpr std::uint64_t kPowers[20] = {1u,
-                                                  10u,
-                                                  100u,
-                                                  1000u,
-                                                  10000u,
-                                                  100000u,
-                                                  1000000u,
-                                                  10000000u,
-                                                  100000000u,
-                                                  1000000000u,
-                                                  10000000000u,
-                                                  100000000000u,
-                                                  1000000000000u,
-                                                  10000000000000u,
-                                                  100000000000000u,
-                                                  1000000000000000u,
-                                                  10000000000000000u,
-                                                  100000000000000000u,
-                                                  1000000000000000000u,
-                                                  10000000000000000000u};
+namespace whole_number_detail {
+
+inline constexpr std::uint64_t kPowers[20] = {1u,
+                                              10u,
+                                              100u,
+                                              1000u,
+                                              10000u,
+                                              100000u,
+                                              1000000u,
+                                              10000000u,
+                                              100000000u,
+                                              1000000000u,
+                                              10000000000u,
+                                              100000000000u,
+                                              1000000000000u,
+                                              10000000000000u,
+                                              100000000000000u,
+                                              1000000000000000u,
+                                              10000000000000000u,
+                                              100000000000000000u,
+                                              1000000000000000000u,
+                                              10000000000000000000u};
+
+// The digits of u (1 for 0): from its bit length (log10(2) is about 1233 / 4096) and one compare.
+[[gnu::always_inline]] inline int digit_count(std::uint64_t u) {
     const int t = ((64 - __builtin_clzll(u | 1)) * 1233) >> 12;
-    const int digits = u == 0 ? 1 : t + 1 - (u < kPowers[t]);
-    char* p = out + digits;
-    while (u >= 100) {
-        p -= 2;
-        std::memcpy(p, kPairs + 2 * (u % 100), 2);
-        u /= 100;
+    return t + 1 - (u < kPowers[t]) + (u == 0);
+}
+
+// The eight digits of u < 10^8, leading zeros and all, as the bytes of a word (the first digit
+// in the lowest byte): the halves, quarters and digits are split in the lanes of one word at
+// once, with no loop and no branch.
+[[gnu::always_inline]] inline std::uint64_t eight_digits(std::uint64_t u) {
+    const std::uint64_t high = u / 10000;
+    std::uint64_t x = high | (u - high * 10000) << 32;         // 4 digits in each half
+    std::uint64_t q = (x * 5243 >> 19) & 0x0000007F0000007Fu;  // each half / 100
+    x = q | (x - q * 100) << 16;                               // 2 digits in each quarter
+    q = (x * 103 >> 10) & 0x000F000F000F000Fu;                 // each quarter / 10
+    return (q | (x - q * 10) << 8) + 0x3030303030303030u;
+}
+
+// Writes the last n (1..8) digits of the word at out; the 8 bytes at out may all be written.
+[[gnu::always_inline]] inline char* put_digits(char* out, std::uint64_t digits, int n) {
+    digits >>= 8 * (8 - n);
+    std::memcpy(out, &digits, sizeof digits);
+    return out + n;
+}
+
+}  // namespace whole_number_detail
+
+// The digits of u; returns the end (at most 20 bytes, nothing terminated). Up to 8 bytes past
+// the end may be written.
+[[gnu::always_inline]] inline char* put_unsigned(char* out, std::uint64_t u) {
+    using namespace whole_number_detail;
+    if (u < 100000000u) return put_digits(out, eight_digits(u), digit_count(u));
+    if (u < 10000000000000000u) {
+        // Up to sixteen digits: the high ones, then all eight low ones.
+        const std::uint64_t high = u / 100000000u;
+        out = put_digits(out, eight_digits(high), digit_count(high));
+        return put_digits(out, eight_digits(u - high * 100000000u), 8);
     }
-    if (u >= 10) {
-        std::memcpy(p - 2, kPairs + 2 * u, 2);
-    } else {
-        p[-1] = static_cast<char>('0' + u);
-    }
-    return out + digits;
+    const std::uint64_t high = u / 10000000000000000u;  // at most 1844
+    out = put_digits(out, eight_digits(high), digit_count(high));
+    const std::uint64_t low = u - high * 10000000000000000u;
+    out = put_digits(out, eight_digits(low / 100000000u), 8);
+    return put_digits(out, eight_digits(low % 100000000u), 8);
+}
+
+// The digits of v, a '-' first when it is negative; returns the end (at most 20 bytes, nothing
+// terminated). Up to 8 bytes past the end may be written.
+[[gnu::always_inline]] inline char* put_int(char* out, std::int64_t v) {
+    std::uint64_t u = static_cast<std::uint64_t>(v);
+    // The sign is written whatever it is, and kept only for a negative value.
+    *out = '-';
+    out += v < 0;
+    if (v < 0) u = 0 - u;
+    return put_unsigned(out, u);
 }
 
 // How put_whole_number writes a negative value that rounds to zero: "-0", as "%.0f" writes it,

@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
 #include <limits>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "records/user_record.h"
 
@@ -50,6 +52,37 @@ TEST(WholeNumber, AsPrintfWritesIt) {
     }
     EXPECT_EQ(whole(-0.3, MinusZero::dropped), "0");
     EXPECT_EQ(whole(-0.7, MinusZero::dropped), "-1");
+}
+
+// Whole numbers of every length, either side of each power of ten, and the ends of the range;
+// nothing is written more than 8 bytes past the digits.
+TEST(WholeNumber, IntegersAsToStringWritesThem) {
+    std::vector<std::int64_t> values = {0, std::numeric_limits<std::int64_t>::min(),
+                                        std::numeric_limits<std::int64_t>::max()};
+    for (std::int64_t p = 1; p <= 1000000000000000000; p *= 10) {
+        for (const std::int64_t v : {p - 1, p, p + 1}) {
+            values.push_back(v);
+            values.push_back(-v);
+        }
+    }
+    std::mt19937_64 random(11);
+    for (int bits = 1; bits < 64; ++bits) {
+        for (int i = 0; i < 50; ++i) {
+            const auto v = static_cast<std::int64_t>(random() >> (64 - bits));
+            values.push_back(v);
+            values.push_back(-v);
+        }
+    }
+    for (const std::int64_t v : values) {
+        char out[64];
+        std::memset(out, '#', sizeof out);
+        char* end = put_int(out, v);
+        const std::string expected = std::to_string(v);
+        ASSERT_EQ(std::string(out, end), expected);
+        EXPECT_EQ(std::string(out + expected.size() + 8, out + sizeof out),
+                  std::string(sizeof out - expected.size() - 8, '#'))
+            << v;
+    }
 }
 
 // Every value an MBF total can hold, of every size.
