@@ -34,7 +34,7 @@ constexpr std::array<Field, kFieldCount> exported_fields() {
 constexpr std::array<Field, kFieldCount> kFields = exported_fields();
 
 // Looked up once: the UTF-8 of every CP437 byte, and the area numbers each byte of an area
-// set stands for ("8 9 15" for byte 1 with bits 0, 1 and 7), with blanks between them.
+// set stands for ("8 9 15 " for byte 1 with bits 0, 1 and 7), each with a blank after it.
 struct Tables {
     std::array<std::array<char, 4>, 256> utf8{};
     std::array<std::uint8_t, 256> utf8_size{};
@@ -50,9 +50,7 @@ struct Tables {
             for (int v = 0; v < 256; ++v) {
                 std::string text;
                 for (int bit = 0; bit < 8; ++bit) {
-                    if (!(v & (1 << bit))) continue;
-                    if (!text.empty()) text += ' ';
-                    text += std::to_string(byte * 8 + bit);
+                    if (v & (1 << bit)) text += std::to_string(byte * 8 + bit) + ' ';
                 }
                 std::memcpy(areas[byte][v].data(), text.data(), text.size());
                 areas_size[byte][v] = static_cast<std::uint8_t>(text.size());
@@ -60,17 +58,13 @@ struct Tables {
         }
     }
 };
+// Built before main, so that the writers look them up with no guard.
+const Tables kTables;
 const Tables& tables() {
-    static const Tables t;
-    return t;
+    return kTables;
 }
 
 static_assert(sizeof(UserRecord::user_comment) < 32, "a text's bytes fit one 32-bit mask");
-
-// What the bytes of a text need: CSV_QUOTE when one makes a CSV field quoted (a comma or a
-// quote), JSON_ESCAPE when one is escaped in JSON (a quote or a backslash), PC when one becomes
-// more than one byte of UTF-8 (anything but printable ASCII).
-enum : std::uint8_t { CSV_QUOTE = 1, JSON_ESCAPE = 2, PC = 4, QUOTE = 8 };
 
 // Every text field lies at least 32 bytes before the record's end, so its bytes can be taken
 // 32 at a time.
@@ -124,35 +118,43 @@ inline std::uint32_t mask_of(__m128i lo, __m128i hi) {
 }
 #endif
 
-// Writes the text of a field as UTF-8: up to a zero byte, and for texts without the blanks that
-// pad them. `classes` says what its bytes need. Up to 32 bytes past the text may be written.
-[[gnu::always_inline]] inline char* put_utf8(char* out, const UserRecord& r, const Field& f,
-                                             std::uint8_t& classes) {
+// The bytes of a text field that the formats write: up to a zero byte, and for texts without
+// the blanks that pad them; with a mask of those among them that become more than one byte of
+// UTF-8 (pc), make a CSV field quoted (csv), are quotes, or are escaped in JSON.
+struct TextSpan {
+    const char* p;
+    std::size_t n;
+    std::uint32_t pc, csv, quote, json;
+};
+
+[[gnu::always_inline]] inline TextSpan text_span(const UserRecord& r, const Field& f) {
     const char* p = reinterpret_cast<const char*>(&r) + f.offset;
     const ByteMasks m = byte_masks(p);
     // The bytes of the field up to its first zero byte.
     const std::uint32_t in_field = (std::uint32_t{1} << f.width) - 1;
     const std::uint32_t zeros = m.zero & in_field;
     std::size_t n = zeros ? static_cast<std::size_t>(__builtin_ctz(zeros)) : f.width;
+    if (f.encoding == FieldEncoding::text) {
+        const std::uint32_t not_blank = ~m.blank & ((std::uint32_t{1} << n) - 1);
+        n = not_blank ? 32 - static_cast<std::size_t>(__builtin_clz(not_blank)) : 0;
+    }
     const std::uint32_t live = (std::uint32_t{1} << n) - 1;
-    const std::uint32_t pc = m.pc & live;
-    classes =
-        static_cast<std::uint8_t>((pc ? PC : 0) | (m.csv & live ? CSV_QUOTE : 0) |
-                                  (m.json & live ? JSON_ESCAPE : 0) | (m.quote & live ? QUOTE : 0));
-    const std::uint32_t not_blank = ~m.blank & live;
-    const std::size_t kept =
-        not_blank ? 32 - static_cast<std::size_t>(__builtin_clz(not_blank)) : 0;
-    if (f.encoding == FieldEncoding::text) n = kept;
-    if (!pc) {
-        std::memcpy(out, p, kTextWindow);
-        return out + n;
+    return {p, n, m.pc & live, m.csv & live, m.quote & live, m.json & live};
+}
+
+// Writes the bytes of a span as UTF-8 and returns the end. Up to 32 bytes past the text may be
+// written.
+[[gnu::always_inline]] inline char* put_utf8(char* out, const TextSpan& t) {
+    if (!t.pc) {
+        std::memcpy(out, t.p, kTextWindow);
+        return out + t.n;
     }
     // Printable ASCII stands for itself; the other bytes are the PC's characters and glyphs.
-    const Tables& t = tables();
-    for (std::size_t i = 0; i < n; ++i) {
-        const auto c = static_cast<unsigned char>(p[i]);
-        std::memcpy(out, t.utf8[c].data(), 4);
-        out += t.utf8_size[c];
+    const Tables& tab = tables();
+    for (std::size_t i = 0; i < t.n; ++i) {
+        const auto c = static_cast<unsigned char>(t.p[i]);
+        std::memcpy(out, tab.utf8[c].data(), 4);
+        out += tab.utf8_size[c];
     }
     return out;
 }
@@ -172,19 +174,18 @@ char* put_total(char* out, const std::uint8_t* mbf) {
     return put_whole_number(out, mbf_double_to_double(mbf), MinusZero::dropped);
 }
 
-// The numbers of the set areas, separated by sep.
+// The numbers of the set areas, separated by sep. Each byte's numbers are copied whole with
+// the blank that follows them (none for a byte of no area), and the last blank is dropped: no
+// branch on the bits of the set.
 [[gnu::always_inline]] inline char* put_areas(char* out, const std::uint8_t* set, char sep) {
     const Tables& t = tables();
     char* const start = out;
     for (int byte = 0; byte < 5; ++byte) {
         const std::uint8_t v = set[byte];
-        if (v == 0) continue;
-        if (out != start) *out++ = ' ';
-        const char* text = t.areas[byte][v].data();
-        const std::size_t n = t.areas_size[byte][v];
-        std::memcpy(out, text, 24);
-        out += n;
+        std::memcpy(out, t.areas[byte][v].data(), 24);
+        out += t.areas_size[byte][v];
     }
+    out -= out != start;
     if (sep != ' ') {
         for (char* p = start; p < out; ++p) {
             if (*p == ' ') *p = sep;
@@ -225,40 +226,52 @@ bool date_blank(const char* stored) {
     return out;
 }
 
-// A text as a CSV field: written plainly, then quoted in place when it needs it.
+// A text as a CSV field: quoted when it holds a comma or a quote, its quotes doubled.
 [[gnu::always_inline]] inline char* put_csv_text(char* out, const UserRecord& r, const Field& f) {
-    std::uint8_t classes = 0;
-    char* const start = out;
-    char* end = put_utf8(out, r, f, classes);
-    if (!(classes & CSV_QUOTE)) return end;
-    if (!(classes & QUOTE)) {
-        // Only commas: the text moves one place for the opening quote.
-        std::memmove(start + 1, start, static_cast<std::size_t>(end - start));
-        *start = '"';
-        end[1] = '"';
-        return end + 2;
+    const TextSpan t = text_span(r, f);
+    if (!t.csv) return put_utf8(out, t);
+    *out++ = '"';
+    if (!t.quote) {
+        out = put_utf8(out, t);
+    } else {
+        // A UTF-8 sequence holds no quote: each quote of the text is one of its bytes.
+        char* const start = out;
+        char* end = put_utf8(out, t);
+        const std::size_t quotes = static_cast<std::size_t>(std::count(start, end, '"'));
+        // From the right end, so that every byte moves once.
+        char* to = end + quotes;
+        out = to;
+        for (char* from = end; from > start;) {
+            const char c = *--from;
+            *--to = c;
+            if (c == '"') *--to = '"';
+        }
     }
-    const std::size_t quotes = static_cast<std::size_t>(std::count(start, end, '"'));
-    // From the right end, so that every byte moves once: the closing quote, the text with each
-    // quote doubled, the opening quote.
-    char* to = end + quotes + 2;
-    char* const result = to;
-    *--to = '"';
-    for (char* from = end; from > start;) {
-        const char c = *--from;
-        *--to = c;
-        if (c == '"') *--to = '"';
+    *out++ = '"';
+    return out;
+}
+
+// One byte as a CSV field: nothing for a zero byte, quoted when it is a comma or a quote.
+[[gnu::always_inline]] inline char* put_csv_character(char* out, char stored) {
+    const auto c = static_cast<unsigned char>(stored);
+    if (c >= 0x20 && c < 0x7F && c != ',' && c != '"') {
+        *out = stored;
+        return out + 1;
     }
-    *--to = '"';
-    return result;
+    if (c == 0) return out;
+    if (c == ',') return put(out, "\",\"");
+    if (c == '"') return put(out, "\"\"\"\"");
+    const Tables& t = tables();
+    std::memcpy(out, t.utf8[c].data(), 4);
+    return out + t.utf8_size[c];
 }
 
 [[gnu::always_inline]] inline char* put_json_text(char* out, const UserRecord& r, const Field& f) {
-    std::uint8_t classes = 0;
+    const TextSpan t = text_span(r, f);
     *out++ = '"';
     char* const start = out;
-    out = put_utf8(out, r, f, classes);
-    if (classes & JSON_ESCAPE) {
+    out = put_utf8(out, t);
+    if (t.json) {
         std::string s;
         json_string(s, {start, static_cast<std::size_t>(out - start)});
         return put(start - 1, s);
@@ -307,14 +320,15 @@ namespace {
 template <std::size_t I>
 [[gnu::always_inline]] inline char* csv_value(char* out, const UserRecord& r) {
     constexpr Field f = kFields[I];
-    if constexpr (f.encoding == FieldEncoding::text || f.encoding == FieldEncoding::character) {
+    if constexpr (f.encoding == FieldEncoding::text) {
         return put_csv_text(out, r, f);
+    } else if constexpr (f.encoding == FieldEncoding::character) {
+        return put_csv_character(out, reinterpret_cast<const char*>(&r)[f.offset]);
     } else if constexpr (f.encoding == FieldEncoding::date) {
         // A date of the calendar as YYYY-MM-DD; anything else as it is stored, so that no
         // stored value is lost; nothing only where nothing is stored.
         const char* stored = reinterpret_cast<const char*>(&r) + f.offset;
-        char iso[11];
-        if (date_to_iso(stored, iso)) return put(out, {iso, 10});
+        if (date_to_iso(stored, out)) return out + 10;
         return date_blank(stored) ? out : put_csv_text(out, r, f);
     } else {
         return put_plain(out, r, f, ' ');
@@ -340,12 +354,10 @@ template <std::size_t I>
         return put_json_text(out, r, f);
     } else if constexpr (f.encoding == FieldEncoding::date) {
         const char* stored = reinterpret_cast<const char*>(&r) + f.offset;
-        char iso[11];
-        if (date_to_iso(stored, iso)) {
-            *out++ = '"';
-            out = put(out, {iso, 10});
-            *out++ = '"';
-            return out;
+        if (date_to_iso(stored, out + 1)) {
+            *out = '"';
+            out[11] = '"';
+            return out + 12;
         }
         return date_blank(stored) ? put(out, "\"\"") : put_json_text(out, r, f);
     } else if constexpr (f.encoding == FieldEncoding::area_set) {
