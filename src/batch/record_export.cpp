@@ -166,12 +166,8 @@ char* put(char* out, std::string_view s) {
 
 // A byte total as the whole number the listing rounds it to; a program reading the export gets
 // 0 for a total that rounds to zero, whatever its sign.
-char* put_total(char* out, const std::uint8_t* mbf) {
-    if (mbf[7] == 0) {
-        *out = '0';
-        return out + 1;
-    }
-    return put_whole_number(out, mbf_double_to_double(mbf), MinusZero::dropped);
+[[gnu::always_inline]] inline char* put_total(char* out, const std::uint8_t* mbf) {
+    return put_mbf_whole_number(out, mbf, MinusZero::dropped);
 }
 
 // The numbers of the set areas, separated by sep. Each byte's numbers are copied whole with

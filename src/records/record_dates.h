@@ -31,30 +31,35 @@ inline int days_in_month(int month, int year) {
 int date_compare(const char* a, const char* b);
 
 // A stored date as YYYY-MM-DD and a terminator (out holds 11 bytes). False, with out empty, when
-// the six characters are no real date (blank, a zero byte, an impossible month or day). Inline:
-// the export writes three of them for every record.
+// the six characters are no real date (blank, a zero byte, an impossible month or day). All six
+// bytes are read. Inline: the export writes three of them for every record.
 inline bool date_to_iso(const char* stored, char* out) {
     out[0] = '\0';
-    unsigned digit[6];
-    for (int i = 0; i < 6; ++i) {
-        digit[i] = static_cast<unsigned char>(stored[i]) - unsigned{'0'};
-        if (digit[i] > 9) return false;
-    }
-    const int yy = static_cast<int>(digit[0] * 10 + digit[1]);
-    const int month = static_cast<int>(digit[2] * 10 + digit[3]);
-    const int day = static_cast<int>(digit[4] * 10 + digit[5]);
+    // The six bytes in the lanes of one word: all digits when none has its top bit set, none
+    // is above '9' (adding 0x46 sets no top bit) and none below '0' (taking 0x30 from it with
+    // its top bit set clears none).
+    constexpr std::uint64_t kTop = 0x808080808080u;
+    std::uint32_t first4;
+    std::uint16_t last2;
+    std::memcpy(&first4, stored, sizeof first4);
+    std::memcpy(&last2, stored + 4, sizeof last2);
+    const std::uint64_t x = first4 | std::uint64_t{last2} << 32;
+    if (((x | (x + 0x464646464646u) | ~((x | kTop) - 0x303030303030u)) & kTop) != 0) return false;
+    // The pairs of digits as numbers, in the lowest byte of each 16-bit lane.
+    const std::uint64_t d = x - 0x303030303030u;
+    const std::uint64_t pairs = (d * 10 + (d >> 8)) & 0x00FF00FF00FFu;
+    const int yy = static_cast<int>(pairs & 0xFF);
+    const int month = static_cast<int>(pairs >> 16 & 0xFF);
+    const int day = static_cast<int>(pairs >> 32 & 0xFF);
     if (month < 1 || month > 12 || day < 1 || day > days_in_month(month, date_full_year(yy)))
         return false;
     // YYYY-MM- made in a register and stored at once, then DD and the terminator.
-    std::uint64_t text = std::uint64_t{'-'} << 56 | std::uint64_t{'-'} << 32;
-    text |= yy >= 80 ? 0x3931u : 0x3032u;  // "19" or "20"
-    text |= std::uint64_t(static_cast<unsigned char>(stored[0])) << 16 |
-            std::uint64_t(static_cast<unsigned char>(stored[1])) << 24 |
-            std::uint64_t(static_cast<unsigned char>(stored[2])) << 40 |
-            std::uint64_t(static_cast<unsigned char>(stored[3])) << 48;
+    const std::uint64_t text = (yy >= 80 ? 0x3931u : 0x3032u) |  // "19" or "20"
+                               (x & 0xFFFFu) << 16 | std::uint64_t{'-'} << 32 |
+                               (x & 0xFFFF0000u) << 24 | std::uint64_t{'-'} << 56;
     std::memcpy(out, &text, sizeof text);
-    const char day_text[3] = {stored[4], stored[5], '\0'};
-    std::memcpy(out + 8, day_text, sizeof day_text);
+    const std::uint64_t day_text = x >> 32;  // DD and a zero byte
+    std::memcpy(out + 8, &day_text, 3);
     return true;
 }
 

@@ -25,7 +25,7 @@ char* group_thousands(char* text) {
 }
 
 void byte_total_text(const std::uint8_t* mbf, char* out) {
-    *put_whole_number(out, mbf_double_to_double(mbf), MinusZero::kept) = '\0';
+    *put_mbf_whole_number(out, mbf, MinusZero::kept) = '\0';
     // The sign stands before the digits, which alone are grouped.
     group_thousands(out + (*out == '-'));
 }

@@ -2,10 +2,13 @@
 // (the record screen, the listing, the export), so that all of them write a number alike.
 #pragma once
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+
+#include "records/user_record.h"
 
 namespace mirtal {
 
@@ -57,12 +60,30 @@ inline constexpr std::uint64_t kPowers[20] = {1u,
     return out + n;
 }
 
+// The digits of 0..999, three bytes each, for the counts most records hold.
+struct SmallNumbers {
+    char text[1000][4];
+    constexpr SmallNumbers() : text{} {
+        for (int v = 0; v < 1000; ++v) {
+            char* t = text[v];
+            if (v >= 100) *t++ = static_cast<char>('0' + v / 100);
+            if (v >= 10) *t++ = static_cast<char>('0' + v / 10 % 10);
+            *t = static_cast<char>('0' + v % 10);
+        }
+    }
+};
+inline constexpr SmallNumbers kSmallNumbers;
+
 }  // namespace whole_number_detail
 
 // The digits of u; returns the end (at most 20 bytes, nothing terminated). Up to 8 bytes past
 // the end may be written.
 [[gnu::always_inline]] inline char* put_unsigned(char* out, std::uint64_t u) {
     using namespace whole_number_detail;
+    if (u < 1000) {
+        std::memcpy(out, kSmallNumbers.text[u], 4);
+        return out + 1 + (u >= 10) + (u >= 100);
+    }
     if (u < 100000000u) return put_digits(out, eight_digits(u), digit_count(u));
     if (u < 10000000000000000u) {
         // Up to sixteen digits: the high ones, then all eight low ones.
@@ -75,6 +96,20 @@ inline constexpr std::uint64_t kPowers[20] = {1u,
     const std::uint64_t low = u - high * 10000000000000000u;
     out = put_digits(out, eight_digits(low / 100000000u), 8);
     return put_digits(out, eight_digits(low % 100000000u), 8);
+}
+
+// The digits of u < 10^16 with no branch on its value, for numbers of any length in any order:
+// the high eight digits and the low eight, each written whole and kept as far as they count.
+[[gnu::always_inline]] inline char* put_unsigned_evenly(char* out, std::uint64_t u) {
+    using namespace whole_number_detail;
+    const std::uint64_t high = u / 100000000u;
+    const std::uint64_t low = u - high * 100000000u;
+    const bool any_high = high != 0;
+    const int high_digits = any_high ? digit_count(high) : 0;
+    const int low_digits = any_high ? 8 : digit_count(low);
+    // With no high digits one is written anyway, and the low ones go over it.
+    put_digits(out, eight_digits(high), high_digits | !any_high);
+    return put_digits(out + high_digits, eight_digits(low), low_digits);
 }
 
 // The digits of v, a '-' first when it is negative; returns the end (at most 20 bytes, nothing
@@ -110,6 +145,31 @@ char* put_whole_number_wide(char* out, double v);
         return put_int(out, whole);
     }
     return put_whole_number_wide(out, v);
+}
+
+// A byte total of the user file (8 bytes of Microsoft Binary Format) as put_whole_number writes
+// its value. A whole number below 2^53 (what a total almost always is) is taken from its bits,
+// which is exact; any other goes through the double.
+[[gnu::always_inline]] inline char* put_mbf_whole_number(char* out, const std::uint8_t* mbf,
+                                                         MinusZero minus_zero) {
+    std::uint64_t word;
+    std::memcpy(&word, mbf, sizeof word);
+    const int exponent = mbf[7];
+    const int power = exponent - 129;  // the value is 1.m times 2^power
+    const std::uint64_t mantissa = word & ((std::uint64_t{1} << 55) - 1);
+    // Below 2^53 every step of the conversion to a double is exact, and its value is the bits
+    // above the binary point when none is set below it.
+    const int fraction_bits = 55 - std::min(std::max(power, 0), 52);
+    const bool whole =
+        power >= 0 && power <= 52 && (mantissa & ((std::uint64_t{1} << fraction_bits) - 1)) == 0;
+    if (!whole && exponent != 0)
+        return put_whole_number(out, mbf_double_to_double(mbf), minus_zero);
+    // Zero (whatever its other bytes) or a whole number: no branch on which, or on its length.
+    const bool negative = exponent != 0 && (mbf[6] & 0x80u) != 0;
+    *out = '-';
+    out += negative;
+    const std::uint64_t value = (mantissa | std::uint64_t{1} << 55) >> fraction_bits;
+    return put_unsigned_evenly(out, exponent != 0 ? value : 0);
 }
 
 }  // namespace mirtal

@@ -85,18 +85,39 @@ TEST(WholeNumber, IntegersAsToStringWritesThem) {
     }
 }
 
-// Every value an MBF total can hold, of every size.
+std::string mbf_whole(const std::uint8_t* mbf, MinusZero minus_zero) {
+    char out[kWholeNumberMax + 1];
+    return std::string(out, put_mbf_whole_number(out, mbf, minus_zero));
+}
+
+// Every value an MBF total can hold, of every size, and above all the whole numbers that are
+// taken from the bits: each as "%.0f" writes its double.
 TEST(WholeNumber, AnyByteTotalAsPrintfWritesIt) {
     std::mt19937_64 random(7);
-    for (int i = 0; i < 200000; ++i) {
+    for (int i = 0; i < 400000; ++i) {
         std::uint8_t mbf[8];
-        const std::uint64_t bits = random();
+        std::uint64_t bits = random();
+        if (i % 2) {
+            // A whole number of 1 to 64 bits (the mantissa's bits below 2^0 clear), or one with
+            // a single fraction bit left.
+            const int power = static_cast<int>(bits % 64);
+            const std::uint64_t exponent = std::uint64_t(129 + power) << 56;
+            std::uint64_t mantissa = bits >> 8 & ((std::uint64_t{1} << 56) - 1);
+            if (power < 55) mantissa &= ~((std::uint64_t{1} << (55 - power)) - 1);
+            if (power < 55 && i % 7 == 0) mantissa |= std::uint64_t{1} << (54 - power);
+            bits = exponent | mantissa;
+        }
         for (int b = 0; b < 8; ++b) mbf[b] = static_cast<std::uint8_t>(bits >> (8 * b));
         const double v = mbf_double_to_double(mbf);
         const std::string expected = printf_whole(v);
+        const std::string dropped = expected == "-0" ? "0" : expected;
         ASSERT_EQ(whole(v, MinusZero::kept), expected) << v;
-        ASSERT_EQ(whole(v, MinusZero::dropped), expected == "-0" ? "0" : expected) << v;
+        ASSERT_EQ(whole(v, MinusZero::dropped), dropped) << v;
+        ASSERT_EQ(mbf_whole(mbf, MinusZero::kept), expected) << v;
+        ASSERT_EQ(mbf_whole(mbf, MinusZero::dropped), dropped) << v;
     }
+    const std::uint8_t zero_with_bits[8] = {1, 2, 3, 4, 5, 6, 0x87, 0};
+    EXPECT_EQ(mbf_whole(zero_with_bits, MinusZero::kept), "0");
 }
 
 }  // namespace
