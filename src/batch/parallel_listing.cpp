@@ -21,8 +21,8 @@ ListingResult list_in_parallel(const RecordReader& reader, const RecordFilter& f
     blocks.threads = plan.threads > 0 ? plan.threads - 1 : 0;
     // The output and the result are touched by one thread at a time, whichever it is.
     blocks.hand_anywhere = true;
-    // Room for many blocks, so that the threads seldom wait for the one that writes.
-    if (blocks.threads > 0) blocks.slots = 16 * (std::size_t{blocks.threads} + 1);
+    // The engine's few slots a thread: the text of the blocks under way then stays in the
+    // processors' caches, and whichever thread is free writes, so none waits long for a slot.
     const std::size_t block = std::max<std::size_t>(plan.block_records, 1);
     ListingSlots slots(block_slots(blocks), plan.format, plan.row_most, plan.format_data);
     // Each thread's records and counts, the calling thread's last.
