@@ -71,48 +71,64 @@ static_assert(sizeof(UserRecord::user_comment) < 32, "a text's bytes fit one 32-
 constexpr std::size_t kTextWindow = 32;
 static_assert(offsetof(UserRecord, delete_flag) + kTextWindow <= sizeof(UserRecord));
 
-// Bit i set for each byte i of the 32 at p that is a zero byte, a blank, below 0x20 or 0x7F and
-// above (PC), a comma or a quote (CSV), a quote or a backslash (JSON).
+// Bit i set for each byte i of the `window` (16 or 32) at p that is a zero byte, a blank, below
+// 0x20 or 0x7F and above (PC), a comma or a quote (CSV).
 struct ByteMasks {
-    std::uint32_t zero = 0, blank = 0, pc = 0, csv = 0, json = 0, quote = 0;
+    std::uint32_t zero = 0, blank = 0, pc = 0, csv = 0;
 };
 
 #if defined(__SSE2__)
-inline std::uint32_t mask_of(__m128i lo, __m128i hi) {
-    return static_cast<std::uint32_t>(_mm_movemask_epi8(lo)) |
-           static_cast<std::uint32_t>(_mm_movemask_epi8(hi)) << 16;
+[[gnu::always_inline]] inline std::uint32_t mask_of(__m128i lo, __m128i hi, std::size_t window) {
+    const auto low = static_cast<std::uint32_t>(_mm_movemask_epi8(lo));
+    return window == 16 ? low : low | static_cast<std::uint32_t>(_mm_movemask_epi8(hi)) << 16;
 }
-[[gnu::always_inline]] inline ByteMasks byte_masks(const char* p) {
+[[gnu::always_inline]] inline ByteMasks byte_masks(const char* p, std::size_t window) {
     const __m128i lo = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-    const __m128i hi = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16));
-    const auto eq = [&](char c) {
-        const __m128i v = _mm_set1_epi8(c);
-        return mask_of(_mm_cmpeq_epi8(lo, v), _mm_cmpeq_epi8(hi, v));
-    };
+    const __m128i hi =
+        window == 16 ? lo : _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16));
+    const auto eq = [](__m128i v, char c) { return _mm_cmpeq_epi8(v, _mm_set1_epi8(c)); };
     // Signed: the bytes from 0x80 on are below 0x20 too.
-    const __m128i space = _mm_set1_epi8(0x20);
+    const auto pc = [&](__m128i v) {
+        return _mm_or_si128(_mm_cmplt_epi8(v, _mm_set1_epi8(0x20)), eq(v, '\x7F'));
+    };
+    const auto csv = [&](__m128i v) { return _mm_or_si128(eq(v, ','), eq(v, '"')); };
     ByteMasks m;
-    m.zero = eq('\0');
-    m.blank = eq(' ');
-    m.pc = mask_of(_mm_cmplt_epi8(lo, space), _mm_cmplt_epi8(hi, space)) | eq('\x7F');
-    const std::uint32_t quotes = eq('"');
-    m.quote = quotes;
-    m.csv = quotes | eq(',');
-    m.json = quotes | eq('\\');
+    m.zero = mask_of(eq(lo, '\0'), eq(hi, '\0'), window);
+    m.blank = mask_of(eq(lo, ' '), eq(hi, ' '), window);
+    m.pc = mask_of(pc(lo), pc(hi), window);
+    m.csv = mask_of(csv(lo), csv(hi), window);
     return m;
 }
+// Bit i set for each byte i of the window that is a or b.
+[[gnu::always_inline]] inline std::uint32_t bytes_mask(const char* p, std::size_t window, char a,
+                                                       char b) {
+    const __m128i lo = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const __m128i hi =
+        window == 16 ? lo : _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16));
+    const auto either = [&](__m128i v) {
+        return _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8(a)),
+                            _mm_cmpeq_epi8(v, _mm_set1_epi8(b)));
+    };
+    return mask_of(either(lo), either(hi), window);
+}
 #else
-[[gnu::always_inline]] inline ByteMasks byte_masks(const char* p) {
+[[gnu::always_inline]] inline ByteMasks byte_masks(const char* p, std::size_t window) {
     ByteMasks m;
-    for (std::uint32_t i = 0; i < kTextWindow; ++i) {
+    for (std::uint32_t i = 0; i < window; ++i) {
         const auto c = static_cast<unsigned char>(p[i]);
         const std::uint32_t bit = std::uint32_t{1} << i;
         if (c == 0) m.zero |= bit;
         if (c == ' ') m.blank |= bit;
         if (c < 0x20 || c >= 0x7F) m.pc |= bit;
         if (c == ',' || c == '"') m.csv |= bit;
-        if (c == '\\' || c == '"') m.json |= bit;
-        if (c == '"') m.quote |= bit;
+    }
+    return m;
+}
+[[gnu::always_inline]] inline std::uint32_t bytes_mask(const char* p, std::size_t window, char a,
+                                                       char b) {
+    std::uint32_t m = 0;
+    for (std::uint32_t i = 0; i < window; ++i) {
+        if (p[i] == a || p[i] == b) m |= std::uint32_t{1} << i;
     }
     return m;
 }
@@ -120,16 +136,24 @@ inline std::uint32_t mask_of(__m128i lo, __m128i hi) {
 
 // The bytes of a text field that the formats write: up to a zero byte, and for texts without
 // the blanks that pad them; with a mask of those among them that become more than one byte of
-// UTF-8 (pc), make a CSV field quoted (csv), are quotes, or are escaped in JSON.
+// UTF-8 (pc) or make a CSV field quoted (csv). A field of up to 16 bytes is looked at in a
+// window of 16, any other in one of 32.
 struct TextSpan {
     const char* p;
+    std::size_t window;
     std::size_t n;
-    std::uint32_t pc, csv, quote, json;
+    std::uint32_t pc, csv;
+
+    // Those of its bytes that are a or b.
+    [[gnu::always_inline]] std::uint32_t of(char a, char b) const {
+        return bytes_mask(p, window, a, b) & ((std::uint32_t{1} << n) - 1);
+    }
 };
 
 [[gnu::always_inline]] inline TextSpan text_span(const UserRecord& r, const Field& f) {
     const char* p = reinterpret_cast<const char*>(&r) + f.offset;
-    const ByteMasks m = byte_masks(p);
+    const std::size_t window = f.width <= 16 ? 16 : kTextWindow;
+    const ByteMasks m = byte_masks(p, window);
     // The bytes of the field up to its first zero byte.
     const std::uint32_t in_field = (std::uint32_t{1} << f.width) - 1;
     const std::uint32_t zeros = m.zero & in_field;
@@ -139,14 +163,17 @@ struct TextSpan {
         n = not_blank ? 32 - static_cast<std::size_t>(__builtin_clz(not_blank)) : 0;
     }
     const std::uint32_t live = (std::uint32_t{1} << n) - 1;
-    return {p, n, m.pc & live, m.csv & live, m.quote & live, m.json & live};
+    return {p, window, n, m.pc & live, m.csv & live};
 }
 
 // Writes the bytes of a span as UTF-8 and returns the end. Up to 32 bytes past the text may be
 // written.
 [[gnu::always_inline]] inline char* put_utf8(char* out, const TextSpan& t) {
     if (!t.pc) {
-        std::memcpy(out, t.p, kTextWindow);
+        if (t.window == 16)
+            std::memcpy(out, t.p, 16);
+        else
+            std::memcpy(out, t.p, kTextWindow);
         return out + t.n;
     }
     // Printable ASCII stands for itself; the other bytes are the PC's characters and glyphs.
@@ -227,7 +254,7 @@ bool date_blank(const char* stored) {
     const TextSpan t = text_span(r, f);
     if (!t.csv) return put_utf8(out, t);
     *out++ = '"';
-    if (!t.quote) {
+    if (!t.of('"', '"')) {
         out = put_utf8(out, t);
     } else {
         // A UTF-8 sequence holds no quote: each quote of the text is one of its bytes.
@@ -267,7 +294,7 @@ bool date_blank(const char* stored) {
     *out++ = '"';
     char* const start = out;
     out = put_utf8(out, t);
-    if (t.json) {
+    if (t.of('"', '\\')) {
         std::string s;
         json_string(s, {start, static_cast<std::size_t>(out - start)});
         return put(start - 1, s);
