@@ -29,8 +29,10 @@ MatchNeeds expr_match_needs(const std::uint8_t* code, bool anchored) {
     constexpr std::size_t kMostSets = 8;
     MatchNeeds needs;
     bool end_anchor = false;
+    bool plain = true;  // nothing but characters and group markers so far
     for (const std::uint8_t* c = code; *c != OP_END; c += expr_item_size(c)) {
         const std::uint8_t op = *c;
+        if (!((op == OP_CHAR && c[1] != 0) || op == OP_GROUP || op == OP_UNGROUP)) plain = false;
         const int base = op & ~(REPEAT_STAR | REPEAT_COUNT);
         const bool single = base == OP_CHAR || base == OP_ANY || base == OP_CLASS;
         // A code the compiler never makes (which never matches): nothing more is claimed.
@@ -56,6 +58,7 @@ MatchNeeds expr_match_needs(const std::uint8_t* code, bool anchored) {
             needs.characters.push_back(takes);
     }
     needs.always = needs.shortest == 0 && (!anchored || !end_anchor);
+    needs.literal = plain && !anchored && needs.shortest > 0;
     return needs;
 }
 

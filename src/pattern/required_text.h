@@ -25,6 +25,9 @@ struct MatchNeeds {
     // Every subject matches: no item must take a character, so a match of nothing is found at
     // the subject's start (or, not anchored, at its end when the code ends with '$').
     bool always = false;
+    // The code is plain characters alone (its required text), searched anywhere: every subject
+    // that holds the text matches.
+    bool literal = false;
 };
 
 // The needs of code, searched from the subject's start only when anchored.

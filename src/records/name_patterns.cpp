@@ -1,9 +1,14 @@
 #include "records/name_patterns.h"
 
 #include <bit>
+#include <cstddef>
 #include <cstring>
 #include <new>
 #include <string_view>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "pattern/expression.h"
 #include "pattern/required_text.h"
@@ -77,6 +82,31 @@ namespace {
 
 using CharacterSet = std::array<std::uint64_t, 4>;
 
+// The name field is looked at 32 bytes at a time; the record goes on well past them.
+constexpr std::size_t kNameWindow = 32;
+static_assert(offsetof(UserRecord, user_name) + kNameWindow <= sizeof(UserRecord));
+static_assert(kNamePatternWidth < kNameWindow);
+
+// Bit i set for each byte i of the 32 at p that is c.
+inline std::uint32_t bytes_equal(const unsigned char* p, unsigned char c) {
+#if defined(__SSE2__)
+    const __m128i v = _mm_set1_epi8(static_cast<char>(c));
+    const __m128i lo = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const __m128i hi = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16));
+    return static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(lo, v))) |
+           static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(hi, v))) << 16;
+#else
+    std::uint32_t m = 0;
+    for (std::size_t i = 0; i < kNameWindow; ++i) {
+        if (p[i] == c) m |= std::uint32_t{1} << i;
+    }
+    return m;
+#endif
+}
+
+// Up to this many first characters are looked for in the whole name at once.
+constexpr std::size_t kFirstsMost = 16;
+
 bool holds_any(const CharacterSet& present, const CharacterSet& wanted) {
     return ((present[0] & wanted[0]) | (present[1] & wanted[1]) | (present[2] & wanted[2]) |
             (present[3] & wanted[3])) != 0;
@@ -88,7 +118,8 @@ NameListMatcher::NameListMatcher(const StoredExpression* list) {
     for (const StoredExpression* e = list; e; e = e->next.get()) {
         const MatchNeeds needs = expr_match_needs(e->code.data(), e->anchored != 0);
         if (needs.always) always_ = true;
-        Entry entry{e->code.data(), e->anchored != 0, e->required, needs.shortest, {}};
+        Entry entry{e->code.data(), e->anchored != 0, e->required, needs.shortest, {},
+                    needs.literal};
         for (const auto& set : needs.characters) {
             CharacterSet words{};
             for (unsigned c = 0; c < 256; ++c) {
@@ -109,18 +140,22 @@ NameListMatcher::NameListMatcher(const StoredExpression* list) {
             first_.back()[static_cast<unsigned char>(entry.required[0])] |= bit;
         entries_.push_back(std::move(entry));
     }
+    for (const Entry& e : entries_) {
+        if (!e.required.empty() && firsts_.find(e.required[0]) == std::string::npos)
+            firsts_.push_back(e.required[0]);
+    }
+    if (firsts_.size() > kFirstsMost) firsts_.clear();
 }
 
 bool NameListMatcher::matches(const UserRecord& record) const {
     if (always_) return true;
-    const char* field = record.user_name;
-    const void* zero = std::memchr(field, '\0', sizeof record.user_name);
+    const auto* name = reinterpret_cast<const unsigned char*>(record.user_name);
+    // The name up to its first zero byte, and the positions in it as bits.
+    const std::uint32_t in_field = (std::uint32_t{1} << sizeof record.user_name) - 1;
+    const std::uint32_t zeros = bytes_equal(name, 0) & in_field;
     const std::size_t length =
-        zero ? static_cast<std::size_t>(static_cast<const char*>(zero) - field)
-             : sizeof record.user_name;
-    const auto* name = reinterpret_cast<const unsigned char*>(field);
-    // Which entries' required texts the name holds, 64 entries at a time in one pass over the
-    // name: at each character, only the entries whose text begins with it are compared.
+        zeros ? static_cast<std::size_t>(std::countr_zero(zeros)) : sizeof record.user_name;
+    const std::uint32_t in_name = (std::uint32_t{1} << length) - 1;
     std::uint64_t found_first[4];
     std::vector<std::uint64_t> found_more;
     std::uint64_t* found = found_first;
@@ -130,16 +165,38 @@ bool NameListMatcher::matches(const UserRecord& record) const {
     }
     bool any = false;
     if (entries_.size() == 1) {
-        // One expression: the library's substring search is the quicker.
+        // One expression: where its text's first and last characters stand the right way apart,
+        // the characters between are compared.
         const std::string& text = entries_[0].required;
-        found[0] =
-            text.empty() || std::string_view(field, length).find(text) != std::string_view::npos;
-        any = found[0] != 0;
+        bool held = text.empty();
+        if (!held && text.size() <= length) {
+            const std::size_t last = text.size() - 1;
+            std::uint32_t at = bytes_equal(name, static_cast<unsigned char>(text[0])) &
+                               bytes_equal(name + last, static_cast<unsigned char>(text[last])) &
+                               (in_name >> last);
+            for (; at != 0 && !held; at &= at - 1) {
+                const std::size_t i = static_cast<std::size_t>(std::countr_zero(at));
+                held = std::memcmp(name + i + 1, text.data() + 1, last) == 0 || last == 0;
+            }
+        }
+        found[0] = held;
+        any = held;
+    }
+    // Where a required text may begin: at a character one of them begins with, or anywhere.
+    std::uint32_t starts_at = in_name;
+    if (!firsts_.empty()) {
+        std::uint32_t at = 0;
+        for (const char c : firsts_) at |= bytes_equal(name, static_cast<unsigned char>(c));
+        starts_at &= at;
     }
     for (std::size_t g = 0; g < first_.size() && entries_.size() > 1; ++g) {
+        // Which entries' required texts the name holds, 64 entries at a time: at each place
+        // where one may begin, only the entries whose text begins with its character are
+        // compared.
         const std::uint64_t* const starts = first_[g].data();
         std::uint64_t held = no_text_[g];
-        for (std::size_t i = 0; i < length; ++i) {
+        for (std::uint32_t at = starts_at; at != 0; at &= at - 1) {
+            const auto i = static_cast<std::size_t>(std::countr_zero(at));
             for (std::uint64_t maybe = starts[name[i]] & ~held; maybe != 0; maybe &= maybe - 1) {
                 const std::size_t k = g * 64 + static_cast<std::size_t>(std::countr_zero(maybe));
                 const std::string& text = entries_[k].required;
@@ -159,6 +216,7 @@ bool NameListMatcher::matches(const UserRecord& record) const {
     for (std::size_t k = 0; k < entries_.size(); ++k) {
         if (!((found[k / 64] >> (k % 64)) & 1U)) continue;
         const Entry& e = entries_[k];
+        if (e.literal) return true;
         if (length < e.shortest) continue;
         if (!e.characters.empty() && !present_known) {
             for (std::size_t i = 0; i < length; ++i)

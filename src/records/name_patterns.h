@@ -76,12 +76,16 @@ class NameListMatcher {
         std::string required;
         std::size_t shortest;
         std::vector<std::array<std::uint64_t, 4>> characters;  // MatchNeeds::characters as words
+        bool literal;  // a name that holds the required text matches
     };
     std::vector<Entry> entries_;  // in the list's order
     // For each 64 entries in turn, per character: the entries whose required text begins with it.
     std::vector<std::array<std::uint64_t, 256>> first_;
     std::vector<std::uint64_t> no_text_;  // for each 64 entries: those with no required text
-    bool always_ = false;                 // an entry matches every name
+    // The characters the required texts begin with, when they are few enough to be looked for
+    // in the whole name at once (empty: every position of the name is looked at).
+    std::string firsts_;
+    bool always_ = false;  // an entry matches every name
 };
 
 // The text as the name field would hold it: letters upper-cased as they are typed there (a-z

@@ -73,6 +73,7 @@ TEST_F(RequiredTextTest, EveryMatchHoldsIt) {
 TEST_F(RequiredTextTest, NeedsHoldForEveryMatch) {
     int ruled_out = 0;
     int always = 0;
+    int literal_found = 0;
     for (const bool posix : {false, true}) {
         test::ExpressionGenerator gen(posix ? 777 : 2024);
         for (int e = 0; e < 3000; ++e) {
@@ -95,12 +96,18 @@ TEST_F(RequiredTextTest, NeedsHoldForEveryMatch) {
                 if (needs.always) {
                     EXPECT_EQ(found, 1);
                 }
+                if (needs.literal) {
+                    const std::string required = expr_required_text(c.code.data());
+                    EXPECT_EQ(found == 1, subject.find(required) != std::string::npos);
+                    literal_found += found == 1;
+                }
                 ruled_out += !held;
             }
         }
     }
     EXPECT_GT(ruled_out, 1000);
     EXPECT_GT(always, 50);
+    EXPECT_GT(literal_found, 20);
 }
 
 TEST_F(RequiredTextTest, NeedsOfKnownExpressions) {
@@ -109,13 +116,18 @@ TEST_F(RequiredTextTest, NeedsOfKnownExpressions) {
         std::size_t shortest;
         std::size_t sets;
         bool always;
+        bool literal;
     } cases[] = {
-        {"B*B\\{0,\\}[^B]\\{,9\\}$", 0, 0, true},  // a match of nothing at the end
-        {"^B*$", 0, 0, false},                     // only subjects of Bs
-        {"^A*", 0, 0, true},
-        {"", 0, 0, true},
-        {"A.B\\{2,\\}[XY]", 5, 3, false},
-        {"AA", 2, 1, false},
+        {"B*B\\{0,\\}[^B]\\{,9\\}$", 0, 0, true, false},  // a match of nothing at the end
+        {"^B*$", 0, 0, false, false},                     // only subjects of Bs
+        {"^A*", 0, 0, true, false},
+        {"", 0, 0, true, false},
+        {"A.B\\{2,\\}[XY]", 5, 3, false, false},
+        {"AA", 2, 1, false, true},
+        {"SMITH", 5, 5, false, true},
+        {"^SMITH", 5, 5, false, false},
+        {"SMITH$", 5, 5, false, false},
+        {"SMITH*", 4, 4, false, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.expression);
@@ -125,6 +137,7 @@ TEST_F(RequiredTextTest, NeedsOfKnownExpressions) {
         EXPECT_EQ(needs.shortest, c.shortest);
         EXPECT_EQ(needs.characters.size(), c.sets);
         EXPECT_EQ(needs.always, c.always);
+        EXPECT_EQ(needs.literal, c.literal);
     }
     // Codes the compiler never makes never match: nothing is claimed for them.
     const std::uint8_t flagged_group[] = {OP_GROUP | REPEAT_STAR, 0, OP_END};

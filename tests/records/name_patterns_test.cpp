@@ -68,16 +68,23 @@ TEST_F(NameListMatcherTest, AnswersAsEachExpressionInTurn) {
 }
 
 TEST_F(NameListMatcherTest, KnownLists) {
-    const char* const names[] = {"JOHN SMITH", "BOB", "", "A1", "SMITHSON", "#1 FAN", "B B B B"};
+    // The last name ends at a zero byte, with a text after it that is no part of the name.
+    const std::string names[] = {
+        "JOHN SMITH", "BOB",    "",        "A1",
+        "SMITHSON",   "#1 FAN", "B B B B", std::string("JO\0SMITHSON W69 BN", 19)};
     std::string seventy;  // more than 64 expressions, the last few of which find something
     for (int i = 0; i < 70; ++i)
         seventy += (i ? "," : "") + std::string(i < 66 ? "Q" : "") + std::to_string(i);
+    std::string twenty_letters;  // more first characters than are looked for at once
+    for (char c = 'A'; c < 'A' + 20; ++c)
+        twenty_letters += (c > 'A' ? "," : "") + std::string{c, 'N'};
     int matched = 0;
-    for (const char* text : {"0,1,2,3,4,5,6,7,8,9,#,%,&", "B*B\\{0,\\}[^B]\\{,9\\}$", "SMITH$",
-                             "^SMITH,JOHN,^B.B", "[0-9]\\{2\\}", seventy.c_str()}) {
+    for (const char* text :
+         {"0,1,2,3,4,5,6,7,8,9,#,%,&", "B*B\\{0,\\}[^B]\\{,9\\}$", "SMITH$", "^SMITH,JOHN,^B.B",
+          "[0-9]\\{2\\}", seventy.c_str(), twenty_letters.c_str(), "B", "W69", "SMITHSON"}) {
         SCOPED_TRACE(text);
         ASSERT_TRUE(compile(text));
-        for (const char* name : names) expect_same(name, matched);
+        for (const std::string& name : names) expect_same(name, matched);
         // A name of the whole width, with nothing after it.
         expect_same("ABCDEFGHIJKLMNOPQRSTUVW69", matched);
     }
