@@ -107,6 +107,28 @@ inline std::uint32_t bytes_equal(const unsigned char* p, unsigned char c) {
 // Up to this many first characters are looked for in the whole name at once.
 constexpr std::size_t kFirstsMost = 16;
 
+// Bit i set for each byte i of the 32 at p that is one of chars.
+inline std::uint32_t bytes_among(const unsigned char* p, std::string_view chars) {
+#if defined(__SSE2__)
+    // The name is loaded once and compared with each character in turn.
+    const __m128i lo = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const __m128i hi = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16));
+    __m128i lo_at = _mm_setzero_si128();
+    __m128i hi_at = _mm_setzero_si128();
+    for (const char c : chars) {
+        const __m128i v = _mm_set1_epi8(c);
+        lo_at = _mm_or_si128(lo_at, _mm_cmpeq_epi8(lo, v));
+        hi_at = _mm_or_si128(hi_at, _mm_cmpeq_epi8(hi, v));
+    }
+    return static_cast<std::uint32_t>(_mm_movemask_epi8(lo_at)) |
+           static_cast<std::uint32_t>(_mm_movemask_epi8(hi_at)) << 16;
+#else
+    std::uint32_t m = 0;
+    for (const char c : chars) m |= bytes_equal(p, static_cast<unsigned char>(c));
+    return m;
+#endif
+}
+
 bool holds_any(const CharacterSet& present, const CharacterSet& wanted) {
     return ((present[0] & wanted[0]) | (present[1] & wanted[1]) | (present[2] & wanted[2]) |
             (present[3] & wanted[3])) != 0;
@@ -184,11 +206,7 @@ bool NameListMatcher::matches(const UserRecord& record) const {
     }
     // Where a required text may begin: at a character one of them begins with, or anywhere.
     std::uint32_t starts_at = in_name;
-    if (!firsts_.empty()) {
-        std::uint32_t at = 0;
-        for (const char c : firsts_) at |= bytes_equal(name, static_cast<unsigned char>(c));
-        starts_at &= at;
-    }
+    if (!firsts_.empty()) starts_at &= bytes_among(name, firsts_);
     for (std::size_t g = 0; g < first_.size() && entries_.size() > 1; ++g) {
         // Which entries' required texts the name holds, 64 entries at a time: at each place
         // where one may begin, only the entries whose text begins with its character are
