@@ -65,8 +65,12 @@ bool write_listing(platform::TextFile& file) {
     // The text is made with the file's own line ends, so it is written as it stands; the walk's
     // workers format while this thread writes.
     const RecordFormat format = file.text_mode() ? listing_text_crlf : listing_text_lf;
+    // Two slots a thread: a block's text is nearly 1 MB (each written in one call, as a plain
+    // writer would), so the text under way stays about 16 MB; more slots made it no faster.
+    NodeWalkPlan plan = screen_walk_plan();
+    plan.blocks.slots = 2 * (std::size_t{plan.blocks.threads} + 1);
     const bool written =
-        write_node_listing(*list.nodes, screen_walk_plan(), format, kUserRecordTextMax,
+        write_node_listing(*list.nodes, plan, format, kUserRecordTextMax,
                            [&file](std::string_view text) { return file.write_bytes(text); });
     return written && !file.failed();
 }
