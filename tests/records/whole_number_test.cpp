@@ -59,11 +59,13 @@ TEST(WholeNumber, AsPrintfWritesIt) {
 TEST(WholeNumber, IntegersAsToStringWritesThem) {
     std::vector<std::int64_t> values = {0, std::numeric_limits<std::int64_t>::min(),
                                         std::numeric_limits<std::int64_t>::max()};
-    for (std::int64_t p = 1; p <= 1000000000000000000; p *= 10) {
+    std::int64_t p = 1;
+    for (int digits = 1; digits <= 19; ++digits) {
         for (const std::int64_t v : {p - 1, p, p + 1}) {
             values.push_back(v);
             values.push_back(-v);
         }
+        if (digits < 19) p *= 10;
     }
     std::mt19937_64 random(11);
     for (int bits = 1; bits < 64; ++bits) {
