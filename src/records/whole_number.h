@@ -76,30 +76,9 @@ inline constexpr SmallNumbers kSmallNumbers;
 
 }  // namespace whole_number_detail
 
-// The digits of u; returns the end (at most 20 bytes, nothing terminated). Up to 8 bytes past
-// the end may be written.
-[[gnu::always_inline]] inline char* put_unsigned(char* out, std::uint64_t u) {
-    using namespace whole_number_detail;
-    if (u < 1000) {
-        std::memcpy(out, kSmallNumbers.text[u], 4);
-        return out + 1 + (u >= 10) + (u >= 100);
-    }
-    if (u < 100000000u) return put_digits(out, eight_digits(u), digit_count(u));
-    if (u < 10000000000000000u) {
-        // Up to sixteen digits: the high ones, then all eight low ones.
-        const std::uint64_t high = u / 100000000u;
-        out = put_digits(out, eight_digits(high), digit_count(high));
-        return put_digits(out, eight_digits(u - high * 100000000u), 8);
-    }
-    const std::uint64_t high = u / 10000000000000000u;  // at most 1844
-    out = put_digits(out, eight_digits(high), digit_count(high));
-    const std::uint64_t low = u - high * 10000000000000000u;
-    out = put_digits(out, eight_digits(low / 100000000u), 8);
-    return put_digits(out, eight_digits(low % 100000000u), 8);
-}
-
 // The digits of u < 10^16 with no branch on its value, for numbers of any length in any order:
 // the high eight digits and the low eight, each written whole and kept as far as they count.
+// Up to 8 bytes past the end may be written.
 [[gnu::always_inline]] inline char* put_unsigned_evenly(char* out, std::uint64_t u) {
     using namespace whole_number_detail;
     const std::uint64_t high = u / 100000000u;
@@ -110,6 +89,23 @@ inline constexpr SmallNumbers kSmallNumbers;
     // With no high digits one is written anyway, and the low ones go over it.
     put_digits(out, eight_digits(high), high_digits | !any_high);
     return put_digits(out + high_digits, eight_digits(low), low_digits);
+}
+
+// The digits of u; returns the end (at most 20 bytes, nothing terminated). Up to 8 bytes past
+// the end may be written.
+[[gnu::always_inline]] inline char* put_unsigned(char* out, std::uint64_t u) {
+    using namespace whole_number_detail;
+    if (u < 1000) {
+        std::memcpy(out, kSmallNumbers.text[u], 4);
+        return out + 1 + (u >= 10) + (u >= 100);
+    }
+    if (u < 100000000u) return put_digits(out, eight_digits(u), digit_count(u));
+    if (u < 10000000000000000u) return put_unsigned_evenly(out, u);
+    const std::uint64_t high = u / 10000000000000000u;  // at most 1844
+    out = put_digits(out, eight_digits(high), digit_count(high));
+    const std::uint64_t low = u - high * 10000000000000000u;
+    out = put_digits(out, eight_digits(low / 100000000u), 8);
+    return put_digits(out, eight_digits(low % 100000000u), 8);
 }
 
 // The digits of v, a '-' first when it is negative; returns the end (at most 20 bytes, nothing
