@@ -12,6 +12,7 @@
 #endif
 
 #include "platform/cp437.h"
+#include "records/byte_masks.h"
 #include "records/record_dates.h"
 #include "records/whole_number.h"
 
@@ -78,10 +79,6 @@ struct ByteMasks {
 };
 
 #if defined(__SSE2__)
-[[gnu::always_inline]] inline std::uint32_t mask_of(__m128i lo, __m128i hi, std::size_t window) {
-    const auto low = static_cast<std::uint32_t>(_mm_movemask_epi8(lo));
-    return window == 16 ? low : low | static_cast<std::uint32_t>(_mm_movemask_epi8(hi)) << 16;
-}
 [[gnu::always_inline]] inline ByteMasks byte_masks(const char* p, std::size_t window) {
     const __m128i lo = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
     const __m128i hi =
@@ -93,23 +90,11 @@ struct ByteMasks {
     };
     const auto csv = [&](__m128i v) { return _mm_or_si128(eq(v, ','), eq(v, '"')); };
     ByteMasks m;
-    m.zero = mask_of(eq(lo, '\0'), eq(hi, '\0'), window);
-    m.blank = mask_of(eq(lo, ' '), eq(hi, ' '), window);
-    m.pc = mask_of(pc(lo), pc(hi), window);
-    m.csv = mask_of(csv(lo), csv(hi), window);
+    m.zero = lanes_mask(eq(lo, '\0'), eq(hi, '\0'), window);
+    m.blank = lanes_mask(eq(lo, ' '), eq(hi, ' '), window);
+    m.pc = lanes_mask(pc(lo), pc(hi), window);
+    m.csv = lanes_mask(csv(lo), csv(hi), window);
     return m;
-}
-// Bit i set for each byte i of the window that is a or b.
-[[gnu::always_inline]] inline std::uint32_t bytes_mask(const char* p, std::size_t window, char a,
-                                                       char b) {
-    const __m128i lo = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-    const __m128i hi =
-        window == 16 ? lo : _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16));
-    const auto either = [&](__m128i v) {
-        return _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8(a)),
-                            _mm_cmpeq_epi8(v, _mm_set1_epi8(b)));
-    };
-    return mask_of(either(lo), either(hi), window);
 }
 #else
 [[gnu::always_inline]] inline ByteMasks byte_masks(const char* p, std::size_t window) {
@@ -121,14 +106,6 @@ struct ByteMasks {
         if (c == ' ') m.blank |= bit;
         if (c < 0x20 || c >= 0x7F) m.pc |= bit;
         if (c == ',' || c == '"') m.csv |= bit;
-    }
-    return m;
-}
-[[gnu::always_inline]] inline std::uint32_t bytes_mask(const char* p, std::size_t window, char a,
-                                                       char b) {
-    std::uint32_t m = 0;
-    for (std::uint32_t i = 0; i < window; ++i) {
-        if (p[i] == a || p[i] == b) m |= std::uint32_t{1} << i;
     }
     return m;
 }
@@ -144,9 +121,9 @@ struct TextSpan {
     std::size_t n;
     std::uint32_t pc, csv;
 
-    // Those of its bytes that are a or b.
-    [[gnu::always_inline]] std::uint32_t of(char a, char b) const {
-        return bytes_mask(p, window, a, b) & ((std::uint32_t{1} << n) - 1);
+    // Those of its bytes that are one of chars.
+    [[gnu::always_inline]] std::uint32_t of(std::string_view chars) const {
+        return bytes_among(p, window, chars) & ((std::uint32_t{1} << n) - 1);
     }
 };
 
@@ -254,7 +231,7 @@ bool date_blank(const char* stored) {
     const TextSpan t = text_span(r, f);
     if (!t.csv) return put_utf8(out, t);
     *out++ = '"';
-    if (!t.of('"', '"')) {
+    if (!t.of("\"")) {
         out = put_utf8(out, t);
     } else {
         // A UTF-8 sequence holds no quote: each quote of the text is one of its bytes.
@@ -294,7 +271,7 @@ bool date_blank(const char* stored) {
     *out++ = '"';
     char* const start = out;
     out = put_utf8(out, t);
-    if (t.of('"', '\\')) {
+    if (t.of("\"\\")) {
         std::string s;
         json_string(s, {start, static_cast<std::size_t>(out - start)});
         return put(start - 1, s);

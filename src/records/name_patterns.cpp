@@ -6,12 +6,9 @@
 #include <new>
 #include <string_view>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 #include "pattern/expression.h"
 #include "pattern/required_text.h"
+#include "records/byte_masks.h"
 
 namespace mirtal {
 
@@ -87,47 +84,8 @@ constexpr std::size_t kNameWindow = 32;
 static_assert(offsetof(UserRecord, user_name) + kNameWindow <= sizeof(UserRecord));
 static_assert(kNamePatternWidth < kNameWindow);
 
-// Bit i set for each byte i of the 32 at p that is c.
-inline std::uint32_t bytes_equal(const unsigned char* p, unsigned char c) {
-#if defined(__SSE2__)
-    const __m128i v = _mm_set1_epi8(static_cast<char>(c));
-    const __m128i lo = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-    const __m128i hi = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16));
-    return static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(lo, v))) |
-           static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(hi, v))) << 16;
-#else
-    std::uint32_t m = 0;
-    for (std::size_t i = 0; i < kNameWindow; ++i) {
-        if (p[i] == c) m |= std::uint32_t{1} << i;
-    }
-    return m;
-#endif
-}
-
 // Up to this many first characters are looked for in the whole name at once.
 constexpr std::size_t kFirstsMost = 16;
-
-// Bit i set for each byte i of the 32 at p that is one of chars.
-inline std::uint32_t bytes_among(const unsigned char* p, std::string_view chars) {
-#if defined(__SSE2__)
-    // The name is loaded once and compared with each character in turn.
-    const __m128i lo = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-    const __m128i hi = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16));
-    __m128i lo_at = _mm_setzero_si128();
-    __m128i hi_at = _mm_setzero_si128();
-    for (const char c : chars) {
-        const __m128i v = _mm_set1_epi8(c);
-        lo_at = _mm_or_si128(lo_at, _mm_cmpeq_epi8(lo, v));
-        hi_at = _mm_or_si128(hi_at, _mm_cmpeq_epi8(hi, v));
-    }
-    return static_cast<std::uint32_t>(_mm_movemask_epi8(lo_at)) |
-           static_cast<std::uint32_t>(_mm_movemask_epi8(hi_at)) << 16;
-#else
-    std::uint32_t m = 0;
-    for (const char c : chars) m |= bytes_equal(p, static_cast<unsigned char>(c));
-    return m;
-#endif
-}
 
 bool holds_any(const CharacterSet& present, const CharacterSet& wanted) {
     return ((present[0] & wanted[0]) | (present[1] & wanted[1]) | (present[2] & wanted[2]) |
@@ -174,7 +132,7 @@ bool NameListMatcher::matches(const UserRecord& record) const {
     const auto* name = reinterpret_cast<const unsigned char*>(record.user_name);
     // The name up to its first zero byte, and the positions in it as bits.
     const std::uint32_t in_field = (std::uint32_t{1} << sizeof record.user_name) - 1;
-    const std::uint32_t zeros = bytes_equal(name, 0) & in_field;
+    const std::uint32_t zeros = bytes_equal(name, kNameWindow, '\0') & in_field;
     const std::size_t length =
         zeros ? static_cast<std::size_t>(std::countr_zero(zeros)) : sizeof record.user_name;
     const std::uint32_t in_name = (std::uint32_t{1} << length) - 1;
@@ -193,8 +151,8 @@ bool NameListMatcher::matches(const UserRecord& record) const {
         bool held = text.empty();
         if (!held && text.size() <= length) {
             const std::size_t last = text.size() - 1;
-            std::uint32_t at = bytes_equal(name, static_cast<unsigned char>(text[0])) &
-                               bytes_equal(name + last, static_cast<unsigned char>(text[last])) &
+            std::uint32_t at = bytes_equal(name, kNameWindow, text[0]) &
+                               bytes_equal(name + last, kNameWindow, text[last]) &
                                (in_name >> last);
             for (; at != 0 && !held; at &= at - 1) {
                 const std::size_t i = static_cast<std::size_t>(std::countr_zero(at));
@@ -206,7 +164,7 @@ bool NameListMatcher::matches(const UserRecord& record) const {
     }
     // Where a required text may begin: at a character one of them begins with, or anywhere.
     std::uint32_t starts_at = in_name;
-    if (!firsts_.empty()) starts_at &= bytes_among(name, firsts_);
+    if (!firsts_.empty()) starts_at &= bytes_among(name, kNameWindow, firsts_);
     for (std::size_t g = 0; g < first_.size() && entries_.size() > 1; ++g) {
         // Which entries' required texts the name holds, 64 entries at a time: at each place
         // where one may begin, only the entries whose text begins with its character are

@@ -1,0 +1,55 @@
+// Masks of the bytes of a record's field that are given characters, 16 or 32 bytes at a time,
+// tested where the field lies: bit i stands for byte i. The export's texts and the name search
+// share them.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace mirtal {
+
+#if defined(__SSE2__)
+// The bits of the 16 (or 32) compare results lo and hi.
+[[gnu::always_inline]] inline std::uint32_t lanes_mask(__m128i lo, __m128i hi, std::size_t window) {
+    const auto low = static_cast<std::uint32_t>(_mm_movemask_epi8(lo));
+    return window == 16 ? low : low | static_cast<std::uint32_t>(_mm_movemask_epi8(hi)) << 16;
+}
+#endif
+
+// The bytes of the window (16 or 32) at p that are one of chars.
+[[gnu::always_inline]] inline std::uint32_t bytes_among(const void* p, std::size_t window,
+                                                        std::string_view chars) {
+#if defined(__SSE2__)
+    // The bytes are loaded once and compared with each character in turn.
+    const auto* v = static_cast<const __m128i*>(p);
+    const __m128i lo = _mm_loadu_si128(v);
+    const __m128i hi = window == 16 ? lo : _mm_loadu_si128(v + 1);
+    __m128i lo_at = _mm_setzero_si128();
+    __m128i hi_at = _mm_setzero_si128();
+    for (const char c : chars) {
+        const __m128i each = _mm_set1_epi8(c);
+        lo_at = _mm_or_si128(lo_at, _mm_cmpeq_epi8(lo, each));
+        hi_at = _mm_or_si128(hi_at, _mm_cmpeq_epi8(hi, each));
+    }
+    return lanes_mask(lo_at, hi_at, window);
+#else
+    const auto* bytes = static_cast<const char*>(p);
+    std::uint32_t m = 0;
+    for (std::size_t i = 0; i < window; ++i) {
+        if (chars.find(bytes[i]) != std::string_view::npos) m |= std::uint32_t{1} << i;
+    }
+    return m;
+#endif
+}
+
+// The bytes of the window at p that are c.
+[[gnu::always_inline]] inline std::uint32_t bytes_equal(const void* p, std::size_t window, char c) {
+    return bytes_among(p, window, std::string_view(&c, 1));
+}
+
+}  // namespace mirtal
