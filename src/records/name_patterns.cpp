@@ -156,33 +156,36 @@ bool NameListMatcher::matches(const UserRecord& record) const {
                                (in_name >> last);
             for (; at != 0 && !held; at &= at - 1) {
                 const std::size_t i = static_cast<std::size_t>(std::countr_zero(at));
-                held = std::memcmp(name + i + 1, text.data() + 1, last) == 0 || last == 0;
+                held = std::memcmp(name + i + 1, text.data() + 1, last) == 0;
             }
         }
         found[0] = held;
         any = held;
-    }
-    // Where a required text may begin: at a character one of them begins with, or anywhere.
-    std::uint32_t starts_at = in_name;
-    if (!firsts_.empty()) starts_at &= bytes_among(name, kNameWindow, firsts_);
-    for (std::size_t g = 0; g < first_.size() && entries_.size() > 1; ++g) {
-        // Which entries' required texts the name holds, 64 entries at a time: at each place
-        // where one may begin, only the entries whose text begins with its character are
-        // compared.
-        const std::uint64_t* const starts = first_[g].data();
-        std::uint64_t held = no_text_[g];
-        for (std::uint32_t at = starts_at; at != 0; at &= at - 1) {
-            const auto i = static_cast<std::size_t>(std::countr_zero(at));
-            for (std::uint64_t maybe = starts[name[i]] & ~held; maybe != 0; maybe &= maybe - 1) {
-                const std::size_t k = g * 64 + static_cast<std::size_t>(std::countr_zero(maybe));
-                const std::string& text = entries_[k].required;
-                if (text.size() <= length - i &&
-                    std::memcmp(name + i, text.data(), text.size()) == 0)
-                    held |= maybe & -maybe;
+    } else {
+        // Where a required text may begin: at a character one of them begins with, or anywhere.
+        std::uint32_t starts_at = in_name;
+        if (!firsts_.empty()) starts_at &= bytes_among(name, kNameWindow, firsts_);
+        for (std::size_t g = 0; g < first_.size(); ++g) {
+            // Which entries' required texts the name holds, 64 entries at a time: at each place
+            // where one may begin, only the entries whose text begins with its character are
+            // compared.
+            const std::uint64_t* const starts = first_[g].data();
+            std::uint64_t held = no_text_[g];
+            for (std::uint32_t at = starts_at; at != 0; at &= at - 1) {
+                const auto i = static_cast<std::size_t>(std::countr_zero(at));
+                for (std::uint64_t maybe = starts[name[i]] & ~held; maybe != 0;
+                     maybe &= maybe - 1) {
+                    const std::size_t k =
+                        g * 64 + static_cast<std::size_t>(std::countr_zero(maybe));
+                    const std::string& text = entries_[k].required;
+                    if (text.size() <= length - i &&
+                        std::memcmp(name + i, text.data(), text.size()) == 0)
+                        held |= maybe & -maybe;
+                }
             }
+            found[g] = held;
+            any = any || held != 0;
         }
-        found[g] = held;
-        any = any || held != 0;
     }
     if (!any) return false;
     CharacterSet present{};
