@@ -4,15 +4,14 @@
 #include <new>
 #include <vector>
 
+#include "records/block_walk.h"
+
 namespace mirtal {
 
 namespace {
 
-// A read covers at most a block of the reader's size ...
+// A read covers at most a block of the reader's size.
 constexpr std::uint32_t kBlockRecords = RecordReader::kBlockRecords;
-// ... and bridges gaps of at most this many records: reading a few unwanted records costs less
-// than another system call.
-constexpr std::uint32_t kMaxGap = 16;
 
 // A whole record into current_record in 16-byte moves: the string-move instruction the compiler
 // picks for a plain memcpy of this size costs more to start than the copy itself.
@@ -44,32 +43,13 @@ void walk_records(const NodeList& nodes, const RecordVisit& visit) {
         for (const IndexNode& node : nodes) visit_alone(node, visit);
         return;
     }
-    const RecordReader& reader = user_index_state().reader;
-    const std::size_t n = nodes.size();
-    for (std::size_t i = 0; i < n;) {
-        // The run of following nodes one read covers: increasing, close together, in one block.
-        const std::uint32_t first = nodes[i].record;
-        std::size_t end = i + 1;
-        while (end < n && nodes[end].record > nodes[end - 1].record &&
-               nodes[end].record - nodes[end - 1].record <= kMaxGap &&
-               nodes[end].record - first < kBlockRecords)
-            ++end;
-        const RecordRead got =
-            reader.read_at(first, block.data(), std::size_t{nodes[end - 1].record - first + 1});
-        for (; i < end; ++i) {
-            // A record the file no longer holds (or never held) is not visited.
-            const std::size_t at = nodes[i].record - first;
-            if (at >= got.count) continue;
-            copy_record(reinterpret_cast<const char*>(&block[at]));
-            visit(nodes[i], current_record);
-        }
-    }
-}
-
-void for_each_current_record(const std::function<void(const UserRecord&)>& visit) {
-    const CurrentList& list = user_index_state().list;
-    if (list.empty()) return;
-    walk_records(*list.nodes, [&visit](const IndexNode&, const UserRecord& r) { visit(r); });
+    // The runs of nearby records are read as the block walk reads them, one read a run.
+    auto in_current = [&](std::size_t i, const UserRecord& r) {
+        copy_record(reinterpret_cast<const char*>(&r));
+        visit(nodes[i], current_record);
+    };
+    block_walk_detail::visit_nodes(nodes, 0, nodes.size(), block.data(), kBlockRecords,
+                                   user_file_records(), in_current);
 }
 
 }  // namespace mirtal

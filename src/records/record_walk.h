@@ -18,8 +18,4 @@ using RecordVisit = std::function<void(const IndexNode&, const UserRecord&)>;
 // is kept after the walk, so later reads see the file as it is then.
 void walk_records(const NodeList& nodes, const RecordVisit& visit);
 
-// Walks the current list. Its current and current_index are left as they were, so a browser
-// beneath keeps its place.
-void for_each_current_record(const std::function<void(const UserRecord&)>& visit);
-
 }  // namespace mirtal
