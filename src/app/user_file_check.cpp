@@ -17,12 +17,6 @@ namespace mirtal {
 
 namespace {
 
-std::string grouped(std::int64_t n) {
-    char text[40];
-    *put_int(text, n) = '\0';
-    return group_thousands(text);
-}
-
 // The line that says the file ends inside a record, its name fitted to the screen; "" when not.
 std::string short_piece_line(std::int64_t size) {
     const std::string& path = user_index_state().user_file_path;

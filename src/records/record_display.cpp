@@ -24,6 +24,14 @@ char* group_thousands(char* text) {
     return text;
 }
 
+std::string grouped(std::int64_t n) {
+    char text[40];
+    *put_int(text, n) = '\0';
+    // The sign stands before the digits, which alone are grouped.
+    group_thousands(text + (*text == '-'));
+    return text;
+}
+
 void byte_total_text(const std::uint8_t* mbf, char* out) {
     *put_mbf_whole_number(out, mbf, MinusZero::kept) = '\0';
     // The sign stands before the digits, which alone are grouped.

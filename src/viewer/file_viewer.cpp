@@ -10,6 +10,7 @@
 
 #include "platform/platform.h"
 #include "platform/regular_file.h"
+#include "records/record_display.h"
 #include "ui/pick/file_pick.h"
 #include "ui/screen/centre_box.h"
 #include "ui/screen/error_box.h"
@@ -199,15 +200,6 @@ void previous_page() {
     state.view_bottom = state.view_top - 1;
     state.view_top -= state.h;
     draw_from(state.view_top, state.h);
-}
-
-// 1234567 as "1,234,567".
-std::string grouped(std::int64_t n) {
-    std::string digits = std::to_string(n);
-    for (int at = static_cast<int>(digits.size()) - 3; at > 0; at -= 3) {
-        digits.insert(static_cast<std::size_t>(at), 1, ',');
-    }
-    return digits;
 }
 
 // Where the view is, on the right of the bottom frame: " line 1,234 of 56,789 ", or while the
