@@ -357,8 +357,8 @@ bool view_binary_anyway(const char* path) {
     const int room = screen_info.columns - 6 - static_cast<int>(after.size());
     std::string name =
         shown_name(slash == std::string_view::npos ? whole : whole.substr(slash + 1));
-    if (static_cast<int>(name.size()) > room)
-        name = "..." + name.substr(name.size() - static_cast<std::size_t>(std::max(room - 3, 0)));
+    // A name cut to nothing still shows that it was cut.
+    if (static_cast<int>(name.size()) > room) name = room > 3 ? path_fit(name, room) : "...";
     const std::string text = name + after;
     const int width = static_cast<int>(text.size()) + 4;
     const int left = std::max(0, (screen_info.columns - width) / 2);
