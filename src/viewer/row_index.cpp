@@ -130,11 +130,13 @@ bool has_high_byte(std::string_view bytes) {
 
 }  // namespace
 
-// The file read forwards in large blocks, a whole row always kept ahead so that no row is laid
-// out from a cut piece.
+// The file read forwards in blocks of size bytes (at least two rows), a whole row always kept
+// ahead so that no row is laid out from a cut piece.
 struct RowIndex::Reader {
-    Reader(platform::TextFile& f, std::int64_t from, std::size_t ahead)
-        : file(&f), buffer(std::max<std::size_t>(256 * 1024, 2 * ahead)), base(from), keep(ahead) {
+    static constexpr std::size_t kScanBytes = 256 * 1024;
+    Reader(platform::TextFile& f, std::int64_t from, std::size_t ahead,
+           std::size_t size = kScanBytes)
+        : file(&f), buffer(std::max(size, 2 * ahead)), base(from), keep(ahead) {
         at_end = file->seek(from) != 0;
     }
     std::int64_t pos() const { return base + static_cast<std::int64_t>(at); }
@@ -290,7 +292,12 @@ void RowIndex::rows_at(std::int64_t first, int count, std::vector<ViewLine>& out
                        std::int64_t* line) {
     out.clear();
     const RowMark mark = mark_before_row(first);
-    Reader reader(*file_, mark.pos, std::max<std::size_t>(view_row_max_bytes(width_), 64));
+    const std::size_t ahead = std::max<std::size_t>(view_row_max_bytes(width_), 64);
+    // A block that holds the usual walk from a mark and the rows asked for; a longer walk reads
+    // more blocks.
+    const std::size_t walk = static_cast<std::size_t>(mark_bytes_) +
+                             (static_cast<std::size_t>(std::max(count, 0)) + 2) * ahead;
+    Reader reader(*file_, mark.pos, ahead, std::min(walk, Reader::kScanBytes));
     std::int64_t row = mark.row, line_ends = mark.line, rows = 0, ends = 0;
     bool ended = false;
     while (row < first) {
@@ -315,7 +322,10 @@ void RowIndex::rows_at(std::int64_t first, int count, std::vector<ViewLine>& out
 
 std::int64_t RowIndex::row_of(std::int64_t pos) {
     const RowMark mark = mark_before_pos(pos);
-    Reader reader(*file_, mark.pos, std::max<std::size_t>(view_row_max_bytes(width_), 64));
+    const std::size_t ahead = std::max<std::size_t>(view_row_max_bytes(width_), 64);
+    // The walk from the mark ends at the row that holds pos.
+    const std::size_t walk = static_cast<std::size_t>(std::max<std::int64_t>(pos - mark.pos, 0));
+    Reader reader(*file_, mark.pos, ahead, std::min(walk + 2 * ahead, Reader::kScanBytes));
     std::int64_t row = mark.row, rows = 0, ends = 0;
     bool ended = false;
     for (;;) {
