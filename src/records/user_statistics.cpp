@@ -42,9 +42,9 @@ std::vector<LevelCount> level_list(const LevelCounts& counts) {
 }
 
 void StatisticsCounts::add(const UserRecord& record) {
-    protocol_count_add(protocols, record);
-    usage_count_add(usage, record);
-    level_count_add(levels, record.security_level);
+    if (wanted & kProtocolBreakdown) protocol_count_add(protocols, record);
+    if (wanted & kUsageBreakdown) usage_count_add(usage, record);
+    if (wanted & kLevelBreakdown) level_count_add(levels, record.security_level);
 }
 
 void StatisticsCounts::add(const StatisticsCounts& part) {
