@@ -150,6 +150,19 @@ StatsTable stats_table(BatchStats stats, const ProtocolCounts& protocols, const 
     return table;
 }
 
+// The one breakdown a report shows, the one its walk counts.
+Breakdowns breakdown_of(BatchStats stats) {
+    switch (stats) {
+        case BatchStats::protocols:
+            return kProtocolBreakdown;
+        case BatchStats::usage:
+            return kUsageBreakdown;
+        case BatchStats::levels:
+            return kLevelBreakdown;
+    }
+    return kEveryBreakdown;
+}
+
 // The rows in the report's format: CSV with CR LF (and a header unless told not to), one JSON
 // object a line, or the screens' rows.
 void stats_rows(const StatsTable& table, const BatchOptions& o, std::string& out) {
@@ -274,7 +287,7 @@ ReadEnd report(BatchOptions& o, Records& reader, BatchOutput& output, bool termi
             }
             break;
         case BatchMode::stats: {
-            StatisticsCounts counts;
+            StatisticsCounts counts(breakdown_of(o.stats));
             ListingPlan plan = listing_plan(o);
             plan.format = nullptr;
             plan.counts = &counts;

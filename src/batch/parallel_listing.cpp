@@ -28,7 +28,8 @@ ListingResult list_in_parallel(const RecordReader& reader, const RecordFilter& f
     // Each thread's records and counts, the calling thread's last.
     std::vector<std::vector<UserRecord>> records(blocks.threads + 1);
     for (auto& r : records) r.resize(block);
-    std::vector<StatisticsCounts> counts(plan.counts ? blocks.threads + 1 : 0);
+    std::vector<StatisticsCounts> counts;
+    if (plan.counts) counts.assign(blocks.threads + 1, StatisticsCounts(plan.counts->wanted));
     const bool all = filter.empty();
 
     ListingResult result;

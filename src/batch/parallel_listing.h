@@ -23,8 +23,8 @@ struct ListingPlan {
     std::size_t row_most = 0;           // the most bytes format writes for one record
     unsigned threads = 1;               // threads in all; 0 or 1: the calling thread alone
     std::size_t block_records = 512;    // records read at a time
-    // When given, the records the filter passes are counted here as well: each thread counts
-    // its own and adds them in when it ends.
+    // When given, the records the filter passes are counted here as well, in the breakdowns it
+    // wants: each thread counts its own and adds them in when it ends.
     StatisticsCounts* counts = nullptr;
 };
 

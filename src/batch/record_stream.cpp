@@ -1,9 +1,7 @@
 #include "batch/record_stream.h"
 
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstring>
+#include "platform/regular_file.h"
+#include "records/record_reader.h"
 
 namespace mirtal {
 
@@ -20,32 +18,18 @@ const UserRecord* RecordStream::refill() {
     block_first_ += static_cast<std::int64_t>(size_);
     size_ = 0;
     at_ = 0;
-    char* const bytes = reinterpret_cast<char*>(block_.data());
     const std::size_t room = block_.size() * kUserRecordSize;
-    std::size_t got = 0;
-    // A pipe gives what its writer has written so far: read until the block is full or the
-    // input ends.
-    while (got < room) {
-        const ssize_t n = ::read(fd_, bytes + got, room - got);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) {
-            error_ = errno;
-            end_ = true;
-            return nullptr;
-        }
-        if (n == 0) {
-            end_ = true;
-            break;
-        }
-        got += static_cast<std::size_t>(n);
+    int error = 0;
+    const std::size_t got = platform::read_full(fd_, block_.data(), room, &error);
+    if (error != 0) {
+        error_ = error;
+        end_ = true;
+        return nullptr;
     }
+    end_ = got < room;
     bytes_read_ += static_cast<std::int64_t>(got);
     size_ = got / kUserRecordSize;
-    if (const std::size_t piece = got % kUserRecordSize; piece > 0) {
-        // The bytes the piece does not have are nothing, whatever came before it.
-        std::memset(bytes + got, 0, kUserRecordSize - piece);
-        ++size_;
-    }
+    if (zero_short_piece(block_.data(), got) != 0) ++size_;
     if (size_ == 0) return nullptr;
     return &block_[at_++];
 }

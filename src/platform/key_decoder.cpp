@@ -432,12 +432,8 @@ KeyDecoder::Parse KeyDecoder::parse_one(std::size_t& pos, bool final,
             pos = buffer_.size();
             return Parse::done;
         }
-        // Broken: drop the lead and the continuation bytes that came with it.
-        std::size_t i = 1;
-        while (i < rest.size() && i < len &&
-               is_utf8_continuation(static_cast<std::uint8_t>(rest[i])))
-            ++i;
-        pos += i;
+        // Broken: drop the lead; a continuation byte after it is dropped as a stray one.
+        ++pos;
         return Parse::done;
     }
     pos += c.length;

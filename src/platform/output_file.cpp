@@ -7,21 +7,30 @@
 
 namespace mirtal::platform {
 
-FileIdentity file_identity(int fd) {
+namespace {
+
+FileIdentity identity_of(int fd, bool regular_only) {
     struct stat st {};
-    if (fd < 0 || ::fstat(fd, &st) != 0) return {};
+    if (fd < 0 || ::fstat(fd, &st) != 0 || (regular_only && !S_ISREG(st.st_mode))) return {};
     return {st.st_dev, st.st_ino, true};
+}
+
+}  // namespace
+
+FileIdentity file_identity(int fd) {
+    return identity_of(fd, false);
 }
 
 FileIdentity regular_file_identity(int fd) {
-    struct stat st {};
-    if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return {};
-    return {st.st_dev, st.st_ino, true};
+    return identity_of(fd, true);
+}
+
+bool same_identity(const FileIdentity& a, const FileIdentity& b) {
+    return a.known && b.known && a.device == b.device && a.inode == b.inode;
 }
 
 bool same_file(int fd, const FileIdentity& id) {
-    const FileIdentity other = file_identity(fd);
-    return id.known && other.known && other.device == id.device && other.inode == id.inode;
+    return same_identity(file_identity(fd), id);
 }
 
 OutputFile open_output_file(const OutputFileRequest& request) {
@@ -60,17 +69,15 @@ OutputFile open_output_file(const OutputFileRequest& request) {
     };
     if (::fstat(fd, &st) != 0) return refuse(OutputOpen::failed, errno);
     const FileIdentity id{st.st_dev, st.st_ino, true};
-    const auto is = [&id](const FileIdentity& other) {
-        return other.known && other.device == id.device && other.inode == id.inode;
-    };
-    if (is(request.protect)) return refuse(OutputOpen::protect, EEXIST);
-    if (request.must_be.known && !created && !is(request.must_be))
+    if (same_identity(id, request.protect)) return refuse(OutputOpen::protect, EEXIST);
+    if (request.must_be.known && !created && !same_identity(id, request.must_be))
         return refuse(OutputOpen::in_the_way, EEXIST);
     if (request.regular_only && !S_ISREG(st.st_mode)) return refuse(OutputOpen::not_regular, 0);
     if (S_ISREG(st.st_mode) && ::ftruncate(fd, 0) != 0) return refuse(OutputOpen::failed, errno);
     if (request.regular_only && ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0)
         return refuse(OutputOpen::failed, errno);
     out.fd = fd;
+    out.identity = id;
     out.result = OutputOpen::opened;
     return out;
 }

@@ -19,6 +19,8 @@ FileIdentity file_identity(int fd);
 // The same for a regular file only: a pipe, a terminal or a device is not known, since being
 // read and written at once does it no harm.
 FileIdentity regular_file_identity(int fd);
+// True when both are known and name the same file.
+bool same_identity(const FileIdentity& a, const FileIdentity& b);
 // True when fd is open on the file of a known identity.
 bool same_file(int fd, const FileIdentity& id);
 
@@ -45,7 +47,8 @@ enum class OutputOpen {
 struct OutputFile {
     int fd = -1;
     OutputOpen result = OutputOpen::failed;
-    int error = 0;  // errno of a failure
+    int error = 0;          // errno of a failure
+    FileIdentity identity;  // of the file opened, from the check made on opening it
 };
 
 // Opens (creating it when need be, close-on-exec, never as a controlling terminal) the file to

@@ -9,18 +9,36 @@
 
 namespace mirtal::platform {
 
-std::size_t read_at(int fd, void* buffer, std::size_t n, std::int64_t pos, int* error) {
+namespace {
+
+// Calls read(to, want, got) until n bytes, the end (0) or a failure other than EINTR.
+template <typename Read>
+std::size_t read_until_full(void* buffer, std::size_t n, int* error, Read read) {
     if (error != nullptr) *error = 0;
     std::size_t got = 0;
     while (got < n) {
-        const ssize_t r = ::pread(fd, static_cast<char*>(buffer) + got, n - got,
-                                  static_cast<off_t>(pos + static_cast<std::int64_t>(got)));
+        const ssize_t r = read(static_cast<char*>(buffer) + got, n - got, got);
         if (r < 0 && errno == EINTR) continue;
         if (r < 0 && error != nullptr) *error = errno;
         if (r <= 0) break;
         got += static_cast<std::size_t>(r);
     }
     return got;
+}
+
+}  // namespace
+
+std::size_t read_at(int fd, void* buffer, std::size_t n, std::int64_t pos, int* error) {
+    return read_until_full(
+        buffer, n, error, [fd, pos](char* to, std::size_t want, std::size_t got) {
+            return ::pread(fd, to, want, static_cast<off_t>(pos + static_cast<std::int64_t>(got)));
+        });
+}
+
+std::size_t read_full(int fd, void* buffer, std::size_t n, int* error) {
+    return read_until_full(buffer, n, error, [fd](char* to, std::size_t want, std::size_t) {
+        return ::read(fd, to, want);
+    });
 }
 
 int open_regular_file(const char* path, std::string& error, bool* not_regular) {

@@ -19,5 +19,8 @@ int open_regular_file(const char* path, std::string& error, bool* not_regular = 
 // the file or a failed read; returns the bytes read. error, when given, gets the errno of a
 // failed read (0 when none failed). Several threads may read one descriptor at once.
 std::size_t read_at(int fd, void* buffer, std::size_t n, std::int64_t pos, int* error = nullptr);
+// The same from the descriptor's own position, for a pipe as well: a pipe gives what its writer
+// has written so far, so fewer than n bytes mean the input ended (or a read failed).
+std::size_t read_full(int fd, void* buffer, std::size_t n, int* error = nullptr);
 
 }  // namespace mirtal::platform

@@ -112,9 +112,9 @@ NodeWalkPlan screen_walk_plan();
 // number below 0 goes back to walk_thread_count(). Tests compare the walks on several.
 void screen_walk_threads_set(int threads);
 
-// The counts of the statistics over the current list, made on the walk's threads (each thread
-// counts its part and the parts are added at the end). Its current and current_index are left
-// as they were.
-StatisticsCounts count_current_list();
+// The counts of the breakdowns wanted over the current list, made on the walk's threads (each
+// thread counts its part and the parts are added at the end). Its current and current_index are
+// left as they were.
+StatisticsCounts count_current_list(Breakdowns wanted = kEveryBreakdown);
 
 }  // namespace mirtal

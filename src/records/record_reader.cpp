@@ -46,6 +46,13 @@ void RecordReader::close() {
     file_size_ = 0;
 }
 
+std::size_t zero_short_piece(UserRecord* records, std::size_t size) {
+    const std::size_t piece = size % kUserRecordSize;
+    if (piece != 0)
+        std::memset(reinterpret_cast<char*>(records) + size, 0, kUserRecordSize - piece);
+    return piece;
+}
+
 std::size_t RecordReader::read_bytes(void* buffer, std::size_t n, std::int64_t pos,
                                      int* error) const {
     if (error != nullptr) *error = 0;
@@ -73,12 +80,8 @@ RecordRead RecordReader::read_at(std::int64_t first, UserRecord* records, std::s
         result.gone = true;
         return result;
     }
-    const std::size_t piece = size % kUserRecordSize;
-    if (piece == 0) return result;
-    // The short last piece: the bytes it does not have are nothing, whatever was read before.
-    std::memset(bytes + size, 0, kUserRecordSize - piece);
-    result.piece = piece;
-    ++result.count;
+    result.piece = zero_short_piece(records, size);
+    if (result.piece != 0) ++result.count;
     return result;
 }
 

@@ -28,6 +28,10 @@ struct RecordRead {
 // record. name is the file's name as it is to be shown.
 std::string short_piece_text(const std::string& name, std::int64_t size);
 
+// Zeroes the bytes a short last piece of size bytes read into records does not have, whatever
+// was there before; returns the bytes of that piece (0: the size ends with a whole record).
+std::size_t zero_short_piece(UserRecord* records, std::size_t size);
+
 class RecordReader {
   public:
     // Records a block read covers: 100 KiB, large enough that a read costs little per record

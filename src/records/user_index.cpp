@@ -24,10 +24,15 @@ UserIndexState& user_index_state() {
 
 namespace {
 
+// When the file was last written, in nanoseconds.
+std::int64_t modified_ns(const struct stat& st) {
+    return static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 +
+           static_cast<std::int64_t>(st.st_mtim.tv_nsec);
+}
+
 // Notes when the open file was written, with the size the index covers.
 void note_file(const struct stat& st, std::int64_t size) {
-    state.modified_ns = static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 +
-                        static_cast<std::int64_t>(st.st_mtim.tv_nsec);
+    state.modified_ns = modified_ns(st);
     state.reader.set_size(size);
 }
 
@@ -158,8 +163,7 @@ UserFileChange user_file_follow() {
         }
     }
     const std::int64_t size = open_now.st_size;
-    const std::int64_t modified = static_cast<std::int64_t>(open_now.st_mtim.tv_sec) * 1000000000 +
-                                  static_cast<std::int64_t>(open_now.st_mtim.tv_nsec);
+    const std::int64_t modified = modified_ns(open_now);
     if (size == state.reader.size() && modified == state.modified_ns) return change;
     change.changed = true;
     note_file(open_now, state.reader.size());

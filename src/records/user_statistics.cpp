@@ -42,9 +42,9 @@ std::vector<LevelCount> level_list(const LevelCounts& counts) {
 }
 
 void StatisticsCounts::add(const UserRecord& record) {
-    protocol_count_add(protocols, record);
-    usage_count_add(usage, record);
-    level_count_add(levels, record.security_level);
+    if (wanted & kProtocolBreakdown) protocol_count_add(protocols, record);
+    if (wanted & kUsageBreakdown) usage_count_add(usage, record);
+    if (wanted & kLevelBreakdown) level_count_add(levels, record.security_level);
 }
 
 void StatisticsCounts::add(const StatisticsCounts& part) {
@@ -82,9 +82,10 @@ std::string usage_row_text(int range, std::int32_t count) {
 }
 
 std::string level_row_text(const LevelCount& level) {
-    char line[32];
-    const int n = std::snprintf(line, sizeof line, "%4d    %4d\n", level.level, level.count);
-    return std::string(line, n > 0 ? static_cast<std::size_t>(n) : 0);
+    char text[32];
+    return row(std::snprintf(text, sizeof text, "%4d    %4d\n", level.level,
+                             static_cast<int>(level.count)),
+               text, sizeof text);
 }
 
 std::string level_file_text(const std::vector<LevelCount>& levels) {

@@ -38,9 +38,19 @@ inline void level_count_add(LevelCounts& counts, std::uint8_t level) {
 // The levels that have users, ascending, each with its count (may throw std::bad_alloc).
 std::vector<LevelCount> level_list(const LevelCounts& counts);
 
-// Every breakdown's counters at once, for a walk whose threads each count a part of the file
-// and add their parts together at the end.
+// Which breakdowns a count makes, a bit each: a report that shows one need not count the others.
+using Breakdowns = unsigned;
+constexpr Breakdowns kProtocolBreakdown = 1;
+constexpr Breakdowns kUsageBreakdown = 2;
+constexpr Breakdowns kLevelBreakdown = 4;
+constexpr Breakdowns kEveryBreakdown = kProtocolBreakdown | kUsageBreakdown | kLevelBreakdown;
+
+// The counters of the breakdowns wanted (those of the others stay zero), for a walk whose
+// threads each count a part of the file and add their parts together at the end.
 struct StatisticsCounts {
+    explicit StatisticsCounts(Breakdowns breakdowns = kEveryBreakdown) : wanted(breakdowns) {}
+
+    Breakdowns wanted;
     ProtocolCounts protocols{};
     UsageCounts usage{};
     LevelCounts levels{};

@@ -28,7 +28,7 @@ LevelStatsState state;
 
 bool count_levels() {
     try {
-        state.levels = level_list(count_current_list().levels);
+        state.levels = level_list(count_current_list(kLevelBreakdown).levels);
     } catch (const std::bad_alloc&) {
         state.levels.clear();
         state.levels.shrink_to_fit();

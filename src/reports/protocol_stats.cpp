@@ -54,13 +54,13 @@ void breakdown_reset() {
 }
 
 void count_protocols() {
-    const StatisticsCounts counts = count_current_list();
+    const StatisticsCounts counts = count_current_list(kProtocolBreakdown);
     for (std::size_t i = 0; i < counts.protocols.size(); ++i)
         state.protocol_counts[i] += counts.protocols[i];
 }
 
 void count_usage() {
-    const StatisticsCounts counts = count_current_list();
+    const StatisticsCounts counts = count_current_list(kUsageBreakdown);
     for (std::size_t i = 0; i < counts.usage.size(); ++i) state.usage_counts[i] += counts.usage[i];
 }
 

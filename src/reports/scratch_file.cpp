@@ -77,13 +77,11 @@ int scratch_file_create() {
         errno = failed ? out.error : EEXIST;
         return -1;
     }
-    const int fd = out.fd;
-    const platform::FileIdentity id = platform::file_identity(fd);
-    state.device = id.device;
-    state.inode = id.inode;
+    state.device = out.identity.device;
+    state.inode = out.identity.inode;
     std::atomic_signal_fence(std::memory_order_seq_cst);
     state.file_made = 1;
-    return fd;
+    return out.fd;
 }
 
 const char* scratch_dir_base() {
