@@ -208,12 +208,7 @@ void show_position() {
     Window* win = window_active();
     if (!win || !win->border) return;
     const int width = win->ecol - win->scol + 1;
-    if (state.frame.empty()) {
-        for (int c = 0; c < width; ++c)
-            state.frame.push_back(screen_get_cell(win->erow, win->scol + c));
-    }
-    for (int c = 0; c < width; ++c)
-        screen_put_word(win->erow, win->scol + c, state.frame[static_cast<std::size_t>(c)]);
+    window_bottom_frame_restore(state.frame);
     if (state.view_top < 0) return;
     std::int64_t line = 0;
     state.index.rows_at(state.view_top, 0, state.page, &line);

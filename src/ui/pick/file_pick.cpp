@@ -44,14 +44,7 @@ void bar_routine(int index) {
     Window* win = window_active();
     if (!win || !win->border || !state.entries || !state.shown) return;
     const int width = win->ecol - win->scol + 1;
-    if (state.bottom_frame.empty()) {
-        for (int c = 0; c < width; ++c) {
-            state.bottom_frame.push_back(screen_get_cell(win->erow, win->scol + c));
-        }
-    }
-    for (int c = 0; c < width && c < static_cast<int>(state.bottom_frame.size()); ++c) {
-        screen_put_word(win->erow, win->scol + c, state.bottom_frame[static_cast<std::size_t>(c)]);
-    }
+    window_bottom_frame_restore(state.bottom_frame);
     const auto i = static_cast<std::size_t>(index);
     if (index < 0 || i >= state.entries->size()) return;
     const std::string whole = shown_name((*state.entries)[i]);

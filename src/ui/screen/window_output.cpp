@@ -354,4 +354,16 @@ void window_border_text(const char* text, int bottom, int col, TextAttr attr) {
     window_error = kWinOk;
 }
 
+void window_bottom_frame_restore(std::vector<std::uint16_t>& saved) {
+    Window* win = window_active();
+    if (!win || !win->border) return;
+    const int width = win->ecol - win->scol + 1;
+    if (saved.empty()) {
+        for (int c = 0; c < width; ++c) saved.push_back(screen_get_cell(win->erow, win->scol + c));
+    }
+    for (int c = 0; c < width && c < static_cast<int>(saved.size()); ++c) {
+        screen_put_word(win->erow, win->scol + c, saved[static_cast<std::size_t>(c)]);
+    }
+}
+
 }  // namespace mirtal

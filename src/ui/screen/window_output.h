@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <string_view>
+#include <vector>
 
 #include "ui/screen/screen.h"
 
@@ -43,5 +44,8 @@ void window_clear_eos();
 int window_repeat_char(std::uint8_t ch, int count);
 // Writes text on the frame's top line (bottom 0) or bottom line from column scol + col.
 void window_border_text(const char* text, int bottom, int col, TextAttr attr);
+// Puts back the bottom line of the active window's frame as it was when saved was empty (and
+// saves it then), so that the text last written on it is gone.
+void window_bottom_frame_restore(std::vector<std::uint16_t>& saved);
 
 }  // namespace mirtal
