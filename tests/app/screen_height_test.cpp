@@ -16,6 +16,7 @@
 #include "support/reset.h"
 #include "support/screen_text.h"
 #include "support/temp_dir.h"
+#include "support/user_file_bytes.h"
 #include "ui/screen/keyboard.h"
 #include "ui/screen/screen.h"
 #include "ui/screen/window.h"
@@ -76,12 +77,9 @@ TEST(ScreenHeight, MainMenuTakesItAtOnceDeeperScreensCloseOnTheNoticesEsc) {
     test::TempDir tmp;
     test::ScopedEnv tmpdir("TMPDIR", tmp.path().c_str());
     test::ScopedChdir in(dir.path());
-    std::string bytes;
-    for (std::uint32_t i = 0; i < 5; ++i) {
-        const UserRecord r = tools::sample_user(5, i);
-        bytes.append(reinterpret_cast<const char*>(&r), sizeof r);
-    }
-    dir.write("users", bytes);
+    std::vector<UserRecord> users;
+    for (std::uint32_t i = 0; i < 5; ++i) users.push_back(tools::sample_user(5, i));
+    dir.write("users", test::user_file_bytes(users));
     std::string error;
     ASSERT_TRUE(user_file_open(dir.file("users"), error)) << error;
 
