@@ -4,7 +4,6 @@
 
 #include <chrono>
 #include <cstring>
-#include <ctime>
 #include <string>
 #include <vector>
 
@@ -22,11 +21,9 @@ using namespace std::chrono;
 
 // The local date, as a cron job's report sees it.
 year_month_day local_date() {
-    const std::time_t now = std::time(nullptr);
-    std::tm tm{};
-    localtime_r(&now, &tm);
-    return year_month_day{year{tm.tm_year + 1900}, month{static_cast<unsigned>(tm.tm_mon + 1)},
-                          day{static_cast<unsigned>(tm.tm_mday)}};
+    const CalendarDate d = local_today();
+    return year_month_day{year{d.year}, month{static_cast<unsigned>(d.month)},
+                          day{static_cast<unsigned>(d.day)}};
 }
 
 struct Row {
