@@ -11,11 +11,9 @@
 #include "app/program.h"
 #include "platform/headless_backend.h"
 #include "platform/key_codes.h"
-#include "records/user_index.h"
 #include "sample_users.h"
-#include "support/reset.h"
 #include "support/screen_text.h"
-#include "support/temp_dir.h"
+#include "support/whole_program.h"
 #include "ui/screen/keyboard.h"
 #include "ui/screen/screen.h"
 #include "ui/screen/window.h"
@@ -68,22 +66,13 @@ KeyCode key(char c) {
 }
 
 TEST(ScreenHeight, MainMenuTakesItAtOnceDeeperScreensCloseOnTheNoticesEsc) {
-    test::reset_program_state();
     auto owned = std::make_unique<HeightWatch>(43);
     HeightWatch& watch = *owned;
-    platform::install(std::move(owned));
-    test::TempDir dir;
-    test::TempDir tmp;
-    test::ScopedEnv tmpdir("TMPDIR", tmp.path().c_str());
-    test::ScopedChdir in(dir.path());
-    std::string bytes;
-    for (std::uint32_t i = 0; i < 5; ++i) {
-        const UserRecord r = tools::sample_user(5, i);
-        bytes.append(reinterpret_cast<const char*>(&r), sizeof r);
-    }
-    dir.write("users", bytes);
+    test::WholeProgram program(std::move(owned));
+    std::vector<UserRecord> users;
+    for (std::uint32_t i = 0; i < 5; ++i) users.push_back(tools::sample_user(5, i));
     std::string error;
-    ASSERT_TRUE(user_file_open(dir.file("users"), error)) << error;
+    ASSERT_TRUE(program.open_users(users, error)) << error;
 
     watch.script_resize(24);                          // 1: the main menu shrinks
     watch.script_keys({key('v'), key('a')});          // 2, 3: the browser
@@ -93,13 +82,7 @@ TEST(ScreenHeight, MainMenuTakesItAtOnceDeeperScreensCloseOnTheNoticesEsc) {
     watch.script_resize(24);                          // 10: shrinks under it
     watch.script_notice_escape();                     // the notice's Esc
     watch.script_keys({key('e')});
-    int status = -1;
-    try {
-        program_run();
-    } catch (const ProgramExit& e) {
-        status = e.status;
-    }
-    EXPECT_EQ(status, 0);
+    EXPECT_EQ(program.run(), 0);
     EXPECT_TRUE(watch.script_done()) << watch.script_left() << " left";
     const std::vector<Shot>& s = watch.shots;
     ASSERT_EQ(s.size(), 12u);
@@ -116,7 +99,6 @@ TEST(ScreenHeight, MainMenuTakesItAtOnceDeeperScreensCloseOnTheNoticesEsc) {
     EXPECT_TRUE(s[10].browser);
     EXPECT_EQ(s[10].rows, 43);
     EXPECT_TRUE(main_menu_on(s[11], 24));
-    test::reset_program_state();
 }
 
 }  // namespace

@@ -11,11 +11,9 @@
 #include "app/program.h"
 #include "platform/headless_backend.h"
 #include "platform/key_codes.h"
-#include "records/user_index.h"
 #include "sample_users.h"
-#include "support/reset.h"
 #include "support/screen_text.h"
-#include "support/temp_dir.h"
+#include "support/whole_program.h"
 #include "ui/screen/keyboard.h"
 #include "ui/screen/screen.h"
 #include "ui/screen/window.h"
@@ -47,26 +45,19 @@ KeyCode key(char c) {
 }
 
 TEST(TwentyFourRows, EveryWindowFits) {
-    test::reset_program_state();
     auto owned = std::make_unique<WindowWatch>(24);
     WindowWatch& watch = *owned;
-    platform::install(std::move(owned));
-
-    test::TempDir dir;
-    test::TempDir tmp;
-    test::ScopedEnv tmpdir("TMPDIR", tmp.path().c_str());
-    test::ScopedChdir in(dir.path());
+    test::WholeProgram program(std::move(owned));
     // Thirty levels, more than the level viewer has rows for, so it reaches the last row.
-    std::string bytes;
+    std::vector<UserRecord> users;
     for (std::uint32_t i = 0; i < 30; ++i) {
         UserRecord r = tools::sample_user(5, i);
         r.security_level = static_cast<std::uint8_t>(i * 3);
-        bytes.append(reinterpret_cast<const char*>(&r), sizeof r);
+        users.push_back(r);
     }
-    dir.write("users", bytes);
-    dir.write("notes.txt", "first line of the notes\nsecond line\n");
+    program.dir.write("notes.txt", "first line of the notes\nsecond line\n");
     std::string error;
-    ASSERT_TRUE(user_file_open(dir.file("users"), error)) << error;
+    ASSERT_TRUE(program.open_users(users, error)) << error;
     if (const char* build = std::getenv("MIRTAL_BUILD_DIR"))
         program_state().help_file_path = std::string(build) + "/mirtal.hlp";
 
@@ -84,13 +75,7 @@ TEST(TwentyFourRows, EveryWindowFits) {
                        kKeyEsc});  // the three statistics
     watch.script_keys({key('e')});
 
-    int status = -1;
-    try {
-        program_run();
-    } catch (const ProgramExit& e) {
-        status = e.status;
-    }
-    EXPECT_EQ(status, 0);
+    EXPECT_EQ(program.run(), 0);
     EXPECT_TRUE(watch.script_done()) << watch.script_left() << " keys left";
     EXPECT_EQ(screen_info.rows, 24);
     EXPECT_NE(watch.status_bar.find("[F1]=Help"), std::string::npos) << watch.status_bar;
@@ -107,7 +92,6 @@ TEST(TwentyFourRows, EveryWindowFits) {
             << std::get<0>(corners) << "," << std::get<1>(corners);
     }
     EXPECT_GE(watch.windows.size(), 15u);
-    test::reset_program_state();
 }
 
 }  // namespace

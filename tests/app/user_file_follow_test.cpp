@@ -30,6 +30,7 @@
 #include "sample_users.h"
 #include "support/batch_capture.h"
 #include "support/flow_fixture.h"
+#include "support/user_file_bytes.h"
 #include "ui/menu/menu.h"
 #include "ui/screen/help_stack.h"
 #include "ui/screen/keyboard.h"
@@ -45,12 +46,6 @@ void run_change() {
 
 KeyCode letter(char c) {
     return platform::key_for_char(static_cast<unsigned char>(c));
-}
-
-std::string bytes_of(const std::vector<UserRecord>& records) {
-    std::string bytes;
-    for (const UserRecord& r : records) bytes.append(reinterpret_cast<const char*>(&r), sizeof r);
-    return bytes;
 }
 
 class UserFileFollow : public test::FlowTest {
@@ -71,7 +66,7 @@ class UserFileFollow : public test::FlowTest {
     }
     void append(const std::vector<UserRecord>& records) {
         std::ofstream out(user_file, std::ios::binary | std::ios::app);
-        out << bytes_of(records);
+        out << test::user_file_bytes(records);
     }
     // The main menu with its hot keys on the start-up screen, run on the keys until it ends.
     void main_menu(std::initializer_list<KeyCode> codes) {
@@ -190,7 +185,8 @@ TEST_F(UserFileFollow, AFileRenamedOverItIsIndexedAnew) {
     load_users({user("ANN"), user("BOB"), user("CAROL")});
     change_file = [this] {
         const std::string fresh = dir.write(
-            "users.new", bytes_of({user("ZED"), user("YVES"), user("XAVIER"), user("WANDA")}));
+            "users.new",
+            test::user_file_bytes({user("ZED"), user("YVES"), user("XAVIER"), user("WANDA")}));
         ASSERT_EQ(std::rename(fresh.c_str(), user_file.c_str()), 0);
     };
     main_menu({kChange, letter('v'), letter('a'), kKeyEnter, kKeyEnd, kKeyEsc, kKeyEsc, kKeyEsc});
@@ -271,7 +267,7 @@ class ShortRecord : public test::FlowTest {
         cut.upload_count = 3;
         std::memset(reinterpret_cast<char*>(&cut) + 120, 0, sizeof cut - 120);
         expected = cut;
-        std::string bytes = bytes_of(users);
+        std::string bytes = test::user_file_bytes(users);
         bytes.append(reinterpret_cast<const char*>(&cut), 120);
         user_file = dir.write("users", bytes);
         std::string error;
@@ -357,12 +353,13 @@ TEST_F(ShortRecord, IsSaidOnce) {
 // after the records it wrote; a count or statistics of it gives no numbers.
 TEST(ReportOfAShorterFile, EndsWithAMessageAfterWhatItWrote) {
     test::TempDir dir;
-    std::string bytes;
+    std::vector<UserRecord> users;
     for (int i = 0; i < 600; ++i) {
         UserRecord r{};
         tools::put_field(r.user_name, sizeof r.user_name, "USER " + std::to_string(i));
-        bytes.append(reinterpret_cast<const char*>(&r), sizeof r);
+        users.push_back(r);
     }
+    const std::string bytes = test::user_file_bytes(users);
     for (const std::vector<std::string>& args :
          {std::vector<std::string>{"--list", "--format=csv"}, std::vector<std::string>{"--count"},
           std::vector<std::string>{"--stats=protocols"}}) {

@@ -4,7 +4,6 @@
 
 #include <chrono>
 #include <cstring>
-#include <ctime>
 #include <string>
 #include <vector>
 
@@ -13,6 +12,7 @@
 #include "sample_users.h"
 #include "support/batch_capture.h"
 #include "support/temp_dir.h"
+#include "support/user_file_bytes.h"
 
 namespace mirtal {
 namespace {
@@ -21,11 +21,9 @@ using namespace std::chrono;
 
 // The local date, as a cron job's report sees it.
 year_month_day local_date() {
-    const std::time_t now = std::time(nullptr);
-    std::tm tm{};
-    localtime_r(&now, &tm);
-    return year_month_day{year{tm.tm_year + 1900}, month{static_cast<unsigned>(tm.tm_mon + 1)},
-                          day{static_cast<unsigned>(tm.tm_mday)}};
+    const CalendarDate d = local_today();
+    return year_month_day{year{d.year}, month{static_cast<unsigned>(d.month)},
+                          day{static_cast<unsigned>(d.day)}};
 }
 
 struct Row {
@@ -43,7 +41,7 @@ const Row kRows[] = {
 };
 
 std::string users_bytes(year_month_day today) {
-    std::string bytes;
+    std::vector<UserRecord> users;
     for (const Row& row : kRows) {
         UserRecord r = tools::sample_user(1, 0);
         tools::put_field(r.user_name, sizeof r.user_name, row.name);
@@ -52,9 +50,9 @@ std::string users_bytes(year_month_day today) {
         tools::double_to_mbf(row.upload_bytes, r.upload_bytes);
         std::memcpy(r.last_on_date, test::stored_date(today, row.last_on).data(), 6);
         std::memcpy(r.expiration_date, test::stored_date(today, row.expires).data(), 6);
-        bytes.append(reinterpret_cast<const char*>(&r), sizeof r);
+        users.push_back(r);
     }
-    return bytes;
+    return test::user_file_bytes(users);
 }
 
 // The names a --list of them gives, one CSV line each.

@@ -9,6 +9,7 @@
 #include "sample_users.h"
 #include "support/batch_capture.h"
 #include "support/temp_dir.h"
+#include "support/user_file_bytes.h"
 
 namespace mirtal {
 namespace {
@@ -16,11 +17,9 @@ namespace {
 // Records enough to fill the input's first block and begin a second, and a short last piece
 // that is the whole of its block: the rest of its bytes are zero, whatever the block before held.
 std::string users_bytes(std::uint32_t records, std::size_t piece) {
-    std::string bytes;
-    for (std::uint32_t i = 0; i < records; ++i) {
-        const UserRecord r = tools::sample_user(3, i);
-        bytes.append(reinterpret_cast<const char*>(&r), sizeof r);
-    }
+    std::vector<UserRecord> users;
+    for (std::uint32_t i = 0; i < records; ++i) users.push_back(tools::sample_user(3, i));
+    std::string bytes = test::user_file_bytes(users);
     const UserRecord last = tools::sample_user(4, 0);
     bytes.append(reinterpret_cast<const char*>(&last), piece);
     return bytes;

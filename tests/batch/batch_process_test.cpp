@@ -18,6 +18,7 @@
 #include "support/program_e2e.h"
 #include "support/sanitizers.h"
 #include "support/temp_dir.h"
+#include "support/user_file_bytes.h"
 
 namespace mirtal {
 namespace {
@@ -286,14 +287,14 @@ TEST_F(BatchProcess, ACronJobCountsFromToday) {
     } rows[] = {{"OLD", -366}, {"YEAR", -365}, {"RECENT", -364}, {"TODAY", 0}};
     for (int attempt = 0; attempt < 2; ++attempt) {
         const std::chrono::year_month_day today = cron_today();
-        std::string bytes;
+        std::vector<UserRecord> records;
         for (const auto& row : rows) {
             UserRecord r = tools::sample_user(1, 0);
             tools::put_field(r.user_name, sizeof r.user_name, row.name);
             std::memcpy(r.last_on_date, test::stored_date(today, row.last_on).data(), 6);
-            bytes.append(reinterpret_cast<const char*>(&r), sizeof r);
+            records.push_back(r);
         }
-        dir.write("users", bytes);
+        dir.write("users", test::user_file_bytes(records));
         const std::string cmd =
             "env -i PATH=/usr/bin:/bin setsid -w '" + test::program_path() +
             "' --list --format csv --fields user_name --no-header --last-on=..today-365 '" + users +

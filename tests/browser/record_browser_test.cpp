@@ -13,6 +13,7 @@
 #include "support/reset.h"
 #include "support/screen_text.h"
 #include "support/temp_dir.h"
+#include "support/user_file_bytes.h"
 #include "ui/screen/help_stack.h"
 #include "ui/screen/keyboard.h"
 #include "ui/screen/window.h"
@@ -50,13 +51,10 @@ class RecordBrowserTest : public ::testing::Test {
     void TearDown() override { test::reset_program_state(); }
 
     void load(std::uint32_t n) {
-        std::string bytes;
-        for (std::uint32_t i = 0; i < n; ++i) {
-            const UserRecord r = tools::sample_user(9, i);
-            bytes.append(reinterpret_cast<const char*>(&r), sizeof r);
-        }
+        std::vector<UserRecord> users;
+        for (std::uint32_t i = 0; i < n; ++i) users.push_back(tools::sample_user(9, i));
         std::string error;
-        ASSERT_TRUE(user_file_open(dir.write("users", bytes), error));
+        ASSERT_TRUE(user_file_open(dir.write("users", test::user_file_bytes(users)), error));
         ASSERT_EQ(user_index_load(), 0);
     }
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "support/program_e2e.h"
+#include "support/user_file_bytes.h"
 
 namespace mirtal::test {
 namespace {
@@ -25,12 +26,6 @@ class UserFileChangesE2E : public ProgramE2E {
         }
         return v;
     }
-    static std::string bytes_of(const std::vector<UserRecord>& records) {
-        std::string bytes;
-        for (const UserRecord& r : records)
-            bytes.append(reinterpret_cast<const char*>(&r), sizeof r);
-        return bytes;
-    }
     bool shows(const std::string& a, const std::string& b = "") {
         return session->wait_until([&](const std::string& p) {
             return p.find(a) != std::string::npos && p.find(b) != std::string::npos;
@@ -45,7 +40,7 @@ TEST_F(UserFileChangesE2E, AppendedWhileTheMainMenuShows) {
     const std::vector<UserRecord> added = people(10, 3, 50);
     {
         std::ofstream out(dir.file("users"), std::ios::binary | std::ios::app);
-        out << bytes_of(added);
+        out << user_file_bytes(added);
     }
     t.send_keys({"v"});
     ASSERT_TRUE(t.wait_for_text("Display all user records")) << t.capture();
@@ -108,7 +103,7 @@ TEST_F(UserFileChangesE2E, ReplacedByRename) {
     write_users(people(0, 10, 10));
     TmuxSession& t = start();
     const std::vector<UserRecord> fresh = people(20, 4, 10);
-    dir.write("users.new", bytes_of(fresh));
+    dir.write("users.new", user_file_bytes(fresh));
     ASSERT_EQ(std::rename(dir.file("users.new").c_str(), dir.file("users").c_str()), 0);
     t.send_keys({"M-l"});
     ASSERT_TRUE(shows("User file replaced: 4 users, was 10")) << t.capture();
@@ -126,7 +121,7 @@ TEST_F(UserFileChangesE2E, ReplacedByRename) {
 // `head -c 1000 users > short`: said at start, and the third record shows nothing of the second.
 TEST_F(UserFileChangesE2E, FileEndingInsideARecord) {
     std::vector<UserRecord> v = people(0, 3, 10);
-    std::string bytes = bytes_of(v).substr(0, 1000);
+    std::string bytes = user_file_bytes(v).substr(0, 1000);
     users = v;
     dir.write("users", bytes);
     session = std::make_unique<TmuxSession>(program_command(program_path()), 80, 25);

@@ -39,6 +39,27 @@ std::vector<InputEvent> wait_events(TerminalBackend& b) {
     return out;
 }
 
+// Types the bytes and waits until the backend's side of the terminal can read them.
+bool typed_and_there(Pty& pty, const std::string& bytes) {
+    pty.type(bytes);
+    pollfd p{pty.slave(), POLLIN, 0};
+    return ::poll(&p, 1, 2000) == 1;
+}
+
+// Gives the terminal a new size, signals it as the terminal would, and returns what the
+// backend's next look finds: the resize first, then whatever came with it.
+std::vector<InputEvent> resize_to(Pty& pty, TerminalBackend& b, int cols, int rows) {
+    pty.resize(cols, rows);
+    ::raise(SIGWINCH);
+    std::vector<InputEvent> got;
+    EXPECT_TRUE(b.wait_input(0, got));
+    return got;
+}
+
+bool only_resized(const std::vector<InputEvent>& got) {
+    return got.size() == 1 && got[0].kind == InputEvent::Kind::resized;
+}
+
 TEST(TerminalBackend, SetsUpTheTerminalAndPutsItBack) {
     Pty pty;
     termios before{};
@@ -114,13 +135,8 @@ TEST(TerminalBackend, EscDelayCountsOnTheClockItIsGiven) {
     TerminalBackend b(pty.terminal(), false, config);
     pty.output("\x1b[?1036h");
     EXPECT_EQ(b.now_ms(), 5000u);
-    auto arrived = [&](const std::string& bytes) {
-        pty.type(bytes);
-        pollfd p{pty.slave(), POLLIN, 0};
-        return ::poll(&p, 1, 2000) == 1;
-    };
     std::vector<InputEvent> got;
-    ASSERT_TRUE(arrived("\x1b"));
+    ASSERT_TRUE(typed_and_there(pty, "\x1b"));
     EXPECT_FALSE(b.wait_input(0, got));  // read, and held
     now += 29;
     EXPECT_FALSE(b.wait_input(0, got));
@@ -131,10 +147,10 @@ TEST(TerminalBackend, EscDelayCountsOnTheClockItIsGiven) {
     EXPECT_EQ(got[0].key, 0x011B);
 
     got.clear();
-    ASSERT_TRUE(arrived("\x1b"));
+    ASSERT_TRUE(typed_and_there(pty, "\x1b"));
     EXPECT_FALSE(b.wait_input(0, got));
     now += 29;
-    ASSERT_TRUE(arrived("x"));
+    ASSERT_TRUE(typed_and_there(pty, "x"));
     ASSERT_TRUE(b.wait_input(0, got));
     ASSERT_EQ(got.size(), 1u);
     EXPECT_EQ(got[0].key, 0x2D00);  // Alt-X
@@ -174,15 +190,8 @@ TEST(TerminalBackend, ResizeRedrawsAndSmallTerminalShowsNotice) {
     std::vector<std::uint16_t> cells(50 * 80, 0x0742);
     b.present(cells.data(), 50, 0, 0, false, false);
     pty.output("\x1b[?25l");
-    auto resized_to = [&](int cols, int rows) {
-        pty.resize(cols, rows);
-        ::raise(SIGWINCH);
-        std::vector<InputEvent> got;
-        EXPECT_TRUE(b.wait_input(0, got));
-        return got.size() == 1 && got[0].kind == InputEvent::Kind::resized;
-    };
 
-    ASSERT_TRUE(resized_to(70, 52));
+    ASSERT_TRUE(only_resized(resize_to(pty, b, 70, 52)));
     EXPECT_EQ(b.text_rows(), 50);
     b.present(cells.data(), 50, 0, 0, false, false);
     EXPECT_NE(pty.output("(now 70 x 52)").find("Please enlarge the terminal to 80 x 24"),
@@ -191,7 +200,7 @@ TEST(TerminalBackend, ResizeRedrawsAndSmallTerminalShowsNotice) {
     b.present(cells.data(), 50, 0, 0, false, false);
     EXPECT_EQ(pty.output(), "");
 
-    ASSERT_TRUE(resized_to(80, 50));
+    ASSERT_TRUE(only_resized(resize_to(pty, b, 80, 50)));
     b.present(cells.data(), 50, 0, 0, false, false);
     const std::string redraw = pty.output("\x1b[?25l");
     EXPECT_EQ(redraw.rfind("\x1b[0m\x1b[H\x1b[2J", 0), 0u);
@@ -204,7 +213,7 @@ TEST(TerminalBackend, ResizeRedrawsAndSmallTerminalShowsNotice) {
 
     // Shorter than the screen but 80 x 24 at least: the notice says so and offers Esc; a frame
     // of the new height is drawn at once.
-    ASSERT_TRUE(resized_to(80, 30));
+    ASSERT_TRUE(only_resized(resize_to(pty, b, 80, 30)));
     EXPECT_EQ(b.text_rows(), 25);
     b.present(cells.data(), 50, 0, 0, false, false);
     const std::string shorter = pty.output("new size.");
@@ -225,16 +234,8 @@ TEST(TerminalBackend, KeysWaitWhileTheNoticeShows) {
     b.present(cells.data(), 25, 0, 0, false, false);
     pty.output("\x1b[?25l");
     std::vector<InputEvent> got;
-    auto typed_and_there = [&](const std::string& bytes) {
-        pty.type(bytes);
-        pollfd p{pty.slave(), POLLIN, 0};
-        return ::poll(&p, 1, 2000) == 1;
-    };
     auto resize = [&](int cols, int rows) {
-        pty.resize(cols, rows);
-        ::raise(SIGWINCH);
-        got.clear();
-        EXPECT_TRUE(b.wait_input(0, got));
+        got = resize_to(pty, b, cols, rows);
         b.present(cells.data(), 25, 0, 0, false, false);
         // What else came with the resize stays.
         ASSERT_FALSE(got.empty());
@@ -244,11 +245,11 @@ TEST(TerminalBackend, KeysWaitWhileTheNoticeShows) {
 
     resize(60, 25);
     EXPECT_NE(pty.output("(now 60 x 25)").find("Please enlarge"), std::string::npos);
-    ASSERT_TRUE(typed_and_there("\x1b[A"));
+    ASSERT_TRUE(typed_and_there(pty, "\x1b[A"));
     EXPECT_FALSE(b.wait_input(0, got));
     EXPECT_TRUE(got.empty());
     resize(80, 23);
-    ASSERT_TRUE(typed_and_there("x"));
+    ASSERT_TRUE(typed_and_there(pty, "x"));
     EXPECT_FALSE(b.wait_input(100, got));
     EXPECT_TRUE(got.empty());
     EXPECT_NE(pty.output("(now 80 x 23)").find("80 x 24"), std::string::npos);
@@ -264,9 +265,9 @@ TEST(TerminalBackend, KeysWaitWhileTheNoticeShows) {
     // One row short of the 25-row screen: keys wait, Esc asks to leave.
     resize(80, 24);
     EXPECT_NE(pty.output("new size.").find("(now 80 x 24)"), std::string::npos);
-    ASSERT_TRUE(typed_and_there("y"));
+    ASSERT_TRUE(typed_and_there(pty, "y"));
     EXPECT_FALSE(b.wait_input(0, got));
-    ASSERT_TRUE(typed_and_there("\x1b"));
+    ASSERT_TRUE(typed_and_there(pty, "\x1b"));
     while (got.empty() && b.wait_input(2000, got)) {
     }
     ASSERT_EQ(got.size(), 1u);
@@ -274,7 +275,7 @@ TEST(TerminalBackend, KeysWaitWhileTheNoticeShows) {
 
     // Thrown away with the rest when input is discarded.
     resize(60, 25);
-    ASSERT_TRUE(typed_and_there("x"));
+    ASSERT_TRUE(typed_and_there(pty, "x"));
     EXPECT_FALSE(b.wait_input(0, got));
     b.discard_input();
     resize(80, 25);

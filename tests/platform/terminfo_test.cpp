@@ -143,17 +143,6 @@ TEST(Terminfo, RejectsWhatIsNoEntry) {
 // Keeps the variables the lookup reads and puts them back.
 class TerminfoEnvironment : public ::testing::Test {
   protected:
-    void SetUp() override {
-        for (const char* n : {"TERMINFO", "TERMINFO_DIRS", "HOME", "TERM", "STY"}) {
-            if (const char* v = std::getenv(n)) saved_.emplace_back(n, v);
-            ::unsetenv(n);
-        }
-        ::setenv("TERMINFO", dir_.path().c_str(), 1);
-    }
-    void TearDown() override {
-        for (const char* n : {"TERMINFO", "TERMINFO_DIRS", "HOME", "TERM", "STY"}) ::unsetenv(n);
-        for (const auto& [n, v] : saved_) ::setenv(n.c_str(), v.c_str(), 1);
-    }
     // Writes an entry under its first letter (or the letter's hex code) in the TERMINFO dir.
     void install(const std::string& name, const std::string& bytes, bool hex = false) {
         char sub[8];
@@ -162,7 +151,12 @@ class TerminfoEnvironment : public ::testing::Test {
         dir_.write(std::string(sub) + "/" + name, bytes);
     }
     test::TempDir dir_;
-    std::vector<std::pair<std::string, std::string>> saved_;
+    // Put back when the test ends, whatever it set them to.
+    test::ScopedEnv terminfo_{"TERMINFO", dir_.path().c_str()};
+    test::ScopedEnv terminfo_dirs_{"TERMINFO_DIRS", nullptr};
+    test::ScopedEnv home_{"HOME", nullptr};
+    test::ScopedEnv term_{"TERM", nullptr};
+    test::ScopedEnv sty_{"STY", nullptr};
 };
 
 TEST_F(TerminfoEnvironment, LooksUpByFirstLetterOrItsCode) {
@@ -270,13 +264,10 @@ TEST_F(TerminfoEnvironment, AnEntryThatIsAFifoOrATerminalIsPassedOverWithoutWait
 TEST_F(TerminfoEnvironment, NoColoursAndLineDrawingFromTheEntry) {
     install("vt", compiled("vt", {}, kLineDrawing));
     install("colour", compiled("colour", {}, kLineDrawing, false, 8));
-    const char* locale_names[] = {"LC_ALL", "LC_CTYPE", "LANG", "NO_COLOR"};
-    std::vector<std::pair<std::string, std::string>> saved;
-    for (const char* n : locale_names) {
-        if (const char* v = std::getenv(n)) saved.emplace_back(n, v);
-        ::unsetenv(n);
-    }
-    ::setenv("LANG", "C", 1);
+    test::ScopedEnv lc_all("LC_ALL", nullptr);
+    test::ScopedEnv lc_ctype("LC_CTYPE", nullptr);
+    test::ScopedEnv lang("LANG", "C");
+    test::ScopedEnv no_color("NO_COLOR", nullptr);
     ::setenv("TERM", "vt", 1);
     TerminalConfig c = terminal_config_from_environment();
     EXPECT_TRUE(c.monochrome);
@@ -294,8 +285,6 @@ TEST_F(TerminfoEnvironment, NoColoursAndLineDrawingFromTheEntry) {
     c = terminal_config_from_environment();
     EXPECT_TRUE(c.render.line_drawing_on.empty());
     EXPECT_TRUE(c.line_drawing_enable.empty());
-    for (const char* n : locale_names) ::unsetenv(n);
-    for (const auto& [n, v] : saved) ::setenv(n.c_str(), v.c_str(), 1);
 }
 
 // The system's own entries, where the usual ones are installed.

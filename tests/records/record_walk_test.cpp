@@ -14,6 +14,7 @@
 #include "select/name_search.h"
 #include "select/protocol_selection.h"
 #include "support/temp_dir.h"
+#include "support/user_file_bytes.h"
 
 namespace mirtal {
 namespace {
@@ -24,11 +25,9 @@ constexpr std::uint32_t kRecords = 3000;
 class RecordWalkTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        std::string bytes;
-        for (std::uint32_t i = 0; i < kRecords; ++i) {
-            const UserRecord r = tools::sample_user(11, i);
-            bytes.append(reinterpret_cast<const char*>(&r), sizeof r);
-        }
+        std::vector<UserRecord> users;
+        for (std::uint32_t i = 0; i < kRecords; ++i) users.push_back(tools::sample_user(11, i));
+        std::string bytes = test::user_file_bytes(users);
         bytes.resize(bytes.size() - 150);
         std::string error;
         ASSERT_TRUE(user_file_open(dir.write("users", bytes), error)) << error;

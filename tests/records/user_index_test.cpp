@@ -9,6 +9,7 @@
 #include "records/record_walk.h"
 #include "sample_users.h"
 #include "support/temp_dir.h"
+#include "support/user_file_bytes.h"
 
 namespace mirtal {
 namespace {
@@ -26,12 +27,9 @@ class UserIndexTest : public ::testing::Test {
 };
 
 std::string records(std::uint32_t n) {
-    std::string s;
-    for (std::uint32_t i = 0; i < n; ++i) {
-        const UserRecord r = tools::sample_user(3, i);
-        s.append(reinterpret_cast<const char*>(&r), sizeof r);
-    }
-    return s;
+    std::vector<UserRecord> users;
+    for (std::uint32_t i = 0; i < n; ++i) users.push_back(tools::sample_user(3, i));
+    return test::user_file_bytes(users);
 }
 
 TEST_F(UserIndexTest, EmptyFileGivesEmptyList) {

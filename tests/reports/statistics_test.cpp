@@ -16,6 +16,7 @@
 #include "reports/scratch_file.h"
 #include "support/flow_fixture.h"
 #include "support/temp_dir.h"
+#include "support/user_file_bytes.h"
 #include "ui/screen/keyboard.h"
 #include "ui/screen/window.h"
 
@@ -118,9 +119,7 @@ TEST_F(Statistics, UsageCountsAndASecondRequestDoesNotCountAgain) {
 
     // The user file changes under the program: the kept numbers are shown, not recounted.
     const std::vector<UserRecord> changed = with_times({200, 200, 200, 200, 200, 200, 200});
-    std::string bytes;
-    for (const UserRecord& r : changed) bytes.append(reinterpret_cast<const char*>(&r), sizeof r);
-    dir.write("users", bytes);
+    dir.write("users", test::user_file_bytes(changed));
     keys({kKeyEsc});
     usage_stats();
     EXPECT_EQ(breakdown_state().usage_counts, expected);

@@ -10,6 +10,7 @@
 #include "select/selection_list.h"
 #include "support/reset.h"
 #include "support/screen_text.h"
+#include "support/user_file_bytes.h"
 #include "ui/entry/form.h"
 #include "ui/screen/screen.h"
 #include "ui/screen/window.h"
@@ -72,9 +73,7 @@ void FlowTest::TearDown() {
 }
 
 void FlowTest::load_users(const std::vector<UserRecord>& records) {
-    std::string bytes;
-    for (const UserRecord& r : records) bytes.append(reinterpret_cast<const char*>(&r), sizeof r);
-    user_file = dir.write("users", bytes);
+    user_file = dir.write("users", user_file_bytes(records));
     std::string error;
     ASSERT_TRUE(user_file_open(user_file, error)) << error;
     ASSERT_EQ(user_index_load(), 0);

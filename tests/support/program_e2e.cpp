@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "sample_users.h"
+#include "support/user_file_bytes.h"
 
 namespace mirtal::test {
 
@@ -142,9 +143,7 @@ void ProgramE2E::SetUp() {
 
 void ProgramE2E::write_users(const std::vector<UserRecord>& records) {
     users = records;
-    std::string bytes;
-    for (const UserRecord& r : records) bytes.append(reinterpret_cast<const char*>(&r), sizeof r);
-    dir.write("users", bytes);
+    dir.write("users", user_file_bytes(records));
 }
 
 std::string ProgramE2E::program_command(const std::string& program, const std::string& env,
