@@ -402,8 +402,8 @@ int batch_report(BatchOptions& options, int out, std::FILE* err, int in) {
     return status;
 }
 
-int batch_main(int argc, char** argv, const char* usage, int out, std::FILE* err, int in) {
-    BatchOptions options;
+int batch_command_line(int argc, char** argv, const char* usage, BatchOptions& options, int out,
+                       std::FILE* err) {
     std::string error;
     try {
         if (!batch_parse(argc, argv, options, error)) {
@@ -411,6 +411,7 @@ int batch_main(int argc, char** argv, const char* usage, int out, std::FILE* err
             return 2;
         }
     } catch (const ProgramExit& e) {
+        // Compiling a name pattern ran out of room.
         if (e.message) std::fputs(e.message, err);
         return e.status;
     } catch (const std::bad_alloc&) {
@@ -426,6 +427,13 @@ int batch_main(int argc, char** argv, const char* usage, int out, std::FILE* err
                      std::strerror(output.error()));
         return 1;
     }
+    return -1;
+}
+
+int batch_main(int argc, char** argv, const char* usage, int out, std::FILE* err, int in) {
+    BatchOptions options;
+    const int status = batch_command_line(argc, argv, usage, options, out, err);
+    if (status >= 0) return status;
     return batch_report(options, out, err, in);
 }
 
