@@ -24,6 +24,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_support.h"
 #include "platform/directory.h"
 #include "platform/headless_backend.h"
 #include "platform/platform.h"
@@ -50,14 +51,10 @@ namespace {
     std::_Exit(result == 0 && keys.script_done() ? 0 : 1);
 }
 
-std::string temp_path(const char* name) {
-    return (std::filesystem::temp_directory_path() / name).string();
-}
-
 // A file of size bytes made by fill, kept for later runs while its size is right.
 template <typename Fill>
 std::string kept_file(const char* name, std::int64_t size, Fill fill) {
-    const std::string path = temp_path(name);
+    const std::string path = mirtal::bench::temp_file(name);
     struct stat st {};
     if (::stat(path.c_str(), &st) == 0 && st.st_size == size) return path;
     std::FILE* f = std::fopen(path.c_str(), "wb");
@@ -67,13 +64,9 @@ std::string kept_file(const char* name, std::int64_t size, Fill fill) {
     return path;
 }
 
-struct Run {
-    double seconds = 0;
-    long peak_rss_kib = 0;
-};
-
 // Runs argv, its output to /dev/null; with argv empty, the viewer on child.
-Run run_process(const std::vector<std::string>& argv, const std::string& child) {
+mirtal::bench::ProcessRun run_process(const std::vector<std::string>& argv,
+                                      const std::string& child) {
     std::vector<char*> args;  // made before the fork: the child only execs
     for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
     args.push_back(nullptr);
@@ -89,7 +82,7 @@ Run run_process(const std::vector<std::string>& argv, const std::string& child) 
     int status = 0;
     rusage usage{};
     ::wait4(pid, &status, 0, &usage);
-    Run run;
+    mirtal::bench::ProcessRun run;
     run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     run.peak_rss_kib = usage.ru_maxrss;
     // grep -c ends with 1 when nothing matched; anything else is a failure.
@@ -115,7 +108,7 @@ void BM_ViewerEnd(benchmark::State& state) {
     }
     long peak = 0;
     for (auto _ : state) {
-        const Run run = run_process({}, path);
+        const mirtal::bench::ProcessRun run = run_process({}, path);
         state.SetIterationTime(run.seconds);
         if (peak == 0 || run.peak_rss_kib < peak) peak = run.peak_rss_kib;
     }
@@ -188,7 +181,7 @@ BENCHMARK(BM_GrepCount)
 // A directory of 10,000 files.
 const std::string& big_directory() {
     static const std::string dir = [] {
-        const std::string d = temp_path("mirtal-pick-10000");
+        const std::string d = mirtal::bench::temp_file("mirtal-pick-10000");
         std::filesystem::create_directories(d);
         for (int i = 0; i < 10000; ++i) {
             const std::string f = d + "/FILE" + std::to_string(i) + ".TXT";

@@ -40,10 +40,6 @@ HeadlessBackend& load(std::int64_t records) {
     return dynamic_cast<HeadlessBackend&>(mirtal::platform::backend());
 }
 
-std::string temp_file(const char* name) {
-    return (std::filesystem::temp_directory_path() / name).string();
-}
-
 // The output of the run before goes outside the timing: freeing the pages of an 850 MB file
 // takes as long as a good part of writing it, and neither side of a comparison should pay for it.
 void remove_untimed(benchmark::State& state, const std::string& path) {
@@ -158,7 +154,7 @@ void BM_LevelStats(benchmark::State& state) {
 
 void BM_Listing(benchmark::State& state) {
     load(state.range(0));
-    const std::string out = temp_file("mirtal-bench-users.lst");
+    const std::string out = mirtal::bench::temp_file("mirtal-bench-users.lst");
     for (auto _ : state) {
         remove_untimed(state, out);
         mirtal::platform::TextFile file;
@@ -177,7 +173,7 @@ const std::vector<char>& listing_bytes(std::int64_t records) {
     std::vector<char>& bytes = kept[records];
     if (bytes.empty()) {
         load(records);
-        const std::string out = temp_file("mirtal-bench-reference.lst");
+        const std::string out = mirtal::bench::temp_file("mirtal-bench-reference.lst");
         {
             mirtal::platform::TextFile file;
             file.open(out.c_str(), "wt+");
@@ -200,7 +196,7 @@ const std::vector<char>& listing_bytes(std::int64_t records) {
 // 1 MiB writes.
 void BM_CWriter(benchmark::State& state) {
     const std::vector<char>& bytes = listing_bytes(state.range(0));
-    const std::string out = temp_file("mirtal-bench-writer.lst");
+    const std::string out = mirtal::bench::temp_file("mirtal-bench-writer.lst");
     for (auto _ : state) {
         remove_untimed(state, out);
         const int fd = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);

@@ -112,4 +112,8 @@ std::size_t read_file_through(const std::string& path, std::size_t block_bytes) 
     return total;
 }
 
+std::string temp_file(const char* name) {
+    return (std::filesystem::temp_directory_path() / name).string();
+}
+
 }  // namespace mirtal::bench

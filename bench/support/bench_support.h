@@ -19,6 +19,9 @@ std::size_t read_file_through(const std::string& path, std::size_t block_bytes);
 // The program beside the benchmarks (BUILD/mirtal for BUILD/bench/NAME).
 std::string program_path();
 
+// A file of that name in the temporary directory.
+std::string temp_file(const char* name);
+
 struct ProcessRun {
     double seconds = 0;     // from fork to the end of the process
     long peak_rss_kib = 0;  // the process's peak resident size

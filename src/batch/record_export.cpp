@@ -430,17 +430,10 @@ int export_column(std::string_view name) {
 
 std::string csv_header(const ExportColumns& columns) {
     std::string out;
-    if (columns.empty()) {
-        out = kRecordColumn;
-        for (const Field& f : kFields) {
-            out.push_back(',');
-            out += f.name;
-        }
-    } else {
-        for (const int c : columns) {
-            if (!out.empty()) out.push_back(',');
-            out += export_column_name(static_cast<std::size_t>(c));
-        }
+    const std::size_t n = columns.empty() ? export_column_count() : columns.size();
+    for (std::size_t i = 0; i < n; ++i) {
+        if (i > 0) out.push_back(',');
+        out += export_column_name(columns.empty() ? i : static_cast<std::size_t>(columns[i]));
     }
     out += "\r\n";
     return out;
