@@ -2,12 +2,9 @@
 
 #include <unistd.h>
 
-#include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
-#include <new>
 #include <vector>
 
 #include "app/help_location.h"
@@ -76,13 +73,6 @@ const char kUsage[] =
     "  last date only records without a date.\n"
     "Exit status: 0 done (also with no match), 1 a file could not be read or written,\n"
     "2 a usage error; 141 (SIGPIPE) when the reader of the output goes away early.\n";
-// 0 once what went to standard output is written; 1, with the reason, when it could not be
-// (a full disk, a closed pipe with SIGPIPE ignored), as the reports say it.
-int standard_output_status() {
-    if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return 0;
-    std::fprintf(stderr, "mirtal: error writing standard output: %s\n", std::strerror(errno));
-    return 1;
-}
 }  // namespace
 
 ProgramState& program_state() {
@@ -111,19 +101,8 @@ std::string program_executable_path() {
 }
 
 int program_parse_arguments(int argc, char** argv, BatchOptions& options) {
-    std::string error;
-    if (!batch_parse(argc, argv, options, error)) {
-        std::fprintf(stderr, "mirtal: %s\n", error.c_str());
-        return 2;
-    }
-    if (options.help) {
-        std::fputs(kUsage, stdout);
-        return standard_output_status();
-    }
-    if (options.version) {
-        std::printf("mirtal %s\n", MIRTAL_VERSION);
-        return standard_output_status();
-    }
+    const int status = batch_command_line(argc, argv, kUsage, options, 1, stderr);
+    if (status >= 0) return status;
     if (options.report) return -1;
     // The screens read the user file by position, again and again: a pipe cannot serve them.
     if (options.user_file == kStandardInput) {
@@ -171,17 +150,7 @@ void program_run() {
 
 int program_main(int argc, char** argv) {
     BatchOptions options;
-    int parsed = 2;
-    try {
-        parsed = program_parse_arguments(argc, argv, options);
-    } catch (const ProgramExit& e) {
-        // Compiling a name pattern ran out of room.
-        if (e.message) std::fputs(e.message, stderr);
-        return e.status;
-    } catch (const std::bad_alloc&) {
-        std::fputs(kOutOfMemory, stderr);
-        return 1;
-    }
+    const int parsed = program_parse_arguments(argc, argv, options);
     if (parsed >= 0) return parsed;
     // The reports without a screen never reach the terminal.
     if (options.report) return batch_report(options, 1, stderr);

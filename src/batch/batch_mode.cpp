@@ -74,7 +74,13 @@ std::string terminal_record_text(const UserRecord& r) {
 struct ReadEnd {
     int error = 0;
     std::int64_t gone_at = -1;
+    // Every record read, as the file was measured.
+    bool through() const { return error == 0 && gone_at < 0; }
 };
+
+ReadEnd read_end(const ListingResult& result) {
+    return {result.read_error, result.gone_at};
+}
 
 // Every record that passes, in file order, handed to visit.
 template <typename Records, typename Visit>
@@ -264,12 +270,22 @@ ReadEnd report(BatchOptions& o, Records& reader, BatchOutput& output, bool termi
     std::string out;  // the short reports, written at the end
     ReadEnd read;
     switch (o.mode) {
-        case BatchMode::count: {
+        case BatchMode::count:
+        case BatchMode::stats: {
+            StatisticsCounts counts(breakdown_of(o.stats));
             ListingPlan plan = listing_plan(o);
             plan.format = nullptr;
+            if (o.mode == BatchMode::stats) plan.counts = &counts;
             const ListingResult counted = list_records(reader, o.filter, plan, output);
-            read = {counted.read_error, counted.gone_at};
-            if (read.error == 0 && read.gone_at < 0) out += std::to_string(counted.records) + "\n";
+            read = read_end(counted);
+            if (!read.through()) break;
+            if (o.mode == BatchMode::count) {
+                out += std::to_string(counted.records) + "\n";
+            } else {
+                stats_rows(
+                    stats_table(o.stats, counts.protocols, counts.usage, level_list(counts.levels)),
+                    o, out);
+            }
             break;
         }
         case BatchMode::list:
@@ -281,24 +297,9 @@ ReadEnd report(BatchOptions& o, Records& reader, BatchOutput& output, bool termi
                     output.append(shown);
                 });
             } else {
-                const ListingResult listed =
-                    list_records(reader, o.filter, listing_plan(o), output);
-                read = {listed.read_error, listed.gone_at};
+                read = read_end(list_records(reader, o.filter, listing_plan(o), output));
             }
             break;
-        case BatchMode::stats: {
-            StatisticsCounts counts(breakdown_of(o.stats));
-            ListingPlan plan = listing_plan(o);
-            plan.format = nullptr;
-            plan.counts = &counts;
-            const ListingResult counted = list_records(reader, o.filter, plan, output);
-            read = {counted.read_error, counted.gone_at};
-            if (read.error == 0 && read.gone_at < 0)
-                stats_rows(
-                    stats_table(o.stats, counts.protocols, counts.usage, level_list(counts.levels)),
-                    o, out);
-            break;
-        }
         case BatchMode::none:
             break;
     }
@@ -318,7 +319,7 @@ bool read_through(const BatchOptions& o, const ReadEnd& read, std::FILE* err) {
                      "in it\n",
                      user_file_named(o).c_str(), static_cast<long long>(read.gone_at + 1));
     }
-    return read.error == 0 && read.gone_at < 0;
+    return read.through();
 }
 
 }  // namespace
@@ -415,8 +416,8 @@ int batch_report(BatchOptions& options, int out, std::FILE* err, int in) {
     return status;
 }
 
-int batch_main(int argc, char** argv, const char* usage, int out, std::FILE* err, int in) {
-    BatchOptions options;
+int batch_command_line(int argc, char** argv, const char* usage, BatchOptions& options, int out,
+                       std::FILE* err) {
     std::string error;
     try {
         if (!batch_parse(argc, argv, options, error)) {
@@ -424,6 +425,7 @@ int batch_main(int argc, char** argv, const char* usage, int out, std::FILE* err
             return 2;
         }
     } catch (const ProgramExit& e) {
+        // Compiling a name pattern ran out of room.
         if (e.message) std::fputs(e.message, err);
         return e.status;
     } catch (const std::bad_alloc&) {
@@ -439,6 +441,13 @@ int batch_main(int argc, char** argv, const char* usage, int out, std::FILE* err
                      std::strerror(output.error()));
         return 1;
     }
+    return -1;
+}
+
+int batch_main(int argc, char** argv, const char* usage, int out, std::FILE* err, int in) {
+    BatchOptions options;
+    const int status = batch_command_line(argc, argv, usage, options, out, err);
+    if (status >= 0) return status;
     return batch_report(options, out, err, in);
 }
 

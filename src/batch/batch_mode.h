@@ -19,6 +19,11 @@ inline constexpr const char* kOutOfMemory = "mirtal: out of memory\n";
 int batch_main(int argc, char** argv, const char* usage, int out = 1, std::FILE* err = stderr,
                int in = 0);
 
+// The start of every run from the command line: parses into options and answers --help (usage,
+// to out) and --version. Returns -1 to go on, else the exit status, its message written to err.
+int batch_command_line(int argc, char** argv, const char* usage, BatchOptions& options, int out,
+                       std::FILE* err);
+
 // The report of parsed options, as batch_main runs it once they are parsed (a usage error when
 // they ask for none).
 int batch_report(BatchOptions& options, int out, std::FILE* err, int in = 0);

@@ -155,7 +155,7 @@ bool entered_digits(std::chrono::year_month_day day, std::string& mmddyy) {
 
 // "today", "today-N" or "today+N" at the start of text, as the entered MMDDYY digits. `used` is
 // how many characters it took, 0 when text does not start with "today".
-bool parse_relative_date(string_view option, string_view text, CalendarDate today,
+bool parse_relative_date(string_view option, string_view text, std::optional<CalendarDate>& today,
                          std::size_t& used, std::string& mmddyy, std::string& error) {
     using namespace std::chrono;
     constexpr string_view kToday = "today";
@@ -179,8 +179,10 @@ bool parse_relative_date(string_view option, string_view text, CalendarDate toda
             end = digits;
         }
     }
-    const year_month_day base{year{today.year}, month{static_cast<unsigned>(today.month)},
-                              day{static_cast<unsigned>(today.day)}};
+    // The local date is looked up only here, once a run asks for it: it loads the time zone.
+    if (!today) today = local_today();
+    const year_month_day base{year{today->year}, month{static_cast<unsigned>(today->month)},
+                              day{static_cast<unsigned>(today->day)}};
     if (!base.ok()) {
         error = std::string(option) + ": today's date is not known";
         return false;
@@ -201,8 +203,8 @@ bool parse_relative_date(string_view option, string_view text, CalendarDate toda
 // One date at the start of text: MM/DD/YY, YYYY-MM-DD or a day counted from today, as the
 // entered MMDDYY digits. `used` is how many characters it took; an empty date takes none and
 // gives "".
-bool parse_date(string_view option, string_view text, CalendarDate today, std::size_t& used,
-                std::string& mmddyy, std::string& error) {
+bool parse_date(string_view option, string_view text, std::optional<CalendarDate>& today,
+                std::size_t& used, std::string& mmddyy, std::string& error) {
     used = 0;
     mmddyy.clear();
     if (text.empty() || text[0] == '-' || text.substr(0, 2) == "..") return true;
@@ -242,8 +244,8 @@ bool parse_date(string_view option, string_view text, CalendarDate today, std::s
 
 // FIRST..LAST or FIRST-LAST (either may be empty: that side is open) or a single date for
 // both, as stored YYMMDD texts ("" for an open side).
-bool parse_date_range(string_view option, string_view text, CalendarDate today, std::string& first,
-                      std::string& last, std::string& error) {
+bool parse_date_range(string_view option, string_view text, std::optional<CalendarDate>& today,
+                      std::string& first, std::string& last, std::string& error) {
     const auto not_a_range = [&] {
         error = std::string(option) + ": " + quoted(text) +
                 " is not a date range FIRST..LAST or FIRST-LAST";
@@ -376,8 +378,8 @@ bool set_mode(BatchOptions& o, BatchMode mode, string_view option, std::string& 
     return true;
 }
 
-bool parse_value(const LongOption& known, string_view value, CalendarDate today, BatchOptions& o,
-                 std::string& error) {
+bool parse_value(const LongOption& known, string_view value, std::optional<CalendarDate>& today,
+                 BatchOptions& o, std::string& error) {
     const std::string option = "--" + std::string(known.name);
     constexpr double kCountLow = -32768, kCountHigh = 32767;
     double low = 0, high = 0;
@@ -538,7 +540,8 @@ CalendarDate local_today() {
     return {local.tm_year + 1900, local.tm_mon + 1, local.tm_mday};
 }
 
-bool batch_parse(int argc, char** argv, BatchOptions& o, std::string& error, CalendarDate today) {
+bool batch_parse(int argc, char** argv, BatchOptions& o, std::string& error,
+                 std::optional<CalendarDate> today) {
     bool options = true;
     bool have_path = false;
     for (int i = 1; i < argc; ++i) {

@@ -3,6 +3,7 @@
 // next argument, unambiguous abbreviations of the long options, "--" ending the options.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -41,8 +42,9 @@ inline constexpr char kStandardInput[] = "-";
 
 // Parses the whole command line. True when it is sound; otherwise false with a message (without
 // the program's name) in error, safe to print on a terminal: one line, and a second one
-// pointing to --help when an option itself is unknown or malformed.
+// pointing to --help when an option itself is unknown or malformed. Without today, a date
+// counted from today takes the local one.
 bool batch_parse(int argc, char** argv, BatchOptions& options, std::string& error,
-                 CalendarDate today = local_today());
+                 std::optional<CalendarDate> today = std::nullopt);
 
 }  // namespace mirtal
