@@ -1,6 +1,7 @@
 #include "batch/parallel_listing.h"
 
 #include <algorithm>
+#include <memory>
 #include <string_view>
 #include <vector>
 
@@ -25,9 +26,11 @@ ListingResult list_in_parallel(const RecordReader& reader, const RecordFilter& f
     // processors' caches, and whichever thread is free writes, so none waits long for a slot.
     const std::size_t block = std::max<std::size_t>(plan.block_records, 1);
     ListingSlots slots(block_slots(blocks), plan.format, plan.row_most, plan.format_data);
-    // Each thread's records and counts, the calling thread's last.
-    std::vector<std::vector<UserRecord>> records(blocks.threads + 1);
-    for (auto& r : records) r.resize(block);
+    // Each thread's records and counts, the calling thread's last. The buffers are left as they
+    // come: each thread's first read fills its own, while the others read theirs, where zeroing
+    // them all here would hold every thread up for it.
+    std::vector<std::unique_ptr<UserRecord[]>> records(blocks.threads + 1);
+    for (auto& r : records) r = std::make_unique_for_overwrite<UserRecord[]>(block);
     std::vector<StatisticsCounts> counts;
     if (plan.counts) counts.assign(blocks.threads + 1, StatisticsCounts(plan.counts->wanted));
     const bool all = filter.empty();
@@ -37,7 +40,7 @@ ListingResult list_in_parallel(const RecordReader& reader, const RecordFilter& f
         blocks,
         [&](std::uint64_t k, std::size_t slot, unsigned worker) {
             const auto first = static_cast<std::int64_t>(k * block);
-            UserRecord* const mine = records[worker].data();
+            UserRecord* const mine = records[worker].get();
             const RecordRead got = reader.read_at(first, mine, block);
             slots.begin(slot);
             slots[slot].error = got.error;
