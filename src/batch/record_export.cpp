@@ -180,6 +180,7 @@ char* put(char* out, std::string_view s) {
 [[gnu::always_inline]] inline char* put_areas(char* out, const std::uint8_t* set, char sep) {
     const Tables& t = tables();
     char* const start = out;
+#pragma GCC unroll 5
     for (int byte = 0; byte < 5; ++byte) {
         const std::uint8_t v = set[byte];
         std::memcpy(out, t.areas[byte][v].data(), 24);

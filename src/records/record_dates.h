@@ -9,21 +9,38 @@
 namespace mirtal {
 
 // The full year of a two-digit year 0..99 on the window.
-inline int date_full_year(int two_digit_year) {
+constexpr int date_full_year(int two_digit_year) {
     return two_digit_year >= 80 ? 1900 + two_digit_year : 2000 + two_digit_year;
 }
 
 // The full year, Gregorian rule.
-inline bool is_leap_year(int year) {
+constexpr bool is_leap_year(int year) {
     return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
 }
 
 // Month 1..12.
-inline int days_in_month(int month, int year) {
-    static constexpr int kDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+constexpr int days_in_month(int month, int year) {
+    constexpr int kDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
     if (month == 2 && is_leap_year(year)) return 29;
     return kDays[month - 1];
 }
+
+namespace record_dates_detail {
+
+// The days of each month 1..12 of each two-digit year on the window, 0 for month 0.
+struct MonthDays {
+    std::uint8_t days[100][13];
+    constexpr MonthDays() : days{} {
+        for (int yy = 0; yy < 100; ++yy) {
+            for (int month = 1; month <= 12; ++month)
+                days[yy][month] =
+                    static_cast<std::uint8_t>(days_in_month(month, date_full_year(yy)));
+        }
+    }
+};
+inline constexpr MonthDays kMonthDays;
+
+}  // namespace record_dates_detail
 
 // Orders two stored date texts in time: <0, 0 or >0. Each is read up to six bytes and ends early
 // at a zero byte. Texts whose year is two digits order by the window; any other text keeps its
@@ -51,8 +68,9 @@ inline bool date_to_iso(const char* stored, char* out) {
     const int yy = static_cast<int>(pairs & 0xFF);
     const int month = static_cast<int>(pairs >> 16 & 0xFF);
     const int day = static_cast<int>(pairs >> 32 & 0xFF);
-    if (month < 1 || month > 12 || day < 1 || day > days_in_month(month, date_full_year(yy)))
-        return false;
+    // Day 0 and month 0 or past 12 fall out with the one compare.
+    const unsigned days = record_dates_detail::kMonthDays.days[yy][month > 12 ? 0 : month];
+    if (static_cast<unsigned>(day - 1) >= days) return false;
     // YYYY-MM- made in a register and stored at once, then DD and the terminator.
     const std::uint64_t text = (yy >= 80 ? 0x3931u : 0x3032u) |  // "19" or "20"
                                (x & 0xFFFFu) << 16 | std::uint64_t{'-'} << 32 |
