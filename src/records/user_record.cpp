@@ -4,7 +4,6 @@
 
 namespace mirtal {
 
-const char protocol_letters[] = "ACFGKOWXYZN?";
 const char* const protocol_names[kProtocolCount + 1] = {
     "Ascii (Non-Binary)",
     "Xmodem-CRC (CRC)",
@@ -20,13 +19,6 @@ const char* const protocol_names[kProtocolCount + 1] = {
     "Other",
     nullptr,
 };
-
-int protocol_index(char protocol) {
-    for (int i = 0; i < kProtocolOther; ++i) {
-        if (protocol_letters[i] == protocol) return i;
-    }
-    return kProtocolOther;
-}
 
 namespace {
 // The eight characters of each byte value, lowest bit first.

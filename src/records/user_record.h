@@ -103,11 +103,27 @@ inline constexpr std::size_t user_record_field_count = std::size(user_record_fie
 // Protocol vocabulary: letters and names in the same order, "Other" last, names ended by null.
 constexpr int kProtocolCount = 12;
 constexpr int kProtocolOther = 11;
-extern const char protocol_letters[];
+inline constexpr char protocol_letters[] = "ACFGKOWXYZN?";
 extern const char* const protocol_names[kProtocolCount + 1];
+
+namespace user_record_detail {
+// The protocol index of every byte value, so that finding one is a single look-up.
+struct ProtocolIndexes {
+    std::uint8_t of[256];
+    constexpr ProtocolIndexes() : of{} {
+        for (int c = 0; c < 256; ++c) of[c] = kProtocolOther;
+        for (int i = 0; i < kProtocolOther; ++i)
+            of[static_cast<unsigned char>(protocol_letters[i])] = static_cast<std::uint8_t>(i);
+    }
+};
+inline constexpr ProtocolIndexes kProtocolIndexes;
+}  // namespace user_record_detail
+
 // Index of a stored protocol byte in the tables: one of the first eleven letters (exact case),
 // otherwise the "Other" index.
-int protocol_index(char protocol);
+inline int protocol_index(char protocol) {
+    return user_record_detail::kProtocolIndexes.of[static_cast<unsigned char>(protocol)];
+}
 
 // The IEEE value of an 8-byte Microsoft Binary Format double (exponent byte 0 is 0.0). Inline:
 // the selections and the export convert two of them for every record.

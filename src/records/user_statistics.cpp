@@ -54,8 +54,10 @@ void StatisticsCounts::add(const StatisticsCounts& part) {
 }
 
 int usage_range(std::int16_t times_on) {
+    // The ranges below the one that holds it, counted with no branch on the value: the last
+    // range ends at the highest value there is.
     int range = 0;
-    while (times_on > kUsageRanges[range].most) ++range;
+    for (int i = 0; i < kUsageRangeCount - 1; ++i) range += times_on > kUsageRanges[i].most;
     return range;
 }
 
