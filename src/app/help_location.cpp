@@ -31,7 +31,7 @@ HelpLocation help_file_places(const std::string& executable, const char* environ
         // The executable's path is its real one, so its parent is found by cutting, not by "..".
         std::string parent = dir.substr(0, dir.size() - 1);
         parent = parent.substr(0, parent.rfind('/') + 1);
-        if (parent.empty()) parent = "/";
+        if (parent.empty()) parent.push_back('/');  // the root
         location.places.push_back(parent + "share/mirtal/" + kHelpFileName);
     }
     location.path = location.places.front();
