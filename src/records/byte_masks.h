@@ -3,9 +3,12 @@
 // share them.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -19,24 +22,33 @@ namespace mirtal {
     const auto low = static_cast<std::uint32_t>(_mm_movemask_epi8(lo));
     return window == 16 ? low : low | static_cast<std::uint32_t>(_mm_movemask_epi8(hi)) << 16;
 }
+
+// The bytes of the window (16 or 32) at p equal to a lane of any of the n vectors each(i) gives:
+// the bytes are loaded once and compared with each vector in turn.
+template <typename Each>
+[[gnu::always_inline]] inline std::uint32_t lanes_among(const void* p, std::size_t window,
+                                                        std::size_t n, const Each& each) {
+    const auto* v = static_cast<const __m128i*>(p);
+    const __m128i lo = _mm_loadu_si128(v);
+    const __m128i hi = window == 16 ? lo : _mm_loadu_si128(v + 1);
+    __m128i lo_at = _mm_setzero_si128();
+    __m128i hi_at = _mm_setzero_si128();
+#pragma GCC unroll 4
+    for (std::size_t i = 0; i < n; ++i) {
+        const __m128i c = each(i);
+        lo_at = _mm_or_si128(lo_at, _mm_cmpeq_epi8(lo, c));
+        hi_at = _mm_or_si128(hi_at, _mm_cmpeq_epi8(hi, c));
+    }
+    return lanes_mask(lo_at, hi_at, window);
+}
 #endif
 
 // The bytes of the window (16 or 32) at p that are one of chars.
 [[gnu::always_inline]] inline std::uint32_t bytes_among(const void* p, std::size_t window,
                                                         std::string_view chars) {
 #if defined(__SSE2__)
-    // The bytes are loaded once and compared with each character in turn.
-    const auto* v = static_cast<const __m128i*>(p);
-    const __m128i lo = _mm_loadu_si128(v);
-    const __m128i hi = window == 16 ? lo : _mm_loadu_si128(v + 1);
-    __m128i lo_at = _mm_setzero_si128();
-    __m128i hi_at = _mm_setzero_si128();
-    for (const char c : chars) {
-        const __m128i each = _mm_set1_epi8(c);
-        lo_at = _mm_or_si128(lo_at, _mm_cmpeq_epi8(lo, each));
-        hi_at = _mm_or_si128(hi_at, _mm_cmpeq_epi8(hi, each));
-    }
-    return lanes_mask(lo_at, hi_at, window);
+    return lanes_among(p, window, chars.size(),
+                       [&](std::size_t i) { return _mm_set1_epi8(chars[i]); });
 #else
     const auto* bytes = static_cast<const char*>(p);
     std::uint32_t m = 0;
@@ -46,6 +58,36 @@ namespace mirtal {
     return m;
 #endif
 }
+
+// A few characters looked for in many windows: each is spread over the lanes of a vector once,
+// so that a window costs only its compares.
+class ByteChoice {
+  public:
+    ByteChoice() = default;
+    explicit ByteChoice(std::string_view chars) : chars_(chars) {
+        for (const char c : chars) {
+            std::array<char, 16> lanes;
+            lanes.fill(c);
+            lanes_.push_back(lanes);
+        }
+    }
+    bool empty() const { return chars_.empty(); }
+
+    // The bytes of the window (16 or 32) at p that are one of the characters.
+    [[gnu::always_inline]] std::uint32_t in(const void* p, std::size_t window) const {
+#if defined(__SSE2__)
+        return lanes_among(p, window, lanes_.size(), [&](std::size_t i) {
+            return _mm_loadu_si128(reinterpret_cast<const __m128i*>(lanes_[i].data()));
+        });
+#else
+        return bytes_among(p, window, chars_);
+#endif
+    }
+
+  private:
+    std::string chars_;
+    std::vector<std::array<char, 16>> lanes_;
+};
 
 // The bytes of the window at p that are c.
 [[gnu::always_inline]] inline std::uint32_t bytes_equal(const void* p, std::size_t window, char c) {

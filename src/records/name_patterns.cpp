@@ -120,11 +120,12 @@ NameListMatcher::NameListMatcher(const StoredExpression* list) {
             first_.back()[static_cast<unsigned char>(entry.required[0])] |= bit;
         entries_.push_back(std::move(entry));
     }
+    std::string firsts;
     for (const Entry& e : entries_) {
-        if (!e.required.empty() && firsts_.find(e.required[0]) == std::string::npos)
-            firsts_.push_back(e.required[0]);
+        if (!e.required.empty() && firsts.find(e.required[0]) == std::string::npos)
+            firsts.push_back(e.required[0]);
     }
-    if (firsts_.size() > kFirstsMost) firsts_.clear();
+    if (firsts.size() <= kFirstsMost) firsts_ = ByteChoice(firsts);
 }
 
 bool NameListMatcher::matches(const UserRecord& record) const {
@@ -164,7 +165,7 @@ bool NameListMatcher::matches(const UserRecord& record) const {
     } else {
         // Where a required text may begin: at a character one of them begins with, or anywhere.
         std::uint32_t starts_at = in_name;
-        if (!firsts_.empty()) starts_at &= bytes_among(name, kNameWindow, firsts_);
+        if (!firsts_.empty()) starts_at &= firsts_.in(name, kNameWindow);
         for (std::size_t g = 0; g < first_.size(); ++g) {
             // Which entries' required texts the name holds, 64 entries at a time: at each place
             // where one may begin, only the entries whose text begins with its character are

@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "records/byte_masks.h"
 #include "records/user_record.h"
 
 namespace mirtal {
@@ -84,7 +85,7 @@ class NameListMatcher {
     std::vector<std::uint64_t> no_text_;  // for each 64 entries: those with no required text
     // The characters the required texts begin with, when they are few enough to be looked for
     // in the whole name at once (empty: every position of the name is looked at).
-    std::string firsts_;
+    ByteChoice firsts_;
     bool always_ = false;  // an entry matches every name
 };
 
