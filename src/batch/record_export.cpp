@@ -34,28 +34,15 @@ constexpr std::array<Field, kFieldCount> exported_fields() {
 }
 constexpr std::array<Field, kFieldCount> kFields = exported_fields();
 
-// Looked up once: the UTF-8 of every CP437 byte, and the area numbers each byte of an area
-// set stands for ("8 9 15 " for byte 1 with bits 0, 1 and 7), each with a blank after it.
+// Looked up once: the UTF-8 of every CP437 byte.
 struct Tables {
     std::array<std::array<char, 4>, 256> utf8{};
     std::array<std::uint8_t, 256> utf8_size{};
-    std::array<std::array<std::array<char, 24>, 256>, 5> areas{};
-    std::array<std::array<std::uint8_t, 256>, 5> areas_size{};
     Tables() {
         for (int c = 0; c < 256; ++c) {
             const std::string_view u = platform::cp437_utf8(static_cast<std::uint8_t>(c));
             std::memcpy(utf8[c].data(), u.data(), u.size());
             utf8_size[c] = static_cast<std::uint8_t>(u.size());
-        }
-        for (int byte = 0; byte < 5; ++byte) {
-            for (int v = 0; v < 256; ++v) {
-                std::string text;
-                for (int bit = 0; bit < 8; ++bit) {
-                    if (v & (1 << bit)) text += std::to_string(byte * 8 + bit) + ' ';
-                }
-                std::memcpy(areas[byte][v].data(), text.data(), text.size());
-                areas_size[byte][v] = static_cast<std::uint8_t>(text.size());
-            }
         }
     }
 };
@@ -64,6 +51,31 @@ const Tables kTables;
 const Tables& tables() {
     return kTables;
 }
+
+// The area numbers each byte of an area set stands for ("8 9 15 " for byte 1 with bits 0, 1
+// and 7), each with a blank after it: made when the program is compiled, so that no run pays
+// for a table that only the export reads.
+struct AreaTexts {
+    std::array<std::array<std::array<char, 24>, 256>, 5> text{};
+    std::array<std::array<std::uint8_t, 256>, 5> size{};
+    constexpr AreaTexts() {
+        for (int byte = 0; byte < 5; ++byte) {
+            for (int v = 0; v < 256; ++v) {
+                std::array<char, 24>& t = text[byte][v];
+                std::size_t n = 0;
+                for (int bit = 0; bit < 8; ++bit) {
+                    if (!(v & (1 << bit))) continue;
+                    const int area = byte * 8 + bit;
+                    if (area >= 10) t[n++] = static_cast<char>('0' + area / 10);
+                    t[n++] = static_cast<char>('0' + area % 10);
+                    t[n++] = ' ';
+                }
+                size[byte][v] = static_cast<std::uint8_t>(n);
+            }
+        }
+    }
+};
+constexpr AreaTexts kAreaTexts;
 
 static_assert(sizeof(UserRecord::user_comment) < 32, "a text's bytes fit one 32-bit mask");
 
@@ -178,13 +190,12 @@ char* put(char* out, std::string_view s) {
 // the blank that follows them (none for a byte of no area), and the last blank is dropped: no
 // branch on the bits of the set.
 [[gnu::always_inline]] inline char* put_areas(char* out, const std::uint8_t* set, char sep) {
-    const Tables& t = tables();
     char* const start = out;
 #pragma GCC unroll 5
     for (int byte = 0; byte < 5; ++byte) {
         const std::uint8_t v = set[byte];
-        std::memcpy(out, t.areas[byte][v].data(), 24);
-        out += t.areas_size[byte][v];
+        std::memcpy(out, kAreaTexts.text[byte][v].data(), 24);
+        out += kAreaTexts.size[byte][v];
     }
     out -= out != start;
     if (sep != ' ') {
