@@ -5,9 +5,9 @@
 #include <string_view>
 #include <vector>
 
+#include "base/block_engine.h"
 #include "batch/batch_output.h"
 #include "batch/record_filter.h"
-#include "records/block_engine.h"
 #include "records/record_reader.h"
 
 namespace mirtal {

@@ -11,8 +11,8 @@
 #include <emmintrin.h>
 #endif
 
+#include "base/byte_masks.h"
 #include "platform/cp437.h"
-#include "records/byte_masks.h"
 #include "records/record_dates.h"
 #include "records/whole_number.h"
 

@@ -12,7 +12,7 @@
 #include <new>
 #include <vector>
 
-#include "records/block_engine.h"
+#include "base/block_engine.h"
 #include "records/user_index.h"
 #include "records/user_record.h"
 #include "records/user_statistics.h"

@@ -6,9 +6,9 @@
 #include <new>
 #include <string_view>
 
+#include "base/byte_masks.h"
 #include "pattern/expression.h"
 #include "pattern/required_text.h"
-#include "records/byte_masks.h"
 
 namespace mirtal {
 

@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "records/byte_masks.h"
+#include "base/byte_masks.h"
 #include "records/user_record.h"
 
 namespace mirtal {

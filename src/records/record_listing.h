@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "records/block_engine.h"
+#include "base/block_engine.h"
 #include "records/block_walk.h"
 #include "records/user_index.h"
 #include "records/user_record.h"

@@ -36,7 +36,8 @@ list(REMOVE_DUPLICATES edges)
 
 # Layers no file of a folder may include.
 set(rules
-    "platform:app batch browser pattern records reports select viewer ui/screen ui/help ui/menu ui/entry ui/pick"
+    "platform:app base batch browser pattern records reports select viewer ui/screen ui/help ui/menu ui/entry ui/pick"
+    "base:app batch browser pattern records reports select viewer ui/screen ui/help ui/menu ui/entry ui/pick"
     "pattern:app batch browser platform records reports select viewer ui/screen ui/help ui/menu ui/entry ui/pick"
     "ui/screen:app batch browser pattern records reports select viewer ui/help ui/menu ui/entry ui/pick"
     "records:app batch browser reports select viewer ui/screen ui/help ui/menu ui/entry ui/pick"

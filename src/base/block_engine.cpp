@@ -1,4 +1,4 @@
-#include "records/block_engine.h"
+#include "base/block_engine.h"
 
 #include <algorithm>
 #include <condition_variable>

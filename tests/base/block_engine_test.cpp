@@ -1,7 +1,7 @@
 // The block engine hands every block on exactly once, in order, on the calling thread, for any
 // number of workers and slots; a stop or a failure ends the work without a hang. The walk of a
 // node list on it visits what one pass over the list visits, in list order.
-#include "records/block_engine.h"
+#include "base/block_engine.h"
 
 #include <gtest/gtest.h>
 
