@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "app/program.h"
-#include "records/record_display.h"
+#include "base/digit_grouping.h"
 #include "records/record_reader.h"
 #include "records/user_index.h"
 #include "records/whole_number.h"
