@@ -1,7 +1,7 @@
 #include "app/main_menu.h"
 
+#include "app/run_command.h"
 #include "app/startup_screen.h"
-#include "app/user_file_check.h"
 #include "browser/record_browser.h"
 #include "reports/level_stats.h"
 #include "reports/listing.h"
