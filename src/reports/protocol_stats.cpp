@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "records/block_walk.h"
+#include "records/statistics_count.h"
 #include "records/user_index.h"
 #include "ui/screen/centre_box.h"
 #include "ui/screen/keyboard.h"
