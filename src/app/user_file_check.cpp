@@ -8,8 +8,8 @@
 #include "records/record_reader.h"
 #include "records/user_index.h"
 #include "records/whole_number.h"
+#include "reports/breakdown_stats.h"
 #include "reports/level_stats.h"
-#include "reports/protocol_stats.h"
 #include "ui/screen/centre_box.h"
 #include "ui/screen/error_box.h"
 

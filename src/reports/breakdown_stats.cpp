@@ -1,4 +1,4 @@
-#include "reports/protocol_stats.h"
+#include "reports/breakdown_stats.h"
 
 #include <algorithm>
 #include <string>
