@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "base/byte_masks.h"
+#include "base/letter_case.h"
 #include "pattern/expression.h"
 #include "pattern/required_text.h"
 
@@ -216,9 +217,7 @@ bool NameListMatcher::matches(const UserRecord& record) const {
 
 std::string name_list_from_typed(std::string_view typed) {
     std::string text(typed);
-    for (char& c : text) {
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    }
+    for (char& c : text) c = ascii_upper(c);
     // The blanks text_trim_right takes away.
     while (!text.empty() && (text.back() == ' ' || (text.back() >= '\t' && text.back() <= '\r')))
         text.pop_back();
