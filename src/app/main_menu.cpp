@@ -1,11 +1,11 @@
 #include "app/main_menu.h"
 
+#include "app/run_command.h"
 #include "app/startup_screen.h"
-#include "app/user_file_check.h"
 #include "browser/record_browser.h"
+#include "reports/breakdown_stats.h"
 #include "reports/level_stats.h"
 #include "reports/listing.h"
-#include "reports/protocol_stats.h"
 #include "select/date_limits.h"
 #include "select/limits_selection.h"
 #include "select/name_search.h"

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "platform/text_file.h"
-#include "records/block_walk.h"
+#include "records/statistics_count.h"
 #include "reports/scratch_file.h"
 #include "ui/screen/centre_box.h"
 #include "ui/screen/colours.h"

@@ -8,9 +8,9 @@
 #include <span>
 #include <string>
 
+#include "base/digit_grouping.h"
 #include "platform/platform.h"
 #include "platform/regular_file.h"
-#include "records/record_display.h"
 #include "ui/pick/file_pick.h"
 #include "ui/screen/centre_box.h"
 #include "ui/screen/colours.h"
