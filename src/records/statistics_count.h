@@ -1,0 +1,13 @@
+// The statistics of the current list, counted on the walk's threads.
+#pragma once
+
+#include "records/user_statistics.h"
+
+namespace mirtal {
+
+// The counts of the breakdowns wanted over the current list, made on the walk's threads (each
+// thread counts its part and the parts are added at the end). Its current and current_index are
+// left as they were.
+StatisticsCounts count_current_list(Breakdowns wanted = kEveryBreakdown);
+
+}  // namespace mirtal
