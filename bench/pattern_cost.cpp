@@ -9,6 +9,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,10 @@ int main(int argc, char** argv) {
     const std::string only = argc > 2 ? argv[2] : "";
     for (const mirtal::bench::CostlyPattern& p : mirtal::bench::kCostlyPatterns) {
         if (!only.empty() && only != p.label) continue;
+        if (std::strlen(p.field) > mirtal::kNamePatternWidth) {
+            std::fprintf(stderr, "%s does not fit the name field\n", p.field);
+            return 1;
+        }
         mirtal::ExpressionBuffer buffer;
         std::unique_ptr<mirtal::StoredExpression> list;
         mirtal::NamePatternError error;
