@@ -42,29 +42,29 @@ namespace {
 // Writes the lines to a scratch file created new by this run. False, with the reason shown,
 // when it cannot be made; a file of that name that is not ours is left untouched.
 bool write_level_file() {
-    const int fd = scratch_file_create();
-    if (fd < 0 && !scratch_file_state().created) {
+    const ScratchFileOpen scratch = scratch_file_create();
+    if (scratch.fault == ScratchFault::no_directory) {
         // The run's own directory could not be made: the place to mend is TMPDIR.
         const char* tmpdir = std::getenv("TMPDIR");
         error_box_reason(tmpdir != nullptr && *tmpdir != '\0'
                              ? "Error making private dir in TMPDIR "
                              : "Error making private dir in ",
-                         scratch_dir_base(), errno);
+                         scratch_dir_base(), scratch.error);
         return false;
     }
-    if (fd < 0) {
+    if (scratch.fd < 0) {
         char message[80];
-        if (errno == EEXIST || errno == ELOOP)
+        if (scratch.fault == ScratchFault::in_the_way || scratch.error == EEXIST)
             std::snprintf(message, sizeof message, "%s is in the way: not overwritten",
                           kScratchFileName);
         else
             std::snprintf(message, sizeof message, "%s",
-                          error_message_opening(kScratchFileName, errno).c_str());
+                          error_message_opening(kScratchFileName, scratch.error).c_str());
         error_box(message);
         return false;
     }
     platform::TextFile file;
-    bool ok = file.adopt(fd, "wt");
+    bool ok = file.adopt(scratch.fd, "wt");
     const int adopt_error = ok ? 0 : errno;
     ok = ok && file.write(level_file_text(state.levels));
     ok = file.close() == 0 && ok;
