@@ -511,7 +511,7 @@ void file_view_action() {
     if (!name) {
         // Esc is the user's choice; anything else (nothing to list, a directory that cannot
         // be entered) must not go on as if a file had been chosen.
-        if (window_error != 1) error_box("Error in file view function");
+        if (window_error != kWinEsc) error_box("Error in file view function");
         return;
     }
     help_push();
