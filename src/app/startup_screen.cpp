@@ -3,6 +3,7 @@
 #include "app/program.h"
 #include "ui/screen/centre_box.h"
 #include "ui/screen/keyboard.h"
+#include "ui/screen/routine_guard.h"
 #include "ui/screen/screen.h"
 #include "ui/screen/screen_height.h"
 #include "ui/screen/window.h"
@@ -46,9 +47,10 @@ int startup_screen_open() {
     }
     cursor_hide();
 
-    window_fill_char = kLightShade;
-    window_open(0, 0, screen_info.rows - 1, 79, 5, 0x00, 0x3B);
-    window_fill_char = ' ';
+    {
+        const KeepValue<std::uint8_t> fill(window_fill_char, kLightShade);
+        window_open(0, 0, screen_info.rows - 1, 79, 5, 0x00, 0x3B);
+    }
 
     window_open(1, 12, 5, 67, 0, 0x5C, 0x5C);
     shadow_07();
@@ -65,12 +67,11 @@ void wait_box_close() {
 }
 
 void status_bar_draw() {
-    window_fill_char = kLightShade;
+    const KeepValue<std::uint8_t> fill(window_fill_char, kLightShade);
     window_open(screen_info.rows - 1, 0, screen_info.rows - 1, 79, 5, 0x00, 0x47);
     window_print_at(0, 1, 0x47, "[F1]=Help");
     window_print_centred(0, 0x47, "Select function.");
     window_print_right(0, 78, 0x47, "[ESC]=Quit");
-    window_fill_char = ' ';
 }
 
 void startup_screen_close() {

@@ -13,6 +13,7 @@
 #include "ui/screen/centre_box.h"
 #include "ui/screen/error_box.h"
 #include "ui/screen/help_stack.h"
+#include "ui/screen/routine_guard.h"
 #include "ui/screen/screen.h"
 #include "ui/screen/window.h"
 #include "ui/screen/window_output.h"
@@ -102,7 +103,8 @@ void security_level_stats() {
         if (!write_level_file()) return;
         state.file_written = true;
     }
-    help_push();
+    // The caller's category comes back even when a full stack took no push.
+    const RoutineGuard keep(kKeepHelpStack | kKeepHelpCategory);
     help_set_category(10);
     const int bottom = std::min(screen_info.rows - 1, level_count_nodes() + 7);
     // The viewer cuts lines at its width, so counts longer than the layout was made for widen
@@ -113,7 +115,6 @@ void security_level_stats() {
         right = std::max(right, 32 + static_cast<int>(nl - at + 1));
     if (wfilenvu(scratch_file_path(), "Security Levels", 6, 32, bottom, right, 0, 0x1F, 0x0B) != 0)
         error_box("Error in file view function");
-    help_pop();
 }
 
 }  // namespace mirtal

@@ -16,6 +16,7 @@
 #include "ui/screen/error_box.h"
 #include "ui/screen/help_stack.h"
 #include "ui/screen/keyboard.h"
+#include "ui/screen/routine_guard.h"
 #include "ui/screen/screen.h"
 #include "ui/screen/shown_name.h"
 #include "ui/screen/window.h"
@@ -514,7 +515,8 @@ void file_view_action() {
         if (window_error != kWinEsc) error_box("Error in file view function");
         return;
     }
-    help_push();
+    // The caller's category comes back even when a full stack took no push.
+    const RoutineGuard keep(kKeepHelpStack | kKeepHelpCategory);
     help_set_category(6);
     // Centred on the top frame; a deep path loses its left end, never the file's name.
     const std::string title = path_fit(shown_name(name), screen_info.columns - 4);
@@ -522,7 +524,6 @@ void file_view_action() {
                  0x0B) == 1) {
         error_box("Error in file view function");
     }
-    help_pop();
 }
 
 }  // namespace mirtal
