@@ -386,7 +386,14 @@ int batch_run_on(BatchOptions& o, RecordReader& reader, int out_fd, std::FILE* e
     }
     if (from_input && read.error == 0) say_cut(stream_size);
     // After what was written, so the message ends the report.
-    return read_through(o, read, err) ? 0 : 1;
+    if (!read_through(o, read, err)) return 1;
+    // A report file takes the place of an earlier one only once it is complete.
+    if (!output.keep()) {
+        std::fprintf(err, "mirtal: error writing '%s': %s\n", shown(o.output).c_str(),
+                     std::strerror(output.error()));
+        return 1;
+    }
+    return 0;
 }
 
 int batch_report(BatchOptions& options, int out, std::FILE* err, int in) {
