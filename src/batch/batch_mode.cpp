@@ -26,6 +26,15 @@ namespace mirtal {
 
 namespace {
 
+// What --version prints: the version, then the copyright and the licence, as GNU programs do.
+constexpr char kVersionText[] =
+    "mirtal " MIRTAL_VERSION
+    "\n"
+    "Copyright (C) 2026 The mirtal authors.\n"
+    "License MIT: <https://opensource.org/licenses/MIT>.\n"
+    "This is free software: you are free to change and redistribute it.\n"
+    "There is NO WARRANTY, to the extent permitted by law.\n";
+
 // Names in messages go to a terminal: their control characters must not act there.
 std::string shown(const std::string& text) {
     return platform::escape_controls(text);
@@ -442,7 +451,7 @@ int batch_command_line(int argc, char** argv, const char* usage, BatchOptions& o
     if (options.help || options.version) {
         BatchOutput output;
         output.adopt(out);
-        output.append(options.help ? usage : "mirtal " MIRTAL_VERSION "\n");
+        output.append(options.help ? usage : kVersionText);
         if (output.finish()) return 0;
         std::fprintf(err, "mirtal: error writing standard output: %s\n",
                      std::strerror(output.error()));

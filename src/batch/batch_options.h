@@ -25,6 +25,7 @@ struct BatchOptions {
     BatchMode mode = BatchMode::none;
     BatchStats stats = BatchStats::protocols;
     BatchFormat format = BatchFormat::text;
+    bool format_given = false;  // --format stands on the command line
     bool crlf = false;
     bool no_header = false;           // CSV without its header line
     bool help = false;                // print the usage instead of a report
