@@ -3,6 +3,7 @@
 #include "app/startup_screen.h"
 #include "app/user_file_check.h"
 #include "browser/record_browser.h"
+#include "reports/activity_stats.h"
 #include "reports/level_stats.h"
 #include "reports/listing.h"
 #include "reports/protocol_stats.h"
@@ -110,6 +111,8 @@ void main_menu_define() {
     menu_item_desc(1, 0, 0x1A, "Display usage breakdown             ");
     menu_item(0, 19, "Levels", 'L', 43, 0, command<security_level_stats>, 0, 10);
     menu_item_desc(1, 0, 0x1A, "Display breakdown of security levels");
+    menu_item(0, 28, "Activity", 'A', 45, 0, command<activity_stats>, 0, 25);
+    menu_item_desc(1, 0, 0x1A, "Display users by month of last call ");
     menu_item(0, 45, "Quit", 'Q', 44, 0, nullptr, 0, 0);
     menu_item_desc(1, 0, 0x1A, "Quit and return to main menu");
     menu_end(41, MENU_HORIZONTAL, 0, 0, 0x1D, 0x1F, 0x00, 0x7E);
