@@ -6,6 +6,7 @@
 #include "pattern/expression.h"
 #include "records/block_walk.h"
 #include "records/user_index.h"
+#include "reports/activity_stats.h"
 #include "reports/breakdown_stats.h"
 #include "reports/level_stats.h"
 #include "reports/scratch_file.h"
@@ -36,6 +37,7 @@ void program_state_reset_all() {
     expr_reset();
     breakdown_reset();
     level_stats_reset();
+    activity_reset();
     block_walk_reset();
     user_index_reset();
     program_reset();
