@@ -11,6 +11,7 @@
 #include "ui/screen/centre_box.h"
 #include "ui/screen/help_stack.h"
 #include "ui/screen/keyboard.h"
+#include "ui/screen/routine_guard.h"
 #include "ui/screen/screen.h"
 #include "ui/screen/window.h"
 #include "ui/screen/window_output.h"
@@ -206,12 +207,12 @@ const char* activity_title(int place) {
 void activity_stats() {
     ChartView view;
     view_load(view, 0);
-    help_push();
+    // The caller's category comes back even when a full stack took no push.
+    const RoutineGuard keep(kKeepHelpStack | kKeepHelpCategory);
     help_set_category(kHelpCategory);
     // The screen but its status row.
     if (window_open(1, 0, screen_info.rows - 2, screen_info.columns - 1, 0, kFrameAttr,
                     kTextAttr) == 0) {
-        help_pop();
         return;
     }
     for (;;) {
@@ -260,7 +261,6 @@ void activity_stats() {
         }
     }
     window_close();
-    help_pop();
 }
 
 }  // namespace mirtal
