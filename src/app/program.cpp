@@ -21,6 +21,7 @@
 #include "reports/scratch_file.h"
 #include "ui/help/help.h"
 #include "ui/menu/menu.h"
+#include "ui/screen/colours.h"
 #include "ui/screen/error_box.h"
 #include "ui/screen/help_stack.h"
 #include "ui/screen/keyboard.h"
@@ -121,7 +122,9 @@ int program_parse_arguments(int argc, char** argv, BatchOptions& options) {
 
 int app_startup() {
     startup_screen_open();
-    help_define(state.help_file_path.data(), 0x3B00, 0x4E, 0x40, 0x4F, 0x74, shadow_07);
+    help_define(state.help_file_path.data(), 0x3B00, colour(ColourRole::help_frame),
+                colour(ColourRole::help_text), colour(ColourRole::help_reference),
+                colour(ColourRole::help_bar), shadow_07);
     help_set_places(state.help_places.empty() ? nullptr : state.help_places.c_str());
     wait_box_open();
     if (user_index_load() != 0) {

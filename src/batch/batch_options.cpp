@@ -6,11 +6,11 @@
 #include <ctime>
 #include <string_view>
 
+#include "base/dates.h"
 #include "batch/record_export.h"
 #include "platform/cp437.h"
 #include "platform/program_exit.h"
 #include "platform/utf8.h"
-#include "records/record_dates.h"
 
 namespace mirtal {
 

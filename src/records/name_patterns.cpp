@@ -7,17 +7,18 @@
 #include <string_view>
 
 #include "base/byte_masks.h"
+#include "base/letter_case.h"
 #include "pattern/expression.h"
 #include "pattern/required_text.h"
 
 namespace mirtal {
 
 bool expression_list_push(std::unique_ptr<StoredExpression>& list, const std::uint8_t* start,
-                          const std::uint8_t* end, int anchored) {
+                          const std::uint8_t* end, bool anchored) {
     try {
         auto stored = std::make_unique<StoredExpression>();
         stored->code.assign(start, end);
-        stored->anchored = static_cast<std::int16_t>(anchored);
+        stored->anchored = anchored ? 1 : 0;
         stored->required = expr_required_text(stored->code.data());
         stored->next = std::move(list);
         list = std::move(stored);
@@ -37,16 +38,15 @@ bool name_list_compile(const char* text, ExpressionBuffer& buffer,
     std::uint8_t* const out = buffer.data();
     const char* p = text;
     while (*p != '\0') {
-        const char* stop = p;
-        std::uint8_t* const end = expr_compile(p, out, out + 511, ',', &stop);
-        p = stop;
-        if (!end) {
-            error.message = expr_error_text[expr_state().expr_error];
+        const ExprCompiled compiled = expr_compile(p, out, out + 511, ',');
+        p = compiled.stop;
+        if (!compiled.end) {
+            error.message = expr_error_text[compiled.error];
             error.position = static_cast<int>(p - text) + 1;
             return false;
         }
         if (*p == ',') ++p;
-        if (!expression_list_push(list, out, end, expr_state().expr_anchored)) {
+        if (!expression_list_push(list, out, compiled.end, compiled.anchored)) {
             error.no_memory = true;
             return false;
         }
@@ -217,9 +217,7 @@ bool NameListMatcher::matches(const UserRecord& record) const {
 
 std::string name_list_from_typed(std::string_view typed) {
     std::string text(typed);
-    for (char& c : text) {
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    }
+    for (char& c : text) c = ascii_upper(c);
     // The blanks text_trim_right takes away.
     while (!text.empty() && (text.back() == ' ' || (text.back() >= '\t' && text.back() <= '\r')))
         text.pop_back();

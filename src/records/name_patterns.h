@@ -44,7 +44,7 @@ constexpr const char* kNoExpressionStorage = "No memory for expression storage\n
 // Keeps the coded bytes from start up to end, with the anchored flag their compile gave, at the
 // head of the list: true, or false when memory runs out (the list is as it was then).
 bool expression_list_push(std::unique_ptr<StoredExpression>& list, const std::uint8_t* start,
-                          const std::uint8_t* end, int anchored);
+                          const std::uint8_t* end, bool anchored);
 // Frees every expression of the list, one at a time.
 void expression_list_free(std::unique_ptr<StoredExpression>& list);
 

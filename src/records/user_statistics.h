@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "records/record_dates.h"
+#include "base/dates.h"
 #include "records/selection_criteria.h"
 #include "records/user_record.h"
 

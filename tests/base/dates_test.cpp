@@ -1,5 +1,5 @@
 // Stored dates on the year window: their order in time and their full form.
-#include "records/record_dates.h"
+#include "base/dates.h"
 
 #include <gtest/gtest.h>
 
