@@ -69,6 +69,10 @@ void BM_BatchStatsLevels(benchmark::State& state) {
     run(state, {"--stats=levels"});
 }
 
+void BM_BatchStatsActivity(benchmark::State& state) {
+    run(state, {"--stats=activity"});
+}
+
 // The reference: open the file and read it through once in large blocks.
 void BM_BatchSequentialRead(benchmark::State& state) {
     const std::string& path = mirtal::bench::user_file(static_cast<std::uint32_t>(state.range(0)));
@@ -150,6 +154,11 @@ BENCHMARK(BM_BatchStatsProtocols)
     ->MeasureProcessCPUTime()
     ->UseRealTime();
 BENCHMARK(BM_BatchStatsLevels)
+    ->Arg(1000000)
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime();
+BENCHMARK(BM_BatchStatsActivity)
     ->Arg(1000000)
     ->Unit(benchmark::kMillisecond)
     ->MeasureProcessCPUTime()

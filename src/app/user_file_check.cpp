@@ -8,6 +8,7 @@
 #include "records/record_reader.h"
 #include "records/user_index.h"
 #include "records/whole_number.h"
+#include "reports/activity_stats.h"
 #include "reports/breakdown_stats.h"
 #include "reports/level_stats.h"
 #include "ui/screen/centre_box.h"
@@ -33,6 +34,7 @@ void user_file_check() {
     // The breakdowns were counted from the file as it was.
     breakdown_reset();
     level_stats_reset();
+    activity_reset();
     if (change.load != 0) error_box("Out of memory in mirtal");
     const auto piece = static_cast<std::int64_t>(kUserRecordSize);
     const bool piece_changed = change.size_was % piece != change.size_now % piece;

@@ -7,8 +7,8 @@
 
 namespace mirtal {
 
-StatisticsCounts count_current_list(Breakdowns wanted) {
-    StatisticsCounts total(wanted);
+StatisticsCounts count_current_list(Breakdowns wanted, DateKind activity_date) {
+    StatisticsCounts total(wanted, activity_date);
     const CurrentList& list = user_index_state().list;
     if (list.empty()) return total;
     NodeWalkPlan plan = screen_walk_plan();
@@ -16,7 +16,8 @@ StatisticsCounts count_current_list(Breakdowns wanted) {
     // gets to it: no thread ever waits for another.
     plan.blocks.slots = plan.blocks_of(list.nodes->size());
     // Each thread's own counts, the calling thread's last.
-    std::vector<StatisticsCounts> parts(plan.blocks.threads + 1, StatisticsCounts(wanted));
+    std::vector<StatisticsCounts> parts(plan.blocks.threads + 1,
+                                        StatisticsCounts(wanted, activity_date));
     walk_nodes(
         *list.nodes, user_file_records(), plan, [](std::size_t) {},
         [&parts](unsigned worker, std::size_t, std::size_t, const UserRecord& r) {

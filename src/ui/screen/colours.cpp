@@ -35,6 +35,8 @@ constexpr std::array<TextAttr, kColourRoles> kPcPalette{
     on(red, light_grey),      // help_bar
     on(light_cyan, blue),     // data_frame
     on(light_cyan, black),    // data_text
+    on(cyan, black),          // data_bar
+    on(yellow, black),        // data_cursor
     on(white, blue),          // viewer_frame
     on(light_cyan, black),    // viewer_text
     on(black, cyan),          // viewer_match
