@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "base/digit_grouping.h"
+#include "records/byte_total.h"
 #include "records/whole_number.h"
 
 namespace mirtal {
