@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "base/whole_number.h"
 #include "records/user_record.h"
-#include "records/whole_number.h"
 
 namespace mirtal {
 

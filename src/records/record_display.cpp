@@ -6,8 +6,8 @@
 #include <cstring>
 
 #include "base/digit_grouping.h"
+#include "base/whole_number.h"
 #include "records/byte_total.h"
-#include "records/whole_number.h"
 
 namespace mirtal {
 
