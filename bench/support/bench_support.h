@@ -2,6 +2,8 @@
 // on a pseudo-terminal.
 #pragma once
 
+#include <benchmark/benchmark.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -15,6 +17,15 @@ const std::string& user_file(std::uint32_t records);
 // A user file of the given number of records of random bytes (the same bytes in every run), in
 // the temporary directory, written once and reused while its size is right.
 const std::string& random_user_file(std::uint32_t records);
+
+// Whether every page of the file is in the page cache (mincore of a mapping of it).
+bool wholly_cached(const std::string& path);
+
+// Before a timed repetition: makes sure the file is wholly in the page cache, reading it through
+// outside the timing when it is not (something else on the machine pushed pages out), and counts
+// those repetitions in the benchmark's "recached" counter, so that no figure or reference is
+// measured from the disk.
+void keep_cached(benchmark::State& state, const std::string& path);
 
 // The floor of every walk over a file: open it, read it through in blocks of block_bytes,
 // close it. Returns the bytes read.
