@@ -9,19 +9,13 @@
 #include <string>
 #include <vector>
 
+#include "base/whole_number_text.h"
+
 namespace mirtal {
 namespace {
 
-std::string whole(double v, MinusZero minus_zero) {
-    char out[kWholeNumberMax + 1];
-    return std::string(out, put_whole_number(out, v, minus_zero));
-}
-
-std::string printf_whole(double v) {
-    char out[64];
-    std::snprintf(out, sizeof out, "%.0f", v);
-    return out;
-}
+using test::printf_whole;
+using test::whole;
 
 TEST(WholeNumber, AsPrintfWritesIt) {
     const struct {

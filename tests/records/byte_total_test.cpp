@@ -9,21 +9,14 @@
 #include <string>
 #include <vector>
 
+#include "base/whole_number_text.h"
 #include "records/user_record.h"
 
 namespace mirtal {
 namespace {
 
-std::string whole(double v, MinusZero minus_zero) {
-    char out[kWholeNumberMax + 1];
-    return std::string(out, put_whole_number(out, v, minus_zero));
-}
-
-std::string printf_whole(double v) {
-    char out[64];
-    std::snprintf(out, sizeof out, "%.0f", v);
-    return out;
-}
+using test::printf_whole;
+using test::whole;
 
 std::string mbf_whole(const std::uint8_t* mbf, MinusZero minus_zero) {
     char out[kWholeNumberMax + 1];
