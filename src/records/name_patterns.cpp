@@ -227,10 +227,13 @@ bool NameListMatcher::matches(const UserRecord& record) const {
             // The sets each byte of the window is in, then the name's positions in each set.
             std::uint32_t masks[PositionMatcher::kMaxSets];
             if (e.looked_up) {
+                // The whole field, a loop of known length; what follows the name is masked off.
                 alignas(16) std::uint8_t sets[kNameWindow] = {};
                 const std::array<std::uint8_t, 256>& sets_of = e.positions.sets_of();
-                for (std::size_t i = 0; i < length; ++i) sets[i] = sets_of[name[i]];
+                for (std::size_t i = 0; i < sizeof record.user_name; ++i)
+                    sets[i] = sets_of[name[i]];
                 bit_planes(sets, e.positions.set_count(), masks);
+                for (std::size_t k = 0; k < e.positions.set_count(); ++k) masks[k] &= in_name;
             } else {
                 for (std::size_t k = 0; k < e.set_bytes.size(); ++k) {
                     const int b = e.set_bytes[k];
