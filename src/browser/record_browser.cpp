@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <new>
 #include <string>
 
 #include "records/record_display.h"
 #include "records/user_index.h"
+#include "ui/screen/error_box.h"
 #include "ui/screen/help_stack.h"
 #include "ui/screen/keyboard.h"
 #include "ui/screen/routine_guard.h"
@@ -98,10 +100,15 @@ void show_current_record() {
     }
     // An empty list has no record to show: the window stays empty. A record the file has lost
     // since the list was made is said to be gone rather than shown from an old buffer.
-    if (in_file)
-        window_put_record(user_record_text(current_record, true));
-    else if (node)
-        window_write("This record is no longer in the user file.");
+    try {
+        if (in_file)
+            window_put_record(user_record_text(current_record, true));
+        else if (node)
+            window_write("This record is no longer in the user file.");
+    } catch (const std::bad_alloc&) {
+        // No room for the record's text: said, and the browser goes on.
+        error_box("Out of memory in mirtal");
+    }
 }
 
 void record_browser() {

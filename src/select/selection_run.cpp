@@ -22,6 +22,7 @@ namespace {
 
 // Tests the records of the walked list on the walk's threads, which touch only the records and
 // the test, and appends the nodes that pass to the selection here, in the walked list's order.
+// Memory that runs short stops the walk with one error box; the matches found before it stay.
 void add_passing(const NodeList& walked, const SelectionTest& test) {
     NodeWalkPlan plan = screen_walk_plan();
     // Room for many blocks' results, so that the workers seldom wait for this thread.
@@ -33,25 +34,32 @@ void add_passing(const NodeList& walked, const SelectionTest& test) {
         std::vector<std::uint32_t> nodes;
     };
     std::vector<Kept> kept;
+    bool room = true;
     try {
         kept.resize(block_slots(plan.blocks));
         for (auto& k : kept) k.nodes.reserve(plan.block_nodes);
     } catch (const std::bad_alloc&) {
         // No room to keep blocks' results: one record after the other.
         walk_records(walked, [&](const IndexNode& node, const UserRecord& record) {
-            if (test(record)) selection_add(node);
+            if (room && test(record)) room = selection_add(node);
         });
         return;
     }
-    walk_nodes(
-        walked, user_file_records(), plan, [&kept](std::size_t slot) { kept[slot].nodes.clear(); },
-        [&](unsigned, std::size_t slot, std::size_t i, const UserRecord& record) {
-            if (test(record)) kept[slot].nodes.push_back(static_cast<std::uint32_t>(i));
-        },
-        [&](std::uint64_t, std::size_t slot) {
-            for (const std::uint32_t i : kept[slot].nodes) selection_add(walked[i]);
-            return true;
-        });
+    try {
+        walk_nodes(
+            walked, user_file_records(), plan,
+            [&kept](std::size_t slot) { kept[slot].nodes.clear(); },
+            [&](unsigned, std::size_t slot, std::size_t i, const UserRecord& record) {
+                if (test(record)) kept[slot].nodes.push_back(static_cast<std::uint32_t>(i));
+            },
+            [&](std::uint64_t, std::size_t slot) {
+                for (const std::uint32_t i : kept[slot].nodes)
+                    if (!(room = selection_add(walked[i]))) return false;
+                return true;
+            });
+    } catch (const std::bad_alloc&) {
+        if (room) error_box("Out of memory in mirtal");
+    }
 }
 
 }  // namespace
