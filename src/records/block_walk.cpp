@@ -2,11 +2,23 @@
 
 namespace mirtal {
 
-RecordsReadAt user_file_records() {
+namespace {
+// Set only while no walk runs.
+RecordsReadHook read_hook;
+}  // namespace
+
+void user_file_read_hook_set(RecordsReadHook hook) {
+    read_hook = std::move(hook);
+}
+
+RecordsReadAt user_file_records(std::atomic<bool>* gone) {
     // The one reader: a short last piece's missing bytes read as zero, and records the file no
     // longer holds (it is shorter than when it was measured) are not given.
-    return [](std::int64_t first, UserRecord* records, std::size_t count) -> std::size_t {
-        return user_index_state().reader.read_at(first, records, count).count;
+    return [gone](std::int64_t first, UserRecord* records, std::size_t count) -> std::size_t {
+        if (read_hook) read_hook(first);
+        const RecordRead got = user_index_state().reader.read_at(first, records, count);
+        if (got.gone && gone != nullptr) gone->store(true, std::memory_order_relaxed);
+        return got.count;
     };
 }
 
@@ -28,8 +40,8 @@ NodeWalkPlan screen_walk_plan() {
     return plan;
 }
 
-StatisticsCounts count_current_list(Breakdowns wanted) {
-    StatisticsCounts total(wanted);
+ListCounts count_current_list(Breakdowns wanted) {
+    ListCounts total{StatisticsCounts(wanted)};
     const CurrentList& list = user_index_state().list;
     if (list.empty()) return total;
     NodeWalkPlan plan = screen_walk_plan();
@@ -38,13 +50,15 @@ StatisticsCounts count_current_list(Breakdowns wanted) {
     plan.blocks.slots = plan.blocks_of(list.nodes->size());
     // Each thread's own counts, the calling thread's last.
     std::vector<StatisticsCounts> parts(plan.blocks.threads + 1, StatisticsCounts(wanted));
+    WalkWatch watch;
     walk_nodes(
-        *list.nodes, user_file_records(), plan, [](std::size_t) {},
+        *list.nodes, user_file_records(watch.gone()), plan, [](std::size_t) {},
         [&parts](unsigned worker, std::size_t, std::size_t, const UserRecord& r) {
             parts[worker].add(r);
         },
         [](std::uint64_t, std::size_t) { return true; });
-    for (const StatisticsCounts& part : parts) total.add(part);
+    for (const StatisticsCounts& part : parts) total.counts.add(part);
+    total.file_changed = watch.file_changed();
     return total;
 }
 

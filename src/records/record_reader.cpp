@@ -34,6 +34,12 @@ void RecordReader::adopt(int fd) {
     file_size_ = ::fstat(fd_, &st) == 0 ? static_cast<std::int64_t>(st.st_size) : 0;
 }
 
+std::int64_t RecordReader::size_now() const {
+    struct stat st {};
+    if (fd_ < 0 || ::fstat(fd_, &st) != 0) return -1;
+    return static_cast<std::int64_t>(st.st_size);
+}
+
 void RecordReader::close() {
     if (fd_ >= 0) ::close(fd_);
     fd_ = -1;

@@ -57,6 +57,8 @@ class RecordReader {
     // expected to cover. Set only while no read runs.
     std::int64_t size() const { return file_size_; }
     void set_size(std::int64_t bytes) { file_size_ = bytes; }
+    // The size the open file has now (-1 when it cannot be told).
+    std::int64_t size_now() const;
 
     // Reads the records from number `first` on into records (room for `room`): as many as the
     // file holds there, up to room. The bytes a short last piece does not have are zero. Where

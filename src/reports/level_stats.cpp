@@ -26,15 +26,20 @@ LevelStatsState state;
 
 }  // namespace
 
-bool count_levels() {
+LevelsCounted count_levels() {
     try {
-        state.levels = level_list(count_current_list(kLevelBreakdown).levels);
+        const ListCounts counted = count_current_list(kLevelBreakdown);
+        if (counted.file_changed) {
+            state.levels.clear();
+            return LevelsCounted::file_changed;
+        }
+        state.levels = level_list(counted.counts.levels);
     } catch (const std::bad_alloc&) {
         state.levels.clear();
         state.levels.shrink_to_fit();
-        return false;
+        return LevelsCounted::no_memory;
     }
-    return true;
+    return LevelsCounted::counted;
 }
 
 namespace {
@@ -89,10 +94,11 @@ void security_level_stats() {
     if (level_count_nodes() == 0) {
         state.file_written = false;
         const bool box = centre_box_open("Calc. Security Level Stats");
-        const bool counted = count_levels();
+        const LevelsCounted counted = count_levels();
         if (box) window_close();
-        if (!counted) {
-            error_box("Out of memory in mirtal");
+        if (counted != LevelsCounted::counted) {
+            error_box(counted == LevelsCounted::no_memory ? "Out of memory in mirtal"
+                                                          : kFileChangedDuringWalk);
             return;
         }
     }

@@ -23,7 +23,9 @@ namespace {
 // Tests the records of the walked list on the walk's threads, which touch only the records and
 // the test, and appends the nodes that pass to the selection here, in the walked list's order.
 // Memory that runs short stops the walk with one error box; the matches found before it stay.
-void add_passing(const NodeList& walked, const SelectionTest& test) {
+// True when the user file was found shorter than it was indexed: the matches are of neither file.
+bool add_passing(const NodeList& walked, const SelectionTest& test) {
+    WalkWatch watch;
     NodeWalkPlan plan = screen_walk_plan();
     // Room for many blocks' results, so that the workers seldom wait for this thread.
     plan.blocks.slots =
@@ -40,14 +42,17 @@ void add_passing(const NodeList& walked, const SelectionTest& test) {
         for (auto& k : kept) k.nodes.reserve(plan.block_nodes);
     } catch (const std::bad_alloc&) {
         // No room to keep blocks' results: one record after the other.
-        walk_records(walked, [&](const IndexNode& node, const UserRecord& record) {
-            if (room && test(record)) room = selection_add(node);
-        });
-        return;
+        walk_records(
+            walked,
+            [&](const IndexNode& node, const UserRecord& record) {
+                if (room && test(record)) room = selection_add(node);
+            },
+            watch.gone());
+        return watch.file_changed();
     }
     try {
         walk_nodes(
-            walked, user_file_records(), plan,
+            walked, user_file_records(watch.gone()), plan,
             [&kept](std::size_t slot) { kept[slot].nodes.clear(); },
             [&](unsigned, std::size_t slot, std::size_t i, const UserRecord& record) {
                 if (test(record)) kept[slot].nodes.push_back(static_cast<std::uint32_t>(i));
@@ -60,6 +65,7 @@ void add_passing(const NodeList& walked, const SelectionTest& test) {
     } catch (const std::bad_alloc&) {
         if (room) error_box("Out of memory in mirtal");
     }
+    return watch.file_changed();
 }
 
 }  // namespace
@@ -110,9 +116,13 @@ void run_selection_walk(const SelectionTest& test, bool box_open) {
     // The list that was current is the one walked; it is only read. An empty one walks nothing
     // and so ends as if no record had matched.
     const NodeList* walked = sel.frames.back()->saved_nodes;
-    if (walked) add_passing(*walked, test);
+    const bool changed = walked && add_passing(*walked, test);
     if (box_open) window_close();
-    if (sel.selection_found)
+    // Matches of a file that became shorter under the walk are not browsed: their total would
+    // be that of neither file.
+    if (changed)
+        error_box(kFileChangedDuringWalk);
+    else if (sel.selection_found)
         record_browser();
     else
         no_matches_box();

@@ -67,7 +67,8 @@ class CountingBackend : public platform::HeadlessBackend {
     }
     bool wait_input(int timeout_ms, std::vector<platform::InputEvent>& out) override {
         if (timeout_ms != 0) {
-            if (box_on_screen) ++boxes;
+            // The walk's boxes; the browser has its own for a record's text.
+            if (box_on_screen && in_walk()) ++boxes;
             const Window* w = window_active();
             if (w != nullptr && w->srow == 2 && w->scol == 10 && w->erow == 21 && w->ecol == 69)
                 browsed = user_index_state().list.size();
@@ -81,6 +82,12 @@ class CountingBackend : public platform::HeadlessBackend {
     std::int32_t browsed = 0;
 
   private:
+    // The walk's boxes show over its progress box; the browser's come after it has closed.
+    static bool in_walk() {
+        for (const auto& w : window_state().records)
+            if (w && w->srow == 9 && w->scol == 26 && w->erow == 13 && w->ecol == 55) return true;
+        return false;
+    }
     static bool shows(const std::uint16_t* cells, int rows, std::string_view text) {
         for (int row = 0; row < rows; ++row) {
             for (int col = 0; col + static_cast<int>(text.size()) <= 80; ++col) {
