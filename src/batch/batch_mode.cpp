@@ -317,7 +317,7 @@ bool read_through(const BatchOptions& o, const ReadEnd& read, std::FILE* err) {
         std::fprintf(err,
                      "mirtal: %s is shorter than when the report began: record %lld is no longer "
                      "in it\n",
-                     user_file_named(o).c_str(), static_cast<long long>(read.gone_at + 1));
+                     user_file_named(o).c_str(), static_cast<long long>(read.gone_at));
     }
     return read.through();
 }

@@ -14,7 +14,7 @@ namespace mirtal {
 std::string short_piece_text(const std::string& name, std::int64_t size) {
     const auto whole = static_cast<std::int64_t>(kUserRecordSize);
     if (size <= 0 || size % whole == 0) return std::string();
-    return name + " ends inside record " + std::to_string(size / whole + 1) + ": " +
+    return name + " ends inside record " + std::to_string(size / whole) + ": " +
            std::to_string(whole - size % whole) + " of its " + std::to_string(whole) +
            " bytes are missing";
 }

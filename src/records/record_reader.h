@@ -23,9 +23,9 @@ struct RecordRead {
     int error = 0;  // errno of a read that failed; no records are given then
 };
 
-// The sentence that says a file of this size ends inside a record ("users ends inside record 3:
-// 200 of its 400 bytes are missing", the record counted from 1), or "" when it ends with a whole
-// record. name is the file's name as it is to be shown.
+// The sentence that says a file of this size ends inside a record ("users ends inside record 2:
+// 200 of its 400 bytes are missing", the record counted from 0 as the browser and the CSV count
+// them), or "" when it ends with a whole record. name is the file's name as it is to be shown.
 std::string short_piece_text(const std::string& name, std::int64_t size);
 
 // Zeroes the bytes a short last piece of size bytes read into records does not have, whatever
