@@ -16,7 +16,6 @@
 #include "base/block_engine.h"
 #include "records/user_index.h"
 #include "records/user_record.h"
-#include "records/user_statistics.h"
 
 namespace mirtal {
 
@@ -109,9 +108,16 @@ void walk_nodes(const NodeList& nodes, const RecordsReadAt& read, NodeWalkPlan p
 RecordsReadAt user_file_records(std::atomic<bool>* gone = nullptr);
 // Called with the first record of every read user_file_records makes, before it reads, on the
 // thread that reads; for tests, which change the file at a known point of a walk. An empty
-// hook (the default) is none.
+// hook (the default) is none. Set only while no walk runs.
 using RecordsReadHook = std::function<void(std::int64_t first)>;
 void user_file_read_hook_set(RecordsReadHook hook);
+
+struct BlockWalkState {
+    int walk_threads = -1;  // the screens' workers; below 0: walk_thread_count()
+    RecordsReadHook read_hook;
+};
+BlockWalkState& block_walk_state();
+void block_walk_reset();
 
 // The plan of a walk of the screens: a worker for each processor (walk_thread_count), unless
 // screen_walk_threads_set has given another number.
@@ -120,9 +126,6 @@ NodeWalkPlan screen_walk_plan();
 // number below 0 goes back to walk_thread_count(). Tests compare the walks on several.
 void screen_walk_threads_set(int threads);
 
-// The counts of the breakdowns wanted over the current list, made on the walk's threads (each
-// thread counts its part and the parts are added at the end). Its current and current_index are
-// left as they were.
 // Watches one walk of the screens' user file for a change under it: the file found shorter than
 // it was indexed by a read of the walk, and not of the size it had when the walk began. (A file
 // cut before the walk gives what the file now holds, the lost records skipped.)
@@ -144,12 +147,5 @@ class WalkWatch {
 // What the screens say when a walk found the user file shorter than when it was indexed: what it
 // counted or found is of neither file, and is not shown.
 inline constexpr const char* kFileChangedDuringWalk = "The user file changed during the count";
-
-struct ListCounts {
-    StatisticsCounts counts;
-    // The file became shorter during the count: the counts are those of neither file.
-    bool file_changed = false;
-};
-ListCounts count_current_list(Breakdowns wanted = kEveryBreakdown);
 
 }  // namespace mirtal

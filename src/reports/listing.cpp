@@ -17,6 +17,7 @@
 #include "records/user_index.h"
 #include "ui/entry/form.h"
 #include "ui/screen/centre_box.h"
+#include "ui/screen/colours.h"
 #include "ui/screen/error_box.h"
 #include "ui/screen/screen.h"
 #include "ui/screen/shown_name.h"
@@ -87,10 +88,11 @@ ListingWrite write_listing(platform::TextFile& file) {
 
 void list_records_to_file() {
     char field[13] = "users.lst";
-    if (window_open(9, 26, 13, 55, 0, 0x1F, 0x1F) == 0) return;
-    window_shadow(0x07);
-    form_begin(0x1F, 0x7F);
-    window_print_at(1, 3, 0x1F, "File name: ");
+    if (window_open(9, 26, 13, 55, 0, colour(ColourRole::dialog), colour(ColourRole::dialog)) == 0)
+        return;
+    window_shadow(colour(ColourRole::shadow));
+    form_begin(colour(ColourRole::field), colour(ColourRole::field_current));
+    window_print_at(1, 3, colour(ColourRole::dialog), "File name: ");
     form_field(1, 14, field, "FFFFFFFFFFFF", 'L', 1, nullptr, 7);
     // Only a finished form names a file; a form that could not be read counts as Esc.
     if (form_read() != 0) {
@@ -108,7 +110,7 @@ void list_records_to_file() {
     }
     std::string message = "Listing to file ";
     message += shown_name(name);
-    const bool box = centre_box_open(message.c_str(), 0x6F);
+    const bool box = centre_box_open(message.c_str(), colour(ColourRole::listing_box));
     ListingFile file;
     const ListingOpened opened = listing_open(name, file);
     if (opened.result == ListingOpen::user_file) {

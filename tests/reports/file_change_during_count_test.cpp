@@ -10,8 +10,8 @@
 
 #include "app/user_file_check.h"
 #include "records/block_walk.h"
+#include "reports/breakdown_stats.h"
 #include "reports/level_stats.h"
-#include "reports/protocol_stats.h"
 #include "reports/scratch_file.h"
 #include "sample_users.h"
 #include "select/limits_selection.h"

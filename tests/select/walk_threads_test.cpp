@@ -9,6 +9,7 @@
 #include "platform/key_codes.h"
 #include "platform/text_file.h"
 #include "records/block_walk.h"
+#include "records/statistics_count.h"
 #include "records/user_index.h"
 #include "reports/listing.h"
 #include "sample_users.h"
