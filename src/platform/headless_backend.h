@@ -51,6 +51,8 @@ class HeadlessBackend : public Backend {
 
     int text_rows() override { return rows_; }
     bool monochrome() override { return mono_; }
+    ColourChoice colour_choice() override { return colours_; }
+    void set_colour_choice(ColourChoice colours) { colours_ = colours; }
     void present(const std::uint16_t*, int, int, int, bool visible, bool block) override {
         ++frames_;
         cursor_visible_ = visible;
@@ -68,6 +70,7 @@ class HeadlessBackend : public Backend {
     int rows_;
     bool mono_;
     bool mouse_;
+    ColourChoice colours_;
     bool mouse_enabled_ = false;
     bool cursor_visible_ = true;
     bool cursor_block_ = false;
