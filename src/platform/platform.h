@@ -121,6 +121,9 @@ KeyCode key_read_raw();
 void input_wait(int timeout_ms);
 // Throws away every key typed ahead.
 void discard_input();
+// Waits n ticks, or until a key arrives that was not waiting when the wait began: that key is
+// taken away, and the keys typed before stay. True when a key ended the wait.
+bool pause_for_key(std::uint32_t n);
 void bell();
 
 // ---- Timer ----

@@ -3,7 +3,9 @@
 // and the notice when nothing matches.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "records/record_display.h"
@@ -130,6 +132,31 @@ TEST_F(SelectionsE2E, NoMatchesNoticeGoesAwayByItself) {
     // No key: the notice closes on its own and the main menu is back as it was.
     ASSERT_TRUE(wait_gone("No matches located")) << t.capture();
     EXPECT_TRUE(t.wait_until([&](const std::string& p) { return p == menu; })) << t.capture();
+    quit_from_main_menu();
+}
+
+// A key pressed while the notice shows sends it away and goes with it: the Esc does not close
+// the View Records bar below, whose hot letter N still opens the name search.
+TEST_F(SelectionsE2E, EscWhileNoMatchesShowsLeavesTheBarOpen) {
+    TmuxSession& t = start();
+    t.send_keys({"Enter"});
+    ASSERT_TRUE(t.wait_for_text("Display all user records")) << t.capture();
+    t.send_keys({"l"});
+    ASSERT_TRUE(t.wait_for_text("Level:")) << t.capture();
+    t.send_keys({"3", "Enter"});
+    ASSERT_TRUE(t.wait_for_text("No matches located")) << t.capture();
+    escape();
+    ASSERT_TRUE(wait_gone("No matches located")) << t.capture();
+    // An Esc still held would be read alone after the decoder's gap, or glued to the next key.
+    std::this_thread::sleep_for(std::chrono::milliseconds(120));
+    EXPECT_NE(t.capture().find("Display users by security levels"), std::string::npos)
+        << t.capture();
+    t.send_keys({"n"});
+    ASSERT_TRUE(t.wait_for_text("Name:")) << t.capture();
+    escape();
+    ASSERT_TRUE(wait_gone("Name:")) << t.capture();
+    escape();
+    ASSERT_TRUE(wait_gone("Display users by")) << t.capture();
     quit_from_main_menu();
 }
 

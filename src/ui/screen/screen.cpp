@@ -252,6 +252,10 @@ std::uint32_t ticks_now() {
     return platform::ticks();
 }
 
+void message_delay(std::uint32_t n) {
+    if (platform::installed()) platform::pause_for_key(n);
+}
+
 void delay_ticks(std::uint32_t n) {
     // The platform clock only grows, so sleeping for the ticks is the same as waiting for the
     // target count; it never spins.
