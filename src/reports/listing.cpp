@@ -101,6 +101,7 @@ void list_records_to_file() {
     std::string message = "Listing to file ";
     message += shown_name(name);
     const bool box = centre_box_open(message.c_str(), colour(ColourRole::listing_box));
+    bool written = false;
     platform::TextFile file;
     const ListingOpen opened = listing_open(name, file);
     if (opened == ListingOpen::user_file) {
@@ -114,8 +115,16 @@ void list_records_to_file() {
         ok = file.close() == 0 && ok;
         // A listing that failed with the file unharmed had no memory for its text.
         if (!ok) error_box_writing(name, file.error() != 0 ? file.error() : ENOMEM);
+        written = ok;
     }
     if (box) window_close();
+    // Said, so that nobody runs it again to be sure; it goes by itself, or with a key.
+    if (written) {
+        const std::int32_t count = user_index_state().list.size();
+        notice_message({grouped(count) + (count == 1 ? " record" : " records") + " written to " +
+                        shown_name(name)},
+                       colour(ColourRole::listing_box), 36);
+    }
 }
 
 }  // namespace mirtal

@@ -233,9 +233,10 @@ TEST_F(SelectionsE2E, ListingFromTheMainMenuHoldsEveryUser) {
     ASSERT_TRUE(t.wait_for_text("File name: users.lst")) << t.capture();
     t.send_keys({"Enter"});
     ASSERT_TRUE(wait_gone("File name:")) << t.capture();
-    // The file is written while its box is up.
-    ASSERT_TRUE(wait_gone("Listing to file")) << t.capture();
+    // The file is written while its box is up; then a message says so, and goes by itself.
+    ASSERT_TRUE(t.wait_for_text("12 records written to users.lst")) << t.capture();
     expect_listing(dir.file("users.lst"), {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11});
+    ASSERT_TRUE(wait_gone("records written")) << t.capture();
     quit_from_main_menu();
 }
 
@@ -254,8 +255,10 @@ TEST_F(SelectionsE2E, ListingInsideASelectionHoldsOnlyItsUsers) {
     ASSERT_TRUE(t.wait_for_text("File name: users.lst")) << t.capture();
     t.send_keys({"Enter"});
     ASSERT_TRUE(wait_gone("File name:")) << t.capture();
-    // The file is written while its box is up.
-    ASSERT_TRUE(wait_gone("Listing to file")) << t.capture();
+    // The file is written while its box is up; the Esc that sends the message away is used up.
+    ASSERT_TRUE(t.wait_for_text("5 records written to users.lst")) << t.capture();
+    escape();
+    ASSERT_TRUE(wait_gone("records written")) << t.capture();
     // The browser keeps its place.
     expect_browser(2, 5, kIn1989[2]);
     expect_listing(dir.file("users.lst"), kIn1989);
