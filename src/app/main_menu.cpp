@@ -1,11 +1,12 @@
 #include "app/main_menu.h"
 
+#include "app/run_command.h"
 #include "app/startup_screen.h"
-#include "app/user_file_check.h"
 #include "browser/record_browser.h"
+#include "reports/activity_stats.h"
+#include "reports/breakdown_stats.h"
 #include "reports/level_stats.h"
 #include "reports/listing.h"
-#include "reports/protocol_stats.h"
 #include "select/date_limits.h"
 #include "select/limits_selection.h"
 #include "select/name_search.h"
@@ -119,6 +120,8 @@ void main_menu_define() {
     menu_item_desc(1, 0, colour(ColourRole::description), "Display usage breakdown             ");
     menu_item(0, 19, "Levels", 'L', 43, 0, command<security_level_stats>, 0, 10);
     menu_item_desc(1, 0, colour(ColourRole::description), "Display breakdown of security levels");
+    menu_item(0, 28, "Activity", 'A', 45, 0, command<activity_stats>, 0, 25);
+    menu_item_desc(1, 0, colour(ColourRole::description), "Display users by month of last call ");
     menu_item(0, 45, "Quit", 'Q', 44, 0, nullptr, 0, 0);
     menu_item_desc(1, 0, colour(ColourRole::description), "Quit and return to main menu");
     menu_end(41, MENU_HORIZONTAL, 0, 0, colour(ColourRole::bar_text), colour(ColourRole::bar_hot),

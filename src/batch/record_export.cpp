@@ -12,8 +12,8 @@
 #endif
 
 #include "base/byte_masks.h"
+#include "base/dates.h"
 #include "platform/cp437.h"
-#include "records/record_dates.h"
 #include "records/whole_number.h"
 
 namespace mirtal {
@@ -451,14 +451,14 @@ std::string csv_header(const ExportColumns& columns) {
     return out;
 }
 
-char* csv_row(char* out, const UserRecord& r, std::int64_t record, const void* columns) {
+char* csv_row(char* out, const UserRecord& r, std::int64_t record, const ExportColumns* columns) {
     if (columns == nullptr) {
         out = put_int(out, record);
         out = csv_fields(out, r, kFieldIndexes);
         return put(out, "\r\n");
     }
     bool first = true;
-    for (const int c : *static_cast<const ExportColumns*>(columns)) {
+    for (const int c : *columns) {
         if (!first) *out++ = ',';
         first = false;
         out = c == 0 ? put_int(out, record) : kCsvWriters[static_cast<std::size_t>(c - 1)](out, r);
@@ -466,7 +466,7 @@ char* csv_row(char* out, const UserRecord& r, std::int64_t record, const void* c
     return put(out, "\r\n");
 }
 
-char* json_row(char* out, const UserRecord& r, std::int64_t record, const void* columns) {
+char* json_row(char* out, const UserRecord& r, std::int64_t record, const ExportColumns* columns) {
     if (columns == nullptr) {
         out = put(out, "{\"record\":");
         out = put_int(out, record);
@@ -475,7 +475,7 @@ char* json_row(char* out, const UserRecord& r, std::int64_t record, const void* 
     }
     *out++ = '{';
     bool first = true;
-    for (const int c : *static_cast<const ExportColumns*>(columns)) {
+    for (const int c : *columns) {
         if (!first) *out++ = ',';
         first = false;
         *out++ = '"';

@@ -61,12 +61,6 @@ void expression_list_clear() {
     expression_list_free(state.expression_list);
 }
 
-void expression_store(const std::uint8_t* start, const std::uint8_t* end) {
-    if (!expression_list_push(state.expression_list, start, end, expr_state().expr_anchored))
-        no_expression_storage();
-    matcher_make();
-}
-
 int compile_name_list(const char* text) {
     NamePatternError error;
     const bool compiled =

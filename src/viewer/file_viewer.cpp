@@ -8,15 +8,16 @@
 #include <span>
 #include <string>
 
+#include "base/digit_grouping.h"
 #include "platform/platform.h"
 #include "platform/regular_file.h"
-#include "records/record_display.h"
 #include "ui/pick/file_pick.h"
 #include "ui/screen/centre_box.h"
 #include "ui/screen/colours.h"
 #include "ui/screen/error_box.h"
 #include "ui/screen/help_stack.h"
 #include "ui/screen/keyboard.h"
+#include "ui/screen/routine_guard.h"
 #include "ui/screen/screen.h"
 #include "ui/screen/shown_name.h"
 #include "ui/screen/window.h"
@@ -516,10 +517,11 @@ void file_view_action() {
     if (!name) {
         // Esc is the user's choice; anything else (nothing to list, a directory that cannot
         // be entered) must not go on as if a file had been chosen.
-        if (window_error != 1) error_box("Error in file view function");
+        if (window_error != kWinEsc) error_box("Error in file view function");
         return;
     }
-    help_push();
+    // The caller's category comes back even when a full stack took no push.
+    const RoutineGuard keep(kKeepHelpStack | kKeepHelpCategory);
     help_set_category(6);
     // Centred on the top frame; a deep path loses its left end, never the file's name.
     const std::string title = path_fit(shown_name(name), screen_info.columns - 4);
@@ -527,7 +529,6 @@ void file_view_action() {
                  colour(ColourRole::viewer_frame), colour(ColourRole::viewer_text)) == 1) {
         error_box("Error in file view function");
     }
-    help_pop();
 }
 
 }  // namespace mirtal

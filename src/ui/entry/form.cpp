@@ -7,6 +7,7 @@
 
 #include "ui/screen/help_stack.h"
 #include "ui/screen/keyboard.h"
+#include "ui/screen/routine_guard.h"
 #include "ui/screen/screen.h"
 #include "ui/screen/text_helpers.h"
 #include "ui/screen/window.h"
@@ -646,9 +647,11 @@ int form_read() {
     if (form == nullptr) return set_error(kFormNoForm);
     if (form->fields.empty()) return set_error(kFormNoField);
     // The fields make their help categories current; the caller's comes back afterwards.
-    const bool pushed = help_push() == 0;
-    const int result = Editor(*form).run();
-    if (pushed) help_pop();
+    int result = 0;
+    {
+        const RoutineGuard keep(kKeepHelpStack);
+        result = Editor(*form).run();
+    }
     form_free(form);
     return set_error(result);
 }

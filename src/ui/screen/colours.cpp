@@ -39,6 +39,8 @@ constexpr std::array<RoleColours, kColourRoles> kRoles{{
     {on(red, light_grey), on(red, light_grey), on(black, light_grey)},      // help_bar
     {on(light_cyan, blue), on(light_cyan, blue), on(light_cyan, blue)},     // data_frame
     {on(light_cyan, black), on(light_cyan, black), on(light_cyan, black)},  // data_text
+    {on(cyan, black), on(cyan, black), on(cyan, black)},                    // data_bar
+    {on(yellow, black), on(yellow, black), on(yellow, black)},              // data_cursor
     {on(white, blue), on(white, blue), on(white, blue)},                    // viewer_frame
     {on(light_cyan, black), on(light_cyan, black), on(light_cyan, black)},  // viewer_text
     {on(black, cyan), on(black, cyan), on(black, cyan)},                    // viewer_match

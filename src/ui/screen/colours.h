@@ -66,6 +66,8 @@ enum class ColourRole : std::uint8_t {
     help_bar,        //   the chosen cross-reference
     data_frame,      // the record browser and the statistics windows
     data_text,
+    data_bar,      //   a bar of the activity chart
+    data_cursor,   //   the bar and the month under its cursor
     viewer_frame,  // File View and the Security Levels viewer
     viewer_text,
     viewer_match,   //   the text a search found

@@ -501,10 +501,25 @@ TEST_F(MenuRunTest, HelpCategoryFollowsTheBarAndSubMenusPushAndPop) {
     help_set_category(1);
     const int depth = help_stack_state().top;
     define_tree();
-    backend->script_keys({kKeyDown, kKeyUp, kKeyEnter, kKeyRight, kKeyDown});
-    EXPECT_THROW(menu_run(), platform::HeadlessScriptExhausted);
-    EXPECT_EQ(help_current_category(), 21);        // First in Pull's pull-down
-    EXPECT_EQ(help_stack_state().top, depth + 2);  // one push per sub-menu level
+    // Looked at from a hot key, which keeps the help stack as it finds it.
+    static std::uint16_t category;
+    static int top;
+    category = 0;
+    top = -2;
+    hotkey_set(
+        kKeyF9,
+        [] {
+            category = help_current_category();
+            top = help_stack_state().top;
+        },
+        0);
+    EXPECT_EQ(
+        run({kKeyDown, kKeyUp, kKeyEnter, kKeyRight, kKeyDown, kKeyF9, kKeyEsc, kKeyEsc, kKeyEsc}),
+        -1);
+    hotkey_clear_all();
+    EXPECT_EQ(category, 21);    // First in Pull's pull-down
+    EXPECT_EQ(top, depth + 2);  // one push per sub-menu level
+    EXPECT_EQ(help_stack_state().top, depth);
 
     start_screen();
     help_stack_state().help_defined = true;

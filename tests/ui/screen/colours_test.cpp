@@ -58,6 +58,8 @@ const RoleCheck kChecks[] = {
     {ColourRole::help_bar, "help_bar", Kind::highlight, ColourRole::help_reference},
     {ColourRole::data_frame, "data_frame", Kind::text},
     {ColourRole::data_text, "data_text", Kind::text},
+    {ColourRole::data_bar, "data_bar", Kind::text},
+    {ColourRole::data_cursor, "data_cursor", Kind::highlight, ColourRole::data_bar},
     {ColourRole::viewer_frame, "viewer_frame", Kind::text},
     {ColourRole::viewer_text, "viewer_text", Kind::text},
     {ColourRole::viewer_match, "viewer_match", Kind::highlight, ColourRole::viewer_text},

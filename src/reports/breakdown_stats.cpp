@@ -1,10 +1,10 @@
-#include "reports/protocol_stats.h"
+#include "reports/breakdown_stats.h"
 
 #include <algorithm>
 #include <string>
 #include <vector>
 
-#include "records/block_walk.h"
+#include "records/statistics_count.h"
 #include "records/user_index.h"
 #include "ui/screen/centre_box.h"
 #include "ui/screen/colours.h"
