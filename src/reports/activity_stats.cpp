@@ -8,6 +8,7 @@
 #include "records/block_walk.h"
 #include "records/record_display.h"
 #include "records/statistics_count.h"
+#include "ui/help/help_category.h"
 #include "ui/screen/centre_box.h"
 #include "ui/screen/help_stack.h"
 #include "ui/screen/keyboard.h"
@@ -22,7 +23,6 @@ namespace {
 
 ActivityState state;
 
-constexpr int kHelpCategory = 25;
 constexpr TextAttr kFrameAttr = 0x1B;
 constexpr TextAttr kTextAttr = 0x0B;
 constexpr TextAttr kBarAttr = 0x03;
@@ -209,7 +209,7 @@ void activity_stats() {
     view_load(view, 0);
     // The caller's category comes back even when a full stack took no push.
     const RoutineGuard keep(kKeepHelpStack | kKeepHelpCategory);
-    help_set_category(kHelpCategory);
+    help_set_category(kHelpActivity);
     // The screen but its status row.
     if (window_open(1, 0, screen_info.rows - 2, screen_info.columns - 1, 0, kFrameAttr,
                     kTextAttr) == 0) {
