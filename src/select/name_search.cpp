@@ -38,7 +38,7 @@ void compile_error_box(const char* message) {
         return;
     window_shadow(colour(ColourRole::shadow));
     window_print_centred(1, colour(ColourRole::error_frame), message);
-    delay_ticks(25);
+    message_delay(25);
     window_close();
 }
 

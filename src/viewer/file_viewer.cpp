@@ -247,7 +247,7 @@ void show_match(std::int64_t from) {
 // A short notice in the middle of the screen that goes by itself.
 void notice(const char* text) {
     if (!centre_box_open(text)) return;
-    delay_ticks(18);
+    message_delay(18);
     window_close();
 }
 
