@@ -20,6 +20,7 @@
 #include "records/user_index.h"
 #include "reports/scratch_file.h"
 #include "ui/help/help.h"
+#include "ui/help/help_category.h"
 #include "ui/menu/menu.h"
 #include "ui/screen/colours.h"
 #include "ui/screen/error_box.h"
@@ -154,7 +155,7 @@ void app_shutdown() {
 
 void program_run() {
     app_startup();
-    help_push_category(1);
+    help_push_category(kHelpGeneral);
     main_menu_define();
     menu_run();
     app_shutdown();

@@ -17,6 +17,7 @@
 #include "records/record_listing.h"
 #include "records/user_index.h"
 #include "ui/entry/form.h"
+#include "ui/help/help_category.h"
 #include "ui/screen/centre_box.h"
 #include "ui/screen/colours.h"
 #include "ui/screen/error_box.h"
@@ -94,7 +95,7 @@ void list_records_to_file() {
     window_shadow(colour(ColourRole::shadow));
     form_begin(colour(ColourRole::field), colour(ColourRole::field_current));
     window_print_at(1, 3, colour(ColourRole::dialog), "File name: ");
-    form_field(1, 14, field, "FFFFFFFFFFFF", 'L', 1, nullptr, 7);
+    form_field(1, 14, field, "FFFFFFFFFFFF", 'L', 1, nullptr, kHelpListingFileName);
     // Only a finished form names a file; a form that could not be read counts as Esc.
     if (form_read() != 0) {
         cursor_hide();

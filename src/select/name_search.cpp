@@ -5,6 +5,7 @@
 #include "pattern/expression.h"
 #include "platform/program_exit.h"
 #include "select/selection_run.h"
+#include "ui/help/help_category.h"
 #include "ui/screen/colours.h"
 #include "ui/screen/screen.h"
 #include "ui/screen/text_helpers.h"
@@ -78,9 +79,9 @@ bool name_matches(const UserRecord& record) {
 
 void name_search() {
     char name[26];
-    if (!selection_dialog(
-            9, 26, 13, 65, nullptr,
-            {{1, "Name: ", 7, name, "*************************", kConvertUpper, nullptr, 12}}))
+    if (!selection_dialog(9, 26, 13, 65, nullptr,
+                          {{1, "Name: ", 7, name, "*************************", kConvertUpper,
+                            nullptr, kHelpNameSearch}}))
         return;
     text_trim_right(name);
     // Each search tests only the expressions it compiles itself.
