@@ -6,6 +6,7 @@
 
 #include "base/digit_grouping.h"
 #include "records/statistics_count.h"
+#include "ui/help/help_category.h"
 #include "ui/screen/centre_box.h"
 #include "ui/screen/colours.h"
 #include "ui/screen/help_stack.h"
@@ -21,7 +22,6 @@ namespace {
 
 ActivityState state;
 
-constexpr int kHelpCategory = 25;
 TextAttr frame_attr() {
     return colour(ColourRole::data_frame);
 }
@@ -213,7 +213,7 @@ void activity_stats() {
     view_load(view, 0);
     // The caller's category comes back even when a full stack took no push.
     const RoutineGuard keep(kKeepHelpStack | kKeepHelpCategory);
-    help_set_category(kHelpCategory);
+    help_set_category(kHelpActivity);
     // The screen but its status row.
     if (window_open(1, 0, screen_info.rows - 2, screen_info.columns - 1, 0, frame_attr(),
                     text_attr()) == 0) {

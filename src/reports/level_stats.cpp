@@ -11,6 +11,7 @@
 #include "records/block_walk.h"
 #include "records/statistics_count.h"
 #include "reports/scratch_file.h"
+#include "ui/help/help_category.h"
 #include "ui/screen/centre_box.h"
 #include "ui/screen/colours.h"
 #include "ui/screen/error_box.h"
@@ -113,7 +114,7 @@ void security_level_stats() {
     }
     // The caller's category comes back even when a full stack took no push.
     const RoutineGuard keep(kKeepHelpStack | kKeepHelpCategory);
-    help_set_category(10);
+    help_set_category(kHelpSecurityLevels);
     const int bottom = std::min(screen_info.rows - 1, level_count_nodes() + 7);
     // The viewer cuts lines at its width, so counts longer than the layout was made for widen
     // the window (the newline stands for the frame).

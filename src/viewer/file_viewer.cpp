@@ -11,6 +11,7 @@
 #include "base/digit_grouping.h"
 #include "platform/platform.h"
 #include "platform/regular_file.h"
+#include "ui/help/help_category.h"
 #include "ui/pick/file_pick.h"
 #include "ui/screen/centre_box.h"
 #include "ui/screen/colours.h"
@@ -246,7 +247,7 @@ void show_match(std::int64_t from) {
 // A short notice in the middle of the screen that goes by itself.
 void notice(const char* text) {
     if (!centre_box_open(text)) return;
-    delay_ticks(18);
+    message_delay(18);
     window_close();
 }
 
@@ -522,7 +523,7 @@ void file_view_action() {
     }
     // The caller's category comes back even when a full stack took no push.
     const RoutineGuard keep(kKeepHelpStack | kKeepHelpCategory);
-    help_set_category(6);
+    help_set_category(kHelpFileViewer);
     // Centred on the top frame; a deep path loses its left end, never the file's name.
     const std::string title = path_fit(shown_name(name), screen_info.columns - 4);
     if (wfilenvu(name, title.c_str(), 0, 0, screen_info.rows - 1, screen_info.columns - 1, 0,

@@ -141,6 +141,11 @@ TEST(Faults, LevelsAndTheListingRunOnASmallStack) {
     p.tmux->send_keys({"l"});
     ASSERT_TRUE(p.tmux->wait_for_text("File name:")) << p.tmux->capture();
     p.tmux->send_keys({"Enter"});
+    ASSERT_TRUE(p.tmux->wait_for_text("written to users.lst")) << p.tmux->capture();
+    // The message goes by itself; a key would go with it.
+    ASSERT_TRUE(p.tmux->wait_until([](const std::string& s) {
+        return !shows(s, "written to users.lst");
+    })) << p.tmux->capture();
     ASSERT_TRUE(p.at_main_menu()) << p.tmux->capture();
     p.tmux->send_keys({"e"});
     ASSERT_TRUE(p.tmux->wait_for_text("mirtal-exit=0")) << p.tmux->capture();
