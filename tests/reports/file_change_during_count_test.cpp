@@ -10,6 +10,7 @@
 
 #include "app/user_file_check.h"
 #include "records/block_walk.h"
+#include "reports/activity_stats.h"
 #include "reports/breakdown_stats.h"
 #include "reports/level_stats.h"
 #include "reports/scratch_file.h"
@@ -50,6 +51,7 @@ TEST_F(FileChangeDuringCount, IsSaidAndNoTotalIsShown) {
         {"levels", security_level_stats, nullptr, "Security Levels"},
         {"protocols", protocol_stats, nullptr, "Protocol Breakdown"},
         {"usage", usage_stats, nullptr, "User's Times On"},
+        {"activity", activity_stats, nullptr, activity_title(0)},
         {"selection", level_selection, "10", "total:"},
     };
     for (const unsigned threads : {0u, 3u}) {
