@@ -7,7 +7,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -21,6 +20,7 @@
 #include "sample_users.h"
 #include "select/limits_selection.h"
 #include "select/selection_list.h"
+#include "support/address_space.h"
 #include "support/flow_fixture.h"
 #include "support/sanitizers.h"
 #include "ui/screen/keyboard.h"
@@ -28,15 +28,6 @@
 
 namespace mirtal {
 namespace {
-
-rlim_t address_space_now() {
-    unsigned long pages = 0;
-    std::FILE* statm = std::fopen("/proc/self/statm", "r");
-    if (statm == nullptr) return 0;
-    const bool read = std::fscanf(statm, "%lu", &pages) == 1;
-    std::fclose(statm);
-    return read ? static_cast<rlim_t>(pages) * static_cast<rlim_t>(::sysconf(_SC_PAGESIZE)) : 0;
-}
 
 // Leaves the process room for about `room` bytes more, whatever its heap held free before: the
 // address space is limited, filled in pieces, and the last pieces are given back.
@@ -46,7 +37,7 @@ bool leave_room(std::size_t room) {
     static void* pieces[kPiecesMost];
     rlimit rl{};
     ::getrlimit(RLIMIT_AS, &rl);
-    rl.rlim_cur = address_space_now() + 256 * 1024 * 1024;
+    rl.rlim_cur = test::address_space_now() + 256 * 1024 * 1024;
     if (::setrlimit(RLIMIT_AS, &rl) != 0) return false;
     std::size_t n = 0;
     while (n < kPiecesMost && (pieces[n] = std::malloc(kPiece)) != nullptr) ++n;
