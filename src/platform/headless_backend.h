@@ -68,6 +68,7 @@ class HeadlessBackend : public Backend {
     bool mouse_wanted() override { return mouse_; }
     void mouse_enable(bool on) override { mouse_enabled_ = on; }
     void discard_input() override { pending_.clear(); }
+    bool holds_partial_key() override { return false; }
 
   private:
     int rows_;

@@ -275,7 +275,10 @@ void discard_input() {
 bool pause_for_key(std::uint32_t n) {
     PlatformState& s = require();
     present();
+    // What was typed before the pause is known in full first: an Esc typed ahead is the next
+    // window's, though the decoder only knows it for a lone Esc once its delay has passed.
     pump(0);
+    for (int settle = 0; settle < 10 && s.backend->holds_partial_key(); ++settle) pump(1000);
     const bool leaving = s.leave_requested;
     const std::size_t before = s.keys.size();
     const std::uint32_t target = ticks() + n;

@@ -67,6 +67,9 @@ class Backend {
     virtual void mouse_enable(bool on) = 0;
     // Forget input that the terminal has sent and nobody read.
     virtual void discard_input() = 0;
+    // True while bytes that begin a key are held, waiting for the rest of its sequence or for
+    // the Esc delay to pass (a lone Esc).
+    virtual bool holds_partial_key() = 0;
 };
 
 // Installs a backend (the platform takes ownership) and sets up video memory for its text

@@ -79,6 +79,7 @@ class TerminalBackend : public Backend {
     bool mouse_wanted() override { return mouse_wanted_; }
     void mouse_enable(bool on) override;
     void discard_input() override;
+    bool holds_partial_key() override { return decoder_.pending(); }
 
   private:
     void start(int fd);

@@ -14,6 +14,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -154,6 +155,22 @@ TEST(TerminalBackend, EscDelayCountsOnTheClockItIsGiven) {
     ASSERT_TRUE(b.wait_input(0, got));
     ASSERT_EQ(got.size(), 1u);
     EXPECT_EQ(got[0].key, 0x2D00);  // Alt-X
+}
+
+// Keys typed before a pause are the next window's, a lone Esc among them too, though the
+// decoder knows it only once its delay has passed; a key typed during the pause ends it.
+TEST(TerminalBackend, APauseKeepsTheKeysTypedBeforeIt) {
+    Pty pty;
+    install(std::make_unique<TerminalBackend>(pty.terminal(), false, test_config()));
+    pty.output("\x1b[?1036h");
+    ASSERT_TRUE(typed_and_there(pty, "x\x1b"));
+    EXPECT_FALSE(pause_for_key(2));
+    ASSERT_TRUE(key_available());
+    EXPECT_EQ(key_read_raw(), 0x2D78);
+    ASSERT_TRUE(key_available());
+    EXPECT_EQ(key_read_raw(), 0x011B);
+    EXPECT_FALSE(key_available());
+    uninstall();
 }
 
 TEST(TerminalBackend, MouseOnlyWhenAskedFor) {
