@@ -104,14 +104,16 @@ void security_level_stats() {
     }
     help_push();
     help_set_category(10);
-    const int bottom = std::min(screen_info.rows - 1, level_count_nodes() + 7);
+    // A row for the headings above the levels, and the status row kept clear below.
+    const int bottom = std::min(screen_info.rows - 2, level_count_nodes() + 8);
     // The viewer cuts lines at its width, so counts longer than the layout was made for widen
     // the window (the newline stands for the frame).
     int right = 48;
     const std::string lines = level_file_text(state.levels);
     for (std::size_t at = 0, nl; (nl = lines.find('\n', at)) != std::string::npos; at = nl + 1)
         right = std::max(right, 32 + static_cast<int>(nl - at + 1));
-    if (wfilenvu(scratch_file_path(), "Security Levels", 6, 32, bottom, right, 0, 0x1F, 0x0B) != 0)
+    if (wfilenvu(scratch_file_path(), "Security Levels", 6, 32, bottom, right, 0, 0x1F, 0x0B,
+                 "Level   Users") != 0)
         error_box("Error in file view function");
     help_pop();
 }
