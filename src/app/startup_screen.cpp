@@ -42,15 +42,15 @@ int startup_screen_open() {
     if (!state.saved_screen) throw ProgramExit{3};
     if (mouse_init()) {
         mouse_set_level(3);
-        mouse_move(12, 49);
+        mouse_move(12, picture_left() + 49);
     }
     cursor_hide();
 
     window_fill_char = kLightShade;
-    window_open(0, 0, screen_info.rows - 1, 79, 5, 0x00, 0x3B);
+    window_open(0, 0, screen_info.rows - 1, screen_info.columns - 1, 5, 0x00, 0x3B);
     window_fill_char = ' ';
 
-    window_open(1, 12, 5, 67, 0, 0x5C, 0x5C);
+    window_open(1, picture_left() + 12, 5, picture_left() + 67, 0, 0x5C, 0x5C);
     shadow_07();
     window_print_centred(0, 0x5F, "Mirtal v2.1");
     return 0;
@@ -66,10 +66,11 @@ void wait_box_close() {
 
 void status_bar_draw() {
     window_fill_char = kLightShade;
-    window_open(screen_info.rows - 1, 0, screen_info.rows - 1, 79, 5, 0x00, 0x47);
+    window_open(screen_info.rows - 1, 0, screen_info.rows - 1, screen_info.columns - 1, 5, 0x00,
+                0x47);
     window_print_at(0, 1, 0x47, "[F1]=Help");
     window_print_centred(0, 0x47, "Select function.");
-    window_print_right(0, 78, 0x47, "[ESC]=Quit");
+    window_print_right(0, screen_info.columns - 2, 0x47, "[ESC]=Quit");
     window_fill_char = ' ';
 }
 

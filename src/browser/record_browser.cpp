@@ -115,7 +115,7 @@ void record_browser() {
     // Deeply nested, the help stack may be full: then nothing is pushed, and nothing popped.
     const RoutineGuard keep(kKeepHelpStack);
     help_set_category(4);
-    state.window = window_open(2, 10, 21, 69, 0, 0x1B, 0x0B);
+    state.window = window_open(2, picture_left() + 10, 21, picture_left() + 69, 0, 0x1B, 0x0B);
     window_shadow(0x07);
 
     list.current_index = 0;

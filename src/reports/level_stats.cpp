@@ -112,8 +112,9 @@ void security_level_stats() {
     const std::string lines = level_file_text(state.levels);
     for (std::size_t at = 0, nl; (nl = lines.find('\n', at)) != std::string::npos; at = nl + 1)
         right = std::max(right, 32 + static_cast<int>(nl - at + 1));
-    if (wfilenvu(scratch_file_path(), "Security Levels", 6, 32, bottom, right, 0, 0x1F, 0x0B,
-                 "Level   Users") != 0)
+    const int left = picture_left();
+    if (wfilenvu(scratch_file_path(), "Security Levels", 6, left + 32, bottom, left + right, 0,
+                 0x1F, 0x0B, "Level   Users") != 0)
         error_box("Error in file view function");
     help_pop();
 }

@@ -77,7 +77,7 @@ bool write_listing(platform::TextFile& file) {
 
 void list_records_to_file() {
     char field[13] = "users.lst";
-    if (window_open(9, 26, 13, 55, 0, 0x1F, 0x1F) == 0) return;
+    if (window_open(9, picture_left() + 26, 13, picture_left() + 55, 0, 0x1F, 0x1F) == 0) return;
     window_shadow(0x07);
     form_begin(0x1F, 0x7F);
     window_print_at(1, 3, 0x1F, "File name: ");

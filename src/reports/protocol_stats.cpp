@@ -34,7 +34,8 @@ void show_breakdown(int top, int left, int bottom, int right, const char* title,
                     const std::vector<std::string>& rows) {
     for (const std::string& row : rows)
         right = std::max(right, left + static_cast<int>(row.size()) + 1);
-    if (window_open(top, left, bottom, right, 0, 0x1B, 0x0B) == 0) return;
+    if (window_open(top, picture_left() + left, bottom, picture_left() + right, 0, 0x1B, 0x0B) == 0)
+        return;
     window_shadow(0x07);
     window_title(title, 1, 0x1B);
     window_printf("\n");

@@ -31,7 +31,7 @@ void matcher_make() {
 
 // The compile error in a red box that goes away by itself.
 void compile_error_box(const char* message) {
-    if (window_open(9, 26, 13, 55, 0, 0x4F, 0x4F) == 0) return;
+    if (window_open(9, picture_left() + 26, 13, picture_left() + 55, 0, 0x4F, 0x4F) == 0) return;
     window_shadow(0x07);
     window_print_centred(1, 0x4F, message);
     delay_ticks(25);

@@ -7,7 +7,8 @@
 namespace mirtal {
 
 void protocol_selection() {
-    const int chosen = pick_list(6, 15, 19, -1, 0, 0x4A, 0x4B, 0x74, protocol_names, 0, nullptr);
+    const int chosen =
+        pick_list(6, picture_left() + 15, 19, -1, 0, 0x4A, 0x4B, 0x74, protocol_names, 0, nullptr);
     cursor_hide();
     if (chosen < 0 || chosen >= kProtocolCount) return;
     const char criterion = protocol_letters[chosen];

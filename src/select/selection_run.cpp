@@ -65,7 +65,8 @@ int entry_fault_box(EntryFault fault, const char* field) {
 
 bool selection_dialog(int top, int left, int bottom, int right, const char* title,
                       std::initializer_list<SelectionField> fields) {
-    if (window_open(top, left, bottom, right, 0, 0x1F, 0x1F) == 0) return false;
+    if (window_open(top, picture_left() + left, bottom, picture_left() + right, 0, 0x1F, 0x1F) == 0)
+        return false;
     window_shadow(0x07);
     if (title) window_title(title, 1, 0x1F);
     form_begin(0x1F, 0x7F);

@@ -391,7 +391,8 @@ bool read_search_text(int col, int len, std::string& text) {
 // again. n then goes on the same way, N the other.
 void search_entry(bool backwards) {
     const int top = std::max(0, screen_info.rows / 2 - 2);
-    if (window_open(top, 5, top + 2, 74, 0, 0x1F, 0x1F) == 0) return;
+    if (window_open(top, picture_left() + 5, top + 2, picture_left() + 74, 0, 0x1F, 0x1F) == 0)
+        return;
     window_shadow(0x07);
     window_title(backwards ? " Find backwards " : " Find ", 1, 0x1F);
     window_print_at(0, 1, 0x1F, "Text:");
@@ -525,14 +526,14 @@ bool view_binary_anyway(const char* path) {
     const std::string_view whole(path);
     const std::size_t slash = whole.rfind('/');
     const std::string after = " looks like a binary file; view it anyway?";
-    const int room = screen_info.columns - 6 - static_cast<int>(after.size());
+    const int room = kPictureColumns - 6 - static_cast<int>(after.size());
     std::string name =
         shown_name(slash == std::string_view::npos ? whole : whole.substr(slash + 1));
     // A name cut to nothing still shows that it was cut.
     if (static_cast<int>(name.size()) > room) name = room > 3 ? path_fit(name, room) : "...";
     const std::string text = name + after;
     const int width = static_cast<int>(text.size()) + 4;
-    const int left = std::max(0, (screen_info.columns - width) / 2);
+    const int left = picture_left() + std::max(0, (kPictureColumns - width) / 2);
     const int top = std::max(0, screen_info.rows / 2 - 2);
     if (window_open(top, left, top + 3, left + width - 1, 0, 0x4F, 0x4F) == 0) return true;
     window_shadow(0x07);
@@ -656,7 +657,11 @@ int wfilenvu(const char* path, const char* title, int top_row, int left_col, int
 }
 
 void file_view_action() {
-    const char* name = file_pick(10, 10, 20, 65, 0, 0x1B, 0x13, 0x71, 1, "*.*", nullptr);
+    // Rows 10 to 20 and columns 10 to 65 of an 80 x 25 screen; a larger terminal gives the list
+    // its further rows and columns.
+    const int bottom = std::max(20, screen_info.rows - 5);
+    const int right = screen_info.columns - 15;
+    const char* name = file_pick(10, 10, bottom, right, 0, 0x1B, 0x13, 0x71, 1, "*.*", nullptr);
     if (!name) {
         // Esc is the user's choice; anything else (nothing to list, a directory that cannot
         // be entered) must not go on as if a file had been chosen.

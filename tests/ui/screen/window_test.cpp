@@ -270,7 +270,7 @@ TEST(WindowRelayout, BackgroundStretchesBottomRowMovesOthersStay) {
     const std::string menu_row = test::screen_text(10, 0, 80);
     const std::uint16_t shadow_cell = screen_get_cell(19, 40);
 
-    window_relayout(24);
+    window_relayout(24, 80);
     EXPECT_EQ(screen_info.rows, 24);
     EXPECT_EQ(platform::video_rows(), 24);
     EXPECT_EQ(test::screen_text(2, 0, 80), title_row);
@@ -285,12 +285,12 @@ TEST(WindowRelayout, BackgroundStretchesBottomRowMovesOthersStay) {
     EXPECT_GE(row, 9);
     EXPECT_LE(row, 18);
 
-    window_relayout(43);
+    window_relayout(43, 80);
     EXPECT_EQ(test::screen_text(42, 0, 10), " [F1]=Help");
     EXPECT_EQ(test::screen_text(23, 0, 80), std::string(80, '\xB0'));
     EXPECT_EQ(test::screen_text(30, 0, 80), std::string(80, '\xB0'));
     EXPECT_EQ(test::screen_text(10, 0, 80), menu_row);
-    window_relayout(25);
+    window_relayout(25, 80);
     // Closed top first, each window gives back the cells under it.
     window_close();
     EXPECT_EQ(test::screen_text(10, 0, 80), std::string(80, '\xB0'));
