@@ -411,9 +411,11 @@ void stretch_row(const std::uint16_t* from, int old_width, std::uint16_t* to, in
             row.erase(row.begin() + first, row.begin() + last);
         }
     };
-    // The later place first, so that the earlier one stays where it was.
-    adjust(old_width * 3 / 4, change - change / 2);
-    adjust(old_width / 4, change / 2);
+    // The middle moves by as much as a text centred in the row does. The later place first, so
+    // that the earlier one stays where it was.
+    const int middle = width / 2 - old_width / 2;
+    adjust(old_width * 3 / 4, change - middle);
+    adjust(old_width / 4, middle);
     row.resize(static_cast<std::size_t>(width), row.empty() ? std::uint16_t{0x0720} : row.back());
     std::copy(row.begin(), row.end(), to);
 }

@@ -1,0 +1,171 @@
+// The whole program on terminals of several widths: at 80 columns every screen is the same as
+// before the screens took the width; on a wide terminal the backdrop and the status row fill
+// it and the 80-column picture stands centred in it, clicks landing where it is drawn.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/program.h"
+#include "platform/headless_backend.h"
+#include "platform/key_codes.h"
+#include "platform/platform.h"
+#include "sample_users.h"
+#include "support/screen_text.h"
+#include "support/whole_program.h"
+#include "ui/screen/keyboard.h"
+#include "ui/screen/screen.h"
+
+namespace mirtal {
+namespace {
+
+// Keeps video memory, with its width, each time the program waits for a key.
+class ScreenWatch : public platform::HeadlessBackend {
+  public:
+    using HeadlessBackend::HeadlessBackend;
+    bool wait_input(int timeout_ms, std::vector<platform::InputEvent>& out) override {
+        if (timeout_ms != 0) {
+            const std::uint16_t* cells = platform::video_memory();
+            const auto n = static_cast<std::size_t>(platform::video_rows()) *
+                           static_cast<std::size_t>(platform::video_columns());
+            screens.emplace_back(cells, cells + n);
+            columns.push_back(platform::video_columns());
+        }
+        return HeadlessBackend::wait_input(timeout_ms, out);
+    }
+    std::vector<std::vector<std::uint16_t>> screens;
+    std::vector<int> columns;
+};
+
+KeyCode key(char c) {
+    return platform::key_for_char(static_cast<unsigned char>(c));
+}
+
+// A walk through the picture's screens: help, the browser, pull-downs, dialogs, a hot key's
+// dialog, a selection's browser and the three statistics.
+void script_walk(ScreenWatch& watch) {
+    watch.script_keys({kKeyF1, kKeyPgDn, kKeyEsc});
+    watch.script_keys({key('v'), key('a'), kKeyPgDn, kKeyEsc});
+    watch.script_keys({key('d'), kKeyEsc, kKeyEsc});
+    watch.script_keys({0x3100});  // Alt-N: the name dialog
+    watch.script_text("[A-M]");
+    watch.script_keys({kKeyEnter, kKeyPgDn, kKeyEsc});
+    watch.script_keys({0x1900, kKeyDown, kKeyEsc, 0x2600, kKeyEsc});  // Alt-P, Alt-L
+    watch.script_keys({0x2100, kKeyEsc});                             // Alt-F: the listing dialog
+    watch.script_keys({key('s'), key('p'), kKeyEsc, key('u'), kKeyEsc, key('l'), kKeyEsc, kKeyEsc});
+}
+
+// The screens the walk shows on a terminal of rows x columns.
+std::unique_ptr<ScreenWatch> walk(int rows, int columns) {
+    auto owned = std::make_unique<ScreenWatch>(rows, false, false, columns);
+    ScreenWatch* watch = owned.get();
+    auto program = std::make_unique<test::WholeProgram>(std::move(owned));
+    std::vector<UserRecord> users;
+    for (std::uint32_t i = 0; i < 12; ++i) users.push_back(tools::sample_user(7, i));
+    std::string error;
+    EXPECT_TRUE(program->open_users(users, error)) << error;
+    if (const char* build = std::getenv("MIRTAL_BUILD_DIR"))
+        program_state().help_file_path = std::string(build) + "/mirtal.hlp";
+    script_walk(*watch);
+    watch->script_key(key('e'));
+    EXPECT_EQ(program->run(), 0);
+    EXPECT_TRUE(watch->script_done()) << watch->script_left() << " keys left";
+    // The platform keeps the backend; take the screens before the program state goes.
+    auto kept = std::make_unique<ScreenWatch>();
+    kept->screens = watch->screens;
+    kept->columns = watch->columns;
+    return kept;
+}
+
+// FNV-1a over the cell words: one number a screen, characters and attributes.
+std::uint64_t digest(const std::vector<std::uint16_t>& cells) {
+    std::uint64_t h = 14695981039346656037ull;
+    for (const std::uint16_t c : cells) {
+        h = (h ^ (c & 0xFF)) * 1099511628211ull;
+        h = (h ^ (c >> 8)) * 1099511628211ull;
+    }
+    return h;
+}
+
+// The walk at 80 x 25 as the program showed it before the screens took the width.
+TEST(WholeWidth, EightyColumnsShowWhatTheyShowedBefore) {
+    const std::uint64_t before[] = {
+        0xdbea737738696acfull, 0x81df2ca1d92a3c01ull, 0xbec3c1b6acb8e948ull, 0xdbea737738696acfull,
+        0x5c4e37958f8be371ull, 0xc08c27217aeba0cfull, 0xba23a528ead5f972ull, 0x5c4e37958f8be371ull,
+        0x2328ec6ef5794221ull, 0x9c797067b891a0d2ull, 0xdbea737738696acfull, 0xc129b3d0f1b84f4aull,
+        0xe073ff9ca467eac9ull, 0x515cbdc1deda5778ull, 0x6011ff6fbf0ecb2dull, 0xe92c5194942a4490ull,
+        0xeea189c128ba9f05ull, 0xe21ff76bf619989ull,  0x362083212dfd32e0ull, 0xdbea737738696acfull,
+        0xd95d83a7b2e04754ull, 0x21067949377e81a4ull, 0xdbea737738696acfull, 0x8125db3384a8411dull,
+        0xdbea737738696acfull, 0x778b7d261e700c67ull, 0xdbea737738696acfull, 0x5b8f43be0925e151ull,
+        0xd677daa4ab8022adull, 0x5b8f43be0925e151ull, 0x7fc778cc0d85ed12ull, 0xcc178f82121bcb22ull,
+        0x6ac69c95bf0df8f2ull, 0xae49c943841d092cull, 0xb6733b057d919f2bull,
+    };
+    const auto run = walk(25, 80);
+    std::ostringstream seen;
+    for (const auto& s : run->screens) seen << "0x" << std::hex << digest(s) << "ull, ";
+    ASSERT_EQ(run->screens.size(), std::size(before)) << seen.str();
+    for (std::size_t i = 0; i < run->screens.size(); ++i)
+        EXPECT_EQ(digest(run->screens[i]), before[i]) << "screen " << i << "\n" << seen.str();
+}
+
+// At 200 x 60 the same walk shows the same picture in columns 60 to 139 of the rows the 80 x 25
+// screen has above its status row; the backdrop reaches both edges and the status row's texts
+// stand at its ends and its middle.
+TEST(WholeWidth, AWideTerminalShowsThePictureCentred) {
+    const auto narrow = walk(25, 80);
+    const auto wide = walk(60, 200);
+    ASSERT_EQ(wide->screens.size(), narrow->screens.size());
+    for (std::size_t i = 0; i < wide->screens.size(); ++i) {
+        ASSERT_EQ(wide->columns[i], 200);
+        for (int r = 0; r < 24; ++r) {
+            for (int c = 0; c < 80; ++c) {
+                const std::uint16_t n = narrow->screens[i][static_cast<std::size_t>(r * 80 + c)];
+                const std::uint16_t w =
+                    wide->screens[i][static_cast<std::size_t>(r * 200 + 60 + c)];
+                ASSERT_EQ(w, n) << "screen " << i << " row " << r << " column " << c;
+            }
+        }
+        const auto& s = wide->screens[i];
+        EXPECT_EQ(s[0], 0x3BB0) << i;          // the backdrop at the left edge
+        EXPECT_EQ(s[199], 0x3BB0) << i;        // and at the right one
+        EXPECT_EQ(s[30 * 200 + 199], 0x3BB0);  // below the picture too
+    }
+    // The status row of the main menu (the first screen): its texts at the ends and centred.
+    std::string status;
+    for (int c = 0; c < 200; ++c)
+        status +=
+            static_cast<char>(wide->screens[0][static_cast<std::size_t>(59 * 200 + c)] & 0xFF);
+    EXPECT_EQ(status.find("[F1]=Help"), 1u) << status;
+    EXPECT_EQ(status.find("Select function."), 92u) << status;
+    EXPECT_EQ(status.find("[ESC]=Quit"), 189u) << status;
+}
+
+// A click on a main-menu item of the centred picture chooses it: the mouse is read at the cell
+// drawn.
+TEST(WholeWidth, AClickActsWhereThePictureIsDrawn) {
+    auto owned = std::make_unique<ScreenWatch>(60, false, /*mouse=*/true, 200);
+    ScreenWatch& watch = *owned;
+    test::WholeProgram program(std::move(owned));
+    std::string error;
+    ASSERT_TRUE(program.open_users({tools::sample_user(7, 0)}, error)) << error;
+    // "Statistics" is the main menu's fourth item: row 13, columns 28 to 52 of the picture.
+    watch.script_mouse(13, 60 + 34, 0);
+    watch.script_mouse(13, 60 + 34, 1);
+    watch.script_mouse(13, 60 + 34, 0);
+    watch.script_keys({kKeyEsc, key('e')});
+    EXPECT_EQ(program.run(), 0);
+    EXPECT_TRUE(watch.script_done()) << watch.script_left() << " left";
+    bool bar = false;
+    for (const auto& cells : watch.screens) {
+        std::string text;
+        for (const std::uint16_t c : cells) text += static_cast<char>(c & 0xFF);
+        bar = bar || text.find("Display protocol breakdown") != std::string::npos;
+    }
+    EXPECT_TRUE(bar);
+}
+
+}  // namespace
+}  // namespace mirtal
