@@ -21,6 +21,7 @@
 #include "reports/scratch_file.h"
 #include "ui/help/help.h"
 #include "ui/menu/menu.h"
+#include "ui/screen/colours.h"
 #include "ui/screen/error_box.h"
 #include "ui/screen/help_stack.h"
 #include "ui/screen/keyboard.h"
@@ -36,8 +37,8 @@ const char kUsage[] =
     "       mirtal --list [SELECTION...] [--format=FORMAT] [--fields=NAME,...]\n"
     "                     [--no-header] [--crlf] [--output=FILE] [USERFILE]\n"
     "       mirtal --count [SELECTION...] [USERFILE]\n"
-    "       mirtal --stats=protocols|usage|levels [SELECTION...] [--format=FORMAT]\n"
-    "                     [--no-header] [USERFILE]\n"
+    "       mirtal --stats=protocols|usage|levels|activity [--by=DATE] [SELECTION...]\n"
+    "                     [--format=FORMAT] [--no-header] [USERFILE]\n"
     "  Browse, select and list the users of a bulletin-board user file\n"
     "  (400-byte records, read only). USERFILE defaults to \"users\"; for a report,\n"
     "  - is standard input.\n"
@@ -49,19 +50,25 @@ const char kUsage[] =
     "Reports without a screen (no terminal needed):\n"
     "  --list             the selected records, in file order\n"
     "  --count            the number of selected records\n"
-    "  --stats=KIND       users by protocol, times on (usage) or security level\n"
+    "  --stats=KIND       users by protocol, times on (usage), security level or\n"
+    "                     the month of their last call (activity)\n"
+    "  --by=DATE          activity by last-on (the default), last-dir or expires\n"
     "  --format=FORMAT    text (listing lines), csv (RFC 4180) or json (JSON Lines)\n"
     "  --fields=NAME,...  the CSV or JSON columns, by their names in the CSV header\n"
+    "                     (CSV when no --format is given)\n"
     "  --no-header        CSV without its header line\n"
     "  --crlf             DOS line ends in the text format\n"
     "  --output=FILE      write to FILE instead of standard output (- for it)\n"
     "Selections, combined with AND; both limits are included:\n"
     "  --name=PATTERNS    names matching one of the comma-separated expressions\n"
-    "  --protocol=P       a protocol letter (A C F G K O W X Y Z N), other or none\n"
+    "  --protocol=P       a protocol letter (A C F G K O W X Y Z N), other, none, or\n"
+    "                     any other stored character; the letter is compared exactly\n"
     "  --level=N          security level N (0-255)\n"
     "  --times-on=RANGE  --downloads=RANGE  --uploads=RANGE\n"
     "  --download-bytes=RANGE  --upload-bytes=RANGE\n"
-    "                     RANGE is LOW..HIGH (either may be negative) or LOW-HIGH\n"
+    "                     RANGE is LOW..HIGH (either may be negative) or LOW-HIGH;\n"
+    "                     LOW may not be above HIGH, and -N alone is refused (-N..-N\n"
+    "                     or ..N says which is meant)\n"
     "  --last-on=DATES  --last-dir=DATES  --expires=DATES\n"
     "                     DATES is FIRST..LAST or FIRST-LAST, each MM/DD/YY (80-99\n"
     "                     are 1980-1999, 00-79 2000-2079), YYYY-MM-DD, today,\n"
@@ -119,7 +126,9 @@ int program_parse_arguments(int argc, char** argv, BatchOptions& options) {
 
 int app_startup() {
     startup_screen_open();
-    help_define(state.help_file_path.data(), 0x3B00, 0x4E, 0x40, 0x4F, 0x74, shadow_07);
+    help_define(state.help_file_path.data(), 0x3B00, colour(ColourRole::help_frame),
+                colour(ColourRole::help_text), colour(ColourRole::help_reference),
+                colour(ColourRole::help_bar), shadow_07);
     help_set_places(state.help_places.empty() ? nullptr : state.help_places.c_str());
     wait_box_open();
     if (user_index_load() != 0) {

@@ -8,9 +8,10 @@
 #include <string>
 
 #include "platform/text_file.h"
-#include "records/block_walk.h"
+#include "records/statistics_count.h"
 #include "reports/scratch_file.h"
 #include "ui/screen/centre_box.h"
+#include "ui/screen/colours.h"
 #include "ui/screen/error_box.h"
 #include "ui/screen/help_stack.h"
 #include "ui/screen/screen.h"
@@ -114,7 +115,8 @@ void security_level_stats() {
         right = std::max(right, 32 + static_cast<int>(nl - at + 1));
     const int left = picture_left();
     if (wfilenvu(scratch_file_path(), "Security Levels", 6, left + 32, bottom, left + right, 0,
-                 0x1F, 0x0B, "Level   Users") != 0)
+                 colour(ColourRole::viewer_frame), colour(ColourRole::viewer_text),
+                 "Level   Users") != 0)
         error_box("Error in file view function");
     help_pop();
 }

@@ -8,11 +8,12 @@
 #include <span>
 #include <string>
 
+#include "base/digit_grouping.h"
 #include "platform/platform.h"
 #include "platform/regular_file.h"
-#include "records/record_display.h"
 #include "ui/pick/file_pick.h"
 #include "ui/screen/centre_box.h"
+#include "ui/screen/colours.h"
 #include "ui/screen/error_box.h"
 #include "ui/screen/help_stack.h"
 #include "ui/screen/keyboard.h"
@@ -84,8 +85,6 @@ class LongWork {
 };
 
 constexpr const char* kReading = "Reading selected file";
-// The match found: black on cyan.
-constexpr TextAttr kMatchAttr = 0x30;
 
 // Whether row r exists, reading on as far as it when needed (Esc can end that: then false).
 bool have_row(std::int64_t r) {
@@ -112,7 +111,6 @@ std::int64_t last_row() {
 constexpr int kNumberWidth = 8;
 // The narrowest text the numbers leave beside them.
 constexpr int kMinTextWidth = 8;
-constexpr TextAttr kHeadingAttr = 0x0F;
 
 int number_width() {
     return state.numbers ? kNumberWidth : 0;
@@ -123,6 +121,13 @@ int text_width() {
 }
 int head_rows() {
     return state.heading.empty() ? 0 : 1;
+}
+// The heading across the first client row, in the frame's colours so it stands apart.
+void draw_heading() {
+    if (head_rows() == 0) return;
+    std::string row = state.heading;
+    row.resize(static_cast<std::size_t>(std::max(state.w, 0)), ' ');
+    window_print_at(0, 0, colour(ColourRole::viewer_frame), row.c_str());
 }
 
 // Draws count rows from row `first` on text rows from r (below the heading); the index of the
@@ -174,7 +179,7 @@ std::int64_t draw_rows(std::int64_t first, int count, int r) {
         for (std::size_t c = 0; c < w; ++c) {
             const std::int64_t b = cell_bytes[c] < 0 ? -1 : from + cell_bytes[c];
             if (b >= state.match_from && b < state.match_to) {
-                window_put_char_at(at, nw + static_cast<int>(c), kMatchAttr,
+                window_put_char_at(at, nw + static_cast<int>(c), colour(ColourRole::viewer_match),
                                    static_cast<std::uint8_t>(row[c]));
             }
         }
@@ -186,7 +191,7 @@ std::int64_t draw_rows(std::int64_t first, int count, int r) {
 // row drawn.
 std::int64_t draw_from(std::int64_t top, std::int64_t count) {
     window_clear(state.attr);
-    if (head_rows() > 0) window_print_at(0, 0, kHeadingAttr, state.heading.c_str());
+    draw_heading();
     return draw_rows(top, static_cast<int>(std::min<std::int64_t>(count, state.h)), 0);
 }
 
@@ -364,7 +369,7 @@ bool read_search_text(int col, int len, std::string& text) {
         // Cell by cell: a tab shows as its character, as every other code does.
         for (int i = 0; i < len; ++i) {
             const auto at = static_cast<std::size_t>(i);
-            window_put_char_at(0, col + i, 0x7F,
+            window_put_char_at(0, col + i, colour(ColourRole::field_current),
                                at < text.size() ? static_cast<std::uint8_t>(text[at]) : ' ');
         }
         window_goto(0, col + static_cast<int>(text.size()));
@@ -391,11 +396,12 @@ bool read_search_text(int col, int len, std::string& text) {
 // again. n then goes on the same way, N the other.
 void search_entry(bool backwards) {
     const int top = std::max(0, screen_info.rows / 2 - 2);
-    if (window_open(top, picture_left() + 5, top + 2, picture_left() + 74, 0, 0x1F, 0x1F) == 0)
+    if (window_open(top, picture_left() + 5, top + 2, picture_left() + 74, 0,
+                    colour(ColourRole::dialog), colour(ColourRole::dialog)) == 0)
         return;
-    window_shadow(0x07);
-    window_title(backwards ? " Find backwards " : " Find ", 1, 0x1F);
-    window_print_at(0, 1, 0x1F, "Text:");
+    window_shadow(colour(ColourRole::shadow));
+    window_title(backwards ? " Find backwards " : " Find ", 1, colour(ColourRole::dialog));
+    window_print_at(0, 1, colour(ColourRole::dialog), "Text:");
     std::string text;
     const bool finished = read_search_text(7, 60, text);
     cursor_hide();
@@ -535,10 +541,12 @@ bool view_binary_anyway(const char* path) {
     const int width = static_cast<int>(text.size()) + 4;
     const int left = picture_left() + std::max(0, (kPictureColumns - width) / 2);
     const int top = std::max(0, screen_info.rows / 2 - 2);
-    if (window_open(top, left, top + 3, left + width - 1, 0, 0x4F, 0x4F) == 0) return true;
-    window_shadow(0x07);
-    window_print_at(0, 1, 0x4E, text.c_str());
-    window_print_centred(1, 0x4F, "Enter: view   Esc: back");
+    if (window_open(top, left, top + 3, left + width - 1, 0, colour(ColourRole::error_frame),
+                    colour(ColourRole::error_frame)) == 0)
+        return true;
+    window_shadow(colour(ColourRole::shadow));
+    window_print_at(0, 1, colour(ColourRole::error_text), text.c_str());
+    window_print_centred(1, colour(ColourRole::error_frame), "Enter: view   Esc: back");
     beep();
     for (;;) {
         const KeyCode key = key_read();
@@ -637,7 +645,7 @@ int wfilenvu(const char* path, const char* title, int top_row, int left_col, int
     state.w = w;
     state.match_from = state.match_to = -1;
     if (title) window_title(title, 2, border_attr);
-    if (head_rows() > 0) window_print_at(0, 0, kHeadingAttr, state.heading.c_str());
+    draw_heading();
     for (bool first = true;; first = false) {
         try {
             if (first) {
@@ -661,7 +669,9 @@ void file_view_action() {
     // its further rows and columns.
     const int bottom = std::max(20, screen_info.rows - 5);
     const int right = screen_info.columns - 15;
-    const char* name = file_pick(10, 10, bottom, right, 0, 0x1B, 0x13, 0x71, 1, "*.*", nullptr);
+    const char* name =
+        file_pick(10, 10, bottom, right, 0, colour(ColourRole::files_frame),
+                  colour(ColourRole::files_item), colour(ColourRole::files_bar), 1, "*.*", nullptr);
     if (!name) {
         // Esc is the user's choice; anything else (nothing to list, a directory that cannot
         // be entered) must not go on as if a file had been chosen.
@@ -672,8 +682,8 @@ void file_view_action() {
     help_set_category(6);
     // Centred on the top frame; a deep path loses its left end, never the file's name.
     const std::string title = path_fit(shown_name(name), screen_info.columns - 4);
-    if (wfilenvu(name, title.c_str(), 0, 0, screen_info.rows - 1, screen_info.columns - 1, 0, 0x1F,
-                 0x0B) == 1) {
+    if (wfilenvu(name, title.c_str(), 0, 0, screen_info.rows - 1, screen_info.columns - 1, 0,
+                 colour(ColourRole::viewer_frame), colour(ColourRole::viewer_text)) == 1) {
         error_box("Error in file view function");
     }
     help_pop();

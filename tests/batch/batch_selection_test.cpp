@@ -143,7 +143,7 @@ TEST_F(BatchSelection, SelectionsCombineLikeNestedSelections) {
                   test::run_batch({"--list", "--format=csv", "--times-on=150-", user_file}).out),
               (std::vector<int>{5, 6}));
     EXPECT_EQ(test::csv_record_numbers(
-                  test::run_batch({"--list", "--format=csv", "--times-on=-0", user_file}).out),
+                  test::run_batch({"--list", "--format=csv", "--times-on=..0", user_file}).out),
               (std::vector<int>{0, 4}));
     EXPECT_EQ(
         test::csv_record_numbers(

@@ -120,7 +120,7 @@ TEST(CompileNameList, StoresEachExpressionNewestFirst) {
     EXPECT_EQ(newest->code.back(), OP_END);
     // Eight classes in a row fit the 512-byte buffer.
     ASSERT_EQ(compile_name_list("[A][B][C][D][E][F][G][H]"), 0);
-    EXPECT_EQ(name_search_state().expression_list->code.size(), 8u * 17u + 1u);
+    EXPECT_EQ(name_search_state().expression_list->code.size(), 8u * 33u + 1u);
     name_search_reset();
 }
 
