@@ -669,9 +669,15 @@ void file_view_action() {
     // its further rows and columns.
     const int bottom = std::max(20, screen_info.rows - 5);
     const int right = screen_info.columns - 15;
-    const char* name =
-        file_pick(10, 10, bottom, right, 0, colour(ColourRole::files_frame),
-                  colour(ColourRole::files_item), colour(ColourRole::files_bar), 1, "*.*", nullptr);
+    const PickWindow window{.srow = 10,
+                            .scol = 10,
+                            .erow = bottom,
+                            .ecol = right,
+                            .border_style = 0,
+                            .border_attr = colour(ColourRole::files_frame),
+                            .item_attr = colour(ColourRole::files_item),
+                            .bar_attr = colour(ColourRole::files_bar)};
+    const char* name = file_pick(window, 1, "*.*", nullptr);
     if (!name) {
         // Esc is the user's choice; anything else (nothing to list, a directory that cannot
         // be entered) must not go on as if a file had been chosen.
