@@ -224,6 +224,37 @@ TEST(TerminalBackend, ResizeRedrawsAndSmallTerminalShowsNotice) {
     EXPECT_NE(pty.output(std::string(80, 'B')).find("\x1b[2J"), std::string::npos);
 }
 
+// The screen is as wide as the terminal: a frame of its width is drawn whole, row by row; a
+// terminal narrower than the frame on show gets the notice, and a frame of the new width is
+// drawn at once.
+TEST(TerminalBackend, TheWidthIsTheTerminals) {
+    Pty pty;
+    pty.resize(120, 25);
+    TerminalBackend b(pty.terminal(), false, test_config());
+    EXPECT_EQ(b.text_columns(), 120);
+    std::vector<std::uint16_t> wide(25 * 120, 0x0742);
+    b.present(wide.data(), 25, 120, 0, 0, false, false);
+    const std::string first = pty.output("\x1b[?25l");
+    int rows = 0;
+    for (std::size_t at = 0; (at = first.find(std::string(120, 'B'), at)) != std::string::npos;
+         at += 120)
+        ++rows;
+    EXPECT_EQ(rows, 25);
+
+    ASSERT_TRUE(only_resized(resize_to(pty, b, 100, 25)));
+    EXPECT_EQ(b.text_columns(), 100);
+    b.present(wide.data(), 25, 120, 0, 0, false, false);
+    EXPECT_NE(
+        pty.output("new size.").find("The terminal (now 100 x 25) is smaller than this screen."),
+        std::string::npos);
+    std::vector<std::uint16_t> narrower(25 * 100, 0x0743);
+    b.present(narrower.data(), 25, 100, 0, 0, false, false);
+    EXPECT_NE(pty.output(std::string(100, 'C')).find("\x1b[2J"), std::string::npos);
+    // Below 80 columns the width stays 80, and the notice asks for more.
+    ASSERT_TRUE(only_resized(resize_to(pty, b, 70, 25)));
+    EXPECT_EQ(b.text_columns(), 80);
+}
+
 // Keys typed while the notice asks for a larger terminal are not acted on unseen: they wait
 // until the screen fits again, then come in the order typed. While the terminal is only shorter
 // than the screen, Esc comes through as the request to leave, and what was typed before it goes.
