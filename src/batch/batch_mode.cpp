@@ -250,12 +250,12 @@ ListingPlan listing_plan(const BatchOptions& o) {
     switch (o.format) {
         case BatchFormat::csv:
             plan.format = csv_row;
-            if (!o.columns.empty()) plan.format_data = &o.columns;
+            if (!o.columns.empty()) plan.columns = &o.columns;
             plan.row_most = kExportRowMost;
             break;
         case BatchFormat::json:
             plan.format = json_row;
-            if (!o.columns.empty()) plan.format_data = &o.columns;
+            if (!o.columns.empty()) plan.columns = &o.columns;
             plan.row_most = kExportRowMost;
             break;
         case BatchFormat::text:
@@ -288,7 +288,7 @@ ListingResult list_records(RecordStream& stream, const RecordFilter& filter,
         if (plan.counts) plan.counts->add(*r);
         if (plan.format == nullptr) continue;
         char* const room = output.room(plan.row_most);
-        output.commit(plan.format(room, *r, stream.record_number(), plan.format_data));
+        output.commit(plan.format(room, *r, stream.record_number(), plan.columns));
     }
     result.read_error = stream.error();
     return result;

@@ -65,6 +65,7 @@ TEST_F(ListingOutOfMemory, TheErrorBoxAndTheEarlierListingWhole) {
     ASSERT_GE(first, 0);
     if (first == 0) {
         keys({kKeyEnter});
+        backend->script_idle();  // the message of what was written goes by itself
         list_records_to_file();
         ::_exit(0);
     }
@@ -84,7 +85,8 @@ TEST_F(ListingOutOfMemory, TheErrorBoxAndTheEarlierListingWhole) {
             const rlim_t unlimited = rl.rlim_cur;
             rl.rlim_cur = address_space_now() + mib * 1024 * 1024;
             if (::setrlimit(RLIMIT_AS, &rl) != 0) ::_exit(kNoLimit);
-            keys({kKeyEnter, kKeyEnter});  // the form, then the error box if there is one
+            // The form, then the error box if there is one, or the message of what was written.
+            keys({kKeyEnter, kKeyEnter});
             try {
                 list_records_to_file();
             } catch (...) {

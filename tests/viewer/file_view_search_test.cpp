@@ -125,12 +125,16 @@ TEST_F(FileViewSearchTest, NextPreviousWrapWithABeepAndAnEmptyEntryRepeats) {
     key('n');
     backend_->script_key(kSnap);  // line 90 on the last page
     key('n');
+    backend_->script_idle();      // the notice that the search wrapped goes by itself
     backend_->script_key(kSnap);  // wrapped to line 10, a beep
     key('N');
+    backend_->script_idle();
     backend_->script_key(kSnap);  // wrapped back to line 90, a beep
     find("");
+    backend_->script_idle();
     backend_->script_key(kSnap);  // the empty entry: the next one again, line 10 with a beep
     key('N');
+    backend_->script_idle();
     backend_->script_key(kSnap);  // line 90 with a beep
     key('N');
     backend_->script_keys({kSnap, kKeyEsc});  // line 50
@@ -160,7 +164,9 @@ TEST_F(FileViewSearchTest, NotFoundBeepsTellsAndLeavesTheView) {
     const std::string p = dir_.write("f", numbered(100));
     backend_->script_keys({kKeyPgDn, kSnap});
     find("zebra");
-    key('n');  // nothing to repeat: no match shown, the text is still looked for
+    backend_->script_idle();  // the notice goes by itself
+    key('n');                 // nothing to repeat: no match shown, the text is still looked for
+    backend_->script_idle();
     backend_->script_keys({kSnap, kKeyEsc});
     EXPECT_EQ(view(p), 0);
     ASSERT_EQ(seen_.size(), 2u);
@@ -324,7 +330,9 @@ TEST_F(FileViewSearchTest, QuestionMarkSearchesBackwardsAndAWrapIsSaid) {
         dir_.write("f", numbered(100, {{10, "word"}, {50, "word"}, {90, "word"}}));
     key('?');
     backend_->script_text("word");
-    backend_->script_keys({kKeyEnter, kSnap});  // before line 1: wrapped to line 90
+    backend_->script_key(kKeyEnter);
+    backend_->script_idle();      // the notice goes by itself
+    backend_->script_key(kSnap);  // before line 1: wrapped to line 90
     key('n');
     backend_->script_key(kSnap);  // on backwards: line 50
     key('N');
@@ -334,6 +342,7 @@ TEST_F(FileViewSearchTest, QuestionMarkSearchesBackwardsAndAWrapIsSaid) {
     key('/');
     backend_->script_keys({kKeyEnter, kSnap});  // forwards with the last text: line 90
     key('n');
+    backend_->script_idle();
     backend_->script_keys({kSnap, kKeyEsc});  // past the end: wrapped to line 10
     EXPECT_EQ(view(p), 0);
     ASSERT_EQ(seen_.size(), 6u);

@@ -299,7 +299,7 @@ int pick_list(const PickWindow& window, const char* const* items, int initial,
     const int b = border_style != 5 ? 1 : 0;
     // Nothing to choose from: report it like a list that cannot be shown.
     if (count == 0) {
-        window_error = 8;
+        window_error = kWinNoFit;
         return -1;
     }
     if (ecol == -1) ecol = scol + width - 1 + 2 * b;
@@ -308,7 +308,7 @@ int pick_list(const PickWindow& window, const char* const* items, int initial,
     const int inner_width = ecol - scol + 1 - 2 * b;
     const int inner_height = erow - srow + 1 - 2 * b;
     if (width > inner_width) {
-        window_error = 8;
+        window_error = kWinNoFit;
         return -1;
     }
     pointer_hide();
@@ -340,10 +340,10 @@ int pick_list(const PickWindow& window, const char* const* items, int initial,
         pointer_hide();
         window_close();
         if (key == kKeyEnter) {
-            window_error = 0;
+            window_error = kWinOk;
             return s.cursor_item;
         }
-        window_error = 1;
+        window_error = kWinEsc;
         return -1;
     }
 }
