@@ -143,6 +143,27 @@ TEST(WholeWidth, AWideTerminalShowsThePictureCentred) {
     EXPECT_EQ(status.find("[ESC]=Quit"), 189u) << status;
 }
 
+// The main menu takes a new width at once, and shows then what it shows when it starts on a
+// terminal of that width; going back to 80 columns gives back the 80-column screen.
+TEST(WholeWidth, TheMainMenuTakesANewWidthAsIfItStartedOnIt) {
+    auto screens_of = [](int columns, std::initializer_list<int> resizes) {
+        auto owned = std::make_unique<ScreenWatch>(25, false, false, columns);
+        ScreenWatch* watch = owned.get();
+        test::WholeProgram program(std::move(owned));
+        std::string error;
+        EXPECT_TRUE(program.open_users({tools::sample_user(7, 0)}, error)) << error;
+        for (const int c : resizes) watch->script_resize(25, c);
+        watch->script_key(key('e'));
+        EXPECT_EQ(program.run(), 0);
+        return watch->screens;
+    };
+    const auto resized = screens_of(80, {200, 121, 80});
+    ASSERT_EQ(resized.size(), 4u);
+    EXPECT_EQ(resized[1], screens_of(200, {})[0]);
+    EXPECT_EQ(resized[2], screens_of(121, {})[0]);
+    EXPECT_EQ(resized[3], resized[0]);
+}
+
 // A click on a main-menu item of the centred picture chooses it: the mouse is read at the cell
 // drawn.
 TEST(WholeWidth, AClickActsWhereThePictureIsDrawn) {

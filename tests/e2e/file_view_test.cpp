@@ -107,6 +107,13 @@ TEST_F(FileViewE2E, PagerKeysSearchBackwardsAndLineNumbers) {
     ASSERT_TRUE(wait_gone("    120 Caller")) << t.capture();
     EXPECT_EQ(pane_row(t.capture(), 1).find("│Caller 120 logged on"), 0u) << t.capture();
 
+    // F1 lists the keys.
+    t.send_keys({"F1"});
+    ASSERT_TRUE(t.wait_for_text("line numbers on or off")) << t.capture();
+    EXPECT_NE(t.capture().find("Home, g, <"), std::string::npos) << t.capture();
+    escape();
+    ASSERT_TRUE(wait_gone("line numbers on or off")) << t.capture();
+
     t.send_keys({"q"});
     ASSERT_TRUE(t.wait_for_text("View Records")) << t.capture();
     quit_from_main_menu();
