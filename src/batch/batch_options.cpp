@@ -25,6 +25,7 @@ enum class Opt {
     list,
     count,
     stats,
+    diff,
     format,
     crlf,
     output,
@@ -56,6 +57,7 @@ constexpr LongOption kOptions[] = {
     {"list", false, Opt::list},
     {"count", false, Opt::count},
     {"stats", true, Opt::stats},
+    {"diff", false, Opt::diff},
     {"format", true, Opt::format},
     {"crlf", false, Opt::crlf},
     {"output", true, Opt::output},
@@ -406,7 +408,7 @@ bool parse_fields(string_view text, ExportColumns& columns, std::string& error) 
 
 bool set_mode(BatchOptions& o, BatchMode mode, string_view option, std::string& error) {
     if (o.mode != BatchMode::none) {
-        error = "--" + std::string(option) + ": only one of --list, --count and --stats";
+        error = "--" + std::string(option) + ": only one of --list, --count, --stats and --diff";
         return false;
     }
     o.mode = mode;
@@ -530,6 +532,8 @@ bool parse_flag(const LongOption& known, BatchOptions& o, std::string& error) {
             return set_mode(o, BatchMode::list, known.name, error);
         case Opt::count:
             return set_mode(o, BatchMode::count, known.name, error);
+        case Opt::diff:
+            return set_mode(o, BatchMode::diff, known.name, error);
         case Opt::crlf:
             o.crlf = true;
             return true;
@@ -579,7 +583,7 @@ CalendarDate local_today() {
 bool batch_parse(int argc, char** argv, BatchOptions& o, std::string& error,
                  std::optional<CalendarDate> today) {
     bool options = true;
-    bool have_path = false;
+    std::vector<std::string> paths;
     for (int i = 1; i < argc; ++i) {
         const string_view arg = argv[i];
         if (options && arg == "--") {
@@ -629,13 +633,28 @@ bool batch_parse(int argc, char** argv, BatchOptions& o, std::string& error,
             }
             continue;
         }
-        if (have_path) {
-            error = "only one user file: " + quoted(o.user_file) + " is the user file, so " +
-                    quoted(arg) + " is one too many";
+        paths.emplace_back(arg);
+    }
+    // --diff compares two files; everything else reads one.
+    const std::size_t most = o.mode == BatchMode::diff ? 2 : 1;
+    if (paths.size() > most) {
+        error = most == 1 ? "only one user file: " + quoted(paths[0]) + " is the user file, so " +
+                                quoted(paths[1]) + " is one too many"
+                          : "--diff compares two user files, OLD and NEW, so " + quoted(paths[2]) +
+                                " is one too many";
+        return false;
+    }
+    if (!paths.empty()) o.user_file = paths[0];
+    if (o.mode == BatchMode::diff && !o.help && !o.version) {
+        if (paths.size() < 2) {
+            error = "--diff needs two user files, OLD and NEW";
             return false;
         }
-        o.user_file = arg;
-        have_path = true;
+        o.new_file = paths[1];
+        if (o.user_file == kStandardInput && o.new_file == kStandardInput) {
+            error = "--diff: only one of the two user files can be standard input";
+            return false;
+        }
     }
     if (o.help || o.version || !o.report) return true;
     if (o.mouse) {
@@ -643,7 +662,7 @@ bool batch_parse(int argc, char** argv, BatchOptions& o, std::string& error,
         return false;
     }
     if (o.mode == BatchMode::none) {
-        error = "the selections and formats go with --list, --count or --stats";
+        error = "the selections and formats go with --list, --count, --stats or --diff";
         return false;
     }
     // Columns are chosen only in CSV and JSON: without a format they ask for CSV.
@@ -661,8 +680,9 @@ bool batch_parse(int argc, char** argv, BatchOptions& o, std::string& error,
         error = "--crlf: JSON Lines end each line with LF";
         return false;
     }
-    if (!o.columns.empty() && (o.mode != BatchMode::list || o.format == BatchFormat::text)) {
-        error = "--fields: only for --list with --format=csv or --format=json";
+    if (!o.columns.empty() && o.mode != BatchMode::diff &&
+        (o.mode != BatchMode::list || o.format == BatchFormat::text)) {
+        error = "--fields: only for --list with --format=csv or --format=json, and --diff";
         return false;
     }
     if (o.no_header && o.format != BatchFormat::csv) {

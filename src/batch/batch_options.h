@@ -11,7 +11,7 @@
 
 namespace mirtal {
 
-enum class BatchMode { none, list, count, stats };
+enum class BatchMode { none, list, count, stats, diff };
 enum class BatchFormat { text, csv, json };
 enum class BatchStats { protocols, usage, levels };
 
@@ -33,7 +33,8 @@ struct BatchOptions {
     bool mouse = false;               // the screen's --mouse
     bool report = false;              // an option of the reports stands on the command line
     std::string output;               // empty: standard output
-    std::string user_file = "users";  // "-": standard input
+    std::string user_file = "users";  // "-": standard input; for --diff the old file
+    std::string new_file;             // the new file of --diff
     std::vector<int> columns;         // the CSV and JSON columns --fields chose; empty: all
     RecordFilter filter;
 };

@@ -22,7 +22,7 @@ class BatchOutput {
     // is the protected file (the user file), refused before a byte of it changes, or failed with
     // the reason in error.
     platform::OutputOpen open(const std::string& path, const platform::FileIdentity& protect,
-                              std::string& error);
+                              std::string& error, const platform::FileIdentity& protect_too = {});
     // Writes to a descriptor the caller owns.
     void adopt(int fd) { fd_ = fd; }
     // Where the report goes.

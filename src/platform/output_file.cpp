@@ -69,7 +69,8 @@ OutputFile open_output_file(const OutputFileRequest& request) {
     };
     if (::fstat(fd, &st) != 0) return refuse(OutputOpen::failed, errno);
     const FileIdentity id{st.st_dev, st.st_ino, true};
-    if (same_identity(id, request.protect)) return refuse(OutputOpen::protect, EEXIST);
+    if (same_identity(id, request.protect) || same_identity(id, request.protect_too))
+        return refuse(OutputOpen::protect, EEXIST);
     if (request.must_be.known && !created && !same_identity(id, request.must_be))
         return refuse(OutputOpen::in_the_way, EEXIST);
     if (request.regular_only && !S_ISREG(st.st_mode)) return refuse(OutputOpen::not_regular, 0);

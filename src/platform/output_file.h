@@ -33,6 +33,7 @@ struct OutputFileRequest {
     bool create_new = false;   // nothing may stand there yet
     bool no_follow = false;    // a symbolic link there is refused
     FileIdentity protect;      // this file (the user file) is refused, whatever leads to it
+    FileIdentity protect_too;  // and this one alike (the other file of a comparison)
     // When known, any other file standing there is refused; where nothing stands, one is made.
     FileIdentity must_be;
 };
