@@ -8,10 +8,13 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
+#include <random>
 #include <stdexcept>
 #include <vector>
 
@@ -30,6 +33,34 @@ const std::string& user_file(std::uint32_t records) {
         std::filesystem::file_size(path) != static_cast<std::uintmax_t>(records) * 400) {
         if (!tools::write_sample_user_file(path, records, 1))
             throw std::runtime_error("cannot write " + path);
+    }
+    return files[records] = path;
+}
+
+const std::string& random_user_file(std::uint32_t records) {
+    static std::map<std::uint32_t, std::string> files;
+    auto it = files.find(records);
+    if (it != files.end()) return it->second;
+    const std::string path = (std::filesystem::temp_directory_path() /
+                              ("mirtal-bench-random-users-" + std::to_string(records)))
+                                 .string();
+    const std::uintmax_t size = static_cast<std::uintmax_t>(records) * 400;
+    if (!std::filesystem::exists(path) || std::filesystem::file_size(path) != size) {
+        std::FILE* f = std::fopen(path.c_str(), "wb");
+        if (!f) throw std::runtime_error("cannot write " + path);
+        std::mt19937_64 random(400);
+        std::vector<std::uint64_t> block(50 * 1024);  // 1024 records
+        for (std::uintmax_t left = size; left > 0;) {
+            for (std::uint64_t& w : block) w = random();
+            const std::size_t n =
+                static_cast<std::size_t>(std::min<std::uintmax_t>(left, block.size() * 8));
+            if (std::fwrite(block.data(), 1, n, f) != n) {
+                std::fclose(f);
+                throw std::runtime_error("cannot write " + path);
+            }
+            left -= n;
+        }
+        if (std::fclose(f) != 0) throw std::runtime_error("cannot write " + path);
     }
     return files[records] = path;
 }

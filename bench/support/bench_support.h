@@ -12,6 +12,10 @@ namespace mirtal::bench {
 // and reused by later runs while its size is right.
 const std::string& user_file(std::uint32_t records);
 
+// A user file of the given number of records of random bytes (the same bytes in every run), in
+// the temporary directory, written once and reused while its size is right.
+const std::string& random_user_file(std::uint32_t records);
+
 // The floor of every walk over a file: open it, read it through in blocks of block_bytes,
 // close it. Returns the bytes read.
 std::size_t read_file_through(const std::string& path, std::size_t block_bytes);

@@ -21,6 +21,7 @@
 #include "reports/scratch_file.h"
 #include "ui/help/help.h"
 #include "ui/menu/menu.h"
+#include "ui/screen/colours.h"
 #include "ui/screen/error_box.h"
 #include "ui/screen/help_stack.h"
 #include "ui/screen/keyboard.h"
@@ -36,8 +37,8 @@ const char kUsage[] =
     "       mirtal --list [SELECTION...] [--format=FORMAT] [--fields=NAME,...]\n"
     "                     [--no-header] [--crlf] [--output=FILE] [USERFILE]\n"
     "       mirtal --count [SELECTION...] [USERFILE]\n"
-    "       mirtal --stats=protocols|usage|levels [SELECTION...] [--format=FORMAT]\n"
-    "                     [--no-header] [USERFILE]\n"
+    "       mirtal --stats=protocols|usage|levels|activity [--by=DATE] [SELECTION...]\n"
+    "                     [--format=FORMAT] [--no-header] [USERFILE]\n"
     "       mirtal --diff [SELECTION...] [--format=FORMAT] [--fields=NAME,...]\n"
     "                     [--no-header] [--crlf] [--output=FILE] OLD NEW\n"
     "  Browse, select and list the users of a bulletin-board user file\n"
@@ -51,7 +52,9 @@ const char kUsage[] =
     "Reports without a screen (no terminal needed):\n"
     "  --list             the selected records, in file order\n"
     "  --count            the number of selected records\n"
-    "  --stats=KIND       users by protocol, times on (usage) or security level\n"
+    "  --stats=KIND       users by protocol, times on (usage), security level or\n"
+    "                     the month of their last call (activity)\n"
+    "  --by=DATE          activity by last-on (the default), last-dir or expires\n"
     "  --diff OLD NEW     the users removed, added and changed from OLD to NEW,\n"
     "                     matched by name (by position among namesakes and the\n"
     "                     nameless); status 0 the same, 1 different, 2 trouble\n"
@@ -129,7 +132,9 @@ int program_parse_arguments(int argc, char** argv, BatchOptions& options) {
 
 int app_startup() {
     startup_screen_open();
-    help_define(state.help_file_path.data(), 0x3B00, 0x4E, 0x40, 0x4F, 0x74, shadow_07);
+    help_define(state.help_file_path.data(), 0x3B00, colour(ColourRole::help_frame),
+                colour(ColourRole::help_text), colour(ColourRole::help_reference),
+                colour(ColourRole::help_bar), shadow_07);
     help_set_places(state.help_places.empty() ? nullptr : state.help_places.c_str());
     wait_box_open();
     if (user_index_load() != 0) {

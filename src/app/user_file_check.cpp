@@ -4,12 +4,13 @@
 #include <vector>
 
 #include "app/program.h"
-#include "records/record_display.h"
+#include "base/digit_grouping.h"
 #include "records/record_reader.h"
 #include "records/user_index.h"
 #include "records/whole_number.h"
+#include "reports/activity_stats.h"
+#include "reports/breakdown_stats.h"
 #include "reports/level_stats.h"
-#include "reports/protocol_stats.h"
 #include "ui/screen/centre_box.h"
 #include "ui/screen/error_box.h"
 
@@ -33,6 +34,7 @@ void user_file_check() {
     // The breakdowns were counted from the file as it was.
     breakdown_reset();
     level_stats_reset();
+    activity_reset();
     if (change.load != 0) error_box("Out of memory in mirtal");
     const auto piece = static_cast<std::int64_t>(kUserRecordSize);
     const bool piece_changed = change.size_was % piece != change.size_now % piece;
@@ -49,18 +51,6 @@ void user_file_check() {
 void user_file_startup_notice() {
     const std::string line = short_piece_line(user_index_state().reader.size());
     if (!line.empty()) notice_box({line});
-}
-
-void run_command(void (*routine)()) {
-    ProgramState& program = program_state();
-    // Counted before the check, so that a hot key pressed in its notice checks nothing again.
-    struct Depth {
-        int& depth;
-        explicit Depth(int& d) : depth(d) { ++depth; }
-        ~Depth() { --depth; }
-    } depth(program.command_depth);
-    if (program.command_depth == 1) user_file_check();
-    routine();
 }
 
 }  // namespace mirtal

@@ -94,4 +94,25 @@ class ByteChoice {
     return bytes_among(p, window, std::string_view(&c, 1));
 }
 
+// For each of the first `planes` (at most 8) bits of the 32 bytes at p, the bytes that have it
+// set: out[k] has bit i set when byte i has bit k.
+[[gnu::always_inline]] inline void bit_planes(const std::uint8_t* p, std::size_t planes,
+                                              std::uint32_t* out) {
+#if defined(__SSE2__)
+    const __m128i lo = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const __m128i hi = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16));
+    for (std::size_t k = 0; k < planes; ++k) {
+        // Bit k of each byte moved to its top bit, which the byte mask takes.
+        const __m128i shift = _mm_cvtsi32_si128(static_cast<int>(7 - k));
+        out[k] = lanes_mask(_mm_sll_epi16(lo, shift), _mm_sll_epi16(hi, shift), 32);
+    }
+#else
+    for (std::size_t k = 0; k < planes; ++k) {
+        std::uint32_t bits = 0;
+        for (std::uint32_t i = 0; i < 32; ++i) bits |= ((p[i] >> k) & 1u) << i;
+        out[k] = bits;
+    }
+#endif
+}
+
 }  // namespace mirtal

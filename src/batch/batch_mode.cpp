@@ -136,8 +136,9 @@ struct StatsTable {
     std::vector<StatsRow> rows;
 };
 
-StatsTable stats_table(BatchStats stats, const ProtocolCounts& protocols, const UsageCounts& usage,
-                       const std::vector<LevelCount>& levels) {
+StatsTable stats_table(BatchStats stats, const StatisticsCounts& counts) {
+    const ProtocolCounts& protocols = counts.protocols;
+    const UsageCounts& usage = counts.usage;
     StatsTable table;
     switch (stats) {
         case BatchStats::protocols:
@@ -161,10 +162,29 @@ StatsTable stats_table(BatchStats stats, const ProtocolCounts& protocols, const 
             break;
         case BatchStats::levels:
             table.columns = {"level", "count"};
-            for (const LevelCount& l : levels)
+            for (const LevelCount& l : level_list(counts.levels))
                 table.rows.push_back(
                     {{number_cell(l.level), number_cell(l.count)}, level_row_text(l)});
             break;
+        case BatchStats::activity: {
+            table.columns = {"month", "count"};
+            // The text's rows share one width for their counts: they are made together.
+            const std::string text = activity_text(counts.activity);
+            std::size_t at = 0;
+            const auto next_row = [&] {
+                const std::size_t end = text.find('\n', at) + 1;
+                std::string line = text.substr(at, end - at);
+                at = end;
+                return line;
+            };
+            for (const ActivityMonth& m : activity_months(counts.activity))
+                table.rows.push_back(
+                    {{text_cell(activity_month_label(m)), number_cell(m.count)}, next_row()});
+            // The users whose date is none: a month of none.
+            if (const std::int32_t undated = counts.activity[kActivityUndated]; undated != 0)
+                table.rows.push_back({{StatsCell{}, number_cell(undated)}, next_row()});
+            break;
+        }
     }
     return table;
 }
@@ -178,6 +198,8 @@ Breakdowns breakdown_of(BatchStats stats) {
             return kUsageBreakdown;
         case BatchStats::levels:
             return kLevelBreakdown;
+        case BatchStats::activity:
+            return kActivityBreakdown;
     }
     return kEveryBreakdown;
 }
@@ -285,7 +307,7 @@ ReadEnd report(BatchOptions& o, Records& reader, BatchOutput& output, bool termi
     switch (o.mode) {
         case BatchMode::count:
         case BatchMode::stats: {
-            StatisticsCounts counts(breakdown_of(o.stats));
+            StatisticsCounts counts(breakdown_of(o.stats), o.activity_by);
             ListingPlan plan = listing_plan(o);
             plan.format = nullptr;
             if (o.mode == BatchMode::stats) plan.counts = &counts;
@@ -295,9 +317,7 @@ ReadEnd report(BatchOptions& o, Records& reader, BatchOutput& output, bool termi
             if (o.mode == BatchMode::count) {
                 out += std::to_string(counted.records) + "\n";
             } else {
-                stats_rows(
-                    stats_table(o.stats, counts.protocols, counts.usage, level_list(counts.levels)),
-                    o, out);
+                stats_rows(stats_table(o.stats, counts), o, out);
             }
             break;
         }
@@ -484,7 +504,14 @@ int batch_run_on(BatchOptions& o, RecordReader& reader, int out_fd, std::FILE* e
     }
     if (from_input && read.error == 0) say_cut(stream_size);
     // After what was written, so the message ends the report.
-    return read_through(o, read, err) ? 0 : 1;
+    if (!read_through(o, read, err)) return 1;
+    // A report file takes the place of an earlier one only once it is complete.
+    if (!output.keep()) {
+        std::fprintf(err, "mirtal: error writing '%s': %s\n", shown(o.output).c_str(),
+                     std::strerror(output.error()));
+        return 1;
+    }
+    return 0;
 }
 
 int batch_report(BatchOptions& options, int out, std::FILE* err, int in) {

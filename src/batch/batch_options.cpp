@@ -6,11 +6,11 @@
 #include <ctime>
 #include <string_view>
 
+#include "base/dates.h"
 #include "batch/record_export.h"
 #include "platform/cp437.h"
 #include "platform/program_exit.h"
 #include "platform/utf8.h"
-#include "records/record_dates.h"
 
 namespace mirtal {
 
@@ -26,6 +26,7 @@ enum class Opt {
     count,
     stats,
     diff,
+    by,
     format,
     crlf,
     output,
@@ -58,6 +59,7 @@ constexpr LongOption kOptions[] = {
     {"count", false, Opt::count},
     {"stats", true, Opt::stats},
     {"diff", false, Opt::diff},
+    {"by", true, Opt::by},
     {"format", true, Opt::format},
     {"crlf", false, Opt::crlf},
     {"output", true, Opt::output},
@@ -447,10 +449,27 @@ bool parse_value(const LongOption& known, string_view value, std::optional<Calen
                 o.stats = BatchStats::usage;
             } else if (value == "levels") {
                 o.stats = BatchStats::levels;
+            } else if (value == "activity") {
+                o.stats = BatchStats::activity;
             } else {
-                error = "--stats: " + quoted(value) + " is none of protocols, usage, levels";
+                error =
+                    "--stats: " + quoted(value) + " is none of protocols, usage, levels, activity";
                 return false;
             }
+            return true;
+        case Opt::by:
+            // The record's dates by the names of their selections.
+            if (value == "last-on") {
+                o.activity_by = DATE_LAST_ON;
+            } else if (value == "last-dir") {
+                o.activity_by = DATE_DIR;
+            } else if (value == "expires") {
+                o.activity_by = DATE_EXPIRATION;
+            } else {
+                error = "--by: " + quoted(value) + " is none of last-on, last-dir, expires";
+                return false;
+            }
+            o.by_given = true;
             return true;
         case Opt::format:
             o.format_given = true;
@@ -683,6 +702,10 @@ bool batch_parse(int argc, char** argv, BatchOptions& o, std::string& error,
     if (!o.columns.empty() && o.mode != BatchMode::diff &&
         (o.mode != BatchMode::list || o.format == BatchFormat::text)) {
         error = "--fields: only for --list with --format=csv or --format=json, and --diff";
+        return false;
+    }
+    if (o.by_given && (o.mode != BatchMode::stats || o.stats != BatchStats::activity)) {
+        error = "--by: only for --stats=activity";
         return false;
     }
     if (o.no_header && o.format != BatchFormat::csv) {

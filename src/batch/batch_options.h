@@ -13,7 +13,7 @@ namespace mirtal {
 
 enum class BatchMode { none, list, count, stats, diff };
 enum class BatchFormat { text, csv, json };
-enum class BatchStats { protocols, usage, levels };
+enum class BatchStats { protocols, usage, levels, activity };
 
 // A day of the calendar; `today` in a date is the local one of the run.
 struct CalendarDate {
@@ -24,6 +24,8 @@ CalendarDate local_today();
 struct BatchOptions {
     BatchMode mode = BatchMode::none;
     BatchStats stats = BatchStats::protocols;
+    DateKind activity_by = DATE_LAST_ON;  // the date --stats=activity counts by
+    bool by_given = false;                // --by stands on the command line
     BatchFormat format = BatchFormat::text;
     bool format_given = false;  // --format stands on the command line
     bool crlf = false;

@@ -23,7 +23,7 @@ platform::OutputOpen BatchOutput::open(const std::string& path,
     request.regular_only = false;
     request.protect = protect;
     request.protect_too = protect_too;
-    const platform::OutputFile out = platform::open_output_file(request);
+    const platform::OutputFile out = place_.open(request);
     if (out.result != platform::OutputOpen::opened) {
         error = std::strerror(out.error);
         return out.result;
@@ -71,6 +71,11 @@ bool BatchOutput::finish() {
         if (::close(fd_) != 0 && error_ == 0) error_ = errno;
         fd_ = -1;
     }
+    return error_ == 0;
+}
+
+bool BatchOutput::keep() {
+    if (error_ == 0) error_ = place_.commit();
     return error_ == 0;
 }
 

@@ -32,7 +32,9 @@ ListingResult list_in_parallel(const RecordReader& reader, const RecordFilter& f
     std::vector<std::unique_ptr<UserRecord[]>> records(blocks.threads + 1);
     for (auto& r : records) r = std::make_unique_for_overwrite<UserRecord[]>(block);
     std::vector<StatisticsCounts> counts;
-    if (plan.counts) counts.assign(blocks.threads + 1, StatisticsCounts(plan.counts->wanted));
+    if (plan.counts)
+        counts.assign(blocks.threads + 1,
+                      StatisticsCounts(plan.counts->wanted, plan.counts->activity_of));
     const bool all = filter.empty();
 
     ListingResult result;

@@ -12,8 +12,8 @@
 #endif
 
 #include "base/byte_masks.h"
+#include "base/dates.h"
 #include "platform/cp437.h"
-#include "records/record_dates.h"
 #include "records/whole_number.h"
 
 namespace mirtal {

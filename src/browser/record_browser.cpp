@@ -6,6 +6,7 @@
 
 #include "records/record_display.h"
 #include "records/user_index.h"
+#include "ui/screen/colours.h"
 #include "ui/screen/help_stack.h"
 #include "ui/screen/keyboard.h"
 #include "ui/screen/routine_guard.h"
@@ -90,11 +91,11 @@ void show_current_record() {
     const IndexNode* node = list.current();
     const bool in_file = node && user_record_read(*node) > 0;
     const WindowDrawBeneath beneath(state.window);
-    window_clear(0x0B);
+    window_clear(colour(ColourRole::data_text));
     if (state.title) {
         std::snprintf(state.title, kTitleSize, "record: %4d  total: %4d", list.current_index,
                       list.empty() ? 0 : list.last_index + 1);
-        window_title(state.title, 1, 0x1B);
+        window_title(state.title, 1, colour(ColourRole::data_frame));
     }
     // An empty list has no record to show: the window stays empty. A record the file has lost
     // since the list was made is said to be gone rather than shown from an old buffer.
@@ -115,8 +116,9 @@ void record_browser() {
     // Deeply nested, the help stack may be full: then nothing is pushed, and nothing popped.
     const RoutineGuard keep(kKeepHelpStack);
     help_set_category(4);
-    state.window = window_open(2, 10, 21, 69, 0, 0x1B, 0x0B);
-    window_shadow(0x07);
+    state.window = window_open(2, 10, 21, 69, 0, colour(ColourRole::data_frame),
+                               colour(ColourRole::data_text));
+    window_shadow(colour(ColourRole::shadow));
 
     list.current_index = 0;
     const std::int32_t step = list.last_index / 10;

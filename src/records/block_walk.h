@@ -15,7 +15,6 @@
 #include "base/block_engine.h"
 #include "records/user_index.h"
 #include "records/user_record.h"
-#include "records/user_statistics.h"
 
 namespace mirtal {
 
@@ -111,10 +110,5 @@ NodeWalkPlan screen_walk_plan();
 // The workers of the screens' walks from now on (0: none, the screen thread walks alone); a
 // number below 0 goes back to walk_thread_count(). Tests compare the walks on several.
 void screen_walk_threads_set(int threads);
-
-// The counts of the breakdowns wanted over the current list, made on the walk's threads (each
-// thread counts its part and the parts are added at the end). Its current and current_index are
-// left as they were.
-StatisticsCounts count_current_list(Breakdowns wanted = kEveryBreakdown);
 
 }  // namespace mirtal

@@ -78,11 +78,15 @@ class ListingSlots {
     std::vector<Slot> slots_;
 };
 
+// How a listing ended: every record written, a write that failed, or no memory for its text
+// (on any of the walk's threads).
+enum class ListingWrite { written, write_failed, no_memory };
+
 // Writes the text of every record of the node list that the file holds to write, in list order;
 // the text is made on the plan's workers (format writes at most row_most bytes a record). write
-// returns false when it failed, and nothing more is written then. False after a failed write or
-// when there was no room for the text of even one block.
-bool write_node_listing(const NodeList& nodes, NodeWalkPlan plan, RecordFormat format,
-                        std::size_t row_most, const std::function<bool(std::string_view)>& write);
+// returns false when it failed, and nothing more is written then.
+ListingWrite write_node_listing(const NodeList& nodes, NodeWalkPlan plan, RecordFormat format,
+                                std::size_t row_most,
+                                const std::function<bool(std::string_view)>& write);
 
 }  // namespace mirtal

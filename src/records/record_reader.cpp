@@ -38,8 +38,6 @@ void RecordReader::close() {
     if (fd_ >= 0) ::close(fd_);
     fd_ = -1;
     block_.clear();
-    at_ = size_ = 0;
-    block_first_ = 0;
     end_ = false;
     error_ = 0;
     gone_at_ = -1;
@@ -87,16 +85,12 @@ RecordRead RecordReader::read_at(std::int64_t first, UserRecord* records, std::s
 
 const UserRecord* RecordReader::refill() {
     if (end_ || error_ != 0) return nullptr;
-    if (block_.empty()) block_.resize(kBlockRecords);
-    block_first_ += static_cast<std::int64_t>(size_);
-    const RecordRead got = read_at(block_first_, block_.data(), block_.size());
+    UserRecord* const records = block_.start_next(kBlockRecords);
+    const RecordRead got = read_at(block_.first(), records, block_.room());
     error_ = got.error;
     end_ = got.end || got.gone || got.error != 0;
-    if (got.gone) gone_at_ = block_first_ + static_cast<std::int64_t>(got.count);
-    size_ = got.count;
-    at_ = 0;
-    if (size_ == 0) return nullptr;
-    return &block_[at_++];
+    if (got.gone) gone_at_ = block_.first() + static_cast<std::int64_t>(got.count);
+    return block_.filled(got.count);
 }
 
 }  // namespace mirtal

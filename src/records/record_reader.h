@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "base/block_cursor.h"
 #include "records/user_record.h"
 
 namespace mirtal {
@@ -67,11 +68,11 @@ class RecordReader {
     // The next record in file order, one at a time from a block of the reader's own, or nullptr
     // at the end or after a read error. The record stays valid until the next call.
     const UserRecord* next() {
-        if (at_ < size_) return &block_[at_++];
+        if (const UserRecord* r = block_.next()) return r;
         return refill();
     }
     // The 0-based number of the record next() returned last.
-    std::int64_t record_number() const { return block_first_ + static_cast<std::int64_t>(at_) - 1; }
+    std::int64_t record_number() const { return block_.number(); }
     // errno of a read of next() that failed, 0 while none has.
     int error() const { return error_; }
     // next() ended because the file is now shorter than it was measured: the record numbered
@@ -86,10 +87,7 @@ class RecordReader {
     const UserRecord* refill();
 
     int fd_ = -1;
-    std::vector<UserRecord> block_;  // next()'s records
-    std::size_t at_ = 0;             // the next one of them
-    std::size_t size_ = 0;           // how many the block holds
-    std::int64_t block_first_ = 0;   // the number of its first
+    BlockCursor<UserRecord> block_;  // next()'s records
     bool end_ = false;
     int error_ = 0;
     std::int64_t gone_at_ = -1;

@@ -8,9 +8,10 @@
 #include <string>
 
 #include "platform/text_file.h"
-#include "records/block_walk.h"
+#include "records/statistics_count.h"
 #include "reports/scratch_file.h"
 #include "ui/screen/centre_box.h"
+#include "ui/screen/colours.h"
 #include "ui/screen/error_box.h"
 #include "ui/screen/help_stack.h"
 #include "ui/screen/screen.h"
@@ -111,7 +112,8 @@ void security_level_stats() {
     const std::string lines = level_file_text(state.levels);
     for (std::size_t at = 0, nl; (nl = lines.find('\n', at)) != std::string::npos; at = nl + 1)
         right = std::max(right, 32 + static_cast<int>(nl - at + 1));
-    if (wfilenvu(scratch_file_path(), "Security Levels", 6, 32, bottom, right, 0, 0x1F, 0x0B) != 0)
+    if (wfilenvu(scratch_file_path(), "Security Levels", 6, 32, bottom, right, 0,
+                 colour(ColourRole::viewer_frame), colour(ColourRole::viewer_text)) != 0)
         error_box("Error in file view function");
     help_pop();
 }

@@ -5,6 +5,7 @@
 #include "pattern/expression.h"
 #include "platform/program_exit.h"
 #include "select/selection_run.h"
+#include "ui/screen/colours.h"
 #include "ui/screen/screen.h"
 #include "ui/screen/text_helpers.h"
 #include "ui/screen/window.h"
@@ -31,9 +32,11 @@ void matcher_make() {
 
 // The compile error in a red box that goes away by itself.
 void compile_error_box(const char* message) {
-    if (window_open(9, 26, 13, 55, 0, 0x4F, 0x4F) == 0) return;
-    window_shadow(0x07);
-    window_print_centred(1, 0x4F, message);
+    if (window_open(9, 26, 13, 55, 0, colour(ColourRole::error_frame),
+                    colour(ColourRole::error_frame)) == 0)
+        return;
+    window_shadow(colour(ColourRole::shadow));
+    window_print_centred(1, colour(ColourRole::error_frame), message);
     delay_ticks(25);
     window_close();
 }
@@ -56,12 +59,6 @@ void name_search_reset() {
 void expression_list_clear() {
     state.matcher = NameListMatcher();
     expression_list_free(state.expression_list);
-}
-
-void expression_store(const std::uint8_t* start, const std::uint8_t* end) {
-    if (!expression_list_push(state.expression_list, start, end, expr_state().expr_anchored))
-        no_expression_storage();
-    matcher_make();
 }
 
 int compile_name_list(const char* text) {

@@ -11,6 +11,7 @@
 #include "records/user_index.h"
 #include "select/selection_list.h"
 #include "ui/screen/centre_box.h"
+#include "ui/screen/colours.h"
 #include "ui/screen/error_box.h"
 #include "ui/screen/screen.h"
 #include "ui/screen/window.h"
@@ -65,12 +66,14 @@ int entry_fault_box(EntryFault fault, const char* field) {
 
 bool selection_dialog(int top, int left, int bottom, int right, const char* title,
                       std::initializer_list<SelectionField> fields) {
-    if (window_open(top, left, bottom, right, 0, 0x1F, 0x1F) == 0) return false;
-    window_shadow(0x07);
-    if (title) window_title(title, 1, 0x1F);
-    form_begin(0x1F, 0x7F);
+    if (window_open(top, left, bottom, right, 0, colour(ColourRole::dialog),
+                    colour(ColourRole::dialog)) == 0)
+        return false;
+    window_shadow(colour(ColourRole::shadow));
+    if (title) window_title(title, 1, colour(ColourRole::dialog));
+    form_begin(colour(ColourRole::field), colour(ColourRole::field_current));
     for (const SelectionField& f : fields) {
-        window_print_at(f.row, 1, 0x1F, f.prompt);
+        window_print_at(f.row, 1, colour(ColourRole::dialog), f.prompt);
         if (form_field(f.row, f.col, f.buffer, f.mask, f.conversion, 0, f.validate,
                        f.help_category) == 0 &&
             f.bell)

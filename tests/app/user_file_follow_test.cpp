@@ -15,6 +15,7 @@
 
 #include "app/main_menu.h"
 #include "app/program.h"
+#include "app/run_command.h"
 #include "app/startup_screen.h"
 #include "app/user_file_check.h"
 #include "batch/batch_mode.h"

@@ -6,9 +6,9 @@
 
 #include "app/program.h"
 #include "platform/key_codes.h"
+#include "reports/breakdown_stats.h"
 #include "reports/level_stats.h"
 #include "reports/listing.h"
-#include "reports/protocol_stats.h"
 #include "reports/scratch_file.h"
 #include "select/limits_selection.h"
 #include "select/name_search.h"

@@ -143,10 +143,9 @@ TEST_F(ExprCompileTest, DelimiterIsTheCallersChoice) {
 }
 
 TEST_F(ExprCompileTest, AnchoredFlagFollowsEachCompile) {
-    compile("^A");
-    EXPECT_EQ(expr_state().expr_anchored, 1);
-    compile("A");
-    EXPECT_EQ(expr_state().expr_anchored, 0);
+    EXPECT_TRUE(compile("^A").anchored);
+    EXPECT_FALSE(compile("A").anchored);
+    EXPECT_FALSE(compile("A^").anchored);
 }
 
 struct ErrorCase {
@@ -249,14 +248,13 @@ TEST_F(ExprCompileTest, NothingIsWrittenPastTheLimit) {
         for (std::size_t room = 0; room < 60; ++room) {
             SCOPED_TRACE(std::string(text) + " room " + std::to_string(room));
             std::vector<std::uint8_t> buffer(room + 8, 0xEE);
-            std::uint8_t* end =
-                expr_compile(text, buffer.data(), buffer.data() + room, ',', nullptr);
+            const ExprCompiled r = expr_compile(text, buffer.data(), buffer.data() + room, ',');
             for (std::size_t i = room + 1; i < buffer.size(); ++i) ASSERT_EQ(buffer[i], 0xEE);
-            if (end) {
-                EXPECT_LE(end, buffer.data() + room + 1);
-                EXPECT_EQ(end[-1], OP_END);
+            if (r.end) {
+                EXPECT_LE(r.end, buffer.data() + room + 1);
+                EXPECT_EQ(r.end[-1], OP_END);
             } else {
-                EXPECT_EQ(expr_state().expr_error, 8);
+                EXPECT_EQ(r.error, EXPR_BUFFER_TOO_SMALL);
             }
         }
     }
@@ -274,8 +272,6 @@ TEST_F(ExprCompileTest, ResetPutsTheStartValuesBack) {
     expr_state().memo_after = 0;
     expr_reset();
     const ExprState& s = expr_state();
-    EXPECT_EQ(s.expr_anchored, 0);
-    EXPECT_EQ(s.expr_error, 0);
     EXPECT_EQ(s.expr_match_start, nullptr);
     EXPECT_EQ(s.expr_match_end, nullptr);
     EXPECT_EQ(s.memo_after, kExprMemoAfter);

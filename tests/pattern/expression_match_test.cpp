@@ -129,19 +129,18 @@ TEST_F(ExprMatchTest, ExpressionsOfANameSearchInput) {
     // Compiling 'SMITH,^JONES' one expression after the other, as the name search does.
     const char* text = "SMITH,^JONES";
     std::uint8_t buffer[512];
-    const char* stop = nullptr;
-    std::uint8_t* end = expr_compile(text, buffer, buffer + 511, ',', &stop);
-    ASSERT_NE(end, nullptr);
-    ASSERT_EQ(*stop, ',');
-    const std::vector<std::uint8_t> smith(buffer, end);
-    const int smith_anchored = expr_state().expr_anchored;
-    end = expr_compile(stop + 1, buffer, buffer + 511, ',', &stop);
-    ASSERT_NE(end, nullptr);
-    ASSERT_EQ(*stop, '\0');
-    const std::vector<std::uint8_t> jones(buffer, end);
-    const int jones_anchored = expr_state().expr_anchored;
-    EXPECT_EQ(smith_anchored, 0);
-    EXPECT_EQ(jones_anchored, 1);
+    ExprCompiled r = expr_compile(text, buffer, buffer + 511, ',');
+    ASSERT_NE(r.end, nullptr);
+    ASSERT_EQ(*r.stop, ',');
+    const std::vector<std::uint8_t> smith(buffer, r.end);
+    const bool smith_anchored = r.anchored;
+    r = expr_compile(r.stop + 1, buffer, buffer + 511, ',');
+    ASSERT_NE(r.end, nullptr);
+    ASSERT_EQ(*r.stop, '\0');
+    const std::vector<std::uint8_t> jones(buffer, r.end);
+    const bool jones_anchored = r.anchored;
+    EXPECT_FALSE(smith_anchored);
+    EXPECT_TRUE(jones_anchored);
 
     EXPECT_EQ(expr_find("BOB JONES", jones.data(), jones_anchored), 0);
     EXPECT_EQ(expr_find("JONES BOB", jones.data(), jones_anchored), 1);

@@ -11,8 +11,8 @@
 #include <string>
 
 #include "records/user_index.h"
+#include "reports/breakdown_stats.h"
 #include "reports/level_stats.h"
-#include "reports/protocol_stats.h"
 #include "reports/scratch_file.h"
 #include "support/flow_fixture.h"
 #include "support/temp_dir.h"

@@ -7,8 +7,9 @@
 #include "browser/record_browser.h"
 #include "pattern/expression.h"
 #include "records/user_index.h"
+#include "reports/activity_stats.h"
+#include "reports/breakdown_stats.h"
 #include "reports/level_stats.h"
-#include "reports/protocol_stats.h"
 #include "reports/scratch_file.h"
 #include "select/name_search.h"
 #include "select/selection_list.h"
@@ -46,6 +47,7 @@ void reset_program_state(std::unique_ptr<platform::Backend> backend) {
     expr_reset();
     breakdown_reset();
     level_stats_reset();
+    activity_reset();
     user_index_reset();
     program_reset();
     startup_screen_reset();

@@ -2,6 +2,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "base/letter_case.h"
 #include "ui/menu/menu.h"
 #include "ui/screen/help_stack.h"
 #include "ui/screen/keyboard.h"
@@ -216,18 +217,14 @@ MenuItem* vertical(const Menu* menu, MenuItem* from, bool down) {
     return or_any(menu, skip_disabled(menu, step(from), step));
 }
 
-std::uint8_t upper(std::uint8_t c) {
-    return c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c;
-}
-
 MenuItem* hot_letter_match(const Menu* menu, std::uint8_t key_char) {
-    const std::uint8_t want = upper(key_char);
+    const int want = ascii_upper(key_char);
     MenuItem* start = menu->current_item;
     MenuItem* first = menu->items.front().get();
     MenuItem* it = start;
     do {
         it = it->next != nullptr ? it->next : first;
-        if (!disabled(it) && upper(it->hot_letter) == want) return it;
+        if (!disabled(it) && ascii_upper(it->hot_letter) == want) return it;
     } while (it != start);
     return nullptr;
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "base/letter_case.h"
 #include "ui/screen/keyboard.h"
 #include "ui/screen/window.h"
 #include "ui/screen/window_output.h"
@@ -33,10 +34,6 @@ int pick_cell_column(const PickState& s, int i) {
 namespace {
 
 constexpr int kTickMs = 55;
-
-unsigned char upper(unsigned char c) {
-    return (c >= 'a' && c <= 'z') ? c - 'a' + 'A' : c;
-}
 
 // One call of pick_list: the state and the routines that draw and move the bar.
 class PickRun {
@@ -123,8 +120,10 @@ class PickRun {
     }
 
     void first_letter(unsigned char c) {
-        c = upper(c);
-        auto starts = [&](int i) { return upper(static_cast<unsigned char>(items_[i][0])) == c; };
+        c = static_cast<unsigned char>(ascii_upper(c));
+        auto starts = [&](int i) {
+            return ascii_upper(static_cast<unsigned char>(items_[i][0])) == c;
+        };
         for (int i = s.cursor_item + 1; i <= s.last_item; ++i) {
             if (starts(i)) return go_to(i);
         }

@@ -1,12 +1,13 @@
-#include "reports/protocol_stats.h"
+#include "reports/breakdown_stats.h"
 
 #include <algorithm>
 #include <string>
 #include <vector>
 
-#include "records/block_walk.h"
+#include "records/statistics_count.h"
 #include "records/user_index.h"
 #include "ui/screen/centre_box.h"
+#include "ui/screen/colours.h"
 #include "ui/screen/keyboard.h"
 #include "ui/screen/screen.h"
 #include "ui/screen/window.h"
@@ -34,9 +35,11 @@ void show_breakdown(int top, int left, int bottom, int right, const char* title,
                     const std::vector<std::string>& rows) {
     for (const std::string& row : rows)
         right = std::max(right, left + static_cast<int>(row.size()) + 1);
-    if (window_open(top, left, bottom, right, 0, 0x1B, 0x0B) == 0) return;
-    window_shadow(0x07);
-    window_title(title, 1, 0x1B);
+    if (window_open(top, left, bottom, right, 0, colour(ColourRole::data_frame),
+                    colour(ColourRole::data_text)) == 0)
+        return;
+    window_shadow(colour(ColourRole::shadow));
+    window_title(title, 1, colour(ColourRole::data_frame));
     window_printf("\n");
     for (const std::string& row : rows) window_puts(row.c_str());
     while (key_read() != kKeyEsc) {
