@@ -14,6 +14,7 @@
 #include "batch/parallel_listing.h"
 #include "batch/record_export.h"
 #include "batch/record_stream.h"
+#include "batch/sorted_listing.h"
 #include "batch/user_file_diff.h"
 #include "platform/cp437.h"
 #include "platform/output_file.h"
@@ -80,6 +81,22 @@ std::string terminal_record_text(const UserRecord& r) {
         }
     }
     return shown;
+}
+
+// The same as a record format: for a sorted listing to a terminal.
+constexpr std::size_t kTerminalTextMost = kUserRecordTextMax * 4;
+char* terminal_text(char* out, const UserRecord& r, bool crlf) {
+    std::string shown;
+    append_text(shown, terminal_record_text(r), crlf);
+    const std::size_t n = std::min(shown.size(), kTerminalTextMost);
+    std::memcpy(out, shown.data(), n);
+    return out + n;
+}
+char* terminal_text_lf(char* out, const UserRecord& r, std::int64_t, const void*) {
+    return terminal_text(out, r, false);
+}
+char* terminal_text_crlf(char* out, const UserRecord& r, std::int64_t, const void*) {
+    return terminal_text(out, r, true);
 }
 
 // How a read of the whole file ended: the errno of a read that failed, and the first record that
@@ -323,7 +340,14 @@ ReadEnd report(BatchOptions& o, Records& reader, BatchOutput& output, bool termi
         }
         case BatchMode::list:
             if (o.format == BatchFormat::csv && !o.no_header) output.append(csv_header(o.columns));
-            if (o.format == BatchFormat::text && terminal) {
+            if (!o.sort.empty() || o.top >= 0) {
+                ListingPlan plan = listing_plan(o);
+                if (o.format == BatchFormat::text && terminal) {
+                    plan.format = o.crlf ? terminal_text_crlf : terminal_text_lf;
+                    plan.row_most = kTerminalTextMost;
+                }
+                read = read_end(list_sorted(reader, o.filter, o.sort, o.top, plan, output));
+            } else if (o.format == BatchFormat::text && terminal) {
                 read = walk(reader, o.filter, [&](const UserRecord& r) {
                     std::string shown;
                     append_text(shown, terminal_record_text(r), o.crlf);

@@ -31,6 +31,8 @@ enum class Opt {
     crlf,
     output,
     fields,
+    sort,
+    top,
     no_header,
     name,
     protocol,
@@ -64,6 +66,8 @@ constexpr LongOption kOptions[] = {
     {"crlf", false, Opt::crlf},
     {"output", true, Opt::output},
     {"fields", true, Opt::fields},
+    {"sort", true, Opt::sort},
+    {"top", true, Opt::top},
     {"no-header", false, Opt::no_header},
     {"name", true, Opt::name},
     {"protocol", true, Opt::protocol},
@@ -408,6 +412,41 @@ bool parse_fields(string_view text, ExportColumns& columns, std::string& error) 
     }
 }
 
+// FIELD[,FIELD...], each a column's name, with a '-' before it for the descending order.
+bool parse_sort(string_view text, std::vector<SortField>& fields, std::string& error) {
+    fields.clear();
+    for (;;) {
+        const std::size_t comma = text.find(',');
+        string_view name = text.substr(0, comma);
+        SortField field;
+        field.descending = !name.empty() && name[0] == '-';
+        if (field.descending) name.remove_prefix(1);
+        field.column = export_column(name);
+        if (field.column < 0) {
+            error = "--sort: " + quoted(name) + " is none of ";
+            for (std::size_t i = 0; i < export_column_count(); ++i) {
+                if (i > 0) error += ", ";
+                error += export_column_name(i);
+            }
+            return false;
+        }
+        std::string why;
+        if (!sortable_column(field.column, why)) {
+            error = "--sort: " + why;
+            return false;
+        }
+        for (const SortField& f : fields) {
+            if (f.column == field.column) {
+                error = "--sort: " + quoted(name) + " is named twice";
+                return false;
+            }
+        }
+        fields.push_back(field);
+        if (comma == string_view::npos) return true;
+        text.remove_prefix(comma + 1);
+    }
+}
+
 bool set_mode(BatchOptions& o, BatchMode mode, string_view option, std::string& error) {
     if (o.mode != BatchMode::none) {
         error = "--" + std::string(option) + ": only one of --list, --count, --stats and --diff";
@@ -494,6 +533,17 @@ bool parse_value(const LongOption& known, string_view value, std::optional<Calen
             return true;
         case Opt::fields:
             return parse_fields(value, o.columns, error);
+        case Opt::sort:
+            return parse_sort(value, o.sort, error);
+        case Opt::top: {
+            double n = 0;
+            if (!parse_number(value, 9, false, n)) {
+                error = "--top: " + quoted(value) + " is not a number of up to 9 digits";
+                return false;
+            }
+            o.top = static_cast<std::int64_t>(n);
+            return true;
+        }
         case Opt::name:
             return parse_names(value, o.filter, error);
         case Opt::protocol:
@@ -706,6 +756,10 @@ bool batch_parse(int argc, char** argv, BatchOptions& o, std::string& error,
     }
     if (o.by_given && (o.mode != BatchMode::stats || o.stats != BatchStats::activity)) {
         error = "--by: only for --stats=activity";
+        return false;
+    }
+    if ((!o.sort.empty() || o.top >= 0) && o.mode != BatchMode::list) {
+        error = std::string(o.sort.empty() ? "--top" : "--sort") + ": only for --list";
         return false;
     }
     if (o.no_header && o.format != BatchFormat::csv) {

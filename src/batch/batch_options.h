@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "batch/record_filter.h"
+#include "batch/sorted_listing.h"
 
 namespace mirtal {
 
@@ -38,6 +39,8 @@ struct BatchOptions {
     std::string user_file = "users";  // "-": standard input; for --diff the old file
     std::string new_file;             // the new file of --diff
     std::vector<int> columns;         // the CSV and JSON columns --fields chose; empty: all
+    std::vector<SortField> sort;      // the order of a listing; empty: the file's
+    std::int64_t top = -1;            // the most records a listing lists; -1: all
     RecordFilter filter;
 };
 
