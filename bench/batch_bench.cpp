@@ -17,7 +17,6 @@
 #include "batch/batch_mode.h"
 #include "batch/parallel_listing.h"
 #include "bench_support.h"
-#include "sample_users.h"
 
 namespace {
 
@@ -74,38 +73,11 @@ void BM_BatchStatsLevels(benchmark::State& state) {
     run(state, {"--stats=levels"});
 }
 
-// The file of n records as the board has it a day later: packed (every 1000th user removed,
-// the rest moved up), every 997th user's level changed, 1000 users signed up at the end.
-const std::string& changed_user_file(std::uint32_t records) {
-    static std::string path;
-    if (!path.empty()) return path;
-    const std::string& old = mirtal::bench::user_file(records);
-    path = old + "-changed";
-    if (std::filesystem::exists(path) &&
-        std::filesystem::last_write_time(path) >= std::filesystem::last_write_time(old))
-        return path;
-    std::FILE* f = std::fopen(path.c_str(), "wb");
-    if (f == nullptr) throw std::runtime_error("cannot write " + path);
-    bool ok = true;
-    for (std::uint32_t i = 0; i < records && ok; ++i) {
-        if (i % 1000 == 0) continue;
-        mirtal::UserRecord r = mirtal::tools::sample_user(1, i);
-        if (i % 997 == 0) r.security_level = static_cast<std::uint8_t>(r.security_level + 1);
-        ok = std::fwrite(&r, sizeof r, 1, f) == 1;
-    }
-    for (std::uint32_t i = 0; i < 1000 && ok; ++i) {
-        const mirtal::UserRecord r = mirtal::tools::sample_user(2, i);
-        ok = std::fwrite(&r, sizeof r, 1, f) == 1;
-    }
-    if (std::fclose(f) != 0 || !ok) throw std::runtime_error("cannot write " + path);
-    return path;
-}
-
 // --diff of the file and its changed copy, the report going to /dev/null.
 void BM_BatchDiff(benchmark::State& state) {
     const auto n = static_cast<std::uint32_t>(state.range(0));
     std::vector<std::string> args = {"mirtal", "--diff", mirtal::bench::user_file(n),
-                                     changed_user_file(n)};
+                                     mirtal::bench::changed_user_file(n)};
     std::vector<char*> argv;
     for (std::string& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
@@ -124,12 +96,21 @@ void BM_BatchDiff(benchmark::State& state) {
 void BM_BatchReadBoth(benchmark::State& state) {
     const auto n = static_cast<std::uint32_t>(state.range(0));
     const std::string& old = mirtal::bench::user_file(n);
-    const std::string& changed = changed_user_file(n);
+    const std::string& changed = mirtal::bench::changed_user_file(n);
     for (auto _ : state) {
         benchmark::DoNotOptimize(mirtal::bench::read_file_through(old, 2560 * 400));
         benchmark::DoNotOptimize(mirtal::bench::read_file_through(changed, 2560 * 400));
     }
     state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
+// The export in the order of the uploaded bytes, and its first ten.
+void BM_BatchCsvExportSorted(benchmark::State& state) {
+    run(state, {"--list", "--format=csv", "--sort=-upload_bytes"});
+}
+
+void BM_BatchCsvExportTop(benchmark::State& state) {
+    run(state, {"--list", "--format=csv", "--sort=-upload_bytes", "--top=10"});
 }
 
 void BM_BatchStatsActivity(benchmark::State& state) {
@@ -232,6 +213,16 @@ BENCHMARK(BM_BatchReadBoth)
     ->MeasureProcessCPUTime()
     ->UseRealTime();
 BENCHMARK(BM_BatchDiff)
+    ->Arg(1000000)
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime();
+BENCHMARK(BM_BatchCsvExportSorted)
+    ->Arg(1000000)
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime();
+BENCHMARK(BM_BatchCsvExportTop)
     ->Arg(1000000)
     ->Unit(benchmark::kMillisecond)
     ->MeasureProcessCPUTime()
