@@ -21,7 +21,7 @@ namespace mirtal {
 namespace {
 
 // Records read at a time when a file is loaded, and compared at a time.
-constexpr std::size_t kLoadBlock = RecordReader::kBlockRecords * 16;
+constexpr std::size_t kLoadBlock = RecordReader::kBlockRecords * 2;
 constexpr std::size_t kDiffBlock = 4096;
 
 std::uint32_t name_hash(std::string_view name) {
@@ -33,12 +33,12 @@ std::uint32_t name_hash(std::string_view name) {
     return static_cast<std::uint32_t>(h ^ (h >> 32));
 }
 
-// A hash of all of a record's bytes, in four independent lanes so that the multiplications
-// overlap.
+// A hash of the bytes of a record's fields, in four independent lanes so that the
+// multiplications overlap.
 std::uint64_t content_hash(const UserRecord& r) {
-    constexpr std::size_t kWords = sizeof(UserRecord) / 8;
-    std::uint64_t w[kWords];
-    std::memcpy(w, &r, sizeof w);
+    constexpr std::size_t kWords = (kFieldBytes + 7) / 8;
+    std::uint64_t w[kWords] = {};
+    std::memcpy(w, &r, kFieldBytes);
     std::uint64_t h[4] = {0x9E3779B97F4A7C15ULL, 0xC2B2AE3D27D4EB4FULL, 0x165667B19E3779F9ULL,
                           0x27D4EB2F165667C5ULL};
     for (std::size_t i = 0; i < kWords; ++i) {
@@ -88,7 +88,7 @@ std::vector<UserKey> keys_by_name(std::span<const UserKey> unsorted) {
     return keys;
 }
 
-// Runs job(k) for k = 0 .. n - 1 on the block engine's threads.
+// Runs job(k) for k = 0 .. n - 1 on the block engine's threads, each once.
 void each_in_parallel(std::size_t n, const std::function<void(std::size_t)>& job) {
     if (n == 0) return;
     BlockPlan plan;
@@ -97,8 +97,9 @@ void each_in_parallel(std::size_t n, const std::function<void(std::size_t)>& job
     run_blocks(
         plan,
         [&](std::uint64_t k, std::size_t, unsigned) {
-            job(static_cast<std::size_t>(k));
-            return k + 1 == n;
+            // The engine may start blocks past the last before it knows it is the last.
+            if (k < n) job(static_cast<std::size_t>(k));
+            return k + 1 >= n;
         },
         [](std::uint64_t, std::size_t) { return true; });
 }
@@ -149,13 +150,13 @@ void pair_namesakes(const Namesakes& g, UserPairs& pairs) {
 
 // Room for a whole file's records. Where the system has them, large pages take it: a file of a
 // million records is 400 MB, and faulting it in 4 KiB pages costs more than reading it.
-std::unique_ptr<UserRecord[]> big_records(std::size_t count) {
-    auto records = std::make_unique_for_overwrite<UserRecord[]>(count);
+std::unique_ptr<StoredUser[]> big_records(std::size_t count) {
+    auto records = std::make_unique_for_overwrite<StoredUser[]>(count);
 #if defined(MADV_HUGEPAGE)
     constexpr std::uintptr_t kLarge = std::uintptr_t{2} << 20;
     const auto start = reinterpret_cast<std::uintptr_t>(records.get());
     const std::uintptr_t from = (start + kLarge - 1) & ~(kLarge - 1);
-    const std::uintptr_t to = (start + count * sizeof(UserRecord)) & ~(kLarge - 1);
+    const std::uintptr_t to = (start + count * sizeof(StoredUser)) & ~(kLarge - 1);
     if (to > from) ::madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
 #endif
     return records;
@@ -165,20 +166,23 @@ std::unique_ptr<UserRecord[]> big_records(std::size_t count) {
 void push_record(UserFileImage& image, const UserRecord& r) {
     if (image.count == image.room) {
         const std::size_t room = std::max<std::size_t>(1024, image.room * 2);
-        auto bigger = std::make_unique_for_overwrite<UserRecord[]>(room);
-        if (image.count > 0) std::memcpy(bigger.get(), image.data.get(), image.count * sizeof r);
+        auto bigger = std::make_unique_for_overwrite<StoredUser[]>(room);
+        if (image.count > 0)
+            std::memcpy(bigger.get(), image.data.get(), image.count * sizeof(StoredUser));
         image.data = std::move(bigger);
         image.room = room;
     }
-    image.data[image.count++] = r;
+    std::memcpy(image.data[image.count++].bytes, &r, kFieldBytes);
 }
 
 // One entry of the report, in the plan's format.
 class DiffWriter {
   public:
-    DiffWriter(const DiffPlan& plan, std::span<const UserRecord> old_records,
-               std::span<const UserRecord> new_records)
+    DiffWriter(const DiffPlan& plan, std::span<const StoredUser> old_records,
+               std::span<const StoredUser> new_records)
         : plan_(plan), old_(old_records), new_(new_records) {
+        std::memset(&ra_, 0, sizeof ra_);
+        std::memset(&rb_, 0, sizeof rb_);
         if (plan.columns && !plan.columns->empty()) {
             for (const int c : *plan.columns) columns_.push_back(static_cast<std::size_t>(c));
         } else {
@@ -187,6 +191,7 @@ class DiffWriter {
             for (std::size_t c = 1; c < export_column_count(); ++c) columns_.push_back(c);
         }
         eol_ = plan.format == BatchFormat::csv || plan.crlf ? "\r\n" : "\n";
+        record_column_ = std::find(columns_.begin(), columns_.end(), 0) != columns_.end();
     }
 
     static std::string header(const DiffPlan& plan) {
@@ -197,27 +202,39 @@ class DiffWriter {
     // The removed or changed user of old record o; false when there is nothing to say.
     bool old_user(std::string& out, std::size_t o, const UserPairs& pairs) {
         const std::int64_t partner = pairs.partner[o];
-        const UserRecord& r = old_[o];
         if (partner < 0) {
+            const UserRecord& r = whole(old_[o], ra_);
             if (!passes(r)) return false;
             gone_or_new(out, "removed", r, static_cast<std::int64_t>(o), true);
             return true;
         }
         const auto n = static_cast<std::size_t>(partner);
-        const UserRecord& s = new_[n];
+        const bool same = std::memcmp(old_[o].bytes, new_[n].bytes, kFieldBytes) == 0;
+        // Almost every user: nothing can have changed.
+        if (same && (!record_column_ || o == n)) return false;
+        const UserRecord& r = whole(old_[o], ra_);
+        const UserRecord& s = whole(new_[n], rb_);
         if (!passes(r) && !passes(s)) return false;
-        return changed(out, o, n, pairs.match[o]);
+        return changed(out, o, n, r, s, same, pairs.match[o]);
     }
 
     // The added user of new record n; false when there is nothing to say.
     bool new_user(std::string& out, std::size_t n, const UserPairs& pairs) {
-        if (pairs.matched[n] || !passes(new_[n])) return false;
-        gone_or_new(out, "added", new_[n], static_cast<std::int64_t>(n), false);
+        if (pairs.matched[n]) return false;
+        const UserRecord& s = whole(new_[n], rb_);
+        if (!passes(s)) return false;
+        gone_or_new(out, "added", s, static_cast<std::int64_t>(n), false);
         return true;
     }
 
   private:
     static constexpr std::size_t kNameColumn = 1;
+
+    // A stored user as a whole record, in scratch (whose other bytes stay zero).
+    static const UserRecord& whole(const StoredUser& u, UserRecord& scratch) {
+        std::memcpy(&scratch, u.bytes, kFieldBytes);
+        return scratch;
+    }
 
     bool passes(const UserRecord& r) const {
         return plan_.filter == nullptr || plan_.filter->empty() || plan_.filter->matches(r);
@@ -254,10 +271,8 @@ class DiffWriter {
         }
     }
 
-    bool changed(std::string& out, std::size_t o, std::size_t n, UserMatch match) {
-        const UserRecord& r = old_[o];
-        const UserRecord& s = new_[n];
-        const bool same_bytes = std::memcmp(&r, &s, sizeof r) == 0;
+    bool changed(std::string& out, std::size_t o, std::size_t n, const UserRecord& r,
+                 const UserRecord& s, bool same_bytes, UserMatch match) {
         const auto at_old = static_cast<std::int64_t>(o);
         const auto at_new = static_cast<std::int64_t>(n);
         const char* how = match == UserMatch::name ? "name" : "position";
@@ -330,8 +345,10 @@ class DiffWriter {
     }
 
     const DiffPlan& plan_;
-    std::span<const UserRecord> old_, new_;
+    std::span<const StoredUser> old_, new_;
     std::vector<std::size_t> columns_;
+    bool record_column_ = false;  // the record's number is compared
+    UserRecord ra_, rb_;          // the old and the new record of an entry, whole
     const char* eol_;
     // Room for the values of one entry, each at most a row of the export.
     char a_[kExportRowMost], b_[kExportRowMost], c_[kExportRowMost];
@@ -341,8 +358,8 @@ class DiffWriter {
 // file order. Returns how many there were.
 template <typename Entry>
 std::int64_t write_entries(std::size_t records, const DiffPlan& plan,
-                           std::span<const UserRecord> old_records,
-                           std::span<const UserRecord> new_records, BatchOutput& output,
+                           std::span<const StoredUser> old_records,
+                           std::span<const StoredUser> new_records, BatchOutput& output,
                            const Entry& entry) {
     if (records == 0) return 0;
     BlockPlan blocks;
@@ -362,11 +379,12 @@ std::int64_t write_entries(std::size_t records, const DiffPlan& plan,
             std::string& text = texts[slot];
             text.clear();
             found[slot] = 0;
+            if (k > last) return true;
             const std::size_t first = static_cast<std::size_t>(k) * kDiffBlock;
             const std::size_t end = std::min(records, first + kDiffBlock);
             for (std::size_t i = first; i < end; ++i)
                 found[slot] += entry(*writers[worker], text, i);
-            return k == last;
+            return k >= last;
         },
         [&](std::uint64_t, std::size_t slot) {
             if (!texts[slot].empty()) output.write_through(texts[slot]);
@@ -391,25 +409,33 @@ FileLoad load_user_file(const RecordReader& reader, UserFileImage& image) {
     FileLoad load;
     image = {};
     if (count == 0) return load;
-    // Read straight into place, on every thread: each byte is written once, by a read.
+    // Read on every thread, a block into a buffer of its own, and kept as the fields' bytes.
     image.data = big_records(count);
     image.keys = std::make_unique_for_overwrite<UserKey[]>(count);
     image.room = count;
-    UserRecord* const place = image.data.get();
+    StoredUser* const place = image.data.get();
     BlockPlan blocks;
     blocks.threads = walk_thread_count();
     blocks.hand_anywhere = true;
     std::vector<RecordRead> reads(block_slots(blocks));
+    std::vector<std::unique_ptr<UserRecord[]>> buffers(blocks.threads + 1);
+    for (auto& b : buffers) b = std::make_unique_for_overwrite<UserRecord[]>(kLoadBlock);
     const std::size_t last = (count - 1) / kLoadBlock;
     run_blocks(
         blocks,
-        [&](std::uint64_t k, std::size_t slot, unsigned) {
+        [&](std::uint64_t k, std::size_t slot, unsigned worker) {
+            reads[slot] = {};
+            if (k > last) return true;
             const std::size_t first = static_cast<std::size_t>(k) * kLoadBlock;
             const std::size_t n = std::min(kLoadBlock, count - first);
-            reads[slot] = reader.read_at(static_cast<std::int64_t>(first), place + first, n);
+            UserRecord* const mine = buffers[worker].get();
+            reads[slot] = reader.read_at(static_cast<std::int64_t>(first), mine, n);
             if (reads[slot].error == 0 && reads[slot].count < n) reads[slot].gone = true;
-            if (!reads[slot].gone && reads[slot].error == 0)
-                user_keys({place + first, n}, first, image.keys.get() + first);
+            if (!reads[slot].gone && reads[slot].error == 0) {
+                for (std::size_t i = 0; i < n; ++i)
+                    std::memcpy(place[first + i].bytes, &mine[i], kFieldBytes);
+                user_keys({mine, n}, first, image.keys.get() + first);
+            }
             return k == last || reads[slot].gone || reads[slot].error != 0;
         },
         [&](std::uint64_t k, std::size_t slot) {
@@ -430,11 +456,16 @@ FileLoad load_user_file(const RecordReader& reader, UserFileImage& image) {
 
 FileLoad load_user_file(RecordStream& stream, UserFileImage& image) {
     image = {};
-    while (const UserRecord* r = stream.next()) push_record(image, *r);
+    std::vector<UserKey> keys;
+    while (const UserRecord* r = stream.next()) {
+        keys.emplace_back();
+        user_keys({r, 1}, image.count, &keys.back());
+        push_record(image, *r);
+    }
     FileLoad load;
     load.error = stream.error();
     image.keys = std::make_unique_for_overwrite<UserKey[]>(image.count);
-    user_keys(image.records(), 0, image.keys.get());
+    std::copy(keys.begin(), keys.end(), image.keys.get());
     return load;
 }
 
@@ -499,8 +530,8 @@ UserPairs match_users(const UserFileImage& old_file, const UserFileImage& new_fi
 
 std::int64_t write_user_file_diff(const UserFileImage& old_file, const UserFileImage& new_file,
                                   const DiffPlan& plan, BatchOutput& output) {
-    const std::span<const UserRecord> old_records = old_file.records();
-    const std::span<const UserRecord> new_records = new_file.records();
+    const std::span<const StoredUser> old_records = old_file.records();
+    const std::span<const StoredUser> new_records = new_file.records();
     const UserPairs pairs = match_users(old_file, new_file);
     output.append(DiffWriter::header(plan));
     std::int64_t found = write_entries(

@@ -5,6 +5,7 @@
 // among them: the first of the old file with the first of the new, and so on.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <span>
@@ -41,13 +42,20 @@ struct UserKey {
     std::string_view text() const { return {name, size}; }
 };
 
+// The bytes of a record that hold its fields: the rest of the 400 is never read, so a file is
+// kept in memory as these alone.
+inline constexpr std::size_t kFieldBytes = offsetof(UserRecord, delete_flag) + 1;
+struct StoredUser {
+    unsigned char bytes[kFieldBytes];
+};
+
 // A whole user file in memory, with the key of each record.
 struct UserFileImage {
-    std::unique_ptr<UserRecord[]> data;
+    std::unique_ptr<StoredUser[]> data;
     std::unique_ptr<UserKey[]> keys;
     std::size_t count = 0;
     std::size_t room = 0;
-    std::span<const UserRecord> records() const { return {data.get(), count}; }
+    std::span<const StoredUser> records() const { return {data.get(), count}; }
 };
 
 // Every record of the file as the reader measured it (a short last piece with its missing bytes
