@@ -240,9 +240,7 @@ TEST_F(BatchDiff, StatusIsZeroForTheSameOneForDifferencesTwoForTrouble) {
         {{"--diff", "--count", old_file, new_file}, 2, "only one of --list"},
     };
     for (const auto& c : cases) {
-        std::string line;
-        for (const std::string& a : c.args) line += a + " ";
-        SCOPED_TRACE(line);
+        SCOPED_TRACE(test::args_line(c.args));
         const test::BatchResult r = test::run_batch(c.args);
         EXPECT_EQ(r.status, c.status) << r.err;
         if (c.status == 0) {

@@ -98,9 +98,7 @@ TEST(BatchErrors, OneLineNamingTheProblemAndTheStatus) {
     };
     const std::string before = test::read_file(users);
     for (const auto& c : cases) {
-        std::string line;
-        for (const std::string& a : c.args) line += a + " ";
-        SCOPED_TRACE(line);
+        SCOPED_TRACE(test::args_line(c.args));
         const test::BatchResult r = test::run_batch(c.args);
         EXPECT_EQ(r.status, c.status);
         EXPECT_EQ(r.out, "") << "nothing is reported on a failure";
