@@ -3,11 +3,13 @@
 // is counted alone and written as a dump of its own, named for the pattern; without callgrind
 // only the match counts mean anything.
 //
-//   pattern_cost RECORDS   prints "label<TAB>field<TAB>matches" for each pattern
+//   pattern_cost RECORDS [LABEL]   prints "label<TAB>field<TAB>matches" for each pattern (or
+//                                  the one of that label)
 #include <valgrind/callgrind.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -20,7 +22,13 @@ int main(int argc, char** argv) {
     std::vector<mirtal::UserRecord> users;
     for (long i = 0; i < records; ++i)
         users.push_back(mirtal::tools::sample_user(1, static_cast<std::uint32_t>(i)));
+    const std::string only = argc > 2 ? argv[2] : "";
     for (const mirtal::bench::CostlyPattern& p : mirtal::bench::kCostlyPatterns) {
+        if (!only.empty() && only != p.label) continue;
+        if (std::strlen(p.field) > mirtal::kNamePatternWidth) {
+            std::fprintf(stderr, "%s does not fit the name field\n", p.field);
+            return 1;
+        }
         mirtal::ExpressionBuffer buffer;
         std::unique_ptr<mirtal::StoredExpression> list;
         mirtal::NamePatternError error;

@@ -36,6 +36,28 @@ struct ProcessRun {
     long peak_rss_kib = 0;  // the process's peak resident size
 };
 
+// The program on a pseudo-terminal of its own (80 x 25, TERM=xterm-256color, a UTF-8 locale),
+// started in a working directory, for a benchmark to type into and wait on.
+class PtyProgram {
+  public:
+    PtyProgram(const std::string& program, const std::string& user_file, const std::string& cwd);
+    ~PtyProgram();
+    PtyProgram(const PtyProgram&) = delete;
+    PtyProgram& operator=(const PtyProgram&) = delete;
+
+    // Waits until the program has written text since the last wait (answering its cursor
+    // queries meanwhile); false when it ends or writes nothing for 30 seconds first.
+    bool wait_for(const std::string& text);
+    void send(const std::string& keys);
+    // Waits for the end of the process; its exit status (-1 when it did not exit).
+    int finish(long* peak_rss_kib = nullptr);
+
+  private:
+    int master_ = -1;
+    int pid_ = -1;
+    std::string seen_;
+};
+
 // Runs the program on the user file on a new 80 x 25 pseudo-terminal, waits for the main menu,
 // chooses Exit and waits for the end. Throws when the program fails or hangs.
 ProcessRun run_program_to_menu_and_out(const std::string& program, const std::string& user_file);

@@ -92,10 +92,10 @@ char* terminal_text(char* out, const UserRecord& r, bool crlf) {
     std::memcpy(out, shown.data(), n);
     return out + n;
 }
-char* terminal_text_lf(char* out, const UserRecord& r, std::int64_t, const void*) {
+char* terminal_text_lf(char* out, const UserRecord& r, std::int64_t, const ListingColumns*) {
     return terminal_text(out, r, false);
 }
-char* terminal_text_crlf(char* out, const UserRecord& r, std::int64_t, const void*) {
+char* terminal_text_crlf(char* out, const UserRecord& r, std::int64_t, const ListingColumns*) {
     return terminal_text(out, r, true);
 }
 
@@ -271,12 +271,12 @@ ListingPlan listing_plan(const BatchOptions& o) {
     switch (o.format) {
         case BatchFormat::csv:
             plan.format = csv_row;
-            if (!o.columns.empty()) plan.format_data = &o.columns;
+            if (!o.columns.empty()) plan.columns = &o.columns;
             plan.row_most = kExportRowMost;
             break;
         case BatchFormat::json:
             plan.format = json_row;
-            if (!o.columns.empty()) plan.format_data = &o.columns;
+            if (!o.columns.empty()) plan.columns = &o.columns;
             plan.row_most = kExportRowMost;
             break;
         case BatchFormat::text:
@@ -309,7 +309,7 @@ ListingResult list_records(RecordStream& stream, const RecordFilter& filter,
         if (plan.counts) plan.counts->add(*r);
         if (plan.format == nullptr) continue;
         char* const room = output.room(plan.row_most);
-        output.commit(plan.format(room, *r, stream.record_number(), plan.format_data));
+        output.commit(plan.format(room, *r, stream.record_number(), plan.columns));
     }
     result.read_error = stream.error();
     return result;
@@ -375,7 +375,7 @@ bool read_through(const BatchOptions& o, const ReadEnd& read, std::FILE* err) {
         std::fprintf(err,
                      "mirtal: %s is shorter than when the report began: record %lld is no longer "
                      "in it\n",
-                     user_file_named(o).c_str(), static_cast<long long>(read.gone_at + 1));
+                     user_file_named(o).c_str(), static_cast<long long>(read.gone_at));
     }
     return read.through();
 }
@@ -465,6 +465,24 @@ int run_diff(BatchOptions& o, int out_fd, std::FILE* err, int in_fd) {
 
 }  // namespace
 
+int refuse_streams_on_user_file(const platform::FileIdentity& user_file, const std::string& named,
+                                int out, bool out_written, std::FILE* err) {
+    const platform::StreamsOnFile on =
+        platform::streams_on_file(out_written ? out : -1, ::fileno(err), user_file);
+    if (!on.any()) return -1;
+    char message[512];
+    std::snprintf(message, sizeof message, "mirtal: standard %s is the %s itself\n",
+                  on.output ? "output" : "error", named.c_str());
+    if (!on.error) {
+        std::fputs(message, err);
+    } else if (!on.output && !platform::same_file(out, user_file)) {
+        // Standard error leads to the user file: standard output is where it can be said.
+        const std::string_view text(message);
+        if (::write(out, text.data(), text.size()) < 0) return 2;
+    }
+    return 2;
+}
+
 int batch_run(BatchOptions& o, int out_fd, std::FILE* err, int in_fd) {
     if (o.mode == BatchMode::diff) return run_diff(o, out_fd, err, in_fd);
     const bool from_input = o.user_file == kStandardInput;
@@ -484,11 +502,11 @@ int batch_run_on(BatchOptions& o, RecordReader& reader, int out_fd, std::FILE* e
     // The file the records come from, whatever name, link or descriptor leads to it.
     const platform::FileIdentity user_file =
         platform::regular_file_identity(from_input ? in_fd : reader.descriptor());
-    // Standard output opened on the user file (">> users", "1<>users") would write into it.
-    if (o.output.empty() && platform::same_file(out_fd, user_file)) {
-        std::fprintf(err, "mirtal: standard output is the %s itself\n", user_file_named(o).c_str());
-        return 2;
-    }
+    // Standard output or standard error opened on the user file (">> users", "2<>users") would
+    // write into it; standard output is not written when the report goes to --output.
+    const int refused =
+        refuse_streams_on_user_file(user_file, user_file_named(o), out_fd, o.output.empty(), err);
+    if (refused >= 0) return refused;
     BatchOutput output;
     if (o.output.empty()) output.adopt(out_fd);
     const platform::OutputOpen opened = output.open(o.output, user_file, error);

@@ -22,6 +22,7 @@ enum class Opt {
     help,
     version,
     mouse,
+    colors,
     list,
     count,
     stats,
@@ -57,6 +58,7 @@ constexpr LongOption kOptions[] = {
     {"help", false, Opt::help},
     {"version", false, Opt::version},
     {"mouse", false, Opt::mouse},
+    {"colors", true, Opt::colors},
     {"list", false, Opt::list},
     {"count", false, Opt::count},
     {"stats", true, Opt::stats},
@@ -480,6 +482,13 @@ bool parse_value(const LongOption& known, string_view value, std::optional<Calen
         return true;
     };
     switch (known.id) {
+        case Opt::colors:
+            if (value != "contrast" && value != "16") {
+                error = "--colors: " + quoted(value) + " is neither contrast nor 16";
+                return false;
+            }
+            o.colours = value;
+            return true;
         case Opt::stats:
             if (!set_mode(o, BatchMode::stats, known.name, error)) return false;
             if (value == "protocols") {
@@ -637,7 +646,7 @@ const LongOption* find_option(string_view typed, string_view arg, std::string& e
 }
 
 bool is_report_option(Opt id) {
-    return id != Opt::help && id != Opt::version && id != Opt::mouse;
+    return id != Opt::help && id != Opt::version && id != Opt::mouse && id != Opt::colors;
 }
 
 }  // namespace
@@ -728,6 +737,10 @@ bool batch_parse(int argc, char** argv, BatchOptions& o, std::string& error,
     if (o.help || o.version || !o.report) return true;
     if (o.mouse) {
         error = "--mouse: a report has no screen, so no mouse either";
+        return false;
+    }
+    if (!o.colours.empty()) {
+        error = "--colors: a report has no screen, so no colours either";
         return false;
     }
     if (o.mode == BatchMode::none) {

@@ -34,6 +34,7 @@ struct BatchOptions {
     bool help = false;                // print the usage instead of a report
     bool version = false;             // print the version instead of a report
     bool mouse = false;               // the screen's --mouse
+    std::string colours;              // the screen's --colors: contrast or 16; empty: not given
     bool report = false;              // an option of the reports stands on the command line
     std::string output;               // empty: standard output
     std::string user_file = "users";  // "-": standard input; for --diff the old file

@@ -215,7 +215,7 @@ void write_few(const RecordReader& reader, const std::vector<std::uint32_t>& rec
     NodeWalkPlan walk;
     walk.blocks = blocks;
     walk.blocks.hand_anywhere = true;
-    ListingSlots text(block_slots(walk.blocks), plan.format, plan.row_most, plan.format_data);
+    ListingSlots text(block_slots(walk.blocks), plan.format, plan.row_most, plan.columns);
     walk_nodes(
         nodes, read, walk, [&](std::size_t slot) { text.begin(slot); },
         [&](unsigned, std::size_t slot, std::size_t i, const UserRecord& r) {
@@ -290,9 +290,8 @@ void write_placed(const RecordReader& reader, const std::vector<std::uint32_t>& 
                     const std::uint32_t at = number < file_records ? place[number] : kUnlisted;
                     if (at == kUnlisted || at < from || at >= to) continue;
                     const std::size_t begin = out.size;
-                    char* const end =
-                        plan.format(out.at_end(plan.row_most), mine[i],
-                                    static_cast<std::int64_t>(number), plan.format_data);
+                    char* const end = plan.format(out.at_end(plan.row_most), mine[i],
+                                                  static_cast<std::int64_t>(number), plan.columns);
                     out.size = static_cast<std::size_t>(end - out.data.get());
                     placed[at - from] = {worker, static_cast<std::uint32_t>(begin),
                                          static_cast<std::uint32_t>(out.size)};
@@ -439,7 +438,7 @@ ListingResult list_sorted(RecordStream& stream, const RecordFilter& filter,
     for (const std::uint32_t i : sorted_records(keys, size, top)) {
         ++result.records;
         char* const room = output.room(plan.row_most);
-        output.commit(plan.format(room, kept[i], numbers[i], plan.format_data));
+        output.commit(plan.format(room, kept[i], numbers[i], plan.columns));
         if (output.error() != 0) break;
     }
     return result;

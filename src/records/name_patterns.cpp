@@ -202,12 +202,11 @@ bool NameListMatcher::matches(const UserRecord& record) const {
         if (length < e.shortest) continue;
         if (e.positions.usable()) {
             // The sets each byte of the window is in, then the name's positions in each set.
-            alignas(16) std::uint8_t sets[kNameWindow];
+            alignas(16) std::uint8_t sets[kNameWindow] = {};
             const std::array<std::uint8_t, 256>& sets_of = e.positions.sets_of();
-            for (std::size_t i = 0; i < kNameWindow; ++i) sets[i] = sets_of[name[i]];
+            for (std::size_t i = 0; i < length; ++i) sets[i] = sets_of[name[i]];
             std::uint32_t masks[PositionMatcher::kMaxSets];
             bit_planes(sets, e.positions.set_count(), masks);
-            for (std::size_t k = 0; k < e.positions.set_count(); ++k) masks[k] &= in_name;
             if (e.positions.matches(masks, length, e.anchored)) return true;
             continue;
         }

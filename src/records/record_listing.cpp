@@ -8,17 +8,17 @@
 
 namespace mirtal {
 
-char* listing_text_lf(char* out, const UserRecord& r, std::int64_t, const void*) {
+char* listing_text_lf(char* out, const UserRecord& r, std::int64_t, const ListingColumns*) {
     return user_record_format(out, r, false, false);
 }
 
-char* listing_text_crlf(char* out, const UserRecord& r, std::int64_t, const void*) {
+char* listing_text_crlf(char* out, const UserRecord& r, std::int64_t, const ListingColumns*) {
     return user_record_format(out, r, false, true);
 }
 
 ListingSlots::ListingSlots(std::size_t slots, RecordFormat format, std::size_t row_most,
-                           const void* format_data)
-    : format_(format), row_most_(row_most), data_(format_data), slots_(slots) {}
+                           const ListingColumns* columns)
+    : format_(format), row_most_(row_most), columns_(columns), slots_(slots) {}
 
 void ListingSlots::grow(Slot& s) const {
     const std::size_t room = std::max(2 * s.room, s.size + 16 * row_most_);

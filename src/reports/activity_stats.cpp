@@ -6,11 +6,14 @@
 
 #include "base/digit_grouping.h"
 #include "records/block_walk.h"
-#include "records/record_display.h"
 #include "records/statistics_count.h"
+#include "ui/help/help_category.h"
 #include "ui/screen/centre_box.h"
+#include "ui/screen/colours.h"
+#include "ui/screen/error_box.h"
 #include "ui/screen/help_stack.h"
 #include "ui/screen/keyboard.h"
+#include "ui/screen/routine_guard.h"
 #include "ui/screen/screen.h"
 #include "ui/screen/window.h"
 #include "ui/screen/window_output.h"
@@ -21,11 +24,12 @@ namespace {
 
 ActivityState state;
 
-constexpr int kHelpCategory = 25;
-constexpr TextAttr kFrameAttr = 0x1B;
-constexpr TextAttr kTextAttr = 0x0B;
-constexpr TextAttr kBarAttr = 0x03;
-constexpr TextAttr kCursorAttr = 0x0E;
+TextAttr frame_attr() {
+    return colour(ColourRole::data_frame);
+}
+TextAttr text_attr() {
+    return colour(ColourRole::data_text);
+}
 
 // CP437: blocks for the bars, lines for the axis; the terminal shows them as it can.
 constexpr std::uint8_t kFullBlock = 0xDB;
@@ -79,18 +83,29 @@ struct ChartView {
     int first = 0;   // the first month shown
 };
 
-const ActivityCounts& counted(int place) {
+// The counts of a date, made the first time they are asked for; null, with the reason shown,
+// when the user file became shorter during the count: nothing is kept, and the next request
+// counts again.
+const ActivityCounts* counted(int place) {
     if (!state.done[place]) {
         const bool box = centre_box_open("Calc. Activity Stats");
-        state.counts[place] = count_current_list(kActivityBreakdown, kPlaces[place].date).activity;
+        const ListCounts made = count_current_list(kActivityBreakdown, kPlaces[place].date);
         if (box) window_close();
+        if (made.file_changed) {
+            error_box(kFileChangedDuringWalk);
+            return nullptr;
+        }
+        state.counts[place] = made.counts.activity;
         state.done[place] = true;
     }
-    return state.counts[place];
+    return &state.counts[place];
 }
 
-void view_load(ChartView& v, int place) {
-    const ActivityCounts& counts = counted(place);
+// False when the counts could not be had: the view stays as it was.
+bool view_load(ChartView& v, int place) {
+    const ActivityCounts* const made = counted(place);
+    if (made == nullptr) return false;
+    const ActivityCounts& counts = *made;
     v.place = place;
     v.months = activity_months(counts);
     v.most = activity_most(v.months);
@@ -98,6 +113,7 @@ void view_load(ChartView& v, int place) {
     // The latest month first: how the board does now is the first question.
     v.cursor = std::max(static_cast<int>(v.months.size()) - 1, 0);
     v.first = v.cursor;
+    return true;
 }
 
 // Another date, on the same month when it has one.
@@ -105,7 +121,7 @@ void view_switch(ChartView& v, int place) {
     const int n = static_cast<int>(v.months.size());
     ActivityMonth at;
     if (n > 0) at = v.months[static_cast<std::size_t>(std::clamp(v.cursor, 0, n - 1))];
-    view_load(v, place);
+    if (!view_load(v, place)) return;
     for (std::size_t i = 0; n > 0 && i < v.months.size(); ++i) {
         if (v.months[i].year == at.year && v.months[i].month == at.month)
             v.cursor = static_cast<int>(i);
@@ -133,15 +149,15 @@ void draw(ChartView& v) {
     const Window* w = window_active();
     const int rows = w->erow - w->srow - 1;
     const int cols = w->ecol - w->scol - 1;
-    window_title(kPlaces[v.place].title, 1, kFrameAttr);
+    window_title(kPlaces[v.place].title, 1, frame_attr());
     window_border_text(" \x1B\x1A Home End PgUp PgDn month  Tab date  Esc close ", 1, 2,
-                       kFrameAttr);
-    window_clear(kTextAttr);
+                       frame_attr());
+    window_clear(text_attr());
     const int n = static_cast<int>(v.months.size());
     if (n == 0) {
-        window_print_centred(rows / 2, kTextAttr, "No user has a date in this field");
+        window_print_centred(rows / 2, text_attr(), "No user has a date in this field");
         if (v.undated > 0)
-            window_print_centred(rows / 2 + 1, kTextAttr,
+            window_print_centred(rows / 2 + 1, text_attr(),
                                  (users_text(v.undated) + " without one").c_str());
         return;
     }
@@ -152,34 +168,36 @@ void draw(ChartView& v) {
     v.first = std::min(v.first, std::max(n - l.visible, 0));
 
     const ActivityMonth& at = v.months[static_cast<std::size_t>(v.cursor)];
-    window_print_at(0, 1, kCursorAttr,
+    window_print_at(0, 1, colour(ColourRole::data_cursor),
                     (activity_month_label(at) + "  " + users_text(at.count)).c_str());
     std::string right = "most " + grouped(v.most);
     if (v.undated > 0) right += "  no date " + grouped(v.undated);
-    window_print_right(0, cols - 1, kTextAttr, right.c_str());
+    window_print_right(0, cols - 1, text_attr(), right.c_str());
 
     // The scale: the busiest month at the top, nothing at the axis.
     const std::string top = grouped(v.most);
-    window_print_right(1, l.margin - 2, kTextAttr, top.c_str());
-    window_print_right(l.bars + 1, l.margin - 2, kTextAttr, "0");
+    window_print_right(1, l.margin - 2, text_attr(), top.c_str());
+    window_print_right(l.bars + 1, l.margin - 2, text_attr(), "0");
 
     int label_free = l.margin;  // the first column a year's label may take
     for (int i = v.first; i < n && i - v.first < l.visible; ++i) {
         const ActivityMonth& m = v.months[static_cast<std::size_t>(i)];
         const int col = l.margin + (i - v.first) * l.slot;
         const bool cursor = i == v.cursor;
-        draw_bar(l, col, m.count, v.most, cursor ? kCursorAttr : kBarAttr);
+        draw_bar(l, col, m.count, v.most,
+                 cursor ? colour(ColourRole::data_cursor) : colour(ColourRole::data_bar));
         for (int c = 0; c < l.slot; ++c)
-            window_put_char_at(l.bars + 1, col + c, kBarAttr,
+            window_put_char_at(l.bars + 1, col + c, colour(ColourRole::data_bar),
                                c == 0 && m.month == 1 ? kAxisTick : kAxisLine);
-        if (cursor) window_put_char_at(l.bars + 1, col, kCursorAttr, kCursorMark);
+        if (cursor)
+            window_put_char_at(l.bars + 1, col, colour(ColourRole::data_cursor), kCursorMark);
         // A year under its January, and under the first month when its January is out of
         // sight and the label fits before the next one.
         const int next_january = col + (13 - m.month) * l.slot;
         const bool january = m.month == 1;
         if ((january || i == v.first) && col >= label_free &&
             (january || next_january - col >= 5) && col + 4 <= cols) {
-            window_print_at(l.bars + 2, col, kTextAttr, std::to_string(m.year).c_str());
+            window_print_at(l.bars + 2, col, text_attr(), std::to_string(m.year).c_str());
             label_free = col + 5;
         }
     }
@@ -205,13 +223,13 @@ const char* activity_title(int place) {
 
 void activity_stats() {
     ChartView view;
-    view_load(view, 0);
-    help_push();
-    help_set_category(kHelpCategory);
+    if (!view_load(view, 0)) return;
+    // The caller's category comes back even when a full stack took no push.
+    const RoutineGuard keep(kKeepHelpStack | kKeepHelpCategory);
+    help_set_category(kHelpActivity);
     // The screen but its status row.
-    if (window_open(1, 0, screen_info.rows - 2, screen_info.columns - 1, 0, kFrameAttr,
-                    kTextAttr) == 0) {
-        help_pop();
+    if (window_open(1, 0, screen_info.rows - 2, screen_info.columns - 1, 0, frame_attr(),
+                    text_attr()) == 0) {
         return;
     }
     for (;;) {
@@ -260,7 +278,6 @@ void activity_stats() {
         }
     }
     window_close();
-    help_pop();
 }
 
 }  // namespace mirtal

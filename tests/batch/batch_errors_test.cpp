@@ -83,6 +83,8 @@ TEST(BatchErrors, OneLineNamingTheProblemAndTheStatus) {
         {{"--count", "--l", users}, 2, "it begins --list --level --last-on --last-dir", true},
         {{"--count=5", users}, 2, "--count: takes no value, so '--count=5' is malformed", true},
         {{"--count", "--mouse", users}, 2, "--mouse: a report has no screen"},
+        {{"--count", "--colors=contrast", users}, 2, "--colors: a report has no screen"},
+        {{"--colors=pink", users}, 2, "--colors: 'pink' is neither contrast nor 16"},
         {{"--count", users, users}, 2, "only one user file"},
         // The message names both, as typed: the one taken and the one too many.
         {{"--count", "-", users},
@@ -168,6 +170,7 @@ TEST(BatchErrors, OnlyItsOwnOptionsAskForAReport) {
         {{"mirtal"}, false},
         {{"mirtal", "users"}, false},
         {{"mirtal", "--mouse", "users"}, false},
+        {{"mirtal", "--colors=contrast", "users"}, false},
         {{"mirtal", "--help"}, false},
         {{"mirtal", "--", "--list"}, false},  // a user file named --list
         {{"mirtal", "--list"}, true},

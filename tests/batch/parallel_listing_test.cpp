@@ -98,7 +98,7 @@ class ParallelListing : public ::testing::Test {
     std::string path;
 };
 
-char* text_row(char* out, const UserRecord& r, std::int64_t, const void*) {
+char* text_row(char* out, const UserRecord& r, std::int64_t, const ListingColumns*) {
     return user_record_format(out, r, false, true);
 }
 
@@ -185,7 +185,8 @@ TEST_F(ParallelListing, StatisticsAreWhatOnePassCounts) {
     }
 }
 
-char* failing_row(char* out, const UserRecord& r, std::int64_t number, const void* columns) {
+char* failing_row(char* out, const UserRecord& r, std::int64_t number,
+                  const ExportColumns* columns) {
     if (number == 500) throw std::runtime_error("no room");
     return csv_row(out, r, number, columns);
 }
