@@ -188,7 +188,7 @@ std::vector<std::uint32_t> sorted_records(const std::vector<unsigned char>& keys
 constexpr std::size_t kFewPerBlock = 4;
 // The room for the text of the records placed in one read of the file: with the keys and the
 // places, a sorted listing of a million records takes at most 64 MB more than one in file order.
-constexpr std::size_t kPlacedText = std::size_t{24} << 20;
+constexpr std::size_t kPlacedText = std::size_t{28} << 20;
 
 // The listed records read one by one, in their order.
 void write_few(const RecordReader& reader, const std::vector<std::uint32_t>& records,
@@ -237,7 +237,7 @@ struct TextRoom {
     std::size_t size = 0, room = 0;
     char* at_end(std::size_t n) {
         if (room - size < n) {
-            const std::size_t bigger = std::max(room + room / 2, size + n + (std::size_t{1} << 16));
+            const std::size_t bigger = std::max(room + room / 4, size + n + (std::size_t{1} << 16));
             auto grown = std::make_unique_for_overwrite<char[]>(bigger);
             if (size > 0) std::memcpy(grown.get(), data.get(), size);
             data = std::move(grown);
