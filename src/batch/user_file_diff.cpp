@@ -49,25 +49,27 @@ std::uint64_t content_hash(const UserRecord& r) {
     return (h[0] ^ (h[1] * 31)) ^ ((h[2] * 961) ^ (h[3] * 29791));
 }
 
-// The records in the order of their names (of their hashes first), those of one name in file
-// order. A radix sort on the hash is stable and takes three passes over keys that hold the
-// names, so that no record is looked at again; only names of one hash are compared as texts.
-std::vector<UserKey> keys_by_name(std::span<const UserKey> unsorted) {
-    const std::size_t n = unsorted.size();
-    std::vector<UserKey> keys(unsorted.begin(), unsorted.end()), spare(n);
-    constexpr unsigned kBits = 11;
+// The records' keys put in the order of their names (of their hashes first), those of one name
+// in file order. A radix sort on the hash is stable and takes four passes, there and back twice,
+// over keys that hold the names, so that no record is looked at again; only names of one hash
+// are compared as texts.
+void sort_keys_by_name(UserKey* keys, std::size_t n) {
+    auto spare = std::make_unique_for_overwrite<UserKey[]>(n);
+    constexpr unsigned kBits = 8;
     constexpr std::uint32_t kMask = (1U << kBits) - 1;
+    UserKey* from = keys;
+    UserKey* to = spare.get();
     for (unsigned shift = 0; shift < 32; shift += kBits) {
-        std::array<std::uint32_t, 1U << kBits> start{};
-        for (const UserKey& k : keys) ++start[(k.hash >> shift) & kMask];
-        std::uint32_t sum = 0;
-        for (std::uint32_t& s : start) {
-            const std::uint32_t c = s;
+        std::array<std::size_t, 1U << kBits> start{};
+        for (std::size_t i = 0; i < n; ++i) ++start[(from[i].hash >> shift) & kMask];
+        std::size_t sum = 0;
+        for (std::size_t& s : start) {
+            const std::size_t c = s;
             s = sum;
             sum += c;
         }
-        for (const UserKey& k : keys) spare[start[(k.hash >> shift) & kMask]++] = k;
-        keys.swap(spare);
+        for (std::size_t i = 0; i < n; ++i) to[start[(from[i].hash >> shift) & kMask]++] = from[i];
+        std::swap(from, to);
     }
     for (std::size_t i = 0; i < n;) {
         std::size_t j = i + 1;
@@ -78,14 +80,12 @@ std::vector<UserKey> keys_by_name(std::span<const UserKey> unsorted) {
         }
         // Almost always one name: sorted only when names of one hash differ.
         if (!one_name) {
-            std::stable_sort(
-                keys.begin() + static_cast<std::ptrdiff_t>(i),
-                keys.begin() + static_cast<std::ptrdiff_t>(j),
-                [](const UserKey& a, const UserKey& b) { return a.text() < b.text(); });
+            std::stable_sort(keys + i, keys + j, [](const UserKey& a, const UserKey& b) {
+                return a.text() < b.text();
+            });
         }
         i = j;
     }
-    return keys;
 }
 
 // Runs job(k) for k = 0 .. n - 1 on the block engine's threads, each once.
@@ -482,19 +482,18 @@ void user_keys(std::span<const UserRecord> records, std::size_t first, UserKey* 
     }
 }
 
-UserPairs match_users(const UserFileImage& old_file, const UserFileImage& new_file) {
+UserPairs match_users(UserFileImage& old_file, UserFileImage& new_file) {
     UserPairs pairs;
     pairs.partner.assign(old_file.count, -1);
     pairs.match.assign(old_file.count, UserMatch::none);
     pairs.matched.assign(new_file.count, 0);
-    // Both files sorted at once.
-    std::vector<UserKey> a, b;
+    // Both files sorted at once, each in its own keys.
     each_in_parallel(2, [&](std::size_t k) {
-        if (k == 0)
-            a = keys_by_name({old_file.keys.get(), old_file.count});
-        else
-            b = keys_by_name({new_file.keys.get(), new_file.count});
+        UserFileImage& f = k == 0 ? old_file : new_file;
+        sort_keys_by_name(f.keys.get(), f.count);
     });
+    const std::span<const UserKey> a{old_file.keys.get(), old_file.count};
+    const std::span<const UserKey> b{new_file.keys.get(), new_file.count};
     std::vector<Namesakes> namesakes;
     std::size_t i = 0, j = 0;
     while (i < a.size() && j < b.size()) {
@@ -528,7 +527,7 @@ UserPairs match_users(const UserFileImage& old_file, const UserFileImage& new_fi
     return pairs;
 }
 
-std::int64_t write_user_file_diff(const UserFileImage& old_file, const UserFileImage& new_file,
+std::int64_t write_user_file_diff(UserFileImage& old_file, UserFileImage& new_file,
                                   const DiffPlan& plan, BatchOutput& output) {
     const std::span<const StoredUser> old_records = old_file.records();
     const std::span<const StoredUser> new_records = new_file.records();

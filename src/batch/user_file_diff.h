@@ -80,7 +80,8 @@ std::string_view user_match_name(const UserRecord& r);
 // The keys of records, the first of them numbered first in its file.
 void user_keys(std::span<const UserRecord> records, std::size_t first, UserKey* keys);
 
-UserPairs match_users(const UserFileImage& old_file, const UserFileImage& new_file);
+// Sorts the keys of both files in place.
+UserPairs match_users(UserFileImage& old_file, UserFileImage& new_file);
 
 struct DiffPlan {
     BatchFormat format = BatchFormat::text;
@@ -94,7 +95,7 @@ struct DiffPlan {
 
 // Writes every difference to output: the removed and changed users in the order of the old file,
 // then the added ones in the order of the new. Returns how many users differ.
-std::int64_t write_user_file_diff(const UserFileImage& old_file, const UserFileImage& new_file,
+std::int64_t write_user_file_diff(UserFileImage& old_file, UserFileImage& new_file,
                                   const DiffPlan& plan, BatchOutput& output);
 
 }  // namespace mirtal
