@@ -24,10 +24,9 @@ struct Compiled {
 
 Compiled compile(const char* text) {
     std::uint8_t buffer[512];
-    const char* stop = nullptr;
-    std::uint8_t* end = expr_compile(text, buffer, buffer + 511, ',', &stop);
-    if (!end) std::abort();
-    return {std::vector<std::uint8_t>(buffer, end), expr_state().expr_anchored};
+    const ExprCompiled compiled = expr_compile(text, buffer, buffer + 511, ',');
+    if (!compiled.end) std::abort();
+    return {std::vector<std::uint8_t>(buffer, compiled.end), compiled.anchored ? 1 : 0};
 }
 
 // Names of sample records as the name search sees them: the 25 bytes and a terminator.

@@ -220,6 +220,7 @@ for suffix in "" -2 -1; do
     batch_row "Command line: --count --name='SMITH,^J.*S\$', 1000000 records" CountNames
     batch_row "Command line: --stats=protocols, 1000000 records" StatsProtocols read $stats
     batch_row "Command line: --stats=levels, 1000000 records" StatsLevels read $stats
+    batch_row "Command line: --stats=activity, 1000000 records" StatsActivity read $stats
 done
 
 # Following a changing user file: the check before each command when nothing changed, a command

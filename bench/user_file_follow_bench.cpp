@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "app/main_menu.h"
+#include "app/run_command.h"
 #include "app/user_file_check.h"
 #include "bench_support.h"
 #include "platform/headless_backend.h"

@@ -19,21 +19,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // One guard byte past the buffer the search uses: nothing may be written there.
     std::array<std::uint8_t, 513> buffer{};
     buffer[512] = 0xA5;
-    const char* stop = nullptr;
-    std::uint8_t* end = expr_compile(text.c_str(), buffer.data(), buffer.data() + 511, ',', &stop);
+    const ExprCompiled compiled =
+        expr_compile(text.c_str(), buffer.data(), buffer.data() + 511, ',');
+    const char* stop = compiled.stop;
+    std::uint8_t* end = compiled.end;
     if (buffer[512] != 0xA5) __builtin_trap();
     if (stop == nullptr || stop < text.c_str() || stop > text.c_str() + text.size())
         __builtin_trap();
     if (end == nullptr) {
-        if (expr_state().expr_error <= 0 || expr_state().expr_error >= kExprErrorCount)
-            __builtin_trap();
+        if (compiled.error <= EXPR_OK || compiled.error >= kExprErrorCount) __builtin_trap();
         return 0;
     }
     if (end > buffer.data() + 512) __builtin_trap();
     // The subject ends at its own first NUL, as a record's name does.
     const char* s = subject.c_str();
     // The yes/no answer is the matcher's.
-    const bool anchored = expr_state().expr_anchored == 1;
+    const bool anchored = compiled.anchored;
     const bool yes = expr_matches(s, buffer.data(), anchored);
     const int found = expr_find(s, buffer.data(), anchored);
     if (yes != (found == 1)) __builtin_trap();

@@ -20,7 +20,9 @@
 #include "records/user_index.h"
 #include "reports/scratch_file.h"
 #include "ui/help/help.h"
+#include "ui/help/help_category.h"
 #include "ui/menu/menu.h"
+#include "ui/screen/colours.h"
 #include "ui/screen/error_box.h"
 #include "ui/screen/help_stack.h"
 #include "ui/screen/keyboard.h"
@@ -31,17 +33,19 @@ namespace {
 ProgramState state;
 
 const char kUsage[] =
-    "usage: mirtal [--mouse] [--] [USERFILE]\n"
+    "usage: mirtal [--mouse] [--colors=contrast|16] [--] [USERFILE]\n"
     "       mirtal -h | --help | -V | --version\n"
     "       mirtal --list [SELECTION...] [--format=FORMAT] [--fields=NAME,...]\n"
     "                     [--no-header] [--crlf] [--output=FILE] [USERFILE]\n"
     "       mirtal --count [SELECTION...] [USERFILE]\n"
-    "       mirtal --stats=protocols|usage|levels [SELECTION...] [--format=FORMAT]\n"
-    "                     [--no-header] [USERFILE]\n"
+    "       mirtal --stats=protocols|usage|levels|activity [--by=DATE] [SELECTION...]\n"
+    "                     [--format=FORMAT] [--no-header] [USERFILE]\n"
     "  Browse, select and list the users of a bulletin-board user file\n"
     "  (400-byte records, read only). USERFILE defaults to \"users\"; for a report,\n"
     "  - is standard input.\n"
     "  --mouse        let the mouse stand in for Enter, Esc and the arrow keys\n"
+    "  --colors=WHICH contrast: colours that every text stands out from clearly;\n"
+    "                 16: the terminal's own 16 colours instead of the PC's\n"
     "  -h, --help     show this text\n"
     "  -V, --version  show the version\n"
     "A value follows its option after = or as the next argument; long options may be\n"
@@ -49,19 +53,25 @@ const char kUsage[] =
     "Reports without a screen (no terminal needed):\n"
     "  --list             the selected records, in file order\n"
     "  --count            the number of selected records\n"
-    "  --stats=KIND       users by protocol, times on (usage) or security level\n"
+    "  --stats=KIND       users by protocol, times on (usage), security level or\n"
+    "                     the month of their last call (activity)\n"
+    "  --by=DATE          activity by last-on (the default), last-dir or expires\n"
     "  --format=FORMAT    text (listing lines), csv (RFC 4180) or json (JSON Lines)\n"
     "  --fields=NAME,...  the CSV or JSON columns, by their names in the CSV header\n"
+    "                     (CSV when no --format is given)\n"
     "  --no-header        CSV without its header line\n"
     "  --crlf             DOS line ends in the text format\n"
     "  --output=FILE      write to FILE instead of standard output (- for it)\n"
     "Selections, combined with AND; both limits are included:\n"
     "  --name=PATTERNS    names matching one of the comma-separated expressions\n"
-    "  --protocol=P       a protocol letter (A C F G K O W X Y Z N), other or none\n"
+    "  --protocol=P       a protocol letter (A C F G K O W X Y Z N), other, none, or\n"
+    "                     any other stored character; the letter is compared exactly\n"
     "  --level=N          security level N (0-255)\n"
     "  --times-on=RANGE  --downloads=RANGE  --uploads=RANGE\n"
     "  --download-bytes=RANGE  --upload-bytes=RANGE\n"
-    "                     RANGE is LOW..HIGH (either may be negative) or LOW-HIGH\n"
+    "                     RANGE is LOW..HIGH (either may be negative) or LOW-HIGH;\n"
+    "                     LOW may not be above HIGH, and -N alone is refused (-N..-N\n"
+    "                     or ..N says which is meant)\n"
     "  --last-on=DATES  --last-dir=DATES  --expires=DATES\n"
     "                     DATES is FIRST..LAST or FIRST-LAST, each MM/DD/YY (80-99\n"
     "                     are 1980-1999, 00-79 2000-2079), YYYY-MM-DD, today,\n"
@@ -114,12 +124,15 @@ int program_parse_arguments(int argc, char** argv, BatchOptions& options) {
     }
     state.user_file_path = options.user_file;
     state.mouse = options.mouse;
+    state.colours = options.colours;
     return -1;
 }
 
 int app_startup() {
     startup_screen_open();
-    help_define(state.help_file_path.data(), 0x3B00, 0x4E, 0x40, 0x4F, 0x74, shadow_07);
+    help_define(state.help_file_path.data(), 0x3B00, colour(ColourRole::help_frame),
+                colour(ColourRole::help_text), colour(ColourRole::help_reference),
+                colour(ColourRole::help_bar), shadow_07);
     help_set_places(state.help_places.empty() ? nullptr : state.help_places.c_str());
     wait_box_open();
     if (user_index_load() != 0) {
@@ -142,7 +155,7 @@ void app_shutdown() {
 
 void program_run() {
     app_startup();
-    help_push_category(1);
+    help_push_category(kHelpGeneral);
     main_menu_define();
     menu_run();
     app_shutdown();
@@ -162,6 +175,12 @@ int program_main(int argc, char** argv) {
                      platform::escape_controls(state.user_file_path).c_str(), error.c_str());
         return 1;
     }
+    // Standard error goes into the user file (">> users", "2<>users"): what the program says
+    // there at its end would be written into it. The screens never write standard output.
+    const int refused = refuse_streams_on_user_file(
+        user_file_identity(), "user file '" + platform::escape_controls(state.user_file_path) + "'",
+        1, false, stderr);
+    if (refused >= 0) return refused;
     // The executable's real path, not argv[0], says where the help file lies.
     const HelpLocation help =
         help_file_locate(program_executable_path(), std::getenv(kHelpEnvironment));
@@ -169,7 +188,7 @@ int program_main(int argc, char** argv) {
     state.help_places = help_places_text(help);
 
     try {
-        platform::install(std::make_unique<platform::TerminalBackend>(state.mouse));
+        platform::install(std::make_unique<platform::TerminalBackend>(state.mouse, state.colours));
         // A signal that ends the program still takes away the scratch file this run made.
         platform::set_exit_hook(scratch_file_remove);
     } catch (const std::exception& e) {

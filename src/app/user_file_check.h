@@ -1,6 +1,7 @@
 // The user file as the board leaves it: the board appends callers, rewrites records, and may
 // write a shorter file or put another one in its place while the program runs. Each command
-// started from the main menu first makes the index fit the file and says what changed.
+// started from the main menu first makes the index fit the file and says what changed
+// (run_command).
 #pragma once
 
 namespace mirtal {
@@ -11,15 +12,5 @@ void user_file_check();
 
 // At start-up: the notice that the file ends inside a record, when it does.
 void user_file_startup_notice();
-
-// A menu or hot-key routine run as a command. Started from the main menu (no other command
-// running), it checks the user file first; inside another command (a hot key in a browser) it
-// does not, so the lists on show stay as they are.
-void run_command(void (*routine)());
-
-template <void (*Routine)()>
-void command() {
-    run_command(Routine);
-}
 
 }  // namespace mirtal

@@ -26,6 +26,15 @@ namespace mirtal {
 
 namespace {
 
+// What --version prints: the version, then the copyright and the licence, as GNU programs do.
+constexpr char kVersionText[] =
+    "mirtal " MIRTAL_VERSION
+    "\n"
+    "Copyright (C) 2026 The mirtal authors.\n"
+    "License MIT: <https://opensource.org/licenses/MIT>.\n"
+    "This is free software: you are free to change and redistribute it.\n"
+    "There is NO WARRANTY, to the extent permitted by law.\n";
+
 // Names in messages go to a terminal: their control characters must not act there.
 std::string shown(const std::string& text) {
     return platform::escape_controls(text);
@@ -123,8 +132,9 @@ struct StatsTable {
     std::vector<StatsRow> rows;
 };
 
-StatsTable stats_table(BatchStats stats, const ProtocolCounts& protocols, const UsageCounts& usage,
-                       const std::vector<LevelCount>& levels) {
+StatsTable stats_table(BatchStats stats, const StatisticsCounts& counts) {
+    const ProtocolCounts& protocols = counts.protocols;
+    const UsageCounts& usage = counts.usage;
     StatsTable table;
     switch (stats) {
         case BatchStats::protocols:
@@ -148,10 +158,29 @@ StatsTable stats_table(BatchStats stats, const ProtocolCounts& protocols, const 
             break;
         case BatchStats::levels:
             table.columns = {"level", "count"};
-            for (const LevelCount& l : levels)
+            for (const LevelCount& l : level_list(counts.levels))
                 table.rows.push_back(
                     {{number_cell(l.level), number_cell(l.count)}, level_row_text(l)});
             break;
+        case BatchStats::activity: {
+            table.columns = {"month", "count"};
+            // The text's rows share one width for their counts: they are made together.
+            const std::string text = activity_text(counts.activity);
+            std::size_t at = 0;
+            const auto next_row = [&] {
+                const std::size_t end = text.find('\n', at) + 1;
+                std::string line = text.substr(at, end - at);
+                at = end;
+                return line;
+            };
+            for (const ActivityMonth& m : activity_months(counts.activity))
+                table.rows.push_back(
+                    {{text_cell(activity_month_label(m)), number_cell(m.count)}, next_row()});
+            // The users whose date is none: a month of none.
+            if (const std::int32_t undated = counts.activity[kActivityUndated]; undated != 0)
+                table.rows.push_back({{StatsCell{}, number_cell(undated)}, next_row()});
+            break;
+        }
     }
     return table;
 }
@@ -165,6 +194,8 @@ Breakdowns breakdown_of(BatchStats stats) {
             return kUsageBreakdown;
         case BatchStats::levels:
             return kLevelBreakdown;
+        case BatchStats::activity:
+            return kActivityBreakdown;
     }
     return kEveryBreakdown;
 }
@@ -219,12 +250,12 @@ ListingPlan listing_plan(const BatchOptions& o) {
     switch (o.format) {
         case BatchFormat::csv:
             plan.format = csv_row;
-            if (!o.columns.empty()) plan.format_data = &o.columns;
+            if (!o.columns.empty()) plan.columns = &o.columns;
             plan.row_most = kExportRowMost;
             break;
         case BatchFormat::json:
             plan.format = json_row;
-            if (!o.columns.empty()) plan.format_data = &o.columns;
+            if (!o.columns.empty()) plan.columns = &o.columns;
             plan.row_most = kExportRowMost;
             break;
         case BatchFormat::text:
@@ -257,7 +288,7 @@ ListingResult list_records(RecordStream& stream, const RecordFilter& filter,
         if (plan.counts) plan.counts->add(*r);
         if (plan.format == nullptr) continue;
         char* const room = output.room(plan.row_most);
-        output.commit(plan.format(room, *r, stream.record_number(), plan.format_data));
+        output.commit(plan.format(room, *r, stream.record_number(), plan.columns));
     }
     result.read_error = stream.error();
     return result;
@@ -272,7 +303,7 @@ ReadEnd report(BatchOptions& o, Records& reader, BatchOutput& output, bool termi
     switch (o.mode) {
         case BatchMode::count:
         case BatchMode::stats: {
-            StatisticsCounts counts(breakdown_of(o.stats));
+            StatisticsCounts counts(breakdown_of(o.stats), o.activity_by);
             ListingPlan plan = listing_plan(o);
             plan.format = nullptr;
             if (o.mode == BatchMode::stats) plan.counts = &counts;
@@ -282,9 +313,7 @@ ReadEnd report(BatchOptions& o, Records& reader, BatchOutput& output, bool termi
             if (o.mode == BatchMode::count) {
                 out += std::to_string(counted.records) + "\n";
             } else {
-                stats_rows(
-                    stats_table(o.stats, counts.protocols, counts.usage, level_list(counts.levels)),
-                    o, out);
+                stats_rows(stats_table(o.stats, counts), o, out);
             }
             break;
         }
@@ -317,12 +346,30 @@ bool read_through(const BatchOptions& o, const ReadEnd& read, std::FILE* err) {
         std::fprintf(err,
                      "mirtal: %s is shorter than when the report began: record %lld is no longer "
                      "in it\n",
-                     user_file_named(o).c_str(), static_cast<long long>(read.gone_at + 1));
+                     user_file_named(o).c_str(), static_cast<long long>(read.gone_at));
     }
     return read.through();
 }
 
 }  // namespace
+
+int refuse_streams_on_user_file(const platform::FileIdentity& user_file, const std::string& named,
+                                int out, bool out_written, std::FILE* err) {
+    const platform::StreamsOnFile on =
+        platform::streams_on_file(out_written ? out : -1, ::fileno(err), user_file);
+    if (!on.any()) return -1;
+    char message[512];
+    std::snprintf(message, sizeof message, "mirtal: standard %s is the %s itself\n",
+                  on.output ? "output" : "error", named.c_str());
+    if (!on.error) {
+        std::fputs(message, err);
+    } else if (!on.output && !platform::same_file(out, user_file)) {
+        // Standard error leads to the user file: standard output is where it can be said.
+        const std::string_view text(message);
+        if (::write(out, text.data(), text.size()) < 0) return 2;
+    }
+    return 2;
+}
 
 int batch_run(BatchOptions& o, int out_fd, std::FILE* err, int in_fd) {
     const bool from_input = o.user_file == kStandardInput;
@@ -342,11 +389,11 @@ int batch_run_on(BatchOptions& o, RecordReader& reader, int out_fd, std::FILE* e
     // The file the records come from, whatever name, link or descriptor leads to it.
     const platform::FileIdentity user_file =
         platform::regular_file_identity(from_input ? in_fd : reader.descriptor());
-    // Standard output opened on the user file (">> users", "1<>users") would write into it.
-    if (o.output.empty() && platform::same_file(out_fd, user_file)) {
-        std::fprintf(err, "mirtal: standard output is the %s itself\n", user_file_named(o).c_str());
-        return 2;
-    }
+    // Standard output or standard error opened on the user file (">> users", "2<>users") would
+    // write into it; standard output is not written when the report goes to --output.
+    const int refused =
+        refuse_streams_on_user_file(user_file, user_file_named(o), out_fd, o.output.empty(), err);
+    if (refused >= 0) return refused;
     BatchOutput output;
     if (o.output.empty()) output.adopt(out_fd);
     const platform::OutputOpen opened = output.open(o.output, user_file, error);
@@ -386,7 +433,14 @@ int batch_run_on(BatchOptions& o, RecordReader& reader, int out_fd, std::FILE* e
     }
     if (from_input && read.error == 0) say_cut(stream_size);
     // After what was written, so the message ends the report.
-    return read_through(o, read, err) ? 0 : 1;
+    if (!read_through(o, read, err)) return 1;
+    // A report file takes the place of an earlier one only once it is complete.
+    if (!output.keep()) {
+        std::fprintf(err, "mirtal: error writing '%s': %s\n", shown(o.output).c_str(),
+                     std::strerror(output.error()));
+        return 1;
+    }
+    return 0;
 }
 
 int batch_report(BatchOptions& options, int out, std::FILE* err, int in) {
@@ -435,7 +489,7 @@ int batch_command_line(int argc, char** argv, const char* usage, BatchOptions& o
     if (options.help || options.version) {
         BatchOutput output;
         output.adopt(out);
-        output.append(options.help ? usage : "mirtal " MIRTAL_VERSION "\n");
+        output.append(options.help ? usage : kVersionText);
         if (output.finish()) return 0;
         std::fprintf(err, "mirtal: error writing standard output: %s\n",
                      std::strerror(output.error()));

@@ -14,13 +14,10 @@ constexpr std::size_t kStreamRecords = 640;
 
 const UserRecord* RecordStream::refill() {
     if (end_ || error_ != 0) return nullptr;
-    if (block_.empty()) block_.resize(kStreamRecords);
-    block_first_ += static_cast<std::int64_t>(size_);
-    size_ = 0;
-    at_ = 0;
-    const std::size_t room = block_.size() * kUserRecordSize;
+    UserRecord* const records = block_.start_next(kStreamRecords);
+    const std::size_t room = block_.room() * kUserRecordSize;
     int error = 0;
-    const std::size_t got = platform::read_full(fd_, block_.data(), room, &error);
+    const std::size_t got = platform::read_full(fd_, records, room, &error);
     if (error != 0) {
         error_ = error;
         end_ = true;
@@ -28,10 +25,9 @@ const UserRecord* RecordStream::refill() {
     }
     end_ = got < room;
     bytes_read_ += static_cast<std::int64_t>(got);
-    size_ = got / kUserRecordSize;
-    if (zero_short_piece(block_.data(), got) != 0) ++size_;
-    if (size_ == 0) return nullptr;
-    return &block_[at_++];
+    std::size_t count = got / kUserRecordSize;
+    if (zero_short_piece(records, got) != 0) ++count;
+    return block_.filled(count);
 }
 
 }  // namespace mirtal

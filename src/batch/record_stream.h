@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "base/block_cursor.h"
 #include "records/user_record.h"
 
 namespace mirtal {
@@ -18,11 +19,11 @@ class RecordStream {
     // piece does not have are zero, as the reader gives them. The record stays valid until the
     // next call.
     const UserRecord* next() {
-        if (at_ < size_) return &block_[at_++];
+        if (const UserRecord* r = block_.next()) return r;
         return refill();
     }
     // The 0-based number of the record next() returned last.
-    std::int64_t record_number() const { return block_first_ + static_cast<std::int64_t>(at_) - 1; }
+    std::int64_t record_number() const { return block_.number(); }
     // errno of a read that failed, 0 while none has.
     int error() const { return error_; }
     // A stream has no size to become shorter than: no record is ever gone (-1).
@@ -34,10 +35,7 @@ class RecordStream {
     const UserRecord* refill();
 
     int fd_;
-    std::vector<UserRecord> block_;
-    std::size_t at_ = 0;
-    std::size_t size_ = 0;
-    std::int64_t block_first_ = 0;
+    BlockCursor<UserRecord> block_;
     std::int64_t bytes_read_ = 0;
     bool end_ = false;
     int error_ = 0;

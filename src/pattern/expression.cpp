@@ -15,7 +15,6 @@ bool is_end(char c, char delimiter) {
 }
 
 void set_member(std::uint8_t* map, unsigned c) {
-    c &= 0x7F;  // codes of 128 and more share the bits of their low seven
     map[c / 8] |= static_cast<std::uint8_t>(1U << (c % 8));
 }
 
@@ -51,16 +50,16 @@ bool repeatable(const std::uint8_t* last_item) {
 }
 
 // Reads one decimal number of a count, up to the '\' or ',' after it. A number above 255 is
-// remembered as 256 however many digits it has. Returns 0 or the error code.
-int read_count(const char*& t, unsigned& number) {
+// remembered as 256 however many digits it has.
+ExprError read_count(const char*& t, unsigned& number) {
     number = 0;
     while (*t != '\\' && *t != ',') {
-        if (*t < '0' || *t > '9') return 3;
+        if (*t < '0' || *t > '9') return EXPR_BAD_NUMBER;
         number = number * 10 + static_cast<unsigned>(*t - '0');
         if (number > 255) number = 256;
         ++t;
     }
-    return number > 255 ? 10 : 0;
+    return number > 255 ? EXPR_RANGE_TOO_LARGE : EXPR_OK;
 }
 
 // The test of expr_item_fails, inlined into the matcher's loops.
@@ -71,17 +70,246 @@ inline int item_fails(const std::uint8_t* item, unsigned char c) {
         case OP_ANY:
             return c == 0;
         case OP_CLASS: {
-            // A member that folds onto code 0 (such as 128) must not let a class step over the
-            // end of the subject.
-            if (c == 0) return 1;
-            const unsigned b = c & 0x7FU;
-            return ((item[1 + b / 8] >> (b % 8)) & 1U) == 0;
+            // Every byte has a bit of its own, so [é] is é and nothing else; code 0, the end
+            // of the subject, is never a member.
+            return ((item[1 + c / 8] >> (c % 8)) & 1U) == 0;
         }
         case OP_END_ANCHOR:
             return c != 0;
         default:
             return 1;
     }
+}
+
+// One compile in progress: where it reads and writes, the last item a '*' or '\{' may repeat, and
+// the groups still open.
+class Compiler {
+  public:
+    Compiler(const char* text, std::uint8_t* out, std::uint8_t* limit, char delimiter)
+        : t_(text), out_(out), limit_(limit), delimiter_(delimiter) {}
+
+    ExprCompiled run();
+
+  private:
+    bool at_end(char c) const { return is_end(c, delimiter_); }
+    void put_char(char c) {
+        *out_++ = OP_CHAR;
+        *out_++ = static_cast<std::uint8_t>(c);
+    }
+    ExprError item();
+    ExprError dollar();
+    ExprError star();
+    ExprError char_class();
+    ExprError class_members(std::uint8_t* map);
+    ExprError escape();
+    ExprError group_open();
+    ExprError group_close();
+    ExprError count();
+
+    const char* t_;
+    std::uint8_t* out_;
+    std::uint8_t* const limit_;
+    const char delimiter_;
+    std::uint8_t* last_item_ = nullptr;
+    std::uint8_t open_groups_[kExprGroups]{};
+    int open_count_ = 0;
+    int group_count_ = 0;
+};
+
+ExprCompiled Compiler::run() {
+    ExprCompiled result;
+    if (*t_ == '^') {
+        result.anchored = true;
+        ++t_;
+    }
+    for (;;) {
+        if (out_ >= limit_) {
+            result.error = EXPR_BUFFER_TOO_SMALL;
+            break;
+        }
+        if (at_end(*t_)) {
+            *out_++ = OP_END;
+            result.end = out_;
+            break;
+        }
+        result.error = item();
+        if (result.error != EXPR_OK) break;
+    }
+    result.stop = t_;
+    return result;
+}
+
+// Compiles the item that starts at t_.
+ExprError Compiler::item() {
+    const char c = *t_;
+    if (c != '*' && !(c == '\\' && t_[1] == '{')) last_item_ = out_;
+    switch (c) {
+        case '$':
+            return dollar();
+        case '*':
+            return star();
+        case '.':
+            *out_++ = OP_ANY;
+            ++t_;
+            return EXPR_OK;
+        case '[':
+            return char_class();
+        case '\\':
+            return escape();
+        default:
+            put_char(c);
+            ++t_;
+            return EXPR_OK;
+    }
+}
+
+// '$' anchors only as the expression's last character.
+ExprError Compiler::dollar() {
+    if (at_end(t_[1])) {
+        *out_++ = OP_END_ANCHOR;
+    } else {
+        put_char('$');
+    }
+    ++t_;
+    return EXPR_OK;
+}
+
+ExprError Compiler::star() {
+    if (!repeatable(last_item_)) {
+        last_item_ = out_;
+        put_char('*');
+    } else {
+        *last_item_ |= REPEAT_STAR;
+    }
+    ++t_;
+    return EXPR_OK;
+}
+
+ExprError Compiler::char_class() {
+    if (!(out_ + 1 + kExprClassBytes < limit_)) return EXPR_BUFFER_TOO_SMALL;
+    *out_++ = OP_CLASS;
+    std::uint8_t* map = out_;
+    std::memset(map, 0, kExprClassBytes);
+    out_ += kExprClassBytes;
+    ++t_;
+    bool negated = false;
+    if (*t_ == '^') {
+        negated = true;
+        ++t_;
+    }
+    if (const ExprError error = class_members(map); error != EXPR_OK) return error;
+    ++t_;  // the closing ']'
+    if (negated) {
+        for (int i = 0; i < kExprClassBytes; ++i) map[i] = static_cast<std::uint8_t>(~map[i]);
+        map[0] &= 0xFE;
+    }
+    return EXPR_OK;
+}
+
+// Sets the members up to the closing ']', leaving t_ at it. A ']' right after the '[' (or "[^")
+// is a member, and so is a '-' just before the ']'.
+ExprError Compiler::class_members(std::uint8_t* map) {
+    bool have_previous = false;
+    unsigned previous = 0;
+    for (;;) {
+        if (at_end(*t_)) return EXPR_CLASS_MISMATCH;
+        if (*t_ == '-' && have_previous) {
+            ++t_;
+            if (*t_ == '\0') return EXPR_CLASS_MISMATCH;
+            if (*t_ == ']') {
+                set_member(map, '-');
+                return EXPR_OK;
+            }
+            const unsigned upper = static_cast<unsigned char>(*t_);
+            for (unsigned m = previous; m < upper; ++m) set_member(map, m);
+        }
+        previous = static_cast<unsigned char>(*t_);
+        have_previous = true;
+        set_member(map, previous);
+        ++t_;
+        if (*t_ == ']') return EXPR_OK;
+    }
+}
+
+ExprError Compiler::escape() {
+    const char d = t_[1];
+    switch (d) {
+        case '\0':
+            put_char('\\');
+            ++t_;
+            return EXPR_OK;
+        case '(':
+            return group_open();
+        case ')':
+            return group_close();
+        case '{':
+            if (!repeatable(last_item_)) {
+                put_char('{');
+                t_ += 2;
+                return EXPR_OK;
+            }
+            return count();
+        default:
+            put_char(d);
+            t_ += 2;
+            return EXPR_OK;
+    }
+}
+
+ExprError Compiler::group_open() {
+    if (group_count_ == kExprGroups) {
+        ++t_;
+        return EXPR_TOO_MANY_GROUPS;
+    }
+    open_groups_[open_count_++] = static_cast<std::uint8_t>(group_count_);
+    *out_++ = OP_GROUP;
+    *out_++ = static_cast<std::uint8_t>(group_count_);
+    ++group_count_;
+    t_ += 2;
+    return EXPR_OK;
+}
+
+ExprError Compiler::group_close() {
+    if (open_count_ == 0) {
+        ++t_;
+        return EXPR_GROUP_MISMATCH;
+    }
+    *out_++ = OP_UNGROUP;
+    *out_++ = open_groups_[--open_count_];
+    t_ += 2;
+    return EXPR_OK;
+}
+
+// '\{m\}', '\{m,\}' or '\{m,n\}' after a repeatable item, t_ at its '\': the count bytes follow
+// the item's operands.
+ExprError Compiler::count() {
+    *last_item_ |= REPEAT_STAR | REPEAT_COUNT;
+    t_ += 2;
+    unsigned minimum = 0;
+    if (const ExprError error = read_count(t_, minimum); error != EXPR_OK) return error;
+    *out_++ = static_cast<std::uint8_t>(minimum);
+    const bool comma = *t_ == ',';
+    unsigned maximum = minimum;
+    if (comma) {
+        ++t_;
+        if (*t_ == '\\') {
+            maximum = 255;
+        } else {
+            if (const ExprError error = read_count(t_, maximum); error != EXPR_OK) return error;
+            if (*t_ == ',') return EXPR_TOO_MANY_COMMAS;
+        }
+        *out_++ = static_cast<std::uint8_t>(maximum);
+    }
+    // t_ is at the '\' that ends the numbers.
+    ++t_;
+    if (*t_ != '}') return EXPR_COUNT_MISMATCH;
+    if (!comma) {
+        *out_++ = static_cast<std::uint8_t>(minimum);
+    } else if (maximum < minimum) {
+        return EXPR_INVERTED_RANGE;
+    }
+    ++t_;
+    return EXPR_OK;
 }
 }  // namespace
 
@@ -100,185 +328,9 @@ const char* const expr_error_text[kExprErrorCount] = {
     "too many '\\('",          "\\{ range > 255",
 };
 
-std::uint8_t* expr_compile(const char* text, std::uint8_t* out, std::uint8_t* limit, char delimiter,
-                           const char** stop) {
-    std::uint8_t open_groups[kExprGroups];
-    int open_count = 0;
-    int group_count = 0;
-    std::uint8_t* last_item = nullptr;
-    const char* t = text;
-    int error = 0;
-
-    if (*t == '^') {
-        state.expr_anchored = 1;
-        ++t;
-    } else {
-        state.expr_anchored = 0;
-    }
-
-    for (;;) {
-        const char c = *t;
-        if (out >= limit) {
-            error = 8;
-            break;
-        }
-        if (is_end(c, delimiter)) {
-            *out++ = OP_END;
-            state.expr_error = 0;
-            if (stop) *stop = t;
-            return out;
-        }
-        if (c != '*' && !(c == '\\' && t[1] == '{')) last_item = out;
-
-        if (c == '$') {
-            if (is_end(t[1], delimiter)) {
-                *out++ = OP_END_ANCHOR;
-            } else {
-                *out++ = OP_CHAR;
-                *out++ = '$';
-            }
-            ++t;
-        } else if (c == '*') {
-            if (!repeatable(last_item)) {
-                last_item = out;
-                *out++ = OP_CHAR;
-                *out++ = '*';
-            } else {
-                *last_item |= REPEAT_STAR;
-            }
-            ++t;
-        } else if (c == '.') {
-            *out++ = OP_ANY;
-            ++t;
-        } else if (c == '[') {
-            if (!(out + 1 + kExprClassBytes < limit)) {
-                error = 8;
-                break;
-            }
-            *out++ = OP_CLASS;
-            std::uint8_t* map = out;
-            std::memset(map, 0, kExprClassBytes);
-            out += kExprClassBytes;
-            ++t;
-            bool negated = false;
-            if (*t == '^') {
-                negated = true;
-                ++t;
-            }
-            bool have_previous = false;
-            unsigned previous = 0;
-            for (;;) {
-                if (is_end(*t, delimiter)) {
-                    error = 1;
-                    break;
-                }
-                if (*t == '-' && have_previous) {
-                    ++t;
-                    if (*t == '\0') {
-                        error = 1;
-                        break;
-                    }
-                    if (*t == ']') {
-                        set_member(map, '-');
-                        break;
-                    }
-                    const unsigned upper = static_cast<unsigned char>(*t);
-                    for (unsigned m = previous; m < upper; ++m) set_member(map, m);
-                }
-                previous = static_cast<unsigned char>(*t);
-                have_previous = true;
-                set_member(map, previous);
-                ++t;
-                if (*t == ']') break;
-            }
-            if (error != 0) break;
-            ++t;  // the closing ']'
-            if (negated) {
-                for (int i = 0; i < kExprClassBytes; ++i)
-                    map[i] = static_cast<std::uint8_t>(~map[i]);
-                map[0] &= 0xFE;
-            }
-        } else if (c == '\\') {
-            const char d = t[1];
-            if (d == '\0') {
-                *out++ = OP_CHAR;
-                *out++ = '\\';
-                ++t;
-            } else if (d == '(') {
-                if (group_count == kExprGroups) {
-                    ++t;
-                    error = 9;
-                    break;
-                }
-                open_groups[open_count++] = static_cast<std::uint8_t>(group_count);
-                *out++ = OP_GROUP;
-                *out++ = static_cast<std::uint8_t>(group_count);
-                ++group_count;
-                t += 2;
-            } else if (d == ')') {
-                if (open_count == 0) {
-                    ++t;
-                    error = 2;
-                    break;
-                }
-                *out++ = OP_UNGROUP;
-                *out++ = open_groups[--open_count];
-                t += 2;
-            } else if (d == '{') {
-                if (!repeatable(last_item)) {
-                    *out++ = OP_CHAR;
-                    *out++ = '{';
-                    t += 2;
-                    continue;
-                }
-                *last_item |= REPEAT_STAR | REPEAT_COUNT;
-                t += 2;
-                unsigned minimum = 0;
-                if ((error = read_count(t, minimum)) != 0) break;
-                *out++ = static_cast<std::uint8_t>(minimum);
-                const bool comma = *t == ',';
-                unsigned maximum = minimum;
-                if (comma) {
-                    ++t;
-                    if (*t == '\\') {
-                        maximum = 255;
-                    } else {
-                        if ((error = read_count(t, maximum)) != 0) break;
-                        if (*t == ',') {
-                            error = 4;
-                            break;
-                        }
-                    }
-                    *out++ = static_cast<std::uint8_t>(maximum);
-                }
-                // t is at the '\' that ends the numbers.
-                ++t;
-                if (*t != '}') {
-                    error = 5;
-                    break;
-                }
-                if (!comma) {
-                    *out++ = static_cast<std::uint8_t>(minimum);
-                } else if (maximum < minimum) {
-                    error = 6;
-                    break;
-                }
-                ++t;
-            } else {
-                *out++ = OP_CHAR;
-                *out++ = static_cast<std::uint8_t>(d);
-                t += 2;
-            }
-        } else {
-            *out++ = OP_CHAR;
-            *out++ = static_cast<std::uint8_t>(c);
-            ++t;
-        }
-    }
-
-    state.expr_error = error;
-    if (stop) *stop = t;
-    return nullptr;
+ExprCompiled expr_compile(const char* text, std::uint8_t* out, std::uint8_t* limit,
+                          char delimiter) {
+    return Compiler(text, out, limit, delimiter).run();
 }
 
 int expr_item_fails(const std::uint8_t* item, unsigned char c) {
@@ -412,33 +464,42 @@ bool match_possible(const Search& s) {
 
 int match_here(Search& s, const char* p, const std::uint8_t* code);
 
-// The repeated item at code, entered at p; rest is the code after it.
-int repeat_here(Search& s, const char* p, const std::uint8_t* code, const std::uint8_t* rest,
-                int minimum, int span) {
-    if (s.hopeless) return 0;
-    const std::size_t key = static_cast<std::size_t>(code - s.code);
-    const std::size_t column = static_cast<std::size_t>(p - s.subject);
+// What a repetition entered at a column knows before it tries its ends, from what is
+// remembered of the same item entered at the columns beside it.
+struct RepeatEntry {
+    bool known_failed = false;  // it fails here: nothing to try
+    bool floor_only = false;    // only the end at the floor is left to try
+    bool top_only = false;      // only the end at the top is left to try
+};
+
+// Looks up what is remembered; a search that has grown without remembering checks once that a
+// match is possible at all, and a little later begins to remember.
+[[gnu::always_inline]] inline RepeatEntry repeat_entry(Search& s, const char* p,
+                                                       const std::uint8_t* code, std::size_t key,
+                                                       std::size_t column, int span) {
+    RepeatEntry e;
     FailMemo& memo = state.memo;
-    bool floor_only = false;
-    bool top_only = false;
     if (s.remembering) {
-        if (memo.known_failed(key, column)) return 0;
+        if (memo.known_failed(key, column)) {
+            e.known_failed = true;
+            return e;
+        }
         if (column > 0 && !item_fails(code, at(p - 1)) && memo.known_failed(key, column - 1)) {
             if (span < 0) {
                 memo.mark_failed(key, column);
-                return 0;
+                e.known_failed = true;
+                return e;
             }
-            top_only = true;
+            e.top_only = true;
         }
-        floor_only = !item_fails(code, at(p)) && memo.known_failed(key, column + 1);
+        e.floor_only = !item_fails(code, at(p)) && memo.known_failed(key, column + 1);
     } else if (--s.unremembered < s.check_below) {
-        // The search has grown: check once that a match is possible at all; a little later,
-        // begin to remember.
         if (!s.checked) {
             s.checked = true;
             if (!match_possible(s)) {
                 s.hopeless = true;
-                return 0;
+                e.known_failed = true;
+                return e;
             }
         }
         if (s.unremembered < 0) {
@@ -446,18 +507,33 @@ int repeat_here(Search& s, const char* p, const std::uint8_t* code, const std::u
             s.remembering = true;
         }
     }
+    return e;
+}
 
+// The ends a repetition tries, from top down to floor, and up to which column later entries of
+// the same run are known to fail once these have (mark_to).
+struct RepeatEnds {
+    const char* floor = nullptr;
+    const char* top = nullptr;
+    std::size_t mark_to = 0;
+};
+
+// Takes the minimum and then as many as the item matches (or the span allows). False, with the
+// failure remembered, when no end is left to try.
+[[gnu::always_inline]] inline bool repeat_ends(Search& s, const char* p, const std::uint8_t* code,
+                                               std::size_t key, std::size_t column, int minimum,
+                                               int span, const RepeatEntry& e, RepeatEnds& ends) {
+    FailMemo& memo = state.memo;
     const char* q = p;
     int i = 0;
     for (; i < minimum && !item_fails(code, at(q)); ++i) ++q;
     if (i < minimum) {
         if (s.remembering) memo.mark_failed(key, column);
-        return 0;
+        return false;
     }
-    const char* floor = q;
-    // Marks for later entries of this run (see below): up to which column they are known.
-    std::size_t mark_to = column;
-    if (!floor_only) {
+    ends.floor = q;
+    ends.mark_to = column;
+    if (!e.floor_only) {
         // Consume; stop early at an end from which the same item entered later is known to
         // have failed: the ends from there on have all been tried.
         int left = span < 0 ? INT_MAX : span;
@@ -471,29 +547,36 @@ int repeat_here(Search& s, const char* p, const std::uint8_t* code, const std::u
             }
         }
         if (capped) {
-            mark_to = static_cast<std::size_t>(q - s.subject - minimum) - 1;
-            if (top_only) {
+            ends.mark_to = static_cast<std::size_t>(q - s.subject - minimum) - 1;
+            if (e.top_only) {
                 memo.mark_failed(key, column);
-                return 0;
+                return false;
             }
             --q;
         } else if (left > 0) {
-            mark_to = static_cast<std::size_t>(q - s.subject);
+            ends.mark_to = static_cast<std::size_t>(q - s.subject);
         }
     }
-    if (top_only) {
-        if (q - floor != span) {
+    if (e.top_only) {
+        if (q - ends.floor != span) {
             memo.mark_failed(key, column);
-            return 0;
+            return false;
         }
-        floor = q;
-        mark_to = column;
+        ends.floor = q;
+        ends.mark_to = column;
     }
-    // Ends where the rest cannot even begin are passed over without a try: by its first
-    // character, or by what is remembered of it when it is itself a repetition.
+    ends.top = q;
+    return true;
+}
+
+// Tries the rest of the code from each end, the top first; ends where the rest cannot even
+// begin are passed over without a try: by its first character, or by what is remembered of it
+// when it is itself a repetition. 1 on a match.
+[[gnu::always_inline]] inline int try_ends(Search& s, const RepeatEnds& ends,
+                                           const std::uint8_t* rest) {
+    const char* q = ends.top;
+    const char* const floor = ends.floor;
     const std::uint8_t* guard = skip_markers(rest);
-    const bool guard_remembered = guard == rest && (*guard & (REPEAT_STAR | REPEAT_COUNT)) != 0;
-    const std::size_t guard_key = static_cast<std::size_t>(guard - s.code);
     if (*guard == OP_CHAR) {
         const unsigned char x = guard[1];
         for (;;) {
@@ -504,23 +587,39 @@ int repeat_here(Search& s, const char* p, const std::uint8_t* code, const std::u
             if (q == floor || s.hopeless) break;
             --q;
         }
-    } else {
-        const bool anchor = *guard == OP_END_ANCHOR;
-        const bool takes = least_taken(guard) > 0;
-        for (;; --q) {
-            if (!(anchor ? *q != '\0' : takes && item_fails(guard, at(q))) &&
-                !(s.remembering && guard_remembered &&
-                  memo.known_failed(guard_key, static_cast<std::size_t>(q - s.subject)))) {
-                --s.unremembered;
-                if (match_here(s, q, rest)) return 1;
-            }
-            if (q == floor || s.hopeless) break;
-        }
+        return 0;
     }
+    const bool guard_remembered = guard == rest && (*guard & (REPEAT_STAR | REPEAT_COUNT)) != 0;
+    const std::size_t guard_key = static_cast<std::size_t>(guard - s.code);
+    const bool anchor = *guard == OP_END_ANCHOR;
+    const bool takes = least_taken(guard) > 0;
+    for (;; --q) {
+        if (!(anchor ? *q != '\0' : takes && item_fails(guard, at(q))) &&
+            !(s.remembering && guard_remembered &&
+              state.memo.known_failed(guard_key, static_cast<std::size_t>(q - s.subject)))) {
+            --s.unremembered;
+            if (match_here(s, q, rest)) return 1;
+        }
+        if (q == floor || s.hopeless) break;
+    }
+    return 0;
+}
+
+// The repeated item at code, entered at p; rest is the code after it.
+int repeat_here(Search& s, const char* p, const std::uint8_t* code, const std::uint8_t* rest,
+                int minimum, int span) {
+    if (s.hopeless) return 0;
+    const std::size_t key = static_cast<std::size_t>(code - s.code);
+    const std::size_t column = static_cast<std::size_t>(p - s.subject);
+    const RepeatEntry entry = repeat_entry(s, p, code, key, column, span);
+    if (entry.known_failed) return 0;
+    RepeatEnds ends;
+    if (!repeat_ends(s, p, code, key, column, minimum, span, entry, ends)) return 0;
+    if (try_ends(s, ends, rest)) return 1;
     if (s.remembering) {
         // Entered later in the same run, the item would try only ends tried here or ends already
         // known to fail: the run's end is the same and its floor no lower.
-        for (std::size_t c = column; c <= mark_to; ++c) memo.mark_failed(key, c);
+        for (std::size_t c = column; c <= ends.mark_to; ++c) state.memo.mark_failed(key, c);
     }
     return 0;
 }
@@ -634,7 +733,7 @@ int expr_find(const char* subject, const std::uint8_t* code, bool anchored) {
         // The class's own test, without the dispatch of the general loop below.
         const std::uint8_t* map = guard + 1;
         for (const char* p = subject; *p != '\0'; ++p) {
-            const unsigned b = at(p) & 0x7FU;
+            const unsigned b = at(p);
             if (((map[b / 8] >> (b % 8)) & 1U) && match_here(s, p, code)) {
                 state.expr_match_start = p;
                 return 1;

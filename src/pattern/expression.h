@@ -18,7 +18,7 @@ enum ExprCode : std::uint8_t {
     REPEAT_COUNT = 2,
     OP_CHAR = 4,         // + the character
     OP_ANY = 8,          // any character but the end of the subject
-    OP_CLASS = 12,       // + 16 bytes of bit map, codes 0..127
+    OP_CLASS = 12,       // + 32 bytes of bit map, codes 0..255
     OP_GROUP = 16,       // + group number; records where the group starts
     OP_UNGROUP = 20,     // + group number; records where the group ends
     OP_END_ANCHOR = 24,  // only the end of the subject, consuming nothing
@@ -26,7 +26,7 @@ enum ExprCode : std::uint8_t {
 };
 
 inline constexpr int kExprGroups = 8;
-inline constexpr int kExprClassBytes = 16;
+inline constexpr int kExprClassBytes = 32;
 inline constexpr int kExprErrorCount = 11;
 
 // Work (repetitions entered plus the tries of what follows them) a search does before it starts
@@ -36,11 +36,35 @@ inline constexpr int kExprMemoAfter = 8;
 // the code has none, a quicker necessary condition), so that hopeless searches end early.
 inline constexpr int kExprCheckAfter = 2;
 
-// The engine's program-wide variables, one set for each thread.
+// What can go wrong in a compile; each is an index into expr_error_text.
+enum ExprError : std::uint8_t {
+    EXPR_OK = 0,
+    EXPR_CLASS_MISMATCH = 1,    // a '[' without its ']'
+    EXPR_GROUP_MISMATCH = 2,    // a '\)' without its '\('
+    EXPR_BAD_NUMBER = 3,        // a count holding something but digits
+    EXPR_TOO_MANY_COMMAS = 4,   // '\{m,n,'
+    EXPR_COUNT_MISMATCH = 5,    // a count's numbers not closed by '\}'
+    EXPR_INVERTED_RANGE = 6,    // '\{m,n\}' with n below m
+    EXPR_UNDEFINED_DIGIT = 7,   // kept for its text: the compiler has no back references
+    EXPR_BUFFER_TOO_SMALL = 8,  // the code does not fit before the limit
+    EXPR_TOO_MANY_GROUPS = 9,   // more than kExprGroups '\('
+    EXPR_RANGE_TOO_LARGE = 10,  // a count above 255
+};
+
+// What expr_compile gives: the code's end, or the error and where it was found.
+struct ExprCompiled {
+    std::uint8_t* end = nullptr;  // just past OP_END; nullptr on error
+    // Where compiling stopped: the NUL or the delimiter on success, the offending character on
+    // error.
+    const char* stop = nullptr;
+    ExprError error = EXPR_OK;
+    // Whether the expression began with '^': the flag a caller keeps with the code and gives to
+    // expr_find and expr_matches.
+    bool anchored = false;
+};
+
+// The matcher's program-wide variables, one set for each thread.
 struct ExprState {
-    int expr_anchored = 0;  // 1 when the last compiled expression began with '^': the anchored
-                            // flag a caller keeps with the code and gives to expr_find
-    int expr_error = 0;     // result of the last expr_compile, an index into expr_error_text
     const char* expr_match_start = nullptr;
     const char* expr_match_end = nullptr;
     std::array<const char*, kExprGroups> group_start{};
@@ -60,11 +84,8 @@ extern const char* const expr_error_text[kExprErrorCount];
 
 // Compiles text up to its NUL or the first unescaped delimiter into out. No item starts at or
 // past limit, and nothing is written beyond the byte at limit itself, so out must hold
-// limit - out + 1 bytes. Returns the position just past OP_END, or nullptr on error (expr_error
-// says which). stop, when given, receives where compiling stopped: the NUL or the delimiter on
-// success, the offending character on error. Sets expr_error and, on success, expr_anchored.
-std::uint8_t* expr_compile(const char* text, std::uint8_t* out, std::uint8_t* limit, char delimiter,
-                           const char** stop);
+// limit - out + 1 bytes.
+ExprCompiled expr_compile(const char* text, std::uint8_t* out, std::uint8_t* limit, char delimiter);
 
 // 1 when code matches somewhere in subject (from its start only when anchored: the code was
 // compiled from text that began with '^'), with expr_match_start and expr_match_end set; else 0.

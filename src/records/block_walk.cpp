@@ -2,20 +2,34 @@
 
 namespace mirtal {
 
-RecordsReadAt user_file_records() {
+namespace {
+BlockWalkState state;
+}
+
+void user_file_read_hook_set(RecordsReadHook hook) {
+    state.read_hook = std::move(hook);
+}
+
+RecordsReadAt user_file_records(std::atomic<bool>* gone) {
     // The one reader: a short last piece's missing bytes read as zero, and records the file no
     // longer holds (it is shorter than when it was measured) are not given.
-    return [](std::int64_t first, UserRecord* records, std::size_t count) -> std::size_t {
-        return user_index_state().reader.read_at(first, records, count).count;
+    return [gone](std::int64_t first, UserRecord* records, std::size_t count) -> std::size_t {
+        if (state.read_hook) state.read_hook(first);
+        const RecordRead got = user_index_state().reader.read_at(first, records, count);
+        if (got.gone && gone != nullptr) gone->store(true, std::memory_order_relaxed);
+        return got.count;
     };
 }
 
-namespace {
-int walk_threads = -1;
+BlockWalkState& block_walk_state() {
+    return state;
+}
+void block_walk_reset() {
+    state = BlockWalkState{};
 }
 
 void screen_walk_threads_set(int threads) {
-    walk_threads = threads;
+    state.walk_threads = threads;
 }
 
 NodeWalkPlan screen_walk_plan() {
@@ -24,28 +38,8 @@ NodeWalkPlan screen_walk_plan() {
     // beside it.
     plan.block_nodes = 1024;
     plan.blocks.threads =
-        walk_threads < 0 ? walk_thread_count() : static_cast<unsigned>(walk_threads);
+        state.walk_threads < 0 ? walk_thread_count() : static_cast<unsigned>(state.walk_threads);
     return plan;
-}
-
-StatisticsCounts count_current_list(Breakdowns wanted) {
-    StatisticsCounts total(wanted);
-    const CurrentList& list = user_index_state().list;
-    if (list.empty()) return total;
-    NodeWalkPlan plan = screen_walk_plan();
-    // A block leaves nothing to hand on, so every block may be made before the calling thread
-    // gets to it: no thread ever waits for another.
-    plan.blocks.slots = plan.blocks_of(list.nodes->size());
-    // Each thread's own counts, the calling thread's last.
-    std::vector<StatisticsCounts> parts(plan.blocks.threads + 1, StatisticsCounts(wanted));
-    walk_nodes(
-        *list.nodes, user_file_records(), plan, [](std::size_t) {},
-        [&parts](unsigned worker, std::size_t, std::size_t, const UserRecord& r) {
-            parts[worker].add(r);
-        },
-        [](std::uint64_t, std::size_t) { return true; });
-    for (const StatisticsCounts& part : parts) total.add(part);
-    return total;
 }
 
 }  // namespace mirtal

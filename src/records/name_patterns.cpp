@@ -7,17 +7,18 @@
 #include <string_view>
 
 #include "base/byte_masks.h"
+#include "base/letter_case.h"
 #include "pattern/expression.h"
 #include "pattern/required_text.h"
 
 namespace mirtal {
 
 bool expression_list_push(std::unique_ptr<StoredExpression>& list, const std::uint8_t* start,
-                          const std::uint8_t* end, int anchored) {
+                          const std::uint8_t* end, bool anchored) {
     try {
         auto stored = std::make_unique<StoredExpression>();
         stored->code.assign(start, end);
-        stored->anchored = static_cast<std::int16_t>(anchored);
+        stored->anchored = anchored ? 1 : 0;
         stored->required = expr_required_text(stored->code.data());
         stored->next = std::move(list);
         list = std::move(stored);
@@ -37,16 +38,15 @@ bool name_list_compile(const char* text, ExpressionBuffer& buffer,
     std::uint8_t* const out = buffer.data();
     const char* p = text;
     while (*p != '\0') {
-        const char* stop = p;
-        std::uint8_t* const end = expr_compile(p, out, out + 511, ',', &stop);
-        p = stop;
-        if (!end) {
-            error.message = expr_error_text[expr_state().expr_error];
+        const ExprCompiled compiled = expr_compile(p, out, out + 511, ',');
+        p = compiled.stop;
+        if (!compiled.end) {
+            error.message = expr_error_text[compiled.error];
             error.position = static_cast<int>(p - text) + 1;
             return false;
         }
         if (*p == ',') ++p;
-        if (!expression_list_push(list, out, end, expr_state().expr_anchored)) {
+        if (!expression_list_push(list, out, compiled.end, compiled.anchored)) {
             error.no_memory = true;
             return false;
         }
@@ -83,6 +83,7 @@ using CharacterSet = std::array<std::uint64_t, 4>;
 constexpr std::size_t kNameWindow = 32;
 static_assert(offsetof(UserRecord, user_name) + kNameWindow <= sizeof(UserRecord));
 static_assert(kNamePatternWidth < kNameWindow);
+static_assert(sizeof(UserRecord::user_name) <= PositionMatcher::kMaxSubject);
 
 // Up to this many first characters are looked for in the whole name at once.
 constexpr std::size_t kFirstsMost = 16;
@@ -98,8 +99,9 @@ NameListMatcher::NameListMatcher(const StoredExpression* list) {
     for (const StoredExpression* e = list; e; e = e->next.get()) {
         const MatchNeeds needs = expr_match_needs(e->code.data(), e->anchored != 0);
         if (needs.always) always_ = true;
-        Entry entry{e->code.data(), e->anchored != 0, e->required, needs.shortest, {},
-                    needs.literal};
+        Entry entry{
+            e->code.data(), e->anchored != 0, e->required, needs.shortest, {}, needs.literal, {}};
+        entry.positions.build(e->code.data());
         for (const auto& set : needs.characters) {
             CharacterSet words{};
             for (unsigned c = 0; c < 256; ++c) {
@@ -198,6 +200,16 @@ bool NameListMatcher::matches(const UserRecord& record) const {
         const Entry& e = entries_[k];
         if (e.literal) return true;
         if (length < e.shortest) continue;
+        if (e.positions.usable()) {
+            // The sets each byte of the window is in, then the name's positions in each set.
+            alignas(16) std::uint8_t sets[kNameWindow] = {};
+            const std::array<std::uint8_t, 256>& sets_of = e.positions.sets_of();
+            for (std::size_t i = 0; i < length; ++i) sets[i] = sets_of[name[i]];
+            std::uint32_t masks[PositionMatcher::kMaxSets];
+            bit_planes(sets, e.positions.set_count(), masks);
+            if (e.positions.matches(masks, length, e.anchored)) return true;
+            continue;
+        }
         if (!e.characters.empty() && !present_known) {
             for (std::size_t i = 0; i < length; ++i)
                 present[name[i] / 64] |= std::uint64_t{1} << (name[i] % 64);
@@ -217,9 +229,7 @@ bool NameListMatcher::matches(const UserRecord& record) const {
 
 std::string name_list_from_typed(std::string_view typed) {
     std::string text(typed);
-    for (char& c : text) {
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    }
+    for (char& c : text) c = ascii_upper(c);
     // The blanks text_trim_right takes away.
     while (!text.empty() && (text.back() == ' ' || (text.back() >= '\t' && text.back() <= '\r')))
         text.pop_back();

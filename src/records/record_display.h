@@ -9,10 +9,6 @@
 
 namespace mirtal {
 
-// Inserts thousands commas into a digit string in place (the buffer has room for them).
-char* group_thousands(char* text);
-// n in decimal with thousands commas: 1234567 as "1,234,567".
-std::string grouped(std::int64_t n);
 // The display text of an 8-byte MBF byte total: rounded, no leading blanks, the digits grouped
 // by thousands after a sign ("-1,000"). out holds at least 64 bytes.
 void byte_total_text(const std::uint8_t* mbf, char* out);

@@ -14,7 +14,7 @@ namespace mirtal {
 std::string short_piece_text(const std::string& name, std::int64_t size) {
     const auto whole = static_cast<std::int64_t>(kUserRecordSize);
     if (size <= 0 || size % whole == 0) return std::string();
-    return name + " ends inside record " + std::to_string(size / whole + 1) + ": " +
+    return name + " ends inside record " + std::to_string(size / whole) + ": " +
            std::to_string(whole - size % whole) + " of its " + std::to_string(whole) +
            " bytes are missing";
 }
@@ -34,12 +34,16 @@ void RecordReader::adopt(int fd) {
     file_size_ = ::fstat(fd_, &st) == 0 ? static_cast<std::int64_t>(st.st_size) : 0;
 }
 
+std::int64_t RecordReader::size_now() const {
+    struct stat st {};
+    if (fd_ < 0 || ::fstat(fd_, &st) != 0) return -1;
+    return static_cast<std::int64_t>(st.st_size);
+}
+
 void RecordReader::close() {
     if (fd_ >= 0) ::close(fd_);
     fd_ = -1;
     block_.clear();
-    at_ = size_ = 0;
-    block_first_ = 0;
     end_ = false;
     error_ = 0;
     gone_at_ = -1;
@@ -87,16 +91,12 @@ RecordRead RecordReader::read_at(std::int64_t first, UserRecord* records, std::s
 
 const UserRecord* RecordReader::refill() {
     if (end_ || error_ != 0) return nullptr;
-    if (block_.empty()) block_.resize(kBlockRecords);
-    block_first_ += static_cast<std::int64_t>(size_);
-    const RecordRead got = read_at(block_first_, block_.data(), block_.size());
+    UserRecord* const records = block_.start_next(kBlockRecords);
+    const RecordRead got = read_at(block_.first(), records, block_.room());
     error_ = got.error;
     end_ = got.end || got.gone || got.error != 0;
-    if (got.gone) gone_at_ = block_first_ + static_cast<std::int64_t>(got.count);
-    size_ = got.count;
-    at_ = 0;
-    if (size_ == 0) return nullptr;
-    return &block_[at_++];
+    if (got.gone) gone_at_ = block_.first() + static_cast<std::int64_t>(got.count);
+    return block_.filled(got.count);
 }
 
 }  // namespace mirtal

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "base/block_cursor.h"
 #include "records/user_record.h"
 
 namespace mirtal {
@@ -23,9 +24,9 @@ struct RecordRead {
     int error = 0;  // errno of a read that failed; no records are given then
 };
 
-// The sentence that says a file of this size ends inside a record ("users ends inside record 3:
-// 200 of its 400 bytes are missing", the record counted from 1), or "" when it ends with a whole
-// record. name is the file's name as it is to be shown.
+// The sentence that says a file of this size ends inside a record ("users ends inside record 2:
+// 200 of its 400 bytes are missing", the record counted from 0 as the browser and the CSV count
+// them), or "" when it ends with a whole record. name is the file's name as it is to be shown.
 std::string short_piece_text(const std::string& name, std::int64_t size);
 
 // Zeroes the bytes a short last piece of size bytes read into records does not have, whatever
@@ -57,6 +58,8 @@ class RecordReader {
     // expected to cover. Set only while no read runs.
     std::int64_t size() const { return file_size_; }
     void set_size(std::int64_t bytes) { file_size_ = bytes; }
+    // The size the open file has now (-1 when it cannot be told).
+    std::int64_t size_now() const;
 
     // Reads the records from number `first` on into records (room for `room`): as many as the
     // file holds there, up to room. The bytes a short last piece does not have are zero. Where
@@ -67,11 +70,11 @@ class RecordReader {
     // The next record in file order, one at a time from a block of the reader's own, or nullptr
     // at the end or after a read error. The record stays valid until the next call.
     const UserRecord* next() {
-        if (at_ < size_) return &block_[at_++];
+        if (const UserRecord* r = block_.next()) return r;
         return refill();
     }
     // The 0-based number of the record next() returned last.
-    std::int64_t record_number() const { return block_first_ + static_cast<std::int64_t>(at_) - 1; }
+    std::int64_t record_number() const { return block_.number(); }
     // errno of a read of next() that failed, 0 while none has.
     int error() const { return error_; }
     // next() ended because the file is now shorter than it was measured: the record numbered
@@ -86,10 +89,7 @@ class RecordReader {
     const UserRecord* refill();
 
     int fd_ = -1;
-    std::vector<UserRecord> block_;  // next()'s records
-    std::size_t at_ = 0;             // the next one of them
-    std::size_t size_ = 0;           // how many the block holds
-    std::int64_t block_first_ = 0;   // the number of its first
+    BlockCursor<UserRecord> block_;  // next()'s records
     bool end_ = false;
     int error_ = 0;
     std::int64_t gone_at_ = -1;

@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "records/record_dates.h"
+#include "base/dates.h"
 
 namespace mirtal {
 

@@ -45,12 +45,17 @@ void StatisticsCounts::add(const UserRecord& record) {
     if (wanted & kProtocolBreakdown) protocol_count_add(protocols, record);
     if (wanted & kUsageBreakdown) usage_count_add(usage, record);
     if (wanted & kLevelBreakdown) level_count_add(levels, record.security_level);
+    if (wanted & kActivityBreakdown) {
+        const int month = date_month_number(date_field(record, activity_of));
+        ++activity[month < 0 ? kActivityUndated : month];
+    }
 }
 
 void StatisticsCounts::add(const StatisticsCounts& part) {
     for (std::size_t i = 0; i < protocols.size(); ++i) protocols[i] += part.protocols[i];
     for (std::size_t i = 0; i < usage.size(); ++i) usage[i] += part.usage[i];
     for (std::size_t i = 0; i < levels.size(); ++i) levels[i] += part.levels[i];
+    for (std::size_t i = 0; i < activity.size(); ++i) activity[i] += part.activity[i];
 }
 
 int usage_range(std::int16_t times_on) {
@@ -93,6 +98,59 @@ std::string level_row_text(const LevelCount& level) {
 std::string level_file_text(const std::vector<LevelCount>& levels) {
     std::string text;
     for (const LevelCount& node : levels) text += level_row_text(node);
+    return text;
+}
+
+std::vector<ActivityMonth> activity_months(const ActivityCounts& counts) {
+    int first = 0;
+    while (first < kWindowMonths && counts[first] == 0) ++first;
+    int last = kWindowMonths - 1;
+    while (last >= first && counts[last] == 0) --last;
+    std::vector<ActivityMonth> months;
+    for (int m = first; m <= last; ++m)
+        months.push_back({kWindowFirstYear + m / 12, m % 12 + 1, counts[m]});
+    return months;
+}
+
+std::string activity_month_label(const ActivityMonth& m) {
+    char text[16];
+    return row(std::snprintf(text, sizeof text, "%04d-%02d", m.year, m.month), text, sizeof text);
+}
+
+std::int32_t activity_most(const std::vector<ActivityMonth>& months) {
+    std::int32_t most = 0;
+    for (const ActivityMonth& m : months) most = std::max(most, m.count);
+    return most;
+}
+
+int activity_bar_length(std::int32_t count, std::int32_t most, int width) {
+    if (count <= 0 || most <= 0) return 0;
+    const auto length = (static_cast<std::int64_t>(count) * width + most / 2) / most;
+    return static_cast<int>(std::max<std::int64_t>(length, 1));
+}
+
+std::string activity_text(const ActivityCounts& counts) {
+    constexpr int kBarWidth = 50;
+    const std::vector<ActivityMonth> months = activity_months(counts);
+    const std::int32_t most = activity_most(months);
+    const int width = std::max(
+        4, static_cast<int>(std::to_string(std::max(most, counts[kActivityUndated])).size()));
+    std::string text;
+    char line[128];
+    for (const ActivityMonth& m : months) {
+        const int n = std::snprintf(line, sizeof line, "%s  %*d  ", activity_month_label(m).c_str(),
+                                    width, static_cast<int>(m.count));
+        text += row(n, line, sizeof line);
+        text.append(static_cast<std::size_t>(activity_bar_length(m.count, most, kBarWidth)), '#');
+        // No blanks at a line's end where a month has no bar.
+        while (text.back() == ' ') text.pop_back();
+        text += '\n';
+    }
+    if (counts[kActivityUndated] != 0) {
+        const int n = std::snprintf(line, sizeof line, "no date  %*d\n", width,
+                                    static_cast<int>(counts[kActivityUndated]));
+        text += row(n, line, sizeof line);
+    }
     return text;
 }
 

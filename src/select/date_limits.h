@@ -1,7 +1,7 @@
 // Selections by one of the three stored dates, between a first and a last date, both included.
 #pragma once
 
-#include "records/record_dates.h"
+#include "base/dates.h"
 #include "records/selection_criteria.h"
 
 namespace mirtal {

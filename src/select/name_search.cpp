@@ -5,6 +5,8 @@
 #include "pattern/expression.h"
 #include "platform/program_exit.h"
 #include "select/selection_run.h"
+#include "ui/help/help_category.h"
+#include "ui/screen/colours.h"
 #include "ui/screen/screen.h"
 #include "ui/screen/text_helpers.h"
 #include "ui/screen/window.h"
@@ -31,10 +33,12 @@ void matcher_make() {
 
 // The compile error in a red box that goes away by itself.
 void compile_error_box(const char* message) {
-    if (window_open(9, 26, 13, 55, 0, 0x4F, 0x4F) == 0) return;
-    window_shadow(0x07);
-    window_print_centred(1, 0x4F, message);
-    delay_ticks(25);
+    if (window_open(9, 26, 13, 55, 0, colour(ColourRole::error_frame),
+                    colour(ColourRole::error_frame)) == 0)
+        return;
+    window_shadow(colour(ColourRole::shadow));
+    window_print_centred(1, colour(ColourRole::error_frame), message);
+    message_delay(25);
     window_close();
 }
 
@@ -58,12 +62,6 @@ void expression_list_clear() {
     expression_list_free(state.expression_list);
 }
 
-void expression_store(const std::uint8_t* start, const std::uint8_t* end) {
-    if (!expression_list_push(state.expression_list, start, end, expr_state().expr_anchored))
-        no_expression_storage();
-    matcher_make();
-}
-
 int compile_name_list(const char* text) {
     NamePatternError error;
     const bool compiled =
@@ -81,9 +79,9 @@ bool name_matches(const UserRecord& record) {
 
 void name_search() {
     char name[26];
-    if (!selection_dialog(
-            9, 26, 13, 65, nullptr,
-            {{1, "Name: ", 7, name, "*************************", kConvertUpper, nullptr, 12}}))
+    if (!selection_dialog(9, 26, 13, 65, nullptr,
+                          {{1, "Name: ", 7, name, "*************************", kConvertUpper,
+                            nullptr, kHelpNameSearch}}))
         return;
     text_trim_right(name);
     // Each search tests only the expressions it compiles itself.

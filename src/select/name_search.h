@@ -22,10 +22,6 @@ void name_search_reset();
 // Frees every stored expression.
 void expression_list_clear();
 
-// Keeps the coded bytes from start up to end, with the current expr_anchored, at the head of
-// expression_list. Out of memory ends the program with status 2.
-void expression_store(const std::uint8_t* start, const std::uint8_t* end);
-
 // Compiles and stores each comma-separated expression of text. 0 when all were stored, 1 after
 // a compile error, which has been shown in the red box.
 int compile_name_list(const char* text);

@@ -2,12 +2,15 @@
 
 #include "select/selection_run.h"
 #include "ui/pick/pick_list.h"
+#include "ui/screen/colours.h"
 #include "ui/screen/screen.h"
 
 namespace mirtal {
 
 void protocol_selection() {
-    const int chosen = pick_list(6, 15, 19, -1, 0, 0x4A, 0x4B, 0x74, protocol_names, 0, nullptr);
+    const int chosen =
+        pick_list(6, 15, 19, -1, 0, colour(ColourRole::list_frame), colour(ColourRole::list_item),
+                  colour(ColourRole::list_bar), protocol_names, 0, nullptr);
     cursor_hide();
     if (chosen < 0 || chosen >= kProtocolCount) return;
     const char criterion = protocol_letters[chosen];

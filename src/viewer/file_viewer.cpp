@@ -8,14 +8,17 @@
 #include <span>
 #include <string>
 
+#include "base/digit_grouping.h"
 #include "platform/platform.h"
 #include "platform/regular_file.h"
-#include "records/record_display.h"
+#include "ui/help/help_category.h"
 #include "ui/pick/file_pick.h"
 #include "ui/screen/centre_box.h"
+#include "ui/screen/colours.h"
 #include "ui/screen/error_box.h"
 #include "ui/screen/help_stack.h"
 #include "ui/screen/keyboard.h"
+#include "ui/screen/routine_guard.h"
 #include "ui/screen/screen.h"
 #include "ui/screen/shown_name.h"
 #include "ui/screen/window.h"
@@ -84,8 +87,6 @@ class LongWork {
 };
 
 constexpr const char* kReading = "Reading selected file";
-// The match found: black on cyan.
-constexpr TextAttr kMatchAttr = 0x30;
 
 // Whether row r exists, reading on as far as it when needed (Esc can end that: then false).
 bool have_row(std::int64_t r) {
@@ -138,7 +139,7 @@ std::int64_t draw_rows(std::int64_t first, int count, int r) {
         for (std::size_t c = 0; c < w; ++c) {
             const std::int64_t b = cell_bytes[c] < 0 ? -1 : from + cell_bytes[c];
             if (b >= state.match_from && b < state.match_to) {
-                window_put_char_at(at, static_cast<int>(c), kMatchAttr,
+                window_put_char_at(at, static_cast<int>(c), colour(ColourRole::viewer_match),
                                    static_cast<std::uint8_t>(row[c]));
             }
         }
@@ -246,7 +247,7 @@ void show_match(std::int64_t from) {
 // A short notice in the middle of the screen that goes by itself.
 void notice(const char* text) {
     if (!centre_box_open(text)) return;
-    delay_ticks(18);
+    message_delay(18);
     window_close();
 }
 
@@ -298,7 +299,7 @@ bool read_search_text(int col, int len, std::string& text) {
         // Cell by cell: a tab shows as its character, as every other code does.
         for (int i = 0; i < len; ++i) {
             const auto at = static_cast<std::size_t>(i);
-            window_put_char_at(0, col + i, 0x7F,
+            window_put_char_at(0, col + i, colour(ColourRole::field_current),
                                at < text.size() ? static_cast<std::uint8_t>(text[at]) : ' ');
         }
         window_goto(0, col + static_cast<int>(text.size()));
@@ -324,10 +325,12 @@ bool read_search_text(int col, int len, std::string& text) {
 // "/": a line for the text to look for; empty, the last text again.
 void search_entry() {
     const int top = std::max(0, screen_info.rows / 2 - 2);
-    if (window_open(top, 5, top + 2, 74, 0, 0x1F, 0x1F) == 0) return;
-    window_shadow(0x07);
-    window_title(" Find ", 1, 0x1F);
-    window_print_at(0, 1, 0x1F, "Text:");
+    if (window_open(top, 5, top + 2, 74, 0, colour(ColourRole::dialog),
+                    colour(ColourRole::dialog)) == 0)
+        return;
+    window_shadow(colour(ColourRole::shadow));
+    window_title(" Find ", 1, colour(ColourRole::dialog));
+    window_print_at(0, 1, colour(ColourRole::dialog), "Text:");
     std::string text;
     const bool finished = read_search_text(7, 60, text);
     cursor_hide();
@@ -358,10 +361,12 @@ bool view_binary_anyway(const char* path) {
     const int width = static_cast<int>(text.size()) + 4;
     const int left = std::max(0, (screen_info.columns - width) / 2);
     const int top = std::max(0, screen_info.rows / 2 - 2);
-    if (window_open(top, left, top + 3, left + width - 1, 0, 0x4F, 0x4F) == 0) return true;
-    window_shadow(0x07);
-    window_print_at(0, 1, 0x4E, text.c_str());
-    window_print_centred(1, 0x4F, "Enter: view   Esc: back");
+    if (window_open(top, left, top + 3, left + width - 1, 0, colour(ColourRole::error_frame),
+                    colour(ColourRole::error_frame)) == 0)
+        return true;
+    window_shadow(colour(ColourRole::shadow));
+    window_print_at(0, 1, colour(ColourRole::error_text), text.c_str());
+    window_print_centred(1, colour(ColourRole::error_frame), "Enter: view   Esc: back");
     beep();
     for (;;) {
         const KeyCode key = key_read();
@@ -507,22 +512,24 @@ int wfilenvu(const char* path, const char* title, int top_row, int left_col, int
 }
 
 void file_view_action() {
-    const char* name = file_pick(10, 10, 20, 65, 0, 0x1B, 0x13, 0x71, 1, "*.*", nullptr);
+    const char* name =
+        file_pick(10, 10, 20, 65, 0, colour(ColourRole::files_frame),
+                  colour(ColourRole::files_item), colour(ColourRole::files_bar), 1, "*.*", nullptr);
     if (!name) {
         // Esc is the user's choice; anything else (nothing to list, a directory that cannot
         // be entered) must not go on as if a file had been chosen.
-        if (window_error != 1) error_box("Error in file view function");
+        if (window_error != kWinEsc) error_box("Error in file view function");
         return;
     }
-    help_push();
-    help_set_category(6);
+    // The caller's category comes back even when a full stack took no push.
+    const RoutineGuard keep(kKeepHelpStack | kKeepHelpCategory);
+    help_set_category(kHelpFileViewer);
     // Centred on the top frame; a deep path loses its left end, never the file's name.
     const std::string title = path_fit(shown_name(name), screen_info.columns - 4);
-    if (wfilenvu(name, title.c_str(), 0, 0, screen_info.rows - 1, screen_info.columns - 1, 0, 0x1F,
-                 0x0B) == 1) {
+    if (wfilenvu(name, title.c_str(), 0, 0, screen_info.rows - 1, screen_info.columns - 1, 0,
+                 colour(ColourRole::viewer_frame), colour(ColourRole::viewer_text)) == 1) {
         error_box("Error in file view function");
     }
-    help_pop();
 }
 
 }  // namespace mirtal

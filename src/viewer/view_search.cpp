@@ -4,6 +4,7 @@
 #include <bit>
 #include <cstring>
 
+#include "base/letter_case.h"
 #include "platform/cp437.h"
 
 #if defined(__SSE2__)
@@ -12,36 +13,11 @@
 
 namespace mirtal {
 
-namespace {
-
-// The accented upper- and lower-case pairs of CP437.
-constexpr std::array<std::array<std::uint8_t, 2>, 8> kPairs{{{0x80, 0x87},
-                                                             {0x9A, 0x81},
-                                                             {0x90, 0x82},
-                                                             {0x8E, 0x84},
-                                                             {0x8F, 0x86},
-                                                             {0x92, 0x91},
-                                                             {0x99, 0x94},
-                                                             {0xA5, 0xA4}}};
-
-// The other case of a CP437 letter, or the character itself.
-std::uint8_t other_case(std::uint8_t ch) {
-    if (ch >= 'A' && ch <= 'Z') return static_cast<std::uint8_t>(ch + 32);
-    if (ch >= 'a' && ch <= 'z') return static_cast<std::uint8_t>(ch - 32);
-    for (const auto& p : kPairs) {
-        if (ch == p[0]) return p[1];
-        if (ch == p[1]) return p[0];
-    }
-    return ch;
-}
-
-}  // namespace
-
 void ViewSearch::set(std::string_view text, bool utf8) {
     alt_.clear();
     for (const char c : text) {
         const auto ch = static_cast<std::uint8_t>(c);
-        const std::uint8_t other = other_case(ch);
+        const std::uint8_t other = cp437_other_case(ch);
         if (!utf8 || ch < 0x80) {
             alt_.push_back({ch, other});
             continue;

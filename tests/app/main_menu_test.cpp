@@ -100,5 +100,15 @@ TEST_F(MainMenuTest, PulldownQuitAndNeighbours) {
     EXPECT_EQ(text_at(shots[2], 14, 54, 6), text_at(shots[0], 14, 54, 6));  // what lay under it
 }
 
+TEST_F(MainMenuTest, StatisticsActivityShowsTheChartAndComesBack) {
+    EXPECT_EQ(run({letter('s'), letter('a'), kSnap, kKeyEsc, kSnap, kKeyEsc, letter('e')}), 5);
+    ASSERT_EQ(shots.size(), 2u);
+    EXPECT_EQ(text_at(shots[0], 1, 2, 18), "Activity: Last On ");
+    // Back on the bar, on "Activity" with its description.
+    EXPECT_EQ(text_at(shots[1], 11, 44, 8), "Activity");
+    EXPECT_EQ(attr_at(shots[1], 11, 44), 0x7E);
+    EXPECT_EQ(text_at(shots[1], 12, 16, 36), "Display users by month of last call ");
+}
+
 }  // namespace
 }  // namespace mirtal

@@ -11,9 +11,9 @@
 #include "platform/utf8.h"
 #include "records/record_display.h"
 #include "records/user_index.h"
+#include "reports/breakdown_stats.h"
 #include "reports/level_stats.h"
 #include "reports/listing.h"
-#include "reports/protocol_stats.h"
 #include "reports/scratch_file.h"
 #include "sample_users.h"
 #include "support/batch_capture.h"
@@ -161,6 +161,7 @@ TEST_F(BatchReport, TextIsTheListingFileByteForByte) {
     ASSERT_EQ(user_index_load(), 0);
 
     keys({kKeyEnter});
+    backend->script_idle();  // the message of what was written goes by itself
     list_records_to_file();
     const std::string listing = test::read_file(dir.file("users.lst"));
     ASSERT_FALSE(listing.empty());

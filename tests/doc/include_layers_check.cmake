@@ -1,6 +1,7 @@
 # Checks that the folders of src/ include one another as the design guide's picture has it: no
-# loop anywhere (ui/ counted engine by engine), the screen layer and the platform below everything
-# else, the record model and the command-line reports without a screen.
+# loop anywhere (ui/ counted engine by engine), the screen layer, the base layer and the platform
+# below everything else, the record model and the command-line reports without a screen, and the
+# ui/ engines and the viewer without the records.
 # cmake -DSRC=.../src -P include_layers_check.cmake
 cmake_minimum_required(VERSION 3.16)
 
@@ -40,6 +41,11 @@ set(rules
     "base:app batch browser pattern records reports select viewer ui/screen ui/help ui/menu ui/entry ui/pick"
     "pattern:app batch browser platform records reports select viewer ui/screen ui/help ui/menu ui/entry ui/pick"
     "ui/screen:app batch browser pattern records reports select viewer ui/help ui/menu ui/entry ui/pick"
+    "ui/help:app batch browser pattern records reports select viewer"
+    "ui/menu:app batch browser pattern records reports select viewer"
+    "ui/entry:app batch browser pattern records reports select viewer"
+    "ui/pick:app batch browser pattern records reports select viewer"
+    "viewer:app batch browser pattern records reports select"
     "records:app batch browser reports select viewer ui/screen ui/help ui/menu ui/entry ui/pick"
     "batch:app browser reports select viewer ui/screen ui/help ui/menu ui/entry ui/pick")
 set(faults "")

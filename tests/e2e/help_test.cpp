@@ -98,7 +98,7 @@ TEST_F(HelpE2E, MainMenuItemsAndPages) {
     expect_help({"List Records", "", "Writes the user records to a text file, one after another,"});
     t.send_keys({"Down", "Down"});
     ASSERT_TRUE(menu_bar_on(3)) << t.capture();
-    expect_help({"Statistics", "", "Counts the users of the whole user file three ways:"});
+    expect_help({"Statistics", "", "Counts the users of the whole user file four ways:"});
     quit_from_main_menu();
 }
 

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -157,6 +158,46 @@ std::string long_line(int n) {
     // Line 50 is wider than the window.
     if (n == 50) s += " " + std::string(80, '=') + "|end";
     return s;
+}
+
+// The activity chart on the terminal: blocks in UTF-8, and the line-drawing set's block where
+// the locale is not UTF-8. Six users called last in January 1999, three in February, none in
+// March and nine in April: bars of 12, 6, 0 and 18 cells, three columns wide each.
+TEST_F(ReportsE2E, ActivityChartInUtf8AndTheCLocale) {
+    for (std::size_t i = 0; i < users.size(); ++i)
+        std::memcpy(users[i].last_on_date, i < 6 ? "990110" : i < 9 ? "990210" : "990410", 6);
+    write_users(users);
+    const struct {
+        std::string env;
+        std::string block, mark;  // a full block and the cursor's mark as the pane holds them
+    } cases[] = {{"", "\u2588", "\u25b2"}, {"LC_CTYPE=C", "0", "-"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.env);
+        TmuxSession& t = start(c.env);
+        open_statistics();
+        t.send_keys({"a"});
+        ASSERT_TRUE(t.wait_for_text("1999-04  9 users")) << t.capture();
+        const std::string pane = t.capture();
+        EXPECT_NE(pane.find("Activity: Last On"), std::string::npos) << pane;
+        EXPECT_NE(pane.find("most 9"), std::string::npos) << pane;
+        int blocks = 0;
+        for (int r = 3; r <= 20; ++r) {
+            const std::string row = pane_cells(pane, r, 3, 76);
+            for (std::size_t at = 0; (at = row.find(c.block, at)) != std::string::npos;
+                 at += c.block.size())
+                ++blocks;
+        }
+        EXPECT_EQ(blocks, (12 + 6 + 0 + 18) * 3) << pane;
+        EXPECT_NE(pane_row(pane, 21).find(c.mark), std::string::npos) << pane;
+        EXPECT_NE(pane_row(pane, 22).find("1999"), std::string::npos) << pane;
+        t.send_keys({"Home"});
+        ASSERT_TRUE(t.wait_for_text("1999-01  6 users")) << t.capture();
+        escape();
+        ASSERT_TRUE(wait_gone("Activity: Last On")) << t.capture();
+        escape();
+        ASSERT_TRUE(t.wait_for_text("Select function.")) << t.capture();
+        quit_from_main_menu();
+    }
 }
 
 TEST_F(ReportsE2E, FileViewTwoDirectoriesDown) {

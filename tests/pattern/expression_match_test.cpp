@@ -129,19 +129,18 @@ TEST_F(ExprMatchTest, ExpressionsOfANameSearchInput) {
     // Compiling 'SMITH,^JONES' one expression after the other, as the name search does.
     const char* text = "SMITH,^JONES";
     std::uint8_t buffer[512];
-    const char* stop = nullptr;
-    std::uint8_t* end = expr_compile(text, buffer, buffer + 511, ',', &stop);
-    ASSERT_NE(end, nullptr);
-    ASSERT_EQ(*stop, ',');
-    const std::vector<std::uint8_t> smith(buffer, end);
-    const int smith_anchored = expr_state().expr_anchored;
-    end = expr_compile(stop + 1, buffer, buffer + 511, ',', &stop);
-    ASSERT_NE(end, nullptr);
-    ASSERT_EQ(*stop, '\0');
-    const std::vector<std::uint8_t> jones(buffer, end);
-    const int jones_anchored = expr_state().expr_anchored;
-    EXPECT_EQ(smith_anchored, 0);
-    EXPECT_EQ(jones_anchored, 1);
+    ExprCompiled r = expr_compile(text, buffer, buffer + 511, ',');
+    ASSERT_NE(r.end, nullptr);
+    ASSERT_EQ(*r.stop, ',');
+    const std::vector<std::uint8_t> smith(buffer, r.end);
+    const bool smith_anchored = r.anchored;
+    r = expr_compile(r.stop + 1, buffer, buffer + 511, ',');
+    ASSERT_NE(r.end, nullptr);
+    ASSERT_EQ(*r.stop, '\0');
+    const std::vector<std::uint8_t> jones(buffer, r.end);
+    const bool jones_anchored = r.anchored;
+    EXPECT_FALSE(smith_anchored);
+    EXPECT_TRUE(jones_anchored);
 
     EXPECT_EQ(expr_find("BOB JONES", jones.data(), jones_anchored), 0);
     EXPECT_EQ(expr_find("JONES BOB", jones.data(), jones_anchored), 1);
@@ -225,12 +224,13 @@ TEST_F(ExprMatchTest, ItemFails) {
         {end_anchor, 'A', 1},
         {cls.code.data(), 'C', 0},
         {cls.code.data(), 'E', 1},
-        {cls.code.data(), 'C' + 128, 0},  // looked up by its low seven bits
+        {cls.code.data(), 'C' + 128, 1},  // a byte of its own, not C
         {cls.code.data(), 0, 1},
         {neg.code.data(), 'A', 0},
         {neg.code.data(), 'B', 1},
         {neg.code.data(), 0, 1},
-        {neg.code.data(), 0x80, 1},  // folds onto code 0, which a negated class never holds
+        {neg.code.data(), 0x80, 0},
+        {neg.code.data(), 'A' + 128, 0},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(expr_item_fails(c.item, c.c), c.fails) << int(c.item[0]) << " " << int(c.c);
@@ -255,13 +255,16 @@ TEST_F(ExprMatchTest, RepeatBounds) {
     }
 }
 
-TEST_F(ExprMatchTest, HighCodesFoldInClassesButNeverPassTheEnd) {
-    // A member of 128 sets the bit of code 0; the class must still not match the end of the
-    // subject, or a repetition would run past it.
+TEST_F(ExprMatchTest, HighCodesAreClassMembersOfTheirOwn) {
+    // Every byte has its own bit: [é] (CP437 82h) matches é and not the byte 02h, [B] not the
+    // box corner C2h; a class never matches the end of the subject.
     const std::vector<FindCase> cases = {
-        {"[\x80]", "", 0, 0, 0},  {"[\x80]*X", "AB", 0, 0, 0}, {"^[\x80]*$", "\x80\x80", 1, 0, 2},
-        {"[A]", "\xC1", 1, 0, 1}, {"[^B]", "\x80", 0, 0, 0},   {"\xC1", "\xC1", 1, 0, 1},
-        {"\xC1", "A", 0, 0, 0},
+        {"[\x82]", "\x82", 1, 0, 1},  {"[\x82]", "\x02", 0, 0, 0},
+        {"[B]", "\xC2", 0, 0, 0},     {"[\x80]", "", 0, 0, 0},
+        {"[\x80]*X", "AB", 0, 0, 0},  {"^[\x80]*$", "\x80\x80", 1, 0, 2},
+        {"[^B]", "\x80", 1, 0, 1},    {"[^\x82]", "\x02", 1, 0, 1},
+        {"[^\x82]", "\x82", 0, 0, 0}, {"[\x80-\x9A]", "A\x8E", 1, 1, 2},
+        {"\xC1", "\xC1", 1, 0, 1},    {"\xC1", "A", 0, 0, 0},
     };
     for (const auto& c : cases) check_find(c);
 }

@@ -7,29 +7,12 @@
 #include <cstring>
 #include <random>
 
+#include "base/digit_grouping.h"
 #include "records/user_index.h"
 #include "sample_users.h"
 
 namespace mirtal {
 namespace {
-
-TEST(GroupThousands, CommasBeforeEveryCompleteGroup) {
-    const struct {
-        const char* in;
-        const char* out;
-    } cases[] = {{"0", "0"},
-                 {"123", "123"},
-                 {"1234", "1,234"},
-                 {"123456", "123,456"},
-                 {"1234567", "1,234,567"},
-                 {"100000000000", "100,000,000,000"},
-                 {"", ""}};
-    for (const auto& c : cases) {
-        char buf[64];
-        std::strcpy(buf, c.in);
-        EXPECT_STREQ(group_thousands(buf), c.out) << c.in;
-    }
-}
 
 // The sign stands before the digits, which alone are grouped.
 TEST(ByteTotal, RoundedAndGrouped) {

@@ -9,6 +9,7 @@
 #include "platform/key_codes.h"
 #include "platform/text_file.h"
 #include "records/block_walk.h"
+#include "records/statistics_count.h"
 #include "records/user_index.h"
 #include "reports/listing.h"
 #include "sample_users.h"
@@ -109,7 +110,7 @@ TEST_F(WalkThreads, EverySelectionStatisticAndListingIsTheSameOnAnyNumberOfThrea
     const auto list = [&] {
         platform::TextFile file;
         EXPECT_TRUE(file.open(listing.c_str(), "wt+"));
-        EXPECT_TRUE(write_listing(file));
+        EXPECT_EQ(write_listing(file), ListingWrite::written);
         EXPECT_EQ(file.close(), 0);
         return test::read_file(listing);
     };
@@ -134,7 +135,7 @@ TEST_F(WalkThreads, EverySelectionStatisticAndListingIsTheSameOnAnyNumberOfThrea
             }
             EXPECT_EQ(current_positions(), index_positions()) << selections[s].first;
         }
-        const StatisticsCounts counted = count_current_list();
+        const StatisticsCounts counted = count_current_list().counts;
         const std::string listed = list();
         if (threads == 0) {
             counted_alone = counted;

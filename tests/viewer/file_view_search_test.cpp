@@ -157,7 +157,9 @@ TEST_F(FileViewSearchTest, NotFoundBeepsTellsAndLeavesTheView) {
     const std::string p = dir_.write("f", numbered(100));
     backend_->script_keys({kKeyPgDn, kSnap});
     find("zebra");
-    key('n');  // nothing to repeat: no match shown, the text is still looked for
+    backend_->script_idle();  // the notice goes by itself
+    key('n');                 // nothing to repeat: no match shown, the text is still looked for
+    backend_->script_idle();
     backend_->script_keys({kSnap, kKeyEsc});
     EXPECT_EQ(view(p), 0);
     ASSERT_EQ(seen_.size(), 2u);
@@ -316,4 +318,25 @@ TEST_F(FileViewSearchTest, ALongScanEndsOnEscAndWhatIsLeftIsReadWhenNeeded) {
 }
 
 }  // namespace
+// The letters at both ends of the alphabet find their other case, in the first place of the
+// text searched for and after it; the characters next to them, whose codes lie 32 apart too,
+// find only themselves.
+TEST(ViewSearchCase, TheEndsOfTheAlphabetAndTheirNeighbours) {
+    const struct {
+        const char* wanted;
+        const char* text;
+        std::int64_t at;
+    } cases[] = {
+        {"z", "xZ", 1},   {"Z", "xz", 1},   {"a", "xA", 1},  {"A", "xa", 1},
+        {"xz", "XZ", 0},  {"XZ", "xz", 0},  {"xa", "XA", 0}, {"XA", "xa", 0},
+        {"@", "x`", -1},  {"`", "x@", -1},  {"[", "x{", -1}, {"{", "x[", -1},
+        {"x@", "X`", -1}, {"x[", "X{", -1}, {"[", "x[", 1},  {"`", "x`", 1},
+    };
+    for (const auto& c : cases) {
+        ViewSearch s;
+        s.set(c.wanted, false);
+        EXPECT_EQ(s.find_in(c.text, 10), c.at) << c.wanted << " in " << c.text;
+    }
+}
+
 }  // namespace mirtal

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "base/letter_case.h"
 #include "ui/screen/text_helpers.h"
 
 namespace mirtal {
@@ -203,8 +204,8 @@ int mask_convert_typed(int ch, const MaskElement& e, FieldConversion conversion,
     if (m == 'M' || conversion == kConvertName) {
         return static_cast<unsigned char>(name_case(text, pos, static_cast<char>(ch)));
     }
-    if (m == 'U' || conversion == kConvertUpper) return ch >= 'a' && ch <= 'z' ? ch - 32 : ch;
-    if (m == 'L' || conversion == kConvertLower) return ch >= 'A' && ch <= 'Z' ? ch + 32 : ch;
+    if (m == 'U' || conversion == kConvertUpper) return ascii_upper(ch);
+    if (m == 'L' || conversion == kConvertLower) return ascii_lower(ch);
     return ch;
 }
 

@@ -7,18 +7,12 @@
 #include <cerrno>
 #include <string>
 
+#include "base/letter_case.h"
 #include "platform/regular_file.h"
 
 namespace mirtal {
 
 namespace {
-
-bool same_ignoring_case(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::toupper(static_cast<unsigned char>(x)) ==
-                      std::toupper(static_cast<unsigned char>(y));
-           });
-}
 
 constexpr char kFrame = '\xC4';
 
@@ -49,9 +43,7 @@ HelpIndexBytes help_index_encode(const HelpIndexRecord& record) {
 }
 
 bool help_marker(std::string_view line, char letter) {
-    return line.size() >= 2 && line[0] == '*' &&
-           std::toupper(static_cast<unsigned char>(line[1])) ==
-               std::toupper(static_cast<unsigned char>(letter));
+    return line.size() >= 2 && line[0] == '*' && ascii_upper(line[1]) == ascii_upper(letter);
 }
 
 std::vector<HelpPiece> help_line_pieces(std::string_view line) {
@@ -208,7 +200,8 @@ bool HelpFile::find(std::uint16_t number) {
 }
 
 bool HelpFile::find(std::string_view name) {
-    return find_if([name](const HelpIndexRecord& r) { return same_ignoring_case(r.name, name); });
+    return find_if(
+        [name](const HelpIndexRecord& r) { return ascii_equal_ignoring_case(r.name, name); });
 }
 
 std::vector<HelpIndexRecord> HelpFile::index() {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "base/letter_case.h"
 #include "ui/screen/keyboard.h"
 #include "ui/screen/window.h"
 #include "ui/screen/window_output.h"
@@ -33,10 +34,6 @@ int pick_cell_column(const PickState& s, int i) {
 namespace {
 
 constexpr int kTickMs = 55;
-
-unsigned char upper(unsigned char c) {
-    return (c >= 'a' && c <= 'z') ? c - 'a' + 'A' : c;
-}
 
 // One call of pick_list: the state and the routines that draw and move the bar.
 class PickRun {
@@ -123,8 +120,10 @@ class PickRun {
     }
 
     void first_letter(unsigned char c) {
-        c = upper(c);
-        auto starts = [&](int i) { return upper(static_cast<unsigned char>(items_[i][0])) == c; };
+        c = static_cast<unsigned char>(ascii_upper(c));
+        auto starts = [&](int i) {
+            return ascii_upper(static_cast<unsigned char>(items_[i][0])) == c;
+        };
         for (int i = s.cursor_item + 1; i <= s.last_item; ++i) {
             if (starts(i)) return go_to(i);
         }
@@ -297,7 +296,7 @@ int pick_list(int srow, int scol, int erow, int ecol, int border_style, TextAttr
     const int b = border_style != 5 ? 1 : 0;
     // Nothing to choose from: report it like a list that cannot be shown.
     if (count == 0) {
-        window_error = 8;
+        window_error = kWinNoFit;
         return -1;
     }
     if (ecol == -1) ecol = scol + width - 1 + 2 * b;
@@ -306,7 +305,7 @@ int pick_list(int srow, int scol, int erow, int ecol, int border_style, TextAttr
     const int inner_width = ecol - scol + 1 - 2 * b;
     const int inner_height = erow - srow + 1 - 2 * b;
     if (width > inner_width) {
-        window_error = 8;
+        window_error = kWinNoFit;
         return -1;
     }
     pointer_hide();
@@ -338,10 +337,10 @@ int pick_list(int srow, int scol, int erow, int ecol, int border_style, TextAttr
         pointer_hide();
         window_close();
         if (key == kKeyEnter) {
-            window_error = 0;
+            window_error = kWinOk;
             return s.cursor_item;
         }
-        window_error = 1;
+        window_error = kWinEsc;
         return -1;
     }
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "ui/screen/colours.h"
 #include "ui/screen/keyboard.h"
 #include "ui/screen/screen.h"
 #include "ui/screen/shown_name.h"
@@ -22,8 +23,10 @@ int error_box(const char* message) {
     if (col + width >= screen_info.columns) left = screen_info.columns - width - 1;
     if (left < 0) return window_error = kWinNoFit;
 
-    const TextAttr box_attr = screen_info.mono ? 0x07 : 0x4F;
-    const TextAttr text_attr = screen_info.mono ? 0x0F : 0x4E;
+    const TextAttr box_attr = screen_info.mono ? on(PcColour::light_grey, PcColour::black)
+                                               : colour(ColourRole::error_frame);
+    const TextAttr text_attr =
+        screen_info.mono ? on(PcColour::white, PcColour::black) : colour(ColourRole::error_text);
     if (window_open(top, left, top + 2, left + width, 0, box_attr, box_attr) == 0) {
         return window_error;
     }

@@ -3,6 +3,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "base/letter_case.h"
+
 namespace mirtal {
 
 bool text_is_space(char ch) {
@@ -80,11 +82,9 @@ char name_case(const char* field, int pos, char ch) {
                      before == '/' || before == '_';
     }
     if (word_start) {
-        if (ch >= 'a' && ch <= 'z') return static_cast<char>(ch - 'a' + 'A');
-    } else {
-        if (ch >= 'A' && ch <= 'Z') return static_cast<char>(ch - 'A' + 'a');
+        return ascii_upper(ch);
     }
-    return ch;
+    return ascii_lower(ch);
 }
 
 char name_case(const char* field, const char* at, char ch) {

@@ -151,6 +151,32 @@ Window* window_active() {
     return state.active;
 }
 
+namespace {
+
+// The rectangle's corners and then its cells, row by row, so that closing the window puts back
+// what it covered.
+void save_area(std::uint16_t* saved, int srow, int scol, int erow, int ecol) {
+    saved[0] = static_cast<std::uint16_t>(srow);
+    saved[1] = static_cast<std::uint16_t>(scol);
+    saved[2] = static_cast<std::uint16_t>(erow);
+    saved[3] = static_cast<std::uint16_t>(ecol);
+    std::size_t i = 4;
+    for (int r = srow; r <= erow; ++r) {
+        for (int c = scol; c <= ecol; ++c) saved[i++] = screen_get_cell(r, c);
+    }
+}
+
+// A handle for a new window: 0 means failure, so a wrapped counter skips it and any handle
+// still open.
+std::uint16_t next_handle() {
+    do {
+        ++state.handle_counter;
+    } while (state.handle_counter == 0 || handle_in_use(state.handle_counter));
+    return state.handle_counter;
+}
+
+}  // namespace
+
 std::uint16_t window_open(int srow, int scol, int erow, int ecol, int style, TextAttr border_attr,
                           TextAttr window_attr) {
     if (style < 0 || style > 5) {
@@ -175,15 +201,7 @@ std::uint16_t window_open(int srow, int scol, int erow, int ecol, int style, Tex
         window_error = kWinNoMemory;
         return 0;
     }
-    std::uint16_t* saved = w->saved_area.get();
-    saved[0] = static_cast<std::uint16_t>(srow);
-    saved[1] = static_cast<std::uint16_t>(scol);
-    saved[2] = static_cast<std::uint16_t>(erow);
-    saved[3] = static_cast<std::uint16_t>(ecol);
-    std::size_t i = 4;
-    for (int r = srow; r <= erow; ++r) {
-        for (int c = scol; c <= ecol; ++c) saved[i++] = screen_get_cell(r, c);
-    }
+    save_area(w->saved_area.get(), srow, scol, erow, ecol);
 
     Window* const record = w.get();
     record->below = state.active;
@@ -196,11 +214,7 @@ std::uint16_t window_open(int srow, int scol, int erow, int ecol, int style, Tex
     screen_fill(srow + border, scol + border, erow - border, ecol - border, window_fill_char,
                 window_attr);
 
-    // Handle 0 means failure, so a wrapped counter skips it and any handle still open.
-    do {
-        ++state.handle_counter;
-    } while (state.handle_counter == 0 || handle_in_use(state.handle_counter));
-    record->handle = state.handle_counter;
+    record->handle = next_handle();
     record->srow = srow;
     record->scol = scol;
     record->erow = erow;

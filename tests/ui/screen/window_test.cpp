@@ -160,6 +160,12 @@ TEST_F(Windows, TitlePositions) {
         {"abcdefghijklmnop", 3, 3, "abcdefghijklmnop"},  // gap 2: right next to the corner
         {"abcdefghijklmnopq", 3, 2, "abcdefghijklmnopq"},
         {"abcdefghijklmnopqr", 2, 1, "abcdefghijklmnopqr"},
+        // The longest that keeps a frame character before it at the left, and one longer.
+        {"abcdefghijklmno", 1, 2, "abcdefghijklmno"},
+        {"abcdefghijklmnop", 1, 1, "abcdefghijklmnop"},
+        // The longest centred with a frame character on each side, and one longer.
+        {"abcdefghijklmnop", 2, 2, "abcdefghijklmnop"},
+        {"abcdefghijklmnopq", 2, 1, "abcdefghijklmnopq"},
         {"abcdefghijklmnopqrstuvwxyz", 2, 1, "abcdefghijklmnopqr"},  // cut to the line
         {"abcdefghijklmnopqrstuvwxyz", 1, 1, "abcdefghijklmnopqr"},
         {"abcdefghijklmnopqrstuvwxyz", 3, 1, "abcdefghijklmnopqr"},

@@ -1,8 +1,9 @@
 // Stored dates on the year window: their order in time and their full form.
-#include "records/record_dates.h"
+#include "base/dates.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 
 namespace mirtal {
@@ -72,6 +73,10 @@ TEST(DateIso, RealDatesOnlyOnTheWindow) {
         char out[11] = "unset";
         EXPECT_EQ(date_to_iso(c.stored, out), *c.iso != '\0') << c.stored;
         EXPECT_STREQ(out, c.iso) << c.stored;
+        // The month counted for the activity is the month of that same date, or none.
+        const int month =
+            *c.iso == '\0' ? -1 : (std::atoi(c.iso) - 1980) * 12 + std::atoi(c.iso + 5) - 1;
+        EXPECT_EQ(date_month_number(c.stored), month) << c.stored;
     }
 }
 

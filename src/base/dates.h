@@ -47,30 +47,43 @@ inline constexpr MonthDays kMonthDays;
 // byte order against them, so blanks sort before every date and an empty text before everything.
 int date_compare(const char* a, const char* b);
 
-// A stored date as YYYY-MM-DD and a terminator (out holds 11 bytes). False, with out empty, when
-// the six characters are no real date (blank, a zero byte, an impossible month or day). All six
-// bytes are read. Inline: the export writes three of them for every record.
-inline bool date_to_iso(const char* stored, char* out) {
-    out[0] = '\0';
-    // The six bytes in the lanes of one word: all digits when none has its top bit set, none
-    // is above '9' (adding 0x46 sets no top bit) and none below '0' (taking 0x30 from it with
-    // its top bit set clears none).
+namespace record_dates_detail {
+
+// The six bytes of a stored date in the lanes of one word and its two-digit year and month,
+// when they are a date of the calendar. Inline: the export and the activity count take one or
+// three of them for every record.
+[[gnu::always_inline]] inline bool date_decode(const char* stored, std::uint64_t& x, int& yy,
+                                               int& month) {
+    // All digits when none has its top bit set, none is above '9' (adding 0x46 sets no top bit)
+    // and none below '0' (taking 0x30 from it with its top bit set clears none).
     constexpr std::uint64_t kTop = 0x808080808080u;
     std::uint32_t first4;
     std::uint16_t last2;
     std::memcpy(&first4, stored, sizeof first4);
     std::memcpy(&last2, stored + 4, sizeof last2);
-    const std::uint64_t x = first4 | std::uint64_t{last2} << 32;
+    x = first4 | std::uint64_t{last2} << 32;
     if (((x | (x + 0x464646464646u) | ~((x | kTop) - 0x303030303030u)) & kTop) != 0) return false;
     // The pairs of digits as numbers, in the lowest byte of each 16-bit lane.
     const std::uint64_t d = x - 0x303030303030u;
     const std::uint64_t pairs = (d * 10 + (d >> 8)) & 0x00FF00FF00FFu;
-    const int yy = static_cast<int>(pairs & 0xFF);
-    const int month = static_cast<int>(pairs >> 16 & 0xFF);
+    yy = static_cast<int>(pairs & 0xFF);
+    month = static_cast<int>(pairs >> 16 & 0xFF);
     const int day = static_cast<int>(pairs >> 32 & 0xFF);
     // Day 0 and month 0 or past 12 fall out with the one compare.
-    const unsigned days = record_dates_detail::kMonthDays.days[yy][month > 12 ? 0 : month];
-    if (static_cast<unsigned>(day - 1) >= days) return false;
+    const unsigned days = kMonthDays.days[yy][month > 12 ? 0 : month];
+    return static_cast<unsigned>(day - 1) < days;
+}
+
+}  // namespace record_dates_detail
+
+// A stored date as YYYY-MM-DD and a terminator (out holds 11 bytes). False, with out empty, when
+// the six characters are no real date (blank, a zero byte, an impossible month or day). All six
+// bytes are read.
+inline bool date_to_iso(const char* stored, char* out) {
+    out[0] = '\0';
+    std::uint64_t x;
+    int yy, month;
+    if (!record_dates_detail::date_decode(stored, x, yy, month)) return false;
     // YYYY-MM- made in a register and stored at once, then DD and the terminator.
     const std::uint64_t text = (yy >= 80 ? 0x3931u : 0x3032u) |  // "19" or "20"
                                (x & 0xFFFFu) << 16 | std::uint64_t{'-'} << 32 |
@@ -79,6 +92,19 @@ inline bool date_to_iso(const char* stored, char* out) {
     const std::uint64_t day_text = x >> 32;  // DD and a zero byte
     std::memcpy(out + 8, &day_text, 3);
     return true;
+}
+
+// The months of the year window, January 1980 first.
+constexpr int kWindowMonths = 100 * 12;
+constexpr int kWindowFirstYear = 1980;
+
+// The month of a stored date as its number on the window (0 for January 1980, 1199 for December
+// 2079), or -1 when date_to_iso would find no date in it.
+inline int date_month_number(const char* stored) {
+    std::uint64_t x;
+    int yy, month;
+    if (!record_dates_detail::date_decode(stored, x, yy, month)) return -1;
+    return (date_full_year(yy) - kWindowFirstYear) * 12 + month - 1;
 }
 
 }  // namespace mirtal

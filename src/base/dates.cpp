@@ -1,4 +1,4 @@
-#include "records/record_dates.h"
+#include "base/dates.h"
 
 #include <cstring>
 
