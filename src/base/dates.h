@@ -46,6 +46,10 @@ inline constexpr MonthDays kMonthDays;
 // at a zero byte. Texts whose year is two digits order by the window; any other text keeps its
 // byte order against them, so blanks sort before every date and an empty text before everything.
 int date_compare(const char* a, const char* b);
+// The same order as bytes: the key of a stored date (up to seven bytes, written at key) whose
+// plain byte order, a shorter key before a longer one it begins, is date_compare's. Returns its
+// length; no byte of a key is zero.
+std::size_t date_order_key(const char* stored, unsigned char* key);
 
 namespace record_dates_detail {
 

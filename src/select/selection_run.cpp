@@ -80,16 +80,21 @@ int entry_fault_box(EntryFault fault, const char* field) {
 
 bool selection_dialog(int top, int left, int bottom, int right, const char* title,
                       std::initializer_list<SelectionField> fields) {
-    if (window_open(top, left, bottom, right, 0, colour(ColourRole::dialog),
-                    colour(ColourRole::dialog)) == 0)
+    if (window_open(top, picture_left() + left, bottom, picture_left() + right, 0,
+                    colour(ColourRole::dialog), colour(ColourRole::dialog)) == 0)
         return false;
     window_shadow(colour(ColourRole::shadow));
     if (title) window_title(title, 1, colour(ColourRole::dialog));
     form_begin(colour(ColourRole::field), colour(ColourRole::field_current));
     for (const SelectionField& f : fields) {
         window_print_at(f.row, 1, colour(ColourRole::dialog), f.prompt);
-        if (form_field(f.row, f.col, f.buffer, f.mask, f.conversion, 0, f.validate,
-                       f.help_category) == 0 &&
+        if (form_field({.row = f.row,
+                        .col = f.col,
+                        .buffer = f.buffer,
+                        .mask = f.mask,
+                        .conversion = f.conversion,
+                        .validate = f.validate,
+                        .help_category = f.help_category}) == 0 &&
             f.bell)
             form_field_bell();
     }
