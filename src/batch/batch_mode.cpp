@@ -460,6 +460,12 @@ int run_diff(BatchOptions& o, int out_fd, std::FILE* err, int in_fd) {
                      std::strerror(output.error()));
         return kTrouble;
     }
+    // The report file takes the place of an earlier one only once it is complete.
+    if (!output.keep()) {
+        std::fprintf(err, "mirtal: error writing '%s': %s\n", shown(o.output).c_str(),
+                     std::strerror(output.error()));
+        return kTrouble;
+    }
     return found > 0 ? 1 : 0;
 }
 

@@ -158,6 +158,12 @@ TEST_F(BatchDiff, ReportsWhatWasChangedAddedAndRemoved) {
                                                           test::read_file(new_file), 4000);
     EXPECT_EQ(piped.status, 1) << piped.err;
     EXPECT_EQ(piped.out, r.out);
+    // The same to a file.
+    const std::string report = dir.file("changes.csv");
+    EXPECT_EQ(test::run_batch({"--diff", "--format=csv", "--output=" + report, old_file, new_file})
+                  .status,
+              1);
+    EXPECT_EQ(test::read_file(report), r.out);
     // Both files are as they were.
     EXPECT_EQ(test::read_file(old_file), test::user_file_bytes(old_users));
     EXPECT_EQ(test::read_file(new_file), test::user_file_bytes(new_users));
