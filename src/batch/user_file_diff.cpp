@@ -1,9 +1,8 @@
 #include "batch/user_file_diff.h"
 
-#include <sys/mman.h>
-
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -148,20 +147,6 @@ void pair_namesakes(const Namesakes& g, UserPairs& pairs) {
     }
 }
 
-// Room for a whole file's records. Where the system has them, large pages take it: a file of a
-// million records is 400 MB, and faulting it in 4 KiB pages costs more than reading it.
-std::unique_ptr<StoredUser[]> big_records(std::size_t count) {
-    auto records = std::make_unique_for_overwrite<StoredUser[]>(count);
-#if defined(MADV_HUGEPAGE)
-    constexpr std::uintptr_t kLarge = std::uintptr_t{2} << 20;
-    const auto start = reinterpret_cast<std::uintptr_t>(records.get());
-    const std::uintptr_t from = (start + kLarge - 1) & ~(kLarge - 1);
-    const std::uintptr_t to = (start + count * sizeof(StoredUser)) & ~(kLarge - 1);
-    if (to > from) ::madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
-#endif
-    return records;
-}
-
 // A file's records in memory, grown as a stream gives them.
 void push_record(UserFileImage& image, const UserRecord& r) {
     if (image.count == image.room) {
@@ -178,11 +163,7 @@ void push_record(UserFileImage& image, const UserRecord& r) {
 // One entry of the report, in the plan's format.
 class DiffWriter {
   public:
-    DiffWriter(const DiffPlan& plan, std::span<const StoredUser> old_records,
-               std::span<const StoredUser> new_records)
-        : plan_(plan), old_(old_records), new_(new_records) {
-        std::memset(&ra_, 0, sizeof ra_);
-        std::memset(&rb_, 0, sizeof rb_);
+    explicit DiffWriter(const DiffPlan& plan) : plan_(plan) {
         if (plan.columns && !plan.columns->empty()) {
             for (const int c : *plan.columns) columns_.push_back(static_cast<std::size_t>(c));
         } else {
@@ -199,29 +180,24 @@ class DiffWriter {
         return "change,matched,old_record,new_record,user_name,field,old,new\r\n";
     }
 
-    // The removed or changed user of old record o; false when there is nothing to say.
-    bool old_user(std::string& out, std::size_t o, const UserPairs& pairs) {
-        const std::int64_t partner = pairs.partner[o];
-        if (partner < 0) {
-            const UserRecord& r = whole(old_[o], ra_);
+    // The removed user of old record o (s null) or the user it is as new record n (s); false
+    // when there is nothing to say.
+    bool old_user(std::string& out, std::size_t o, const UserRecord& r, std::size_t n,
+                  const UserRecord* s, UserMatch match) {
+        if (s == nullptr) {
             if (!passes(r)) return false;
             gone_or_new(out, "removed", r, static_cast<std::int64_t>(o), true);
             return true;
         }
-        const auto n = static_cast<std::size_t>(partner);
-        const bool same = std::memcmp(old_[o].bytes, new_[n].bytes, kFieldBytes) == 0;
+        const bool same = std::memcmp(&r, s, kFieldBytes) == 0;
         // Almost every user: nothing can have changed.
         if (same && (!record_column_ || o == n)) return false;
-        const UserRecord& r = whole(old_[o], ra_);
-        const UserRecord& s = whole(new_[n], rb_);
-        if (!passes(r) && !passes(s)) return false;
-        return changed(out, o, n, r, s, same, pairs.match[o]);
+        if (!passes(r) && !passes(*s)) return false;
+        return changed(out, o, n, r, *s, same, match);
     }
 
     // The added user of new record n; false when there is nothing to say.
-    bool new_user(std::string& out, std::size_t n, const UserPairs& pairs) {
-        if (pairs.matched[n]) return false;
-        const UserRecord& s = whole(new_[n], rb_);
+    bool new_user(std::string& out, std::size_t n, const UserRecord& s) {
         if (!passes(s)) return false;
         gone_or_new(out, "added", s, static_cast<std::int64_t>(n), false);
         return true;
@@ -229,12 +205,6 @@ class DiffWriter {
 
   private:
     static constexpr std::size_t kNameColumn = 1;
-
-    // A stored user as a whole record, in scratch (whose other bytes stay zero).
-    static const UserRecord& whole(const StoredUser& u, UserRecord& scratch) {
-        std::memcpy(&scratch, u.bytes, kFieldBytes);
-        return scratch;
-    }
 
     bool passes(const UserRecord& r) const {
         return plan_.filter == nullptr || plan_.filter->empty() || plan_.filter->matches(r);
@@ -345,22 +315,92 @@ class DiffWriter {
     }
 
     const DiffPlan& plan_;
-    std::span<const StoredUser> old_, new_;
     std::vector<std::size_t> columns_;
     bool record_column_ = false;  // the record's number is compared
-    UserRecord ra_, rb_;          // the old and the new record of an entry, whole
     const char* eol_;
     // Room for the values of one entry, each at most a row of the export.
     char a_[kExportRowMost], b_[kExportRowMost], c_[kExportRowMost];
 };
 
-// The entries of the records of one file, block by block on the engine's threads, written in
-// file order. Returns how many there were.
-template <typename Entry>
-std::int64_t write_entries(std::size_t records, const DiffPlan& plan,
-                           std::span<const StoredUser> old_records,
-                           std::span<const StoredUser> new_records, BatchOutput& output,
-                           const Entry& entry) {
+// Where a file's records come from while they are compared: its image when it has one (a file
+// read once), else the file itself, read again. A read that fails or finds the file shorter is
+// kept for the end.
+struct RecordSource {
+    const UserFileImage* image;
+    const RecordReader* reader;
+    std::atomic<int> error{0};
+    std::atomic<std::int64_t> gone_at{-1};
+
+    // Records first .. first + n - 1 into `into` (with the bytes the image does not keep zero);
+    // how many of them there are.
+    std::size_t read(std::size_t first, std::size_t n, UserRecord* into) {
+        if (image->data) {
+            for (std::size_t i = 0; i < n; ++i) {
+                std::memset(&into[i], 0, sizeof into[i]);
+                std::memcpy(&into[i], image->data[first + i].bytes, kFieldBytes);
+            }
+            return n;
+        }
+        const RecordRead got = reader->read_at(static_cast<std::int64_t>(first), into, n);
+        if (got.error != 0) {
+            int none = 0;
+            error.compare_exchange_strong(none, got.error);
+            return 0;
+        }
+        if (got.count < n) {
+            std::int64_t was = -1;
+            gone_at.compare_exchange_strong(was, static_cast<std::int64_t>(first + got.count));
+        }
+        return got.count;
+    }
+    bool sound() const { return error.load() == 0 && gone_at.load() < 0; }
+};
+
+// What each thread compares with: its writer and its records.
+struct DiffWorker {
+    explicit DiffWorker(const DiffPlan& plan)
+        : writer(plan),
+          olds(std::make_unique_for_overwrite<UserRecord[]>(kDiffBlock)),
+          news(std::make_unique_for_overwrite<UserRecord[]>(kDiffBlock)),
+          run(std::make_unique_for_overwrite<UserRecord[]>(kDiffBlock)) {}
+    DiffWriter writer;
+    std::unique_ptr<UserRecord[]> olds, news, run;
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> wanted;  // (new record, place in block)
+};
+
+// The partners of the old records first .. first + n - 1, each into news at its place in the
+// block: from the new file, runs of records that lie together read at once.
+void read_partners(RecordSource& source, const UserPairs& pairs, std::size_t first, std::size_t n,
+                   DiffWorker& w) {
+    w.wanted.clear();
+    for (std::size_t i = 0; i < n; ++i) {
+        const std::int64_t p = pairs.partner[first + i];
+        if (p >= 0)
+            w.wanted.emplace_back(static_cast<std::uint32_t>(p), static_cast<std::uint32_t>(i));
+    }
+    std::sort(w.wanted.begin(), w.wanted.end());
+    constexpr std::uint32_t kGap = 16;  // records read past rather than read apart
+    for (std::size_t j = 0; j < w.wanted.size();) {
+        const std::uint32_t from = w.wanted[j].first;
+        std::size_t end = j + 1;
+        while (end < w.wanted.size() && w.wanted[end].first - w.wanted[end - 1].first <= kGap &&
+               w.wanted[end].first - from < kDiffBlock)
+            ++end;
+        const std::size_t count = w.wanted[end - 1].first - from + 1;
+        const std::size_t got = source.read(from, count, w.run.get());
+        for (; j < end; ++j) {
+            const std::size_t at = w.wanted[j].first - from;
+            // A record no longer there is said at the end; this one is not compared.
+            if (at < got) w.news[w.wanted[j].second] = w.run[at];
+        }
+    }
+}
+
+// The entries of one file's records, block by block on the engine's threads, written in file
+// order; make(worker, first, n, text) says the block's and returns how many it said.
+template <typename Make>
+std::int64_t write_blocks(std::size_t records, const DiffPlan& plan, BatchOutput& output,
+                          const Make& make) {
     if (records == 0) return 0;
     BlockPlan blocks;
     blocks.threads = walk_thread_count();
@@ -368,9 +408,9 @@ std::int64_t write_entries(std::size_t records, const DiffPlan& plan,
     const std::size_t slots = block_slots(blocks);
     std::vector<std::string> texts(slots);
     std::vector<std::int64_t> found(slots);
-    std::vector<std::unique_ptr<DiffWriter>> writers;
+    std::vector<std::unique_ptr<DiffWorker>> workers;
     for (unsigned w = 0; w <= blocks.threads; ++w)
-        writers.push_back(std::make_unique<DiffWriter>(plan, old_records, new_records));
+        workers.push_back(std::make_unique<DiffWorker>(plan));
     const std::size_t last = (records - 1) / kDiffBlock;
     std::int64_t total = 0;
     run_blocks(
@@ -381,9 +421,8 @@ std::int64_t write_entries(std::size_t records, const DiffPlan& plan,
             found[slot] = 0;
             if (k > last) return true;
             const std::size_t first = static_cast<std::size_t>(k) * kDiffBlock;
-            const std::size_t end = std::min(records, first + kDiffBlock);
-            for (std::size_t i = first; i < end; ++i)
-                found[slot] += entry(*writers[worker], text, i);
+            const std::size_t n = std::min(records, first + kDiffBlock) - first;
+            found[slot] = make(*workers[worker], first, n, text);
             return k >= last;
         },
         [&](std::uint64_t, std::size_t slot) {
@@ -409,11 +448,9 @@ FileLoad load_user_file(const RecordReader& reader, UserFileImage& image) {
     FileLoad load;
     image = {};
     if (count == 0) return load;
-    // Read on every thread, a block into a buffer of its own, and kept as the fields' bytes.
-    image.data = big_records(count);
+    // Read on every thread, a block into a buffer of its own; only the keys are kept, and the
+    // records read again when they are compared.
     image.keys = std::make_unique_for_overwrite<UserKey[]>(count);
-    image.room = count;
-    StoredUser* const place = image.data.get();
     BlockPlan blocks;
     blocks.threads = walk_thread_count();
     blocks.hand_anywhere = true;
@@ -431,11 +468,8 @@ FileLoad load_user_file(const RecordReader& reader, UserFileImage& image) {
             UserRecord* const mine = buffers[worker].get();
             reads[slot] = reader.read_at(static_cast<std::int64_t>(first), mine, n);
             if (reads[slot].error == 0 && reads[slot].count < n) reads[slot].gone = true;
-            if (!reads[slot].gone && reads[slot].error == 0) {
-                for (std::size_t i = 0; i < n; ++i)
-                    std::memcpy(place[first + i].bytes, &mine[i], kFieldBytes);
+            if (!reads[slot].gone && reads[slot].error == 0)
                 user_keys({mine, n}, first, image.keys.get() + first);
-            }
             return k == last || reads[slot].gone || reads[slot].error != 0;
         },
         [&](std::uint64_t k, std::size_t slot) {
@@ -527,20 +561,52 @@ UserPairs match_users(UserFileImage& old_file, UserFileImage& new_file) {
     return pairs;
 }
 
-std::int64_t write_user_file_diff(UserFileImage& old_file, UserFileImage& new_file,
-                                  const DiffPlan& plan, BatchOutput& output) {
-    const std::span<const StoredUser> old_records = old_file.records();
-    const std::span<const StoredUser> new_records = new_file.records();
+DiffResult write_user_file_diff(UserFileImage& old_file, const RecordReader* old_reader,
+                                UserFileImage& new_file, const RecordReader* new_reader,
+                                const DiffPlan& plan, BatchOutput& output) {
     const UserPairs pairs = match_users(old_file, new_file);
+    RecordSource olds{&old_file, old_reader}, news{&new_file, new_reader};
     output.append(DiffWriter::header(plan));
-    std::int64_t found = write_entries(
-        old_records.size(), plan, old_records, new_records, output,
-        [&](DiffWriter& w, std::string& out, std::size_t o) { return w.old_user(out, o, pairs); });
-    if (output.error() != 0) return found;
-    found += write_entries(
-        new_records.size(), plan, old_records, new_records, output,
-        [&](DiffWriter& w, std::string& out, std::size_t n) { return w.new_user(out, n, pairs); });
-    return found;
+    DiffResult result;
+    result.found = write_blocks(
+        old_file.count, plan, output,
+        [&](DiffWorker& w, std::size_t first, std::size_t n, std::string& text) {
+            const std::size_t got = olds.read(first, n, w.olds.get());
+            read_partners(news, pairs, first, got, w);
+            std::int64_t said = 0;
+            for (std::size_t i = 0; i < got; ++i) {
+                const std::int64_t p = pairs.partner[first + i];
+                said += w.writer.old_user(text, first + i, w.olds[i],
+                                          p < 0 ? 0 : static_cast<std::size_t>(p),
+                                          p < 0 ? nullptr : &w.news[i], pairs.match[first + i]);
+            }
+            return said;
+        });
+    if (output.error() == 0 && olds.sound() && news.sound()) {
+        result.found += write_blocks(
+            new_file.count, plan, output,
+            [&](DiffWorker& w, std::size_t first, std::size_t n, std::string& text) {
+                // Most blocks hold nobody new: they are not read again.
+                std::size_t from = n;
+                std::size_t to = 0;
+                for (std::size_t i = 0; i < n; ++i) {
+                    if (pairs.matched[first + i]) continue;
+                    from = std::min(from, i);
+                    to = i + 1;
+                }
+                if (from >= to) return std::int64_t{0};
+                const std::size_t got = news.read(first + from, to - from, w.news.get());
+                std::int64_t said = 0;
+                for (std::size_t i = from; i < from + got; ++i) {
+                    if (!pairs.matched[first + i])
+                        said += w.writer.new_user(text, first + i, w.news[i - from]);
+                }
+                return said;
+            });
+    }
+    result.old_read = {olds.error.load(), olds.gone_at.load()};
+    result.new_read = {news.error.load(), news.gone_at.load()};
+    return result;
 }
 
 }  // namespace mirtal
