@@ -121,29 +121,44 @@ struct Namesakes {
 // Pairs namesakes: each user first with an unchanged copy of itself (so that a user removed or
 // added among them does not shift the others), then the rest by their position among them.
 void pair_namesakes(const Namesakes& g, UserPairs& pairs) {
-    // Each one's content and place among them, in the order of the contents.
+    // Usually both files hold them in the same order with one or two added or removed: the
+    // unchanged ones at either end pair off at once.
+    std::size_t head = 0, tail = 0;
+    while (head < g.p && head < g.q && g.a[head].content == g.b[head].content) {
+        link(pairs, g.a[head], g.b[head], UserMatch::position);
+        ++head;
+    }
+    while (tail < g.p - head && tail < g.q - head &&
+           g.a[g.p - 1 - tail].content == g.b[g.q - 1 - tail].content) {
+        link(pairs, g.a[g.p - 1 - tail], g.b[g.q - 1 - tail], UserMatch::position);
+        ++tail;
+    }
+    const UserKey* const a = g.a + head;
+    const UserKey* const b = g.b + head;
+    const std::size_t p = g.p - head - tail, q = g.q - head - tail;
+    // The rest: each one's content and place among them, in the order of the contents.
     const auto by_content = [](const UserKey* keys, std::size_t n) {
         std::vector<std::pair<std::uint64_t, std::uint32_t>> order(n);
         for (std::uint32_t i = 0; i < n; ++i) order[i] = {keys[i].content, i};
         std::sort(order.begin(), order.end());
         return order;
     };
-    const auto oa = by_content(g.a, g.p), ob = by_content(g.b, g.q);
-    std::vector<bool> used_a(g.p), used_b(g.q);
-    for (std::size_t x = 0, y = 0; x < g.p && y < g.q;) {
+    const auto oa = by_content(a, p), ob = by_content(b, q);
+    std::vector<bool> used_a(p), used_b(q);
+    for (std::size_t x = 0, y = 0; x < p && y < q;) {
         if (oa[x].first != ob[y].first) {
             (oa[x].first < ob[y].first ? x : y) += 1;
             continue;
         }
-        link(pairs, g.a[oa[x].second], g.b[ob[y].second], UserMatch::position);
+        link(pairs, a[oa[x].second], b[ob[y].second], UserMatch::position);
         used_a[oa[x++].second] = true;
         used_b[ob[y++].second] = true;
     }
     for (std::size_t x = 0, y = 0;; ++x, ++y) {
-        while (x < g.p && used_a[x]) ++x;
-        while (y < g.q && used_b[y]) ++y;
-        if (x >= g.p || y >= g.q) break;
-        link(pairs, g.a[x], g.b[y], UserMatch::position);
+        while (x < p && used_a[x]) ++x;
+        while (y < q && used_b[y]) ++y;
+        if (x >= p || y >= q) break;
+        link(pairs, a[x], b[y], UserMatch::position);
     }
 }
 
@@ -378,7 +393,9 @@ void read_partners(RecordSource& source, const UserPairs& pairs, std::size_t fir
         if (p >= 0)
             w.wanted.emplace_back(static_cast<std::uint32_t>(p), static_cast<std::uint32_t>(i));
     }
-    std::sort(w.wanted.begin(), w.wanted.end());
+    // Mostly in order already: a pack moves records up, it does not mix them.
+    if (!std::is_sorted(w.wanted.begin(), w.wanted.end()))
+        std::sort(w.wanted.begin(), w.wanted.end());
     constexpr std::uint32_t kGap = 16;  // records read past rather than read apart
     for (std::size_t j = 0; j < w.wanted.size();) {
         const std::uint32_t from = w.wanted[j].first;
