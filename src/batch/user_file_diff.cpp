@@ -49,16 +49,16 @@ std::uint64_t content_hash(const UserRecord& r) {
 }
 
 // The records' keys put in the order of their names (of their hashes first), those of one name
-// in file order. A radix sort on the hash is stable and takes four passes, there and back twice,
-// over keys that hold the names, so that no record is looked at again; only names of one hash
-// are compared as texts.
-void sort_keys_by_name(UserKey* keys, std::size_t n) {
+// in file order. A radix sort on the hash is stable and takes three passes over keys that hold
+// the names, so that no record is looked at again; only names of one hash are compared as
+// texts. The sorted keys take the place of the unsorted ones.
+void sort_keys_by_name(std::unique_ptr<UserKey[]>& unsorted, std::size_t n) {
     auto spare = std::make_unique_for_overwrite<UserKey[]>(n);
-    constexpr unsigned kBits = 8;
+    constexpr unsigned kBits = 11;
     constexpr std::uint32_t kMask = (1U << kBits) - 1;
-    UserKey* from = keys;
-    UserKey* to = spare.get();
     for (unsigned shift = 0; shift < 32; shift += kBits) {
+        const UserKey* const from = unsorted.get();
+        UserKey* const to = spare.get();
         std::array<std::size_t, 1U << kBits> start{};
         for (std::size_t i = 0; i < n; ++i) ++start[(from[i].hash >> shift) & kMask];
         std::size_t sum = 0;
@@ -68,8 +68,9 @@ void sort_keys_by_name(UserKey* keys, std::size_t n) {
             sum += c;
         }
         for (std::size_t i = 0; i < n; ++i) to[start[(from[i].hash >> shift) & kMask]++] = from[i];
-        std::swap(from, to);
+        unsorted.swap(spare);
     }
+    UserKey* const keys = unsorted.get();
     for (std::size_t i = 0; i < n;) {
         std::size_t j = i + 1;
         bool one_name = true;
@@ -541,7 +542,7 @@ UserPairs match_users(UserFileImage& old_file, UserFileImage& new_file) {
     // Both files sorted at once, each in its own keys.
     each_in_parallel(2, [&](std::size_t k) {
         UserFileImage& f = k == 0 ? old_file : new_file;
-        sort_keys_by_name(f.keys.get(), f.count);
+        sort_keys_by_name(f.keys, f.count);
     });
     const std::span<const UserKey> a{old_file.keys.get(), old_file.count};
     const std::span<const UserKey> b{new_file.keys.get(), new_file.count};
