@@ -78,6 +78,9 @@ meta() {  # meta SUFFIX LIST COUNT
         [ "$n" -ge 4 ] && echo "csv=2.5" && echo "json=3.5" && echo "list=1.2"
         [ "$n" -eq 2 ] && echo "csv=3" && echo "list=1.5"
         echo "random=1.3"
+        # The sorted export against the export in file order; --diff against reading both files.
+        echo "sorted=2"
+        echo "diff=3"
         echo "threads=$((n < 8 ? n : 8))"
     } >"$results/run$suffix.meta"
 }
@@ -91,7 +94,7 @@ goal_of() {  # goal_of SUFFIX KEY: the goal recorded for the run, or ""
 # program and their state after it is kept in its log.
 tmp=${TMPDIR:-/tmp}
 bench_files=("$tmp/mirtal-bench-users-100000" "$tmp/mirtal-bench-users-1000000"
-    "$tmp/mirtal-bench-random-users-1000000")
+    "$tmp/mirtal-bench-users-1000000-changed" "$tmp/mirtal-bench-random-users-1000000")
 uncached() {  # the files that exist and are not wholly in the page cache
     local f
     for f in "${bench_files[@]}"; do
@@ -318,6 +321,18 @@ batch_row() {  # batch_row WHAT NAME [GOAL_REFERENCE GOAL] ("read" or "threads",
         "$b ms sequential read / $p ms ($pc ms CPU) pread on $threads threads" "$r1 / $r2" \
         "$(per_record "$a" "$b" 1000000)" "$goal" "$met"
 }
+report_row() {  # report_row WHAT NAME REFERENCE REFERENCE_WHAT GOAL: beside another report
+    local a c r goal=- met=-
+    a=$(ms "$f" "$(batch "$2")")
+    c=$(ms "$f" "$(batch "$3")")
+    r=$(ratio "$a" "$c")
+    if [ -n "$5" ]; then
+        goal="<= $5"
+        met=$(verdict "$r" "$5")
+    fi
+    row "Command line: $1, $(cores "$suffix")" "$(timed "$f" "$(batch "$2")")" "$c ms ($4)" "$r" \
+        "$(per_record "$a" "$c" 1000000)" "$goal" "$met"
+}
 for suffix in "${suffixes[@]}"; do
     f=batch_bench$suffix
     b=$(ms "$f" "$(batch SequentialRead)")
@@ -336,13 +351,16 @@ for suffix in "${suffixes[@]}"; do
     batch_row "Command line: --stats=levels, 1000000 records" StatsLevels read $stats
     batch_row "Command line: --stats=activity, 1000000 records" StatsActivity read $stats
     # Records of random bytes beside the sample users: the same report, the same records.
-    a=$(ms "$f" "$(batch CsvExportRandom)")
-    c=$(ms "$f" "$(batch CsvExport)")
-    r=$(ratio "$a" "$c")
-    goal=$(goal_of "$suffix" random)
-    row "Command line: --list --format=csv of 1000000 records of random bytes, $(cores "$suffix")" \
-        "$(timed "$f" "$(batch CsvExportRandom)")" "$c ms (the same export of the sample users)" \
-        "$r" "$(per_record "$a" "$c" 1000000)" "<= $goal" "$(verdict "$r" "$goal")"
+    report_row "--list --format=csv of 1000000 records of random bytes" CsvExportRandom CsvExport \
+        "the same export of the sample users" "$(goal_of "$suffix" random)"
+    # A report beside another of the same table: the sorted export beside the export in file
+    # order, --diff of two files beside reading both once.
+    report_row "--list --format=csv --sort=-upload_bytes, 1000000 records" CsvExportSorted \
+        CsvExport "the export in file order" "$(goal_of "$suffix" sorted)"
+    report_row "--list --format=csv --sort=-upload_bytes --top=10, 1000000 records" CsvExportTop \
+        CsvExport "the export in file order" ""
+    report_row "--diff of 1000000 records and a day's changes to them" Diff ReadBoth \
+        "reading both files once" "$(goal_of "$suffix" diff)"
 done
 
 # Following a changing user file: the check before each command when nothing changed, a command
@@ -409,6 +427,17 @@ big=$(value $m "BM_PeakResident/1000000/iterations:5/manual_time" peak_rss_kib)
 per=$(awk -v a="$big" -v b="$base" 'BEGIN { if (a == "" || b == "") print "n/a"; else printf "%.2f", (a - b) * 1024 / (1000000 - 10) }')
 row "Index memory, 1000000 records (peak resident)" "$(printf %.0f "$big") KiB" \
     "$(printf %.0f "$base") KiB (10 records)" "-" "$per bytes/record" "<= 8" "$(verdict "$per" 8)"
+# The sorted export and --diff beside the export in file order, whole processes.
+base=$(value $m "BM_BatchPeakMemory/0/1000000/iterations:3/manual_time" peak_rss_kib)
+big=$(value $m "BM_BatchPeakMemory/1/1000000/iterations:3/manual_time" peak_rss_kib)
+more=$(awk -v a="$big" -v b="$base" 'BEGIN { if (a == "" || b == "") print "n/a"; else printf "%.0f", (a - b) / 1024 }')
+row "Sorted export (--sort=-upload_bytes), 1000000 records (peak resident)" \
+    "$(printf %.0f "$big") KiB" "$(printf %.0f "$base") KiB (the export in file order)" "-" \
+    "$more MiB more" "<= 64 MiB more" "$(verdict "$more" 64)"
+big=$(value $m "BM_BatchPeakMemory/2/1000000/iterations:3/manual_time" peak_rss_kib)
+row "--diff of 1000000 records and a day's changes to them (peak resident)" \
+    "$(printf %.0f "$big") KiB" "$(printf %.0f "$base") KiB (the export in file order)" \
+    "$(ratio "$big" "$base")" - - -
 
 v=file_view_bench
 a=$(ms $v "BM_ViewerEnd/1/iterations:3/manual_time_median")

@@ -20,6 +20,7 @@
 #include "records/user_index.h"
 #include "reports/scratch_file.h"
 #include "ui/help/help.h"
+#include "ui/help/help_category.h"
 #include "ui/menu/menu.h"
 #include "ui/screen/colours.h"
 #include "ui/screen/error_box.h"
@@ -32,17 +33,22 @@ namespace {
 ProgramState state;
 
 const char kUsage[] =
-    "usage: mirtal [--mouse] [--] [USERFILE]\n"
+    "usage: mirtal [--mouse] [--colors=contrast|16] [--] [USERFILE]\n"
     "       mirtal -h | --help | -V | --version\n"
     "       mirtal --list [SELECTION...] [--format=FORMAT] [--fields=NAME,...]\n"
-    "                     [--no-header] [--crlf] [--output=FILE] [USERFILE]\n"
+    "                     [--sort=NAME,...] [--top=N] [--no-header] [--crlf]\n"
+    "                     [--output=FILE] [USERFILE]\n"
     "       mirtal --count [SELECTION...] [USERFILE]\n"
     "       mirtal --stats=protocols|usage|levels|activity [--by=DATE] [SELECTION...]\n"
     "                     [--format=FORMAT] [--no-header] [USERFILE]\n"
+    "       mirtal --diff [SELECTION...] [--format=FORMAT] [--fields=NAME,...]\n"
+    "                     [--no-header] [--crlf] [--output=FILE] OLD NEW\n"
     "  Browse, select and list the users of a bulletin-board user file\n"
     "  (400-byte records, read only). USERFILE defaults to \"users\"; for a report,\n"
     "  - is standard input.\n"
     "  --mouse        let the mouse stand in for Enter, Esc and the arrow keys\n"
+    "  --colors=WHICH contrast: colours that every text stands out from clearly;\n"
+    "                 16: the terminal's own 16 colours instead of the PC's\n"
     "  -h, --help     show this text\n"
     "  -V, --version  show the version\n"
     "A value follows its option after = or as the next argument; long options may be\n"
@@ -53,9 +59,17 @@ const char kUsage[] =
     "  --stats=KIND       users by protocol, times on (usage), security level or\n"
     "                     the month of their last call (activity)\n"
     "  --by=DATE          activity by last-on (the default), last-dir or expires\n"
+    "  --diff OLD NEW     the users removed, added and changed from OLD to NEW,\n"
+    "                     matched by name (by position among namesakes and the\n"
+    "                     nameless); status 0 the same, 1 different, 2 trouble\n"
     "  --format=FORMAT    text (listing lines), csv (RFC 4180) or json (JSON Lines)\n"
-    "  --fields=NAME,...  the CSV or JSON columns, by their names in the CSV header\n"
+    "  --fields=NAME,...  the CSV or JSON columns (the fields --diff compares), by\n"
+    "                     their names in the CSV header\n"
     "                     (CSV when no --format is given)\n"
+    "  --sort=NAME,...    list in the order of these columns (-NAME: descending);\n"
+    "                     numbers as numbers, dates as dates, texts byte by byte;\n"
+    "                     ties in file order\n"
+    "  --top=N            list only the first N records\n"
     "  --no-header        CSV without its header line\n"
     "  --crlf             DOS line ends in the text format\n"
     "  --output=FILE      write to FILE instead of standard output (- for it)\n"
@@ -121,6 +135,7 @@ int program_parse_arguments(int argc, char** argv, BatchOptions& options) {
     }
     state.user_file_path = options.user_file;
     state.mouse = options.mouse;
+    state.colours = options.colours;
     return -1;
 }
 
@@ -151,7 +166,7 @@ void app_shutdown() {
 
 void program_run() {
     app_startup();
-    help_push_category(1);
+    help_push_category(kHelpGeneral);
     main_menu_define();
     menu_run();
     app_shutdown();
@@ -171,6 +186,12 @@ int program_main(int argc, char** argv) {
                      platform::escape_controls(state.user_file_path).c_str(), error.c_str());
         return 1;
     }
+    // Standard error goes into the user file (">> users", "2<>users"): what the program says
+    // there at its end would be written into it. The screens never write standard output.
+    const int refused = refuse_streams_on_user_file(
+        user_file_identity(), "user file '" + platform::escape_controls(state.user_file_path) + "'",
+        1, false, stderr);
+    if (refused >= 0) return refused;
     // The executable's real path, not argv[0], says where the help file lies.
     const HelpLocation help =
         help_file_locate(program_executable_path(), std::getenv(kHelpEnvironment));
@@ -178,7 +199,7 @@ int program_main(int argc, char** argv) {
     state.help_places = help_places_text(help);
 
     try {
-        platform::install(std::make_unique<platform::TerminalBackend>(state.mouse));
+        platform::install(std::make_unique<platform::TerminalBackend>(state.mouse, state.colours));
         // A signal that ends the program still takes away the scratch file this run made.
         platform::set_exit_hook(scratch_file_remove);
     } catch (const std::exception& e) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/types.h>
 
 #include <string>
@@ -26,6 +27,15 @@ bool same_identity(const FileIdentity& a, const FileIdentity& b);
 // True when fd is open on the file of a known identity.
 bool same_file(int fd, const FileIdentity& id);
 
+// Which of the program's standard streams are open on the file id names (by ">>", "2<>", a
+// link or a descriptor passed on): what would be written to them would go into that file.
+struct StreamsOnFile {
+    bool output = false;  // standard output (out_fd)
+    bool error = false;   // standard error (err_fd)
+    bool any() const { return output || error; }
+};
+StreamsOnFile streams_on_file(int out_fd, int err_fd, const FileIdentity& id);
+
 struct OutputFileRequest {
     int dir_fd = AT_FDCWD;  // a relative path is taken from here
     const char* path = nullptr;
@@ -35,6 +45,7 @@ struct OutputFileRequest {
     bool create_new = false;   // nothing may stand there yet
     bool no_follow = false;    // a symbolic link there is refused
     FileIdentity protect;      // this file (the user file) is refused, whatever leads to it
+    FileIdentity protect_too;  // and this one alike (the other file of a comparison)
     // When known, any other file standing there is refused; where nothing stands, one is made.
     FileIdentity must_be;
 };
@@ -85,10 +96,12 @@ class ReplacementFile {
     void discard();
 
   private:
+    bool protected_file(const struct stat& st) const;
+
     int dir_fd_ = AT_FDCWD;
     std::string target_;  // the name replaced (symbolic links followed)
     std::string temp_;    // the new file's name, empty when there is none to rename
-    FileIdentity protect_;
+    FileIdentity protect_, protect_too_;
 };
 
 }  // namespace mirtal::platform

@@ -5,9 +5,11 @@
 // SIGXFSZ are ignored while it runs, so that such a write fails with an error instead.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/key_decoder.h"
@@ -22,6 +24,8 @@ struct TerminalConfig {
     // NO_COLOR set and not empty, or a terminal whose terminfo entry has no colours: the PC's
     // monochrome attributes (bold, reverse video, underline) instead of colours.
     bool monochrome = false;
+    // MIRTAL_COLORS=contrast or --colors=contrast: the palette whose every text stands out.
+    bool contrast = false;
     int esc_delay_ms = 40;
     // The terminal gives the user's screen back when the program leaves its alternate screen.
     // Where it may not (the Linux console, GNU screen with its alternate screen off, a terminal
@@ -35,8 +39,10 @@ struct TerminalConfig {
 
 // Reads TERM, COLORTERM, NO_COLOR, MIRTAL_COLORS, LC_ALL/LC_CTYPE/LANG and ESCDELAY. A terminal
 // of 256 colours (TERM ending in 256color) or 24-bit colour (COLORTERM truecolor or 24bit) gets
-// the PC's own RGB colours; MIRTAL_COLORS=16 keeps the terminal's palette of 16 (or 8).
-TerminalConfig terminal_config_from_environment();
+// the PC's own RGB colours; MIRTAL_COLORS=16 keeps the terminal's palette of 16 (or 8), and
+// MIRTAL_COLORS=contrast asks for the contrast palette. colours, when not empty, is the command
+// line's word for the same choice and stands in for MIRTAL_COLORS.
+TerminalConfig terminal_config_from_environment(std::string_view colours = {});
 
 // Why a terminal of this TERM (null: unset) cannot show the program's screen, as the user is
 // told it; empty when it can. A name without a terminfo entry is taken for one of the many
@@ -54,7 +60,7 @@ class TerminalBackend : public Backend {
   public:
     // Opens /dev/tty and sets it up. Throws std::runtime_error with a message for the user
     // (without the program's name) when there is no terminal or it cannot be set up.
-    explicit TerminalBackend(bool mouse);
+    explicit TerminalBackend(bool mouse, std::string_view colours = {});
     // Sets up the terminal on an open descriptor, which the backend then owns (for tests on a
     // pseudo-terminal).
     TerminalBackend(int fd, bool mouse, const TerminalConfig& config);
@@ -63,8 +69,10 @@ class TerminalBackend : public Backend {
     TerminalBackend& operator=(const TerminalBackend&) = delete;
 
     int text_rows() override { return text_rows_; }
+    int text_columns() override { return std::max(term_cols_, kColumns); }
     bool monochrome() override { return config_.monochrome; }
-    void present(const std::uint16_t* cells, int rows, int cursor_row, int cursor_col,
+    ColourChoice colour_choice() override;
+    void present(const std::uint16_t* cells, int rows, int columns, int cursor_row, int cursor_col,
                  bool cursor_visible, bool cursor_block) override;
     bool wait_input(int timeout_ms, std::vector<InputEvent>& out) override;
     void bell() override;
@@ -73,6 +81,7 @@ class TerminalBackend : public Backend {
     bool mouse_wanted() override { return mouse_wanted_; }
     void mouse_enable(bool on) override;
     void discard_input() override;
+    bool holds_partial_key() override { return decoder_.pending(); }
 
   private:
     void start(int fd);
@@ -83,8 +92,9 @@ class TerminalBackend : public Backend {
     void show_frame();
     // The terminal is smaller than 80 x 24: the notice asks for that, and keys wait.
     bool too_small() const;
-    // The terminal holds 80 x 24 but fewer rows than the screen shows: the notice says so and
-    // takes Esc, which closes the open screens back to where the screen takes the new height.
+    // The terminal holds 80 x 24 but fewer rows or columns than the screen shows: the notice
+    // says so and takes Esc, which closes the open screens back to where the screen takes the
+    // new size.
     bool shorter_than_screen() const;
     void write_bytes(const std::string& bytes);
 
@@ -99,6 +109,7 @@ class TerminalBackend : public Backend {
     TerminalScreen screen_;
     std::vector<std::uint16_t> frame_;
     int frame_rows_ = 0;
+    int frame_columns_ = kColumns;
     CursorState cursor_;
     enum class Notice { none, enlarge, shorter } notice_shown_ = Notice::none;
     std::vector<InputEvent> held_;  // input decoded and not yet handed out

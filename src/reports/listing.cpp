@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/digit_grouping.h"
 #include "platform/cp437.h"
 #include "platform/output_file.h"
 #include "platform/text_file.h"
@@ -16,6 +17,7 @@
 #include "records/record_listing.h"
 #include "records/user_index.h"
 #include "ui/entry/form.h"
+#include "ui/help/help_category.h"
 #include "ui/screen/centre_box.h"
 #include "ui/screen/colours.h"
 #include "ui/screen/error_box.h"
@@ -88,12 +90,19 @@ ListingWrite write_listing(platform::TextFile& file) {
 
 void list_records_to_file() {
     char field[13] = "users.lst";
-    if (window_open(9, 26, 13, 55, 0, colour(ColourRole::dialog), colour(ColourRole::dialog)) == 0)
+    if (window_open(9, picture_left() + 26, 13, picture_left() + 55, 0, colour(ColourRole::dialog),
+                    colour(ColourRole::dialog)) == 0)
         return;
     window_shadow(colour(ColourRole::shadow));
     form_begin(colour(ColourRole::field), colour(ColourRole::field_current));
     window_print_at(1, 3, colour(ColourRole::dialog), "File name: ");
-    form_field(1, 14, field, "FFFFFFFFFFFF", 'L', 1, nullptr, 7);
+    form_field({.row = 1,
+                .col = 14,
+                .buffer = field,
+                .mask = "FFFFFFFFFFFF",
+                .conversion = 'L',
+                .keep = 1,
+                .help_category = kHelpListingFileName});
     // Only a finished form names a file; a form that could not be read counts as Esc.
     if (form_read() != 0) {
         cursor_hide();
@@ -111,6 +120,7 @@ void list_records_to_file() {
     std::string message = "Listing to file ";
     message += shown_name(name);
     const bool box = centre_box_open(message.c_str(), colour(ColourRole::listing_box));
+    bool listed = false;
     ListingFile file;
     const ListingOpened opened = listing_open(name, file);
     if (opened.result == ListingOpen::user_file) {
@@ -129,8 +139,17 @@ void list_records_to_file() {
             error_box_writing(name, write_error != 0 ? write_error : EIO);
         else if (closed != 0)
             error_box_writing(name, closed);
+        else
+            listed = true;
     }
     if (box) window_close();
+    // Said, so that nobody runs it again to be sure; it goes by itself, or with a key.
+    if (listed) {
+        const std::int32_t count = user_index_state().list.size();
+        notice_message({grouped(count) + (count == 1 ? " record" : " records") + " written to " +
+                        shown_name(name)},
+                       colour(ColourRole::listing_box), 36);
+    }
 }
 
 }  // namespace mirtal

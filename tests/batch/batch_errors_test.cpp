@@ -67,11 +67,11 @@ TEST(BatchErrors, OneLineNamingTheProblemAndTheStatus) {
         {{"--stats=levels", "--by=last-dir", users}, 2, "--by: only for --stats=activity"},
         {{"--count", "--by=expires", users}, 2, "--by: only for --stats=activity"},
         {{"--stats=activity", "--by=birthday", users}, 2, "--by: 'birthday' is none of last-on"},
-        {{"--count", "--list", users}, 2, "only one of --list, --count and --stats"},
+        {{"--count", "--list", users}, 2, "only one of --list, --count, --stats and --diff"},
         {{"--count", "--format=csv", users}, 2, "--format does not apply"},
         {{"--count", "--crlf", users}, 2, "--count prints one number: --crlf does not apply"},
         {{"--list", "--format=json", "--crlf", users}, 2, "--crlf"},
-        {{"--name=SMITH", users}, 2, "go with --list, --count or --stats"},
+        {{"--name=SMITH", users}, 2, "go with --list, --count, --stats or --diff"},
         {{"--count", "--frobnicate", users}, 2, "unknown option '--frobnicate'", true},
         {{"--count", "--frob=1", users}, 2, "unknown option '--frob=1'", true},
         {{"--count", "-x", users}, 2, "unknown option '-x'", true},
@@ -83,6 +83,8 @@ TEST(BatchErrors, OneLineNamingTheProblemAndTheStatus) {
         {{"--count", "--l", users}, 2, "it begins --list --level --last-on --last-dir", true},
         {{"--count=5", users}, 2, "--count: takes no value, so '--count=5' is malformed", true},
         {{"--count", "--mouse", users}, 2, "--mouse: a report has no screen"},
+        {{"--count", "--colors=contrast", users}, 2, "--colors: a report has no screen"},
+        {{"--colors=pink", users}, 2, "--colors: 'pink' is neither contrast nor 16"},
         {{"--count", users, users}, 2, "only one user file"},
         // The message names both, as typed: the one taken and the one too many.
         {{"--count", "-", users},
@@ -98,9 +100,7 @@ TEST(BatchErrors, OneLineNamingTheProblemAndTheStatus) {
     };
     const std::string before = test::read_file(users);
     for (const auto& c : cases) {
-        std::string line;
-        for (const std::string& a : c.args) line += a + " ";
-        SCOPED_TRACE(line);
+        SCOPED_TRACE(test::args_line(c.args));
         const test::BatchResult r = test::run_batch(c.args);
         EXPECT_EQ(r.status, c.status);
         EXPECT_EQ(r.out, "") << "nothing is reported on a failure";
@@ -170,6 +170,7 @@ TEST(BatchErrors, OnlyItsOwnOptionsAskForAReport) {
         {{"mirtal"}, false},
         {{"mirtal", "users"}, false},
         {{"mirtal", "--mouse", "users"}, false},
+        {{"mirtal", "--colors=contrast", "users"}, false},
         {{"mirtal", "--help"}, false},
         {{"mirtal", "--", "--list"}, false},  // a user file named --list
         {{"mirtal", "--list"}, true},

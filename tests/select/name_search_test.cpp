@@ -28,7 +28,10 @@ class NameSearch : public test::FlowTest {
         backend->sleeps.clear();
         type(text);
         keys({kKeyEnter});
-        if (browses) keys({kKeyEsc});
+        if (browses)
+            keys({kKeyEsc});
+        else
+            backend->script_idle();  // "No matches located" goes by itself
         name_search();
     }
     // The positions the browser showed, by record number (position / 400).
@@ -90,6 +93,7 @@ TEST_F(NameSearch, CompileErrorShowsTheMessageAndSelectsNothing) {
         backend->sleeps.clear();
         type(c.typed);
         keys({kKeyEnter});
+        backend->script_idle();
         name_search();
         ASSERT_EQ(backend->sleeps.size(), 1u) << c.typed;
         EXPECT_NE(backend->sleeps[0].screen.find(c.message), std::string::npos) << c.typed;
