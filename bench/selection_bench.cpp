@@ -105,8 +105,8 @@ void BM_LevelSelection(benchmark::State& state) {
 }
 
 // The name search as the user runs it: the field typed, Enter, and Esc in the browser when
-// something matched ("No matches located" waits on the headless clock only). A field meant to
-// match nothing is checked to match nothing, so that no expression of it answers early.
+// something matched ("No matches located" waits on the headless clock only, nothing typed). A field
+// meant to match nothing is checked to match nothing, so that no expression of it answers early.
 void name_search(benchmark::State& state, const std::string& field, bool matches_none) {
     HeadlessBackend& keys = load(state.range(0));
     mirtal::expression_list_clear();
@@ -127,7 +127,10 @@ void name_search(benchmark::State& state, const std::string& field, bool matches
         keep_cached(state);
         keys.script_text(field);
         keys.script_key(mirtal::kKeyEnter);
-        if (any) keys.script_key(mirtal::kKeyEsc);
+        if (any)
+            keys.script_key(mirtal::kKeyEsc);
+        else
+            keys.script_idle();  // "No matches located" goes by itself
         mirtal::name_search();
         if (!keys.script_done()) {
             state.SkipWithError("the name search did not take the keys as expected");
