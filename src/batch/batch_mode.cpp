@@ -398,12 +398,11 @@ int run_diff(BatchOptions& o, int out_fd, std::FILE* err, int in_fd) {
         }
         ids[i] = platform::regular_file_identity(from_input ? in_fd : readers[i].descriptor());
     }
+    // The same check as every report's: standard output or standard error on either file.
     for (int i = 0; i < 2; ++i) {
-        if (o.output.empty() && platform::same_file(out_fd, ids[i])) {
-            std::fprintf(err, "mirtal: standard output is the %s itself\n",
-                         user_file_named(*paths[i]).c_str());
+        if (refuse_streams_on_user_file(ids[i], user_file_named(*paths[i]), out_fd,
+                                        o.output.empty(), err) >= 0)
             return kTrouble;
-        }
     }
     BatchOutput output;
     if (o.output.empty()) output.adopt(out_fd);
@@ -426,7 +425,7 @@ int run_diff(BatchOptions& o, int out_fd, std::FILE* err, int in_fd) {
             std::fprintf(err,
                          "mirtal: %s became shorter while it was read: record %lld is no longer "
                          "in it\n",
-                         named.c_str(), static_cast<long long>(read.gone_at + 1));
+                         named.c_str(), static_cast<long long>(read.gone_at));
         }
         return read.through();
     };
