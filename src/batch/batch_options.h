@@ -12,7 +12,7 @@
 namespace mirtal {
 
 enum class BatchMode { none, list, count, stats };
-enum class BatchFormat { text, csv, json };
+enum class BatchFormat { text, csv, json, sqlite };
 enum class BatchStats { protocols, usage, levels, activity };
 
 // A day of the calendar; `today` in a date is the local one of the run.
