@@ -16,10 +16,13 @@
 
 namespace {
 
-// The whole run as from the command line, the report going to /dev/null.
-void run(benchmark::State& state, std::vector<std::string> args) {
+// The whole run as from the command line, the report going to /dev/null: on the sample users,
+// or on records of random bytes.
+void run(benchmark::State& state, std::vector<std::string> args, bool random = false) {
+    const auto records = static_cast<std::uint32_t>(state.range(0));
     args.insert(args.begin(), "mirtal");
-    args.push_back(mirtal::bench::user_file(static_cast<std::uint32_t>(state.range(0))));
+    args.push_back(random ? mirtal::bench::random_user_file(records)
+                          : mirtal::bench::user_file(records));
     std::vector<char*> argv;
     for (std::string& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
@@ -36,6 +39,12 @@ void run(benchmark::State& state, std::vector<std::string> args) {
 
 void BM_BatchCsvExport(benchmark::State& state) {
     run(state, {"--list", "--format=csv"});
+}
+
+// Random bytes: texts that need UTF-8 and quoting, dates that are no dates, byte totals of every
+// size up to 2^127.
+void BM_BatchCsvExportRandom(benchmark::State& state) {
+    run(state, {"--list", "--format=csv"}, true);
 }
 
 void BM_BatchJsonExport(benchmark::State& state) {
@@ -115,6 +124,11 @@ BENCHMARK(BM_BatchSequentialRead)
     ->MeasureProcessCPUTime()
     ->UseRealTime();
 BENCHMARK(BM_BatchCsvExport)
+    ->Arg(1000000)
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime();
+BENCHMARK(BM_BatchCsvExportRandom)
     ->Arg(1000000)
     ->Unit(benchmark::kMillisecond)
     ->MeasureProcessCPUTime()

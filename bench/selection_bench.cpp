@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "bench_support.h"
+#include "costly_patterns.h"
 #include "platform/headless_backend.h"
 #include "platform/key_codes.h"
 #include "platform/platform.h"
@@ -212,18 +213,15 @@ void BM_CWriter(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 
-// Name fields: a typical search, the slowest single expressions known for the automaton (runs
-// of optional positions, an end anchor, no early answer on these names), and a field of 13
-// expressions none of which matches a name of letters and blanks, so every one is tried on
-// every name.
+// Name fields: a typical search, and a field of 13 expressions none of which matches a name of
+// letters and blanks, so every one is tried on every name. The costly patterns (each matching
+// some names but not all) follow, at 1,000,000 records.
 const struct {
     const char* label;
     const char* field;
     bool matches_none;
 } kNameFields[] = {
     {"typical", "SMITH", false},
-    {"worst", ".\\{,9\\}.\\{,9\\}.*C\\{0,\\}BC", false},
-    {"worst_anchored", "B*B\\{0,\\}[^B]\\{,9\\}$", false},
     {"thirteen", "0,1,2,3,4,5,6,7,8,9,#,%,&", true},
 };
 
@@ -245,6 +243,13 @@ void register_all() {
             const bool none = f.matches_none;
             add(std::string("BM_NameSearch_") + f.label,
                 [field, none](benchmark::State& s) { name_search(s, field, none); });
+        }
+        if (n == 1000000) {
+            for (const mirtal::bench::CostlyPattern& p : mirtal::bench::kCostlyPatterns) {
+                const std::string field = p.field;
+                add(std::string("BM_NameSearch_costly_") + p.label,
+                    [field](benchmark::State& s) { name_search(s, field, false); });
+            }
         }
         add("BM_ProtocolStats", BM_ProtocolStats);
         add("BM_LevelStats", BM_LevelStats);

@@ -8,10 +8,13 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
+#include <random>
 #include <stdexcept>
 #include <vector>
 
@@ -34,6 +37,34 @@ const std::string& user_file(std::uint32_t records) {
     return files[records] = path;
 }
 
+const std::string& random_user_file(std::uint32_t records) {
+    static std::map<std::uint32_t, std::string> files;
+    auto it = files.find(records);
+    if (it != files.end()) return it->second;
+    const std::string path = (std::filesystem::temp_directory_path() /
+                              ("mirtal-bench-random-users-" + std::to_string(records)))
+                                 .string();
+    const std::uintmax_t size = static_cast<std::uintmax_t>(records) * 400;
+    if (!std::filesystem::exists(path) || std::filesystem::file_size(path) != size) {
+        std::FILE* f = std::fopen(path.c_str(), "wb");
+        if (!f) throw std::runtime_error("cannot write " + path);
+        std::mt19937_64 random(400);
+        std::vector<std::uint64_t> block(50 * 1024);  // 1024 records
+        for (std::uintmax_t left = size; left > 0;) {
+            for (std::uint64_t& w : block) w = random();
+            const std::size_t n =
+                static_cast<std::size_t>(std::min<std::uintmax_t>(left, block.size() * 8));
+            if (std::fwrite(block.data(), 1, n, f) != n) {
+                std::fclose(f);
+                throw std::runtime_error("cannot write " + path);
+            }
+            left -= n;
+        }
+        if (std::fclose(f) != 0) throw std::runtime_error("cannot write " + path);
+    }
+    return files[records] = path;
+}
+
 std::string program_path() {
     char buf[4096];
     const ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf - 1);
@@ -45,17 +76,17 @@ std::string program_path() {
         .string();
 }
 
-ProcessRun run_program_to_menu_and_out(const std::string& program, const std::string& user_file) {
-    const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
-    if (master < 0 || ::grantpt(master) != 0 || ::unlockpt(master) != 0)
+PtyProgram::PtyProgram(const std::string& program, const std::string& user_file,
+                       const std::string& cwd) {
+    master_ = ::posix_openpt(O_RDWR | O_NOCTTY);
+    if (master_ < 0 || ::grantpt(master_) != 0 || ::unlockpt(master_) != 0)
         throw std::runtime_error("no pseudo-terminal");
-    const std::string slave_name = ::ptsname(master);
+    const std::string slave_name = ::ptsname(master_);
     winsize ws{};
     ws.ws_row = 25;
     ws.ws_col = 80;
-    const auto start = std::chrono::steady_clock::now();
-    const pid_t pid = ::fork();
-    if (pid == 0) {
+    pid_ = ::fork();
+    if (pid_ == 0) {
         ::setsid();
         const int slave = ::open(slave_name.c_str(), O_RDWR);
         ::ioctl(slave, TIOCSCTTY, 0);
@@ -63,44 +94,75 @@ ProcessRun run_program_to_menu_and_out(const std::string& program, const std::st
         ::dup2(slave, 0);
         ::dup2(slave, 1);
         ::dup2(slave, 2);
-        ::close(master);
+        ::close(master_);
         ::setenv("TERM", "xterm-256color", 1);
         ::setenv("LANG", "C.UTF-8", 1);
+        if (!cwd.empty() && ::chdir(cwd.c_str()) != 0) ::_exit(126);
         ::execl(program.c_str(), program.c_str(), user_file.c_str(), static_cast<char*>(nullptr));
         ::_exit(127);
     }
-    std::string seen;
-    bool sent = false;
+}
+
+PtyProgram::~PtyProgram() {
+    if (pid_ > 0) {
+        ::kill(pid_, SIGTERM);
+        ::waitpid(pid_, nullptr, 0);
+    }
+    if (master_ >= 0) ::close(master_);
+}
+
+bool PtyProgram::wait_for(const std::string& text) {
     char buf[65536];
     for (;;) {
-        pollfd p{master, POLLIN, 0};
-        if (::poll(&p, 1, 10000) <= 0) break;
-        const ssize_t n = ::read(master, buf, sizeof buf);
-        if (n <= 0) break;
-        seen.append(buf, static_cast<std::size_t>(n));
+        if (const std::size_t at = seen_.find(text); at != std::string::npos) {
+            seen_.erase(0, at + text.size());
+            return true;
+        }
+        pollfd p{master_, POLLIN, 0};
+        if (::poll(&p, 1, 30000) <= 0) return false;
+        const ssize_t n = ::read(master_, buf, sizeof buf);
+        if (n <= 0) return false;
+        seen_.append(buf, static_cast<std::size_t>(n));
         // Answer the cursor-position query the program makes when it drains its input.
-        for (std::size_t q; (q = seen.find("\x1b[6n")) != std::string::npos;) {
-            seen.erase(q, 4);
-            (void)!::write(master, "\x1b[1;1R", 6);
+        for (std::size_t q; (q = seen_.find("\x1b[6n")) != std::string::npos;) {
+            seen_.erase(q, 4);
+            (void)!::write(master_, "\x1b[1;1R", 6);
         }
-        if (!sent && seen.find("Select function.") != std::string::npos) {
-            (void)!::write(master, "e", 1);  // the hot letter of "Exit"
-            sent = true;
-        }
-        if (seen.size() > (1u << 20)) seen.erase(0, seen.size() - 4096);
+        if (seen_.size() > (1u << 20)) seen_.erase(0, seen_.size() - 4096);
+    }
+}
+
+void PtyProgram::send(const std::string& keys) {
+    (void)!::write(master_, keys.data(), keys.size());
+}
+
+int PtyProgram::finish(long* peak_rss_kib) {
+    // Read to the end, so that the program never blocks on a full terminal.
+    char buf[65536];
+    for (;;) {
+        pollfd p{master_, POLLIN, 0};
+        if (::poll(&p, 1, 10000) <= 0) break;
+        if (::read(master_, buf, sizeof buf) <= 0) break;
     }
     int status = 0;
     rusage usage{};
-    if (!sent) ::kill(pid, SIGTERM);
-    ::wait4(pid, &status, 0, &usage);
-    const auto end = std::chrono::steady_clock::now();
-    ::close(master);
-    if (!sent) throw std::runtime_error("the program never showed its main menu");
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) throw std::runtime_error("program failed");
-    ProcessRun run;
-    run.seconds = std::chrono::duration<double>(end - start).count();
-    run.peak_rss_kib = usage.ru_maxrss;
-    return run;
+    ::wait4(pid_, &status, 0, &usage);
+    pid_ = -1;
+    if (peak_rss_kib) *peak_rss_kib = usage.ru_maxrss;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+ProcessRun run_program_to_menu_and_out(const std::string& program, const std::string& user_file) {
+    const auto start = std::chrono::steady_clock::now();
+    PtyProgram run(program, user_file, "");
+    if (!run.wait_for("Select function."))
+        throw std::runtime_error("the program never showed its main menu");
+    run.send("e");  // the hot letter of "Exit"
+    ProcessRun result;
+    if (run.finish(&result.peak_rss_kib) != 0) throw std::runtime_error("program failed");
+    result.seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    return result;
 }
 
 std::size_t read_file_through(const std::string& path, std::size_t block_bytes) {

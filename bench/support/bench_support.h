@@ -12,6 +12,10 @@ namespace mirtal::bench {
 // and reused by later runs while its size is right.
 const std::string& user_file(std::uint32_t records);
 
+// A user file of the given number of records of random bytes (the same bytes in every run), in
+// the temporary directory, written once and reused while its size is right.
+const std::string& random_user_file(std::uint32_t records);
+
 // The floor of every walk over a file: open it, read it through in blocks of block_bytes,
 // close it. Returns the bytes read.
 std::size_t read_file_through(const std::string& path, std::size_t block_bytes);
@@ -25,6 +29,28 @@ std::string temp_file(const char* name);
 struct ProcessRun {
     double seconds = 0;     // from fork to the end of the process
     long peak_rss_kib = 0;  // the process's peak resident size
+};
+
+// The program on a pseudo-terminal of its own (80 x 25, TERM=xterm-256color, a UTF-8 locale),
+// started in a working directory, for a benchmark to type into and wait on.
+class PtyProgram {
+  public:
+    PtyProgram(const std::string& program, const std::string& user_file, const std::string& cwd);
+    ~PtyProgram();
+    PtyProgram(const PtyProgram&) = delete;
+    PtyProgram& operator=(const PtyProgram&) = delete;
+
+    // Waits until the program has written text since the last wait (answering its cursor
+    // queries meanwhile); false when it ends or writes nothing for 30 seconds first.
+    bool wait_for(const std::string& text);
+    void send(const std::string& keys);
+    // Waits for the end of the process; its exit status (-1 when it did not exit).
+    int finish(long* peak_rss_kib = nullptr);
+
+  private:
+    int master_ = -1;
+    int pid_ = -1;
+    std::string seen_;
 };
 
 // Runs the program on the user file on a new 80 x 25 pseudo-terminal, waits for the main menu,

@@ -11,6 +11,7 @@
 #include "select/limits_selection.h"
 #include "select/name_search.h"
 #include "select/protocol_selection.h"
+#include "ui/help/help_category.h"
 #include "ui/menu/menu.h"
 #include "ui/screen/colours.h"
 #include "ui/screen/keyboard.h"
@@ -48,12 +49,30 @@ constexpr int kPulldownRow = 13;
 // columns wide from the column `left` (tags tag*10 + 1..3).
 void transfer_item(int col, int left, const char* text, char hot, int tag, void (*number)(),
                    void (*totals)(), const char* description) {
-    menu_item(0, col, text, hot, tag, ITEM_PULLDOWN, nullptr, 0, 2);
+    menu_item({.row = 0,
+               .col = col,
+               .text = text,
+               .hot_letter = hot,
+               .tag = tag,
+               .flags = ITEM_PULLDOWN,
+               .help_category = kHelpViewRecords});
     menu_begin(kPulldownRow, left, 18, left + 9, 0, colour(ColourRole::pulldown_frame),
                colour(ColourRole::pulldown_window), nullptr);
-    menu_item(0, 1, "Number", 'N', tag * 10 + 1, 0, number, 0, 17);
-    menu_item(1, 1, "Totals", 'T', tag * 10 + 2, 0, totals, 0, 16);
-    menu_item(3, 1, "Quit", 'Q', tag * 10 + 3, 0, nullptr, 0, 0);
+    menu_item({.row = 0,
+               .col = 1,
+               .text = "Number",
+               .hot_letter = 'N',
+               .tag = tag * 10 + 1,
+               .select_routine = number,
+               .help_category = kHelpTransferCounts});
+    menu_item({.row = 1,
+               .col = 1,
+               .text = "Totals",
+               .hot_letter = 'T',
+               .tag = tag * 10 + 2,
+               .select_routine = totals,
+               .help_category = kHelpByteTotals});
+    menu_item({.row = 3, .col = 1, .text = "Quit", .hot_letter = 'Q', .tag = tag * 10 + 3});
     menu_end(tag * 10 + 1, MENU_PULLDOWN, 0, 1, colour(ColourRole::pulldown_text),
              colour(ColourRole::pulldown_hot), kNoAttr, colour(ColourRole::pulldown_bar));
     menu_item_desc(1, 0, colour(ColourRole::description), description);
@@ -69,22 +88,81 @@ void browse_all_records() {
     record_browser();
 }
 
-void main_menu_define() {
-    menu_begin(9, 27, 18, 53, 0, colour(ColourRole::menu_frame), colour(ColourRole::menu_frame),
-               menu_open_routine);
-    menu_item(0, 0, "View Records", 'V', 1, 0, nullptr, 0, 2);
+namespace {
 
+// The pull-down of "daTes" in the View Records bar.
+void dates_pulldown() {
+    menu_begin(kPulldownRow, 60, 19, 71, 0, colour(ColourRole::pulldown_frame),
+               colour(ColourRole::pulldown_window), nullptr);
+    menu_item({.row = 0,
+               .col = 1,
+               .text = "Last On ",
+               .hot_letter = 'O',
+               .tag = 181,
+               .select_routine = command<last_on_selection>,
+               .help_category = kHelpLastOnDate});
+    menu_item({.row = 1,
+               .col = 1,
+               .text = "Last Dir",
+               .hot_letter = 'D',
+               .tag = 182,
+               .select_routine = command<dir_date_selection>,
+               .help_category = kHelpLastDirDate});
+    menu_item({.row = 2,
+               .col = 1,
+               .text = "Exp. Dir",
+               .hot_letter = 'E',
+               .tag = 183,
+               .select_routine = command<expiration_selection>,
+               .help_category = kHelpExpirationDate});
+    menu_item({.row = 4, .col = 1, .text = "Quit", .hot_letter = 'Q', .tag = 184});
+    menu_end(181, MENU_PULLDOWN, 0, 1, colour(ColourRole::pulldown_text),
+             colour(ColourRole::pulldown_hot), kNoAttr, colour(ColourRole::pulldown_bar));
+}
+
+// The bar of "View Records": the selections.
+void view_records_bar() {
     menu_begin(10, 3, 13, 73, 0, colour(ColourRole::bar_frame), colour(ColourRole::bar_window),
                nullptr);
-    menu_item(0, 0, "All", 'A', 11, 0, command<browse_all_records>, 0, 2);
+    menu_item({.row = 0,
+               .col = 0,
+               .text = "All",
+               .hot_letter = 'A',
+               .tag = 11,
+               .select_routine = command<browse_all_records>,
+               .help_category = kHelpViewRecords});
     menu_item_desc(1, 0, colour(ColourRole::description), "Display all user records            ");
-    menu_item(0, 5, "Names", 'N', 12, 0, command<name_search>, 0, 2);
+    menu_item({.row = 0,
+               .col = 5,
+               .text = "Names",
+               .hot_letter = 'N',
+               .tag = 12,
+               .select_routine = command<name_search>,
+               .help_category = kHelpViewRecords});
     menu_item_desc(1, 0, colour(ColourRole::description), "Display matches of certain names    ");
-    menu_item(0, 12, "Protocols", 'P', 13, 0, command<protocol_selection>, 0, 2);
+    menu_item({.row = 0,
+               .col = 12,
+               .text = "Protocols",
+               .hot_letter = 'P',
+               .tag = 13,
+               .select_routine = command<protocol_selection>,
+               .help_category = kHelpViewRecords});
     menu_item_desc(1, 0, colour(ColourRole::description), "Display users with certain protocols");
-    menu_item(0, 23, "Levels", 'L', 14, 0, command<level_selection>, 0, 2);
+    menu_item({.row = 0,
+               .col = 23,
+               .text = "Levels",
+               .hot_letter = 'L',
+               .tag = 14,
+               .select_routine = command<level_selection>,
+               .help_category = kHelpViewRecords});
     menu_item_desc(1, 0, colour(ColourRole::description), "Display users by security levels    ");
-    menu_item(0, 31, "uSage", 'S', 15, 0, command<usage_selection>, 0, 2);
+    menu_item({.row = 0,
+               .col = 31,
+               .text = "uSage",
+               .hot_letter = 'S',
+               .tag = 15,
+               .select_routine = command<usage_selection>,
+               .help_category = kHelpViewRecords});
     menu_item_desc(1, 0, colour(ColourRole::description), "Display users by times on           ");
 
     transfer_item(38, 42, "Downloads", 'D', 16, command<download_count_selection>,
@@ -92,42 +170,101 @@ void main_menu_define() {
     transfer_item(49, 52, "Uploads", 'U', 17, command<upload_count_selection>,
                   command<upload_bytes_selection>, "Display users with upload levels    ");
 
-    menu_item(0, 58, "daTes", 'T', 18, ITEM_PULLDOWN, nullptr, 0, 2);
-    menu_begin(kPulldownRow, 60, 19, 71, 0, colour(ColourRole::pulldown_frame),
-               colour(ColourRole::pulldown_window), nullptr);
-    menu_item(0, 1, "Last On ", 'O', 181, 0, command<last_on_selection>, 0, 14);
-    menu_item(1, 1, "Last Dir", 'D', 182, 0, command<dir_date_selection>, 0, 15);
-    menu_item(2, 1, "Exp. Dir", 'E', 183, 0, command<expiration_selection>, 0, 18);
-    menu_item(4, 1, "Quit", 'Q', 184, 0, nullptr, 0, 0);
-    menu_end(181, MENU_PULLDOWN, 0, 1, colour(ColourRole::pulldown_text),
-             colour(ColourRole::pulldown_hot), kNoAttr, colour(ColourRole::pulldown_bar));
+    menu_item({.row = 0,
+               .col = 58,
+               .text = "daTes",
+               .hot_letter = 'T',
+               .tag = 18,
+               .flags = ITEM_PULLDOWN,
+               .help_category = kHelpViewRecords});
+    dates_pulldown();
     menu_item_desc(1, 0, colour(ColourRole::description), "Display users by last date on       ");
 
-    menu_item(0, 65, "Quit", 'Q', 19, 0, nullptr, 0, 0);
+    menu_item({.row = 0, .col = 65, .text = "Quit", .hot_letter = 'Q', .tag = 19});
     menu_item_desc(1, 0, colour(ColourRole::description), "Quit and return to main menu");
     menu_end(11, MENU_HORIZONTAL, 0, 0, colour(ColourRole::bar_text), colour(ColourRole::bar_hot),
              kNoAttr, colour(ColourRole::bar_bar));
+}
 
-    menu_item(1, 0, "List Records", 'L', 2, 0, command<list_records_to_file>, 0, 3);
-    menu_item(2, 0, "File View", 'F', 3, 0, command<file_view_action>, 0, 5);
-    menu_item(3, 0, "Statistics", 'S', 4, 0, nullptr, 0, 11);
-
+// The bar of "Statistics": the breakdowns.
+void statistics_bar() {
     menu_begin(10, 15, 13, 65, 0, colour(ColourRole::bar_frame), colour(ColourRole::bar_window),
                nullptr);
-    menu_item(0, 0, "Protocols", 'P', 41, 0, command<protocol_stats>, 0, 8);
+    menu_item({.row = 0,
+               .col = 0,
+               .text = "Protocols",
+               .hot_letter = 'P',
+               .tag = 41,
+               .select_routine = command<protocol_stats>,
+               .help_category = kHelpProtocolBreakdown});
     menu_item_desc(1, 0, colour(ColourRole::description), "Display protocol breakdown          ");
-    menu_item(0, 12, "Usage", 'U', 42, 0, command<usage_stats>, 0, 9);
+    menu_item({.row = 0,
+               .col = 12,
+               .text = "Usage",
+               .hot_letter = 'U',
+               .tag = 42,
+               .select_routine = command<usage_stats>,
+               .help_category = kHelpUsageBreakdown});
     menu_item_desc(1, 0, colour(ColourRole::description), "Display usage breakdown             ");
-    menu_item(0, 19, "Levels", 'L', 43, 0, command<security_level_stats>, 0, 10);
+    menu_item({.row = 0,
+               .col = 19,
+               .text = "Levels",
+               .hot_letter = 'L',
+               .tag = 43,
+               .select_routine = command<security_level_stats>,
+               .help_category = kHelpSecurityLevels});
     menu_item_desc(1, 0, colour(ColourRole::description), "Display breakdown of security levels");
-    menu_item(0, 28, "Activity", 'A', 45, 0, command<activity_stats>, 0, 25);
+    menu_item({.row = 0,
+               .col = 28,
+               .text = "Activity",
+               .hot_letter = 'A',
+               .tag = 45,
+               .select_routine = command<activity_stats>,
+               .help_category = kHelpActivity});
     menu_item_desc(1, 0, colour(ColourRole::description), "Display users by month of last call ");
-    menu_item(0, 45, "Quit", 'Q', 44, 0, nullptr, 0, 0);
+    menu_item({.row = 0, .col = 45, .text = "Quit", .hot_letter = 'Q', .tag = 44});
     menu_item_desc(1, 0, colour(ColourRole::description), "Quit and return to main menu");
     menu_end(41, MENU_HORIZONTAL, 0, 0, colour(ColourRole::bar_text), colour(ColourRole::bar_hot),
              kNoAttr, colour(ColourRole::bar_bar));
+}
+}  // namespace
 
-    menu_item(6, 0, "Exit", 'E', 5, 0, nullptr, 0, 0);
+void main_menu_define() {
+    menu_begin(9, 27, 18, 53, 0, colour(ColourRole::menu_frame), colour(ColourRole::menu_frame),
+               menu_open_routine);
+    menu_item({.row = 0,
+               .col = 0,
+               .text = "View Records",
+               .hot_letter = 'V',
+               .tag = 1,
+               .help_category = kHelpViewRecords});
+
+    view_records_bar();
+
+    menu_item({.row = 1,
+               .col = 0,
+               .text = "List Records",
+               .hot_letter = 'L',
+               .tag = 2,
+               .select_routine = command<list_records_to_file>,
+               .help_category = kHelpListRecords});
+    menu_item({.row = 2,
+               .col = 0,
+               .text = "File View",
+               .hot_letter = 'F',
+               .tag = 3,
+               .select_routine = command<file_view_action>,
+               .help_category = kHelpFileView});
+    menu_item({.row = 3,
+               .col = 0,
+               .text = "Statistics",
+               .hot_letter = 'S',
+               .tag = 4,
+               .help_category = kHelpStatistics});
+
+    statistics_bar();
+
+    menu_item({.row = 6, .col = 0, .text = "Exit", .hot_letter = 'E', .tag = 5});
     menu_end(1, MENU_VERTICAL, 25, 6, colour(ColourRole::menu_text), colour(ColourRole::menu_hot),
              kNoAttr, colour(ColourRole::menu_bar));
 }

@@ -20,6 +20,7 @@
 #include "records/user_index.h"
 #include "reports/scratch_file.h"
 #include "ui/help/help.h"
+#include "ui/help/help_category.h"
 #include "ui/menu/menu.h"
 #include "ui/screen/colours.h"
 #include "ui/screen/error_box.h"
@@ -32,7 +33,7 @@ namespace {
 ProgramState state;
 
 const char kUsage[] =
-    "usage: mirtal [--mouse] [--] [USERFILE]\n"
+    "usage: mirtal [--mouse] [--colors=contrast|16] [--] [USERFILE]\n"
     "       mirtal -h | --help | -V | --version\n"
     "       mirtal --list [SELECTION...] [--format=FORMAT] [--fields=NAME,...]\n"
     "                     [--no-header] [--crlf] [--output=FILE] [USERFILE]\n"
@@ -43,6 +44,8 @@ const char kUsage[] =
     "  (400-byte records, read only). USERFILE defaults to \"users\"; for a report,\n"
     "  - is standard input.\n"
     "  --mouse        let the mouse stand in for Enter, Esc and the arrow keys\n"
+    "  --colors=WHICH contrast: colours that every text stands out from clearly;\n"
+    "                 16: the terminal's own 16 colours instead of the PC's\n"
     "  -h, --help     show this text\n"
     "  -V, --version  show the version\n"
     "A value follows its option after = or as the next argument; long options may be\n"
@@ -56,16 +59,20 @@ const char kUsage[] =
     "  --format=FORMAT    text (listing lines), csv (RFC 4180), json (JSON Lines) or\n"
     "                     sqlite (a database at --output=FILE, for --list)\n"
     "  --fields=NAME,...  the CSV or JSON columns, by their names in the CSV header\n"
+    "                     (CSV when no --format is given)\n"
     "  --no-header        CSV without its header line\n"
     "  --crlf             DOS line ends in the text format\n"
     "  --output=FILE      write to FILE instead of standard output (- for it)\n"
     "Selections, combined with AND; both limits are included:\n"
     "  --name=PATTERNS    names matching one of the comma-separated expressions\n"
-    "  --protocol=P       a protocol letter (A C F G K O W X Y Z N), other or none\n"
+    "  --protocol=P       a protocol letter (A C F G K O W X Y Z N), other, none, or\n"
+    "                     any other stored character; the letter is compared exactly\n"
     "  --level=N          security level N (0-255)\n"
     "  --times-on=RANGE  --downloads=RANGE  --uploads=RANGE\n"
     "  --download-bytes=RANGE  --upload-bytes=RANGE\n"
-    "                     RANGE is LOW..HIGH (either may be negative) or LOW-HIGH\n"
+    "                     RANGE is LOW..HIGH (either may be negative) or LOW-HIGH;\n"
+    "                     LOW may not be above HIGH, and -N alone is refused (-N..-N\n"
+    "                     or ..N says which is meant)\n"
     "  --last-on=DATES  --last-dir=DATES  --expires=DATES\n"
     "                     DATES is FIRST..LAST or FIRST-LAST, each MM/DD/YY (80-99\n"
     "                     are 1980-1999, 00-79 2000-2079), YYYY-MM-DD, today,\n"
@@ -118,6 +125,7 @@ int program_parse_arguments(int argc, char** argv, BatchOptions& options) {
     }
     state.user_file_path = options.user_file;
     state.mouse = options.mouse;
+    state.colours = options.colours;
     return -1;
 }
 
@@ -148,7 +156,7 @@ void app_shutdown() {
 
 void program_run() {
     app_startup();
-    help_push_category(1);
+    help_push_category(kHelpGeneral);
     main_menu_define();
     menu_run();
     app_shutdown();
@@ -175,7 +183,7 @@ int program_main(int argc, char** argv) {
     state.help_places = help_places_text(help);
 
     try {
-        platform::install(std::make_unique<platform::TerminalBackend>(state.mouse));
+        platform::install(std::make_unique<platform::TerminalBackend>(state.mouse, state.colours));
         // A signal that ends the program still takes away the scratch file this run made.
         platform::set_exit_hook(scratch_file_remove);
     } catch (const std::exception& e) {

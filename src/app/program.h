@@ -13,6 +13,7 @@ struct ProgramState {
     std::string help_file_path = "mirtal.hlp";
     std::string help_places;  // where the help file was looked for, one place a line
     bool mouse = false;       // the user asked for the mouse with --mouse
+    std::string colours;      // --colors as given (contrast or 16), empty without it
     int command_depth = 0;    // menu and hot-key commands running now, one inside another
 };
 ProgramState& program_state();

@@ -4,6 +4,7 @@
 #include "ui/screen/centre_box.h"
 #include "ui/screen/colours.h"
 #include "ui/screen/keyboard.h"
+#include "ui/screen/routine_guard.h"
 #include "ui/screen/screen.h"
 #include "ui/screen/screen_height.h"
 #include "ui/screen/window.h"
@@ -47,9 +48,10 @@ int startup_screen_open() {
     }
     cursor_hide();
 
-    window_fill_char = kLightShade;
-    window_open(0, 0, screen_info.rows - 1, 79, 5, kNoAttr, colour(ColourRole::backdrop));
-    window_fill_char = ' ';
+    {
+        const KeepValue<std::uint8_t> fill(window_fill_char, kLightShade);
+        window_open(0, 0, screen_info.rows - 1, 79, 5, kNoAttr, colour(ColourRole::backdrop));
+    }
 
     window_open(1, 12, 5, 67, 0, colour(ColourRole::title_frame), colour(ColourRole::title_frame));
     shadow_07();
@@ -66,13 +68,12 @@ void wait_box_close() {
 }
 
 void status_bar_draw() {
-    window_fill_char = kLightShade;
+    const KeepValue<std::uint8_t> fill(window_fill_char, kLightShade);
     window_open(screen_info.rows - 1, 0, screen_info.rows - 1, 79, 5, kNoAttr,
                 colour(ColourRole::status_row));
     window_print_at(0, 1, colour(ColourRole::status_row), "[F1]=Help");
     window_print_centred(0, colour(ColourRole::status_row), "Select function.");
     window_print_right(0, 78, colour(ColourRole::status_row), "[ESC]=Quit");
-    window_fill_char = ' ';
 }
 
 void startup_screen_close() {

@@ -16,6 +16,49 @@
 
 namespace mirtal {
 
+// Each routine has a vector form and a form a byte at a time (the one a processor without SSE2
+// takes); both are always there, so that a test compares them on any machine.
+
+// The bytes of the window (16 or 32) at p that are one of chars, a byte at a time.
+inline std::uint32_t bytes_among_bytewise(const void* p, std::size_t window,
+                                          std::string_view chars) {
+    const auto* bytes = static_cast<const char*>(p);
+    std::uint32_t m = 0;
+    for (std::size_t i = 0; i < window; ++i) {
+        if (chars.find(bytes[i]) != std::string_view::npos) m |= std::uint32_t{1} << i;
+    }
+    return m;
+}
+
+// For each of the first `planes` (at most 8) bits of the 32 bytes at p, the bytes that have it
+// set, a byte at a time.
+inline void bit_planes_bytewise(const std::uint8_t* p, std::size_t planes, std::uint32_t* out) {
+    for (std::size_t k = 0; k < planes; ++k) {
+        std::uint32_t bits = 0;
+        for (std::uint32_t i = 0; i < 32; ++i) bits |= ((p[i] >> k) & 1u) << i;
+        out[k] = bits;
+    }
+}
+
+// Bit i set for each byte i of a window that is a zero byte, a blank, below 0x20 or 0x7F and
+// above (not printable on the PC), a comma or a quote (CSV): the export's look at a text field.
+struct TextMasks {
+    std::uint32_t zero = 0, blank = 0, pc = 0, csv = 0;
+};
+
+inline TextMasks text_masks_bytewise(const char* p, std::size_t window) {
+    TextMasks m;
+    for (std::uint32_t i = 0; i < window; ++i) {
+        const auto c = static_cast<unsigned char>(p[i]);
+        const std::uint32_t bit = std::uint32_t{1} << i;
+        if (c == 0) m.zero |= bit;
+        if (c == ' ') m.blank |= bit;
+        if (c < 0x20 || c >= 0x7F) m.pc |= bit;
+        if (c == ',' || c == '"') m.csv |= bit;
+    }
+    return m;
+}
+
 #if defined(__SSE2__)
 // The bits of the 16 (or 32) compare results lo and hi.
 [[gnu::always_inline]] inline std::uint32_t lanes_mask(__m128i lo, __m128i hi, std::size_t window) {
@@ -41,21 +84,50 @@ template <typename Each>
     }
     return lanes_mask(lo_at, hi_at, window);
 }
+
+[[gnu::always_inline]] inline std::uint32_t bytes_among_sse2(const void* p, std::size_t window,
+                                                             std::string_view chars) {
+    return lanes_among(p, window, chars.size(),
+                       [&](std::size_t i) { return _mm_set1_epi8(chars[i]); });
+}
+
+[[gnu::always_inline]] inline void bit_planes_sse2(const std::uint8_t* p, std::size_t planes,
+                                                   std::uint32_t* out) {
+    const __m128i lo = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const __m128i hi = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16));
+    for (std::size_t k = 0; k < planes; ++k) {
+        // Bit k of each byte moved to its top bit, which the byte mask takes.
+        const __m128i shift = _mm_cvtsi32_si128(static_cast<int>(7 - k));
+        out[k] = lanes_mask(_mm_sll_epi16(lo, shift), _mm_sll_epi16(hi, shift), 32);
+    }
+}
+
+[[gnu::always_inline]] inline TextMasks text_masks_sse2(const char* p, std::size_t window) {
+    const __m128i lo = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const __m128i hi =
+        window == 16 ? lo : _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16));
+    const auto eq = [](__m128i v, char c) { return _mm_cmpeq_epi8(v, _mm_set1_epi8(c)); };
+    // Signed: the bytes from 0x80 on are below 0x20 too.
+    const auto pc = [&](__m128i v) {
+        return _mm_or_si128(_mm_cmplt_epi8(v, _mm_set1_epi8(0x20)), eq(v, '\x7F'));
+    };
+    const auto csv = [&](__m128i v) { return _mm_or_si128(eq(v, ','), eq(v, '"')); };
+    TextMasks m;
+    m.zero = lanes_mask(eq(lo, '\0'), eq(hi, '\0'), window);
+    m.blank = lanes_mask(eq(lo, ' '), eq(hi, ' '), window);
+    m.pc = lanes_mask(pc(lo), pc(hi), window);
+    m.csv = lanes_mask(csv(lo), csv(hi), window);
+    return m;
+}
 #endif
 
 // The bytes of the window (16 or 32) at p that are one of chars.
 [[gnu::always_inline]] inline std::uint32_t bytes_among(const void* p, std::size_t window,
                                                         std::string_view chars) {
 #if defined(__SSE2__)
-    return lanes_among(p, window, chars.size(),
-                       [&](std::size_t i) { return _mm_set1_epi8(chars[i]); });
+    return bytes_among_sse2(p, window, chars);
 #else
-    const auto* bytes = static_cast<const char*>(p);
-    std::uint32_t m = 0;
-    for (std::size_t i = 0; i < window; ++i) {
-        if (chars.find(bytes[i]) != std::string_view::npos) m |= std::uint32_t{1} << i;
-    }
-    return m;
+    return bytes_among_bytewise(p, window, chars);
 #endif
 }
 
@@ -80,7 +152,7 @@ class ByteChoice {
             return _mm_loadu_si128(reinterpret_cast<const __m128i*>(lanes_[i].data()));
         });
 #else
-        return bytes_among(p, window, chars_);
+        return bytes_among_bytewise(p, window, chars_);
 #endif
     }
 
@@ -92,6 +164,26 @@ class ByteChoice {
 // The bytes of the window at p that are c.
 [[gnu::always_inline]] inline std::uint32_t bytes_equal(const void* p, std::size_t window, char c) {
     return bytes_among(p, window, std::string_view(&c, 1));
+}
+
+// For each of the first `planes` (at most 8) bits of the 32 bytes at p, the bytes that have it
+// set: out[k] has bit i set when byte i has bit k.
+[[gnu::always_inline]] inline void bit_planes(const std::uint8_t* p, std::size_t planes,
+                                              std::uint32_t* out) {
+#if defined(__SSE2__)
+    bit_planes_sse2(p, planes, out);
+#else
+    bit_planes_bytewise(p, planes, out);
+#endif
+}
+
+// The text masks of the window (16 or 32) at p.
+[[gnu::always_inline]] inline TextMasks text_masks(const char* p, std::size_t window) {
+#if defined(__SSE2__)
+    return text_masks_sse2(p, window);
+#else
+    return text_masks_bytewise(p, window);
+#endif
 }
 
 }  // namespace mirtal

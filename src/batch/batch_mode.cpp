@@ -27,6 +27,15 @@ namespace mirtal {
 
 namespace {
 
+// What --version prints: the version, then the copyright and the licence, as GNU programs do.
+constexpr char kVersionText[] =
+    "mirtal " MIRTAL_VERSION
+    "\n"
+    "Copyright (C) 2026 The mirtal authors.\n"
+    "License MIT: <https://opensource.org/licenses/MIT>.\n"
+    "This is free software: you are free to change and redistribute it.\n"
+    "There is NO WARRANTY, to the extent permitted by law.\n";
+
 // Names in messages go to a terminal: their control characters must not act there.
 std::string shown(const std::string& text) {
     return platform::escape_controls(text);
@@ -243,12 +252,12 @@ ListingPlan listing_plan(const BatchOptions& o) {
     switch (o.format) {
         case BatchFormat::csv:
             plan.format = csv_row;
-            if (!o.columns.empty()) plan.format_data = &o.columns;
+            if (!o.columns.empty()) plan.columns = &o.columns;
             plan.row_most = kExportRowMost;
             break;
         case BatchFormat::json:
             plan.format = json_row;
-            if (!o.columns.empty()) plan.format_data = &o.columns;
+            if (!o.columns.empty()) plan.columns = &o.columns;
             plan.row_most = kExportRowMost;
             break;
         case BatchFormat::sqlite:
@@ -285,7 +294,7 @@ ListingResult list_records(RecordStream& stream, const RecordFilter& filter,
         if (plan.counts) plan.counts->add(*r);
         if (plan.format == nullptr) continue;
         char* const room = output.room(plan.row_most);
-        output.commit(plan.format(room, *r, stream.record_number(), plan.format_data));
+        output.commit(plan.format(room, *r, stream.record_number(), plan.columns));
     }
     result.read_error = stream.error();
     return result;
@@ -469,7 +478,14 @@ int batch_run_on(BatchOptions& o, RecordReader& reader, int out_fd, std::FILE* e
     }
     if (from_input && read.error == 0) say_cut(stream_size);
     // After what was written, so the message ends the report.
-    return read_through(o, read, err) ? 0 : 1;
+    if (!read_through(o, read, err)) return 1;
+    // A report file takes the place of an earlier one only once it is complete.
+    if (!output.keep()) {
+        std::fprintf(err, "mirtal: error writing '%s': %s\n", shown(o.output).c_str(),
+                     std::strerror(output.error()));
+        return 1;
+    }
+    return 0;
 }
 
 int batch_report(BatchOptions& options, int out, std::FILE* err, int in) {
@@ -518,7 +534,7 @@ int batch_command_line(int argc, char** argv, const char* usage, BatchOptions& o
     if (options.help || options.version) {
         BatchOutput output;
         output.adopt(out);
-        output.append(options.help ? usage : "mirtal " MIRTAL_VERSION "\n");
+        output.append(options.help ? usage : kVersionText);
         if (output.finish()) return 0;
         std::fprintf(err, "mirtal: error writing standard output: %s\n",
                      std::strerror(output.error()));

@@ -23,6 +23,7 @@ enum class Opt {
     help,
     version,
     mouse,
+    colors,
     list,
     count,
     stats,
@@ -55,6 +56,7 @@ constexpr LongOption kOptions[] = {
     {"help", false, Opt::help},
     {"version", false, Opt::version},
     {"mouse", false, Opt::mouse},
+    {"colors", true, Opt::colors},
     {"list", false, Opt::list},
     {"count", false, Opt::count},
     {"stats", true, Opt::stats},
@@ -106,6 +108,13 @@ bool all_digits(string_view s) {
     return true;
 }
 
+// A limit as it was typed: a whole number.
+std::string whole_text(double v) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.0f", v);
+    return text;
+}
+
 // A number of at most `digits` digits, as the field of the same selection holds it; with
 // `sign`, a leading '-' too.
 bool parse_number(string_view text, int digits, bool sign, double& value) {
@@ -132,6 +141,14 @@ bool parse_range(string_view option, string_view text, int digits, double open_l
         error = std::string(option) + ": needs LOW..HIGH or LOW-HIGH";
         return false;
     }
+    // "-1" reads as an open LOW and 1 in the dash form, which is rarely what was meant: a script
+    // would get a wrong count without a word.
+    if (!signed_form && cut == 0 && b.size() > 0 && all_digits(b)) {
+        const std::string n(b);
+        error = std::string(option) + ": " + quoted(text) + " is ambiguous: write -" + n + "..-" +
+                n + " for the value -" + n + " or .." + n + " for up to " + n;
+        return false;
+    }
     const auto bound = [&](string_view part, double open, double& out) {
         if (part.empty()) {
             out = open;
@@ -142,7 +159,13 @@ bool parse_range(string_view option, string_view text, int digits, double open_l
                 std::to_string(digits) + " digits";
         return false;
     };
-    return bound(a, open_low, low) && bound(b, open_high, high);
+    if (!bound(a, open_low, low) || !bound(b, open_high, high)) return false;
+    if (low > high) {
+        error = std::string(option) + ": " + quoted(text) + ": the lower limit " + whole_text(low) +
+                " is above the upper limit " + whole_text(high);
+        return false;
+    }
+    return true;
 }
 
 // The MMDDYY digits the date field would hold for a day of the window, or false.
@@ -279,6 +302,10 @@ bool parse_date_range(string_view option, string_view text, std::optional<Calend
     };
     first = stored(a);
     last = stored(b);
+    if (!first.empty() && !last.empty() && date_compare(first.c_str(), last.c_str()) > 0) {
+        error = std::string(option) + ": " + quoted(text) + ": the first date is after the last";
+        return false;
+    }
     return true;
 }
 
@@ -325,23 +352,33 @@ bool parse_protocol(string_view text, RecordFilter& filter, std::string& error) 
     for (char& c : lower) {
         if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
     }
-    if (lower == "other" || lower == "?") {
+    if (lower == "other" || text == "?") {
         filter.add_protocol(protocol_letters[kProtocolOther]);
         return true;
     }
-    if (lower == "none") lower = "n";
-    // A letter picks its protocol from the table, as the list does; the stored byte is then
-    // compared exactly.
-    if (lower.size() == 1) {
-        const char letter = static_cast<char>(lower[0] - 'a' + 'A');
+    if (lower == "none") {
+        filter.add_protocol('N');
+        return true;
+    }
+    // One character, in the PC character set of the records.
+    const platform::Utf8Char u = platform::utf8_decode(text);
+    const int pc = u.length > 0 ? platform::unicode_to_cp437(u.code) : -1;
+    if (pc > 0 && u.length == text.size()) {
+        const char stored = static_cast<char>(pc);
         for (int i = 0; i < kProtocolOther; ++i) {
-            if (protocol_letters[i] == letter) {
-                filter.add_protocol(letter);
+            // A known letter picks its protocol, as the list does.
+            if (protocol_letters[i] == stored) {
+                filter.add_protocol(stored);
                 return true;
             }
         }
+        // Any other byte is compared exactly: "z" finds the records that store a lower-case z,
+        // which the list counts among Other.
+        filter.add_stored_protocol(stored);
+        return true;
     }
-    error = "--protocol: " + quoted(text) + " is none of A C F G K O W X Y Z N, other, none";
+    error = "--protocol: " + quoted(text) +
+            " is none of A C F G K O W X Y Z N, other, none or one stored character";
     return false;
 }
 
@@ -405,6 +442,13 @@ bool parse_value(const LongOption& known, string_view value, std::optional<Calen
         return true;
     };
     switch (known.id) {
+        case Opt::colors:
+            if (value != "contrast" && value != "16") {
+                error = "--colors: " + quoted(value) + " is neither contrast nor 16";
+                return false;
+            }
+            o.colours = value;
+            return true;
         case Opt::stats:
             if (!set_mode(o, BatchMode::stats, known.name, error)) return false;
             if (value == "protocols") {
@@ -436,6 +480,7 @@ bool parse_value(const LongOption& known, string_view value, std::optional<Calen
             o.by_given = true;
             return true;
         case Opt::format:
+            o.format_given = true;
             if (value == "text") {
                 o.format = BatchFormat::text;
             } else if (value == "csv") {
@@ -554,7 +599,7 @@ const LongOption* find_option(string_view typed, string_view arg, std::string& e
 }
 
 bool is_report_option(Opt id) {
-    return id != Opt::help && id != Opt::version && id != Opt::mouse;
+    return id != Opt::help && id != Opt::version && id != Opt::mouse && id != Opt::colors;
 }
 
 }  // namespace
@@ -632,10 +677,17 @@ bool batch_parse(int argc, char** argv, BatchOptions& o, std::string& error,
         error = "--mouse: a report has no screen, so no mouse either";
         return false;
     }
+    if (!o.colours.empty()) {
+        error = "--colors: a report has no screen, so no colours either";
+        return false;
+    }
     if (o.mode == BatchMode::none) {
         error = "the selections and formats go with --list, --count or --stats";
         return false;
     }
+    // Columns are chosen only in CSV and JSON: without a format they ask for CSV.
+    if (!o.columns.empty() && !o.format_given && o.mode == BatchMode::list)
+        o.format = BatchFormat::csv;
     if (o.mode == BatchMode::count && o.format != BatchFormat::text) {
         error = "--count prints one number: --format does not apply";
         return false;

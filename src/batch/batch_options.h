@@ -27,11 +27,13 @@ struct BatchOptions {
     DateKind activity_by = DATE_LAST_ON;  // the date --stats=activity counts by
     bool by_given = false;                // --by stands on the command line
     BatchFormat format = BatchFormat::text;
+    bool format_given = false;  // --format stands on the command line
     bool crlf = false;
     bool no_header = false;           // CSV without its header line
     bool help = false;                // print the usage instead of a report
     bool version = false;             // print the version instead of a report
     bool mouse = false;               // the screen's --mouse
+    std::string colours;              // the screen's --colors: contrast or 16; empty: not given
     bool report = false;              // an option of the reports stands on the command line
     std::string output;               // empty: standard output
     std::string user_file = "users";  // "-": standard input

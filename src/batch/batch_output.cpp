@@ -21,7 +21,7 @@ platform::OutputOpen BatchOutput::open(const std::string& path,
     // A report may go to a device or a FIFO, as a shell's redirection may.
     request.regular_only = false;
     request.protect = protect;
-    const platform::OutputFile out = platform::open_output_file(request);
+    const platform::OutputFile out = place_.open(request);
     if (out.result != platform::OutputOpen::opened) {
         error = std::strerror(out.error);
         return out.result;
@@ -69,6 +69,11 @@ bool BatchOutput::finish() {
         if (::close(fd_) != 0 && error_ == 0) error_ = errno;
         fd_ = -1;
     }
+    return error_ == 0;
+}
+
+bool BatchOutput::keep() {
+    if (error_ == 0) error_ = place_.commit();
     return error_ == 0;
 }
 

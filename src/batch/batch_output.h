@@ -18,9 +18,9 @@ class BatchOutput {
     BatchOutput& operator=(const BatchOutput&) = delete;
     ~BatchOutput();
 
-    // Standard output (an empty path) or the file, created or emptied: opened, or protect when it
-    // is the protected file (the user file), refused before a byte of it changes, or failed with
-    // the reason in error.
+    // Standard output (an empty path) or the file: opened, or protect when it is the protected
+    // file (the user file), refused before a byte of it changes, or failed with the reason in
+    // error. A regular file is written beside the one of that name, which it replaces at keep.
     platform::OutputOpen open(const std::string& path, const platform::FileIdentity& protect,
                               std::string& error);
     // Writes to a descriptor the caller owns.
@@ -46,6 +46,9 @@ class BatchOutput {
     bool flush();
     // Flushes and closes a file it opened; false when any write or the close failed.
     bool finish();
+    // After finish: puts the file written in the place of the one of its name; false, with the
+    // reason in error(), when it could not. Without it the file of that name stays as it was.
+    bool keep();
     // errno of the first failure, 0 when there was none.
     int error() const { return error_; }
 
@@ -58,6 +61,7 @@ class BatchOutput {
     static constexpr std::size_t kFlushAt = 1 << 18;
     int fd_ = 1;
     bool owned_ = false;
+    platform::ReplacementFile place_;
     int error_ = 0;
     std::unique_ptr<char[]> data_;
     std::size_t size_ = 0;

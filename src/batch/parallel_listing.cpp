@@ -33,7 +33,7 @@ ListingResult list_in_parallel(const RecordReader& reader, const RecordFilter& f
     // The engine's few slots a thread: the text of the blocks under way then stays in the
     // processors' caches, and whichever thread is free writes, so none waits long for a slot.
     const std::size_t block = std::max<std::size_t>(plan.block_records, 1);
-    ListingSlots slots(block_slots(blocks), plan.format, plan.row_most, plan.format_data);
+    ListingSlots slots(block_slots(blocks), plan.format, plan.row_most, plan.columns);
     // Each thread's records and counts, the calling thread's last. The buffers are left as they
     // come: each thread's first read fills its own, while the others read theirs, where zeroing
     // them all here would hold every thread up for it.

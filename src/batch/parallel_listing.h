@@ -20,11 +20,11 @@ class BatchOutput;
 class RecordFilter;
 
 struct ListingPlan {
-    RecordFormat format = nullptr;      // nullptr: the records are only counted
-    const void* format_data = nullptr;  // what format needs besides the record
-    std::size_t row_most = 0;           // the most bytes format writes for one record
-    unsigned threads = 1;               // threads in all; 0 or 1: the calling thread alone
-    std::size_t block_records = 512;    // records read at a time
+    RecordFormat format = nullptr;            // nullptr: the records are only counted
+    const ListingColumns* columns = nullptr;  // the columns chosen; nullptr: every column
+    std::size_t row_most = 0;                 // the most bytes format writes for one record
+    unsigned threads = 1;                     // threads in all; 0 or 1: the calling thread alone
+    std::size_t block_records = 512;          // records read at a time
     // When given, the records the filter passes are counted here as well, in the breakdowns it
     // wants: each thread counts its own and adds them in when it ends.
     StatisticsCounts* counts = nullptr;

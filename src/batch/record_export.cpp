@@ -8,10 +8,6 @@
 #include <iterator>
 #include <utility>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 #include "base/byte_masks.h"
 #include "base/dates.h"
 #include "platform/cp437.h"
@@ -85,45 +81,6 @@ static_assert(sizeof(UserRecord::user_comment) < 32, "a text's bytes fit one 32-
 constexpr std::size_t kTextWindow = 32;
 static_assert(offsetof(UserRecord, delete_flag) + kTextWindow <= sizeof(UserRecord));
 
-// Bit i set for each byte i of the `window` (16 or 32) at p that is a zero byte, a blank, below
-// 0x20 or 0x7F and above (PC), a comma or a quote (CSV).
-struct ByteMasks {
-    std::uint32_t zero = 0, blank = 0, pc = 0, csv = 0;
-};
-
-#if defined(__SSE2__)
-[[gnu::always_inline]] inline ByteMasks byte_masks(const char* p, std::size_t window) {
-    const __m128i lo = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-    const __m128i hi =
-        window == 16 ? lo : _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16));
-    const auto eq = [](__m128i v, char c) { return _mm_cmpeq_epi8(v, _mm_set1_epi8(c)); };
-    // Signed: the bytes from 0x80 on are below 0x20 too.
-    const auto pc = [&](__m128i v) {
-        return _mm_or_si128(_mm_cmplt_epi8(v, _mm_set1_epi8(0x20)), eq(v, '\x7F'));
-    };
-    const auto csv = [&](__m128i v) { return _mm_or_si128(eq(v, ','), eq(v, '"')); };
-    ByteMasks m;
-    m.zero = lanes_mask(eq(lo, '\0'), eq(hi, '\0'), window);
-    m.blank = lanes_mask(eq(lo, ' '), eq(hi, ' '), window);
-    m.pc = lanes_mask(pc(lo), pc(hi), window);
-    m.csv = lanes_mask(csv(lo), csv(hi), window);
-    return m;
-}
-#else
-[[gnu::always_inline]] inline ByteMasks byte_masks(const char* p, std::size_t window) {
-    ByteMasks m;
-    for (std::uint32_t i = 0; i < window; ++i) {
-        const auto c = static_cast<unsigned char>(p[i]);
-        const std::uint32_t bit = std::uint32_t{1} << i;
-        if (c == 0) m.zero |= bit;
-        if (c == ' ') m.blank |= bit;
-        if (c < 0x20 || c >= 0x7F) m.pc |= bit;
-        if (c == ',' || c == '"') m.csv |= bit;
-    }
-    return m;
-}
-#endif
-
 // The bytes of a text field that the formats write: up to a zero byte, and for texts without
 // the blanks that pad them; with a mask of those among them that become more than one byte of
 // UTF-8 (pc) or make a CSV field quoted (csv). A field of up to 16 bytes is looked at in a
@@ -143,7 +100,7 @@ struct TextSpan {
 [[gnu::always_inline]] inline TextSpan text_span(const UserRecord& r, const Field& f) {
     const char* p = reinterpret_cast<const char*>(&r) + f.offset;
     const std::size_t window = f.width <= 16 ? 16 : kTextWindow;
-    const ByteMasks m = byte_masks(p, window);
+    const TextMasks m = text_masks(p, window);
     // The bytes of the field up to its first zero byte.
     const std::uint32_t in_field = (std::uint32_t{1} << f.width) - 1;
     const std::uint32_t zeros = m.zero & in_field;
@@ -518,7 +475,7 @@ const char* export_column_sql_type(std::size_t column) {
     return "TEXT";
 }
 
-char* sql_row(char* out, const UserRecord& r, std::int64_t record, const void*) {
+char* sql_row(char* out, const UserRecord& r, std::int64_t record, const ExportColumns*) {
     out = put_sql_number(out, kSqlInteger, record);
     return sql_fields(out, r, kFieldIndexes);
 }
@@ -534,14 +491,14 @@ std::string csv_header(const ExportColumns& columns) {
     return out;
 }
 
-char* csv_row(char* out, const UserRecord& r, std::int64_t record, const void* columns) {
+char* csv_row(char* out, const UserRecord& r, std::int64_t record, const ExportColumns* columns) {
     if (columns == nullptr) {
         out = put_int(out, record);
         out = csv_fields(out, r, kFieldIndexes);
         return put(out, "\r\n");
     }
     bool first = true;
-    for (const int c : *static_cast<const ExportColumns*>(columns)) {
+    for (const int c : *columns) {
         if (!first) *out++ = ',';
         first = false;
         out = c == 0 ? put_int(out, record) : kCsvWriters[static_cast<std::size_t>(c - 1)](out, r);
@@ -549,7 +506,7 @@ char* csv_row(char* out, const UserRecord& r, std::int64_t record, const void* c
     return put(out, "\r\n");
 }
 
-char* json_row(char* out, const UserRecord& r, std::int64_t record, const void* columns) {
+char* json_row(char* out, const UserRecord& r, std::int64_t record, const ExportColumns* columns) {
     if (columns == nullptr) {
         out = put(out, "{\"record\":");
         out = put_int(out, record);
@@ -558,7 +515,7 @@ char* json_row(char* out, const UserRecord& r, std::int64_t record, const void* 
     }
     *out++ = '{';
     bool first = true;
-    for (const int c : *static_cast<const ExportColumns*>(columns)) {
+    for (const int c : *columns) {
         if (!first) *out++ = ',';
         first = false;
         *out++ = '"';

@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "records/record_listing.h"
 #include "records/user_record.h"
 
 namespace mirtal {
@@ -26,16 +27,16 @@ const char* export_column_name(std::size_t column);
 // The column of that name, or -1.
 int export_column(std::string_view name);
 // Columns chosen by their numbers, in the order they are written; empty: every column.
-using ExportColumns = std::vector<int>;
+using ExportColumns = ListingColumns;
 
 // The header row, CR LF ended.
 std::string csv_header(const ExportColumns& columns = {});
 // One row, CR LF ended, written at out (room for kExportRowMost bytes); returns its end.
-// `record` is the 0-based number of the record in the file; columns is an ExportColumns, or
+// `record` is the 0-based number of the record in the file; columns are the ones chosen, or
 // nullptr for every column.
-char* csv_row(char* out, const UserRecord& r, std::int64_t record, const void* columns);
+char* csv_row(char* out, const UserRecord& r, std::int64_t record, const ExportColumns* columns);
 // One JSON object and a newline, written the same way.
-char* json_row(char* out, const UserRecord& r, std::int64_t record, const void* columns);
+char* json_row(char* out, const UserRecord& r, std::int64_t record, const ExportColumns* columns);
 
 // The SQL type of a column in a database of the export: INTEGER for the record's number (the
 // table's key), counts and levels, REAL for byte totals, TEXT for the others (dates as
@@ -47,7 +48,7 @@ const char* export_column_sql_type(std::size_t column);
 // kSqlReal and a double; kSqlText, a uint16_t length and the UTF-8 bytes. Texts are those of
 // CSV, unquoted; a date field that holds nothing is null. Returns the end.
 constexpr char kSqlNull = 'n', kSqlInteger = 'i', kSqlReal = 'r', kSqlText = 't';
-char* sql_row(char* out, const UserRecord& r, std::int64_t record, const void* unused);
+char* sql_row(char* out, const UserRecord& r, std::int64_t record, const ExportColumns* unused);
 
 // A CSV field of UTF-8 text: quoted (quotes doubled) when it holds a comma, a quote or a line end.
 void csv_field(std::string& out, std::string_view text);

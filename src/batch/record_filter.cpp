@@ -21,6 +21,10 @@ void RecordFilter::add_protocol(char criterion) {
     tests_.push_back([criterion](const UserRecord& r) { return protocol_matches(r, criterion); });
 }
 
+void RecordFilter::add_stored_protocol(char stored) {
+    tests_.push_back([stored](const UserRecord& r) { return r.protocol == stored; });
+}
+
 void RecordFilter::add_level(std::uint8_t level) {
     tests_.push_back([level](const UserRecord& r) { return level_matches(r, level); });
 }

@@ -22,6 +22,8 @@ class RecordFilter {
     // The name patterns, already compiled into the list (which the filter keeps).
     void add_names(std::unique_ptr<StoredExpression> list);
     void add_protocol(char criterion);
+    // The stored protocol byte is exactly this one.
+    void add_stored_protocol(char stored);
     void add_level(std::uint8_t level);
     void add_times_on(std::int32_t lower, std::int32_t upper);
     void add_count(CountKind kind, std::int32_t lower, std::int32_t upper);

@@ -6,6 +6,7 @@
 
 #include "records/record_display.h"
 #include "records/user_index.h"
+#include "ui/help/help_category.h"
 #include "ui/screen/colours.h"
 #include "ui/screen/help_stack.h"
 #include "ui/screen/keyboard.h"
@@ -115,7 +116,7 @@ void record_browser() {
     cursor_hide();
     // Deeply nested, the help stack may be full: then nothing is pushed, and nothing popped.
     const RoutineGuard keep(kKeepHelpStack);
-    help_set_category(4);
+    help_set_category(kHelpRecordBrowser);
     state.window = window_open(2, 10, 21, 69, 0, colour(ColourRole::data_frame),
                                colour(ColourRole::data_text));
     window_shadow(colour(ColourRole::shadow));

@@ -15,7 +15,6 @@ bool is_end(char c, char delimiter) {
 }
 
 void set_member(std::uint8_t* map, unsigned c) {
-    c &= 0x7F;  // codes of 128 and more share the bits of their low seven
     map[c / 8] |= static_cast<std::uint8_t>(1U << (c % 8));
 }
 
@@ -71,11 +70,9 @@ inline int item_fails(const std::uint8_t* item, unsigned char c) {
         case OP_ANY:
             return c == 0;
         case OP_CLASS: {
-            // A member that folds onto code 0 (such as 128) must not let a class step over the
-            // end of the subject.
-            if (c == 0) return 1;
-            const unsigned b = c & 0x7FU;
-            return ((item[1 + b / 8] >> (b % 8)) & 1U) == 0;
+            // Every byte has a bit of its own, so [é] is é and nothing else; code 0, the end
+            // of the subject, is never a member.
+            return ((item[1 + c / 8] >> (c % 8)) & 1U) == 0;
         }
         case OP_END_ANCHOR:
             return c != 0;
@@ -689,7 +686,7 @@ int expr_find(const char* subject, const std::uint8_t* code, bool anchored) {
         // The class's own test, without the dispatch of the general loop below.
         const std::uint8_t* map = guard + 1;
         for (const char* p = subject; *p != '\0'; ++p) {
-            const unsigned b = at(p) & 0x7FU;
+            const unsigned b = at(p);
             if (((map[b / 8] >> (b % 8)) & 1U) && match_here(s, p, code)) {
                 state.expr_match_start = p;
                 return 1;

@@ -18,7 +18,7 @@ enum ExprCode : std::uint8_t {
     REPEAT_COUNT = 2,
     OP_CHAR = 4,         // + the character
     OP_ANY = 8,          // any character but the end of the subject
-    OP_CLASS = 12,       // + 16 bytes of bit map, codes 0..127
+    OP_CLASS = 12,       // + 32 bytes of bit map, codes 0..255
     OP_GROUP = 16,       // + group number; records where the group starts
     OP_UNGROUP = 20,     // + group number; records where the group ends
     OP_END_ANCHOR = 24,  // only the end of the subject, consuming nothing
@@ -26,7 +26,7 @@ enum ExprCode : std::uint8_t {
 };
 
 inline constexpr int kExprGroups = 8;
-inline constexpr int kExprClassBytes = 16;
+inline constexpr int kExprClassBytes = 32;
 inline constexpr int kExprErrorCount = 11;
 
 // Work (repetitions entered plus the tries of what follows them) a search does before it starts

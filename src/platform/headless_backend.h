@@ -36,6 +36,9 @@ class HeadlessBackend : public Backend {
     void script_resize(int rows);
     // Esc pressed at the notice that the terminal is shorter than the screen.
     void script_notice_escape();
+    // The user types nothing for a while: the next wait with a time limit runs out (the clock
+    // moves on by it, as a sleep does).
+    void script_idle();
     // Input typed ahead: already waiting before the program asks.
     void type_ahead(KeyCode key);
     bool script_done() const { return script_.empty(); }
@@ -51,6 +54,8 @@ class HeadlessBackend : public Backend {
 
     int text_rows() override { return rows_; }
     bool monochrome() override { return mono_; }
+    ColourChoice colour_choice() override { return colours_; }
+    void set_colour_choice(ColourChoice colours) { colours_ = colours; }
     void present(const std::uint16_t*, int, int, int, bool visible, bool block) override {
         ++frames_;
         cursor_visible_ = visible;
@@ -68,6 +73,7 @@ class HeadlessBackend : public Backend {
     int rows_;
     bool mono_;
     bool mouse_;
+    ColourChoice colours_;
     bool mouse_enabled_ = false;
     bool cursor_visible_ = true;
     bool cursor_block_ = false;
@@ -75,7 +81,11 @@ class HeadlessBackend : public Backend {
     int frames_ = 0;
     int timed_waits_ = 0;
     std::uint64_t clock_ms_ = 1000;
-    std::deque<InputEvent> script_;
+    struct Scripted {
+        InputEvent event;
+        bool idle = false;
+    };
+    std::deque<Scripted> script_;
     std::deque<InputEvent> pending_;
     int last_buttons_ = 0;  // as the last scripted mouse report left them
 };

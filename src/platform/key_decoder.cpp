@@ -490,18 +490,7 @@ KeyDecoder::Parse KeyDecoder::parse_csi(std::size_t start, std::size_t& pos, boo
         return Parse::done;
     }
     const int extra = alt ? kAlt : 0;
-    // The Linux console's F1-F5: ESC [ [ A to ESC [ [ E.
-    if (buffer_[i] == '[') {
-        if (i + 1 >= n) {
-            if (!final) return Parse::incomplete;
-            pos = n;
-            return Parse::done;
-        }
-        const char c = buffer_[i + 1];
-        if (c >= 'A' && c <= 'E') push_key(function_key(c - 'A' + 1, extra), out);
-        pos = i + 2;
-        return Parse::done;
-    }
+    if (buffer_[i] == '[') return parse_linux_function_key(i, pos, final, extra, out);
     // Parameters, intermediates, final byte.
     const std::size_t params_begin = i;
     while (i < n) {
@@ -513,10 +502,11 @@ KeyDecoder::Parse KeyDecoder::parse_csi(std::size_t start, std::size_t& pos, boo
         break;
     }
     const std::size_t params_end = i;
+    const std::string_view raw =
+        std::string_view(buffer_).substr(params_begin, params_end - params_begin);
     // rxvt's Shift forms end in '$', which would otherwise open an intermediate.
-    if (i < n && buffer_[i] == '$' && params_end > params_begin) {
-        const auto params =
-            split_params(std::string_view(buffer_).substr(params_begin, params_end - params_begin));
+    if (i < n && buffer_[i] == '$' && !raw.empty()) {
+        const auto params = split_params(raw);
         if (!params.empty()) push_key(tilde_key(params[0], kShift | extra), out);
         pos = i + 1;
         return Parse::done;
@@ -541,95 +531,114 @@ KeyDecoder::Parse KeyDecoder::parse_csi(std::size_t start, std::size_t& pos, boo
         return Parse::done;
     }
     const bool has_intermediate = i != params_end;
-    std::string_view raw =
-        std::string_view(buffer_).substr(params_begin, params_end - params_begin);
     const char final_byte = static_cast<char>(fb);
 
-    // The old X10 mouse report: ESC [ M and three raw bytes.
-    if (final_byte == 'M' && raw.empty() && !has_intermediate) {
-        if (i + 3 >= n) {
-            if (!final) return Parse::incomplete;
-            pos = n;
-            return Parse::done;
-        }
-        const int cb = static_cast<std::uint8_t>(buffer_[i + 1]) - 32;
-        const int cx = static_cast<std::uint8_t>(buffer_[i + 2]) - 32;
-        const int cy = static_cast<std::uint8_t>(buffer_[i + 3]) - 32;
-        pos = i + 4;
-        mouse_report(cb, cx, cy, (cb & 3) == 3 && !(cb & 32), out);
+    if (final_byte == 'M' && raw.empty() && !has_intermediate)
+        return parse_x10_mouse(i, pos, final, out);
+    pos = i + 1;
+    if (!has_intermediate) csi_final(final_byte, raw, extra, out);  // no key has an intermediate
+    return Parse::done;
+}
+
+// The old X10 mouse report: ESC [ M and three raw bytes, i at the 'M'.
+KeyDecoder::Parse KeyDecoder::parse_x10_mouse(std::size_t i, std::size_t& pos, bool final,
+                                              std::vector<InputEvent>& out) {
+    if (i + 3 >= buffer_.size()) {
+        if (!final) return Parse::incomplete;
+        pos = buffer_.size();
         return Parse::done;
     }
-    pos = i + 1;
-    if (has_intermediate) return Parse::done;  // no key has one
+    const int cb = static_cast<std::uint8_t>(buffer_[i + 1]) - 32;
+    const int cx = static_cast<std::uint8_t>(buffer_[i + 2]) - 32;
+    const int cy = static_cast<std::uint8_t>(buffer_[i + 3]) - 32;
+    pos = i + 4;
+    mouse_report(cb, cx, cy, (cb & 3) == 3 && !(cb & 32), out);
+    return Parse::done;
+}
 
+// The Linux console's F1-F5: ESC [ [ A to ESC [ [ E, i at the second '['.
+KeyDecoder::Parse KeyDecoder::parse_linux_function_key(std::size_t i, std::size_t& pos, bool final,
+                                                       int extra, std::vector<InputEvent>& out) {
+    if (i + 1 >= buffer_.size()) {
+        if (!final) return Parse::incomplete;
+        pos = buffer_.size();
+        return Parse::done;
+    }
+    const char c = buffer_[i + 1];
+    if (c >= 'A' && c <= 'E') push_key(function_key(c - 'A' + 1, extra), out);
+    pos = i + 2;
+    return Parse::done;
+}
+
+void KeyDecoder::csi_final(char final_byte, std::string_view raw, int extra,
+                           std::vector<InputEvent>& out) {
     char prefix = 0;
     if (!raw.empty() && (raw[0] == '<' || raw[0] == '=' || raw[0] == '>' || raw[0] == '?')) {
         prefix = raw[0];
         raw.remove_prefix(1);
     }
     const std::vector<int> params = split_params(raw);
-    if (!raw.empty() && params.empty()) return Parse::done;  // malformed parameters
-    auto param = [&](std::size_t k, int def) {
-        return k < params.size() && params[k] != 0 ? params[k] : def;
-    };
+    if (!raw.empty() && params.empty()) return;  // malformed parameters
 
     if (prefix == '<') {
         if ((final_byte == 'M' || final_byte == 'm') && params.size() == 3) {
             mouse_report(params[0], params[1], params[2], final_byte == 'm', out);
         }
-        return Parse::done;
+        return;
     }
-    if (prefix != 0) return Parse::done;  // answers to queries we never sent
+    if (prefix != 0) return;  // answers to queries we never sent
 
     // While a report is awaited, ESC [ r ; c R is that report (xterm's Ctrl-F3 has the same
     // form, but no one types it in the moment of the round trip).
     if (final_byte == 'R' && expect_report_ && params.size() == 2) {
         ++cursor_reports_;
-        return Parse::done;
+        return;
     }
-    const int mods = modifiers_from_param(param(1, 1)) | extra;
+    csi_key(final_byte, params, extra, out);
+}
+
+void KeyDecoder::csi_key(char final_byte, const std::vector<int>& params, int extra,
+                         std::vector<InputEvent>& out) const {
+    const int modifier_param = params.size() > 1 && params[1] != 0 ? params[1] : 1;
+    const int mods = modifiers_from_param(modifier_param) | extra;
     switch (final_byte) {
-        case '~': {
-            if (params.empty()) return Parse::done;
+        case '~':
+            if (params.empty()) return;
             if (params[0] == 27 && params.size() >= 3) {
                 // xterm's modifyOtherKeys: ESC [ 27 ; mod ; char ~
                 push_key(modified_char_key(params[2], modifiers_from_param(params[1]) | extra,
                                            options_.erase),
                          out);
-                return Parse::done;
+                return;
             }
             push_key(tilde_key(params[0], mods), out);
-            return Parse::done;
-        }
+            return;
         case '^':
             if (!params.empty()) push_key(tilde_key(params[0], kCtrl | extra), out);
-            return Parse::done;
+            return;
         case '@':
             if (!params.empty()) push_key(tilde_key(params[0], kCtrl | kShift | extra), out);
-            return Parse::done;
+            return;
         case 'u':
-            if (!params.empty()) {
-                push_key(modified_char_key(params[0], mods, options_.erase), out);
-            }
-            return Parse::done;
+            if (!params.empty()) push_key(modified_char_key(params[0], mods, options_.erase), out);
+            return;
         case 'a':
             push_key(special_key(Key::up, kShift | extra), out);
-            return Parse::done;
+            return;
         case 'b':
             push_key(special_key(Key::down, kShift | extra), out);
-            return Parse::done;
+            return;
         case 'c':
             push_key(special_key(Key::right, kShift | extra), out);
-            return Parse::done;
+            return;
         case 'd':
             push_key(special_key(Key::left, kShift | extra), out);
-            return Parse::done;
+            return;
         default:
             break;
     }
-    if (params.size() > 2) return Parse::done;
+    if (params.size() > 2) return;
     push_key(letter_key(final_byte, mods), out);
-    return Parse::done;
 }
 
 KeyDecoder::Parse KeyDecoder::parse_ss3(std::size_t start, std::size_t& pos, bool final, bool alt,

@@ -51,6 +51,16 @@ class KeyDecoder {
                        std::vector<InputEvent>& out);
     Parse parse_csi(std::size_t start, std::size_t& pos, bool final, bool alt,
                     std::vector<InputEvent>& out);
+    Parse parse_x10_mouse(std::size_t i, std::size_t& pos, bool final,
+                          std::vector<InputEvent>& out);
+    Parse parse_linux_function_key(std::size_t i, std::size_t& pos, bool final, int extra,
+                                   std::vector<InputEvent>& out);
+    // The key or report of a complete sequence with no intermediate: its final byte and raw
+    // parameter bytes.
+    void csi_final(char final_byte, std::string_view raw, int extra, std::vector<InputEvent>& out);
+    // The key of a sequence with its parameters as numbers.
+    void csi_key(char final_byte, const std::vector<int>& params, int extra,
+                 std::vector<InputEvent>& out) const;
     Parse parse_ss3(std::size_t start, std::size_t& pos, bool final, bool alt,
                     std::vector<InputEvent>& out);
     Parse overlong(Skip skip, std::size_t at, std::size_t& pos);

@@ -4,6 +4,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
+#include <climits>
+#include <cstdio>
 
 namespace mirtal::platform {
 
@@ -13,6 +16,40 @@ FileIdentity identity_of(int fd, bool regular_only) {
     struct stat st {};
     if (fd < 0 || ::fstat(fd, &st) != 0 || (regular_only && !S_ISREG(st.st_mode))) return {};
     return {st.st_dev, st.st_ino, true};
+}
+
+// Follows the symbolic links at path to the name they lead to (path itself when it is no link,
+// or nothing stands there). False, with errno, on a loop or a link that cannot be read.
+bool follow_links(int dir_fd, std::string& path) {
+    for (int hops = 0; hops < 40; ++hops) {
+        struct stat st {};
+        if (::fstatat(dir_fd, path.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return true;
+        if (!S_ISLNK(st.st_mode)) return true;
+        std::string link(PATH_MAX, '\0');
+        const ssize_t n = ::readlinkat(dir_fd, path.c_str(), link.data(), link.size());
+        if (n <= 0) return false;
+        link.resize(static_cast<std::size_t>(n));
+        const std::size_t slash = path.rfind('/');
+        // A relative link is taken from the directory the link stands in.
+        if (link[0] != '/' && slash != std::string::npos) link.insert(0, path, 0, slash + 1);
+        path = std::move(link);
+    }
+    errno = ELOOP;
+    return false;
+}
+
+// A name for the new file in the directory of target, hidden as the shells hide a dot file.
+std::string beside_name(const std::string& target, unsigned attempt) {
+    const std::size_t slash = target.rfind('/');
+    const std::size_t base = slash == std::string::npos ? 0 : slash + 1;
+    // Short enough for any file system beside a long name.
+    std::string name = target.substr(0, base) + "." + target.substr(base, 200);
+    const auto tick =
+        static_cast<unsigned long>(std::chrono::steady_clock::now().time_since_epoch().count());
+    char tail[32];
+    std::snprintf(tail, sizeof tail, ".%lx%x~",
+                  (tick ^ static_cast<unsigned long>(::getpid())) & 0xFFFFFFul, attempt);
+    return name + tail;
 }
 
 }  // namespace
@@ -80,6 +117,69 @@ OutputFile open_output_file(const OutputFileRequest& request) {
     out.identity = id;
     out.result = OutputOpen::opened;
     return out;
+}
+
+OutputFile ReplacementFile::open(const OutputFileRequest& request) {
+    discard();
+    dir_fd_ = request.dir_fd;
+    protect_ = request.protect;
+    target_ = request.path;
+    OutputFile out;
+    if (!follow_links(dir_fd_, target_)) {
+        out.error = errno;
+        return out;
+    }
+    struct stat st {};
+    const bool there = ::fstatat(dir_fd_, target_.c_str(), &st, 0) == 0;
+    if (there) {
+        if (same_identity(FileIdentity{st.st_dev, st.st_ino, true}, protect_)) {
+            out.result = OutputOpen::protect;
+            out.error = EEXIST;
+            return out;
+        }
+        // A FIFO, a device or a directory: opened (or refused) where it stands.
+        if (!S_ISREG(st.st_mode)) return open_output_file(request);
+    }
+    OutputFileRequest beside = request;
+    beside.create_new = true;
+    beside.no_follow = true;
+    beside.must_be = FileIdentity{};
+    for (unsigned attempt = 0; attempt < 100; ++attempt) {
+        const std::string name = beside_name(target_, attempt);
+        beside.path = name.c_str();
+        out = open_output_file(beside);
+        if (out.result == OutputOpen::failed && out.error == EEXIST) continue;
+        if (out.result == OutputOpen::opened) {
+            temp_ = name;
+            // The umask took its part of the mode at creation; the old file's mode is kept whole.
+            if (there) ::fchmod(out.fd, st.st_mode & 07777);
+        }
+        break;
+    }
+    return out;
+}
+
+int ReplacementFile::commit() {
+    if (temp_.empty()) return 0;
+    // Looked at again: the user file may have been put under the name meanwhile.
+    struct stat st {};
+    if (::fstatat(dir_fd_, target_.c_str(), &st, 0) == 0 &&
+        same_identity(FileIdentity{st.st_dev, st.st_ino, true}, protect_)) {
+        discard();
+        return EEXIST;
+    }
+    if (::renameat(dir_fd_, temp_.c_str(), dir_fd_, target_.c_str()) != 0) {
+        const int error = errno;
+        discard();
+        return error;
+    }
+    temp_.clear();
+    return 0;
+}
+
+void ReplacementFile::discard() {
+    if (!temp_.empty()) ::unlinkat(dir_fd_, temp_.c_str(), 0);
+    temp_.clear();
 }
 
 }  // namespace mirtal::platform

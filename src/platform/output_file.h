@@ -6,6 +6,8 @@
 #include <fcntl.h>
 #include <sys/types.h>
 
+#include <string>
+
 namespace mirtal::platform {
 
 // What names a file whatever the path or link that leads to it.
@@ -54,5 +56,39 @@ struct OutputFile {
 // Opens (creating it when need be, close-on-exec, never as a controlling terminal) the file to
 // write. Only when it is open and its identity checked is a regular file emptied.
 OutputFile open_output_file(const OutputFileRequest& request);
+
+}  // namespace mirtal::platform
+
+namespace mirtal::platform {
+
+// A file written beside the one it replaces and renamed over it only when complete, so that an
+// earlier file of that name survives whatever goes wrong before (a full disk, no memory, a
+// killed run). Symbolic links are followed to the file they lead to, which is the one replaced,
+// and a file replaced keeps its permissions. A name that leads to a FIFO or a device (or to
+// anything else that cannot be renamed over) is opened as open_output_file opens it and written
+// in place.
+class ReplacementFile {
+  public:
+    ReplacementFile() = default;
+    ~ReplacementFile() { discard(); }
+    ReplacementFile(const ReplacementFile&) = delete;
+    ReplacementFile& operator=(const ReplacementFile&) = delete;
+
+    // Opens the file to write for request.path, refusing what open_output_file refuses (must_be
+    // and create_new are not for a replacement). The descriptor belongs to the caller, who
+    // closes it before commit.
+    OutputFile open(const OutputFileRequest& request);
+    // Puts the file written in the place of the old one: 0, or the errno of the failure, with
+    // the new file removed and the old one as it was.
+    int commit();
+    // Removes the new file, if one was made and not yet put in place; the old one stays.
+    void discard();
+
+  private:
+    int dir_fd_ = AT_FDCWD;
+    std::string target_;  // the name replaced (symbolic links followed)
+    std::string temp_;    // the new file's name, empty when there is none to rename
+    FileIdentity protect_;
+};
 
 }  // namespace mirtal::platform

@@ -272,6 +272,26 @@ void discard_input() {
     s.leave_requested = false;  // its Esc went with the rest
 }
 
+bool pause_for_key(std::uint32_t n) {
+    PlatformState& s = require();
+    present();
+    pump(0);
+    const bool leaving = s.leave_requested;
+    const std::size_t before = s.keys.size();
+    const std::uint32_t target = ticks() + n;
+    while (ticks() < target) {
+        const std::uint64_t left = target - ticks();
+        pump(static_cast<int>((left * 65536ull * 1000ull + 1193181ull) / 1193182ull));
+        // The Esc of the notice that the terminal is too short closes the open screens: it stays.
+        if (s.leave_requested && !leaving) return true;
+        if (s.keys.size() > before) {
+            s.keys.erase(s.keys.begin() + static_cast<std::ptrdiff_t>(before));
+            return true;
+        }
+    }
+    return false;
+}
+
 void bell() {
     present();
     require().backend->bell();

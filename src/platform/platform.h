@@ -35,6 +35,12 @@ struct InputEvent {
     int wheel = 0;
 };
 
+// How the screen's colours reach the user.
+struct ColourChoice {
+    bool terminal_palette = false;  // shown in the terminal's own 16 (or 8), not the PC's RGB
+    bool contrast = false;          // the user asked for colours that every text stands out from
+};
+
 // What a backend must do. The platform core owns video memory, the key queue, the mouse driver
 // state and the tick count; a backend only shows, listens and keeps time.
 class Backend {
@@ -45,6 +51,7 @@ class Backend {
     virtual int text_rows() = 0;
     // True when the display is monochrome (text mode 7).
     virtual bool monochrome() = 0;
+    virtual ColourChoice colour_choice() = 0;
     // Show video memory (rows x 80 cells) and the hardware cursor.
     virtual void present(const std::uint16_t* cells, int rows, int cursor_row, int cursor_col,
                          bool cursor_visible, bool cursor_block) = 0;
@@ -114,6 +121,9 @@ KeyCode key_read_raw();
 void input_wait(int timeout_ms);
 // Throws away every key typed ahead.
 void discard_input();
+// Waits n ticks, or until a key arrives that was not waiting when the wait began: that key is
+// taken away, and the keys typed before stay. True when a key ended the wait.
+bool pause_for_key(std::uint32_t n);
 void bell();
 
 // ---- Timer ----

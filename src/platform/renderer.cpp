@@ -322,6 +322,18 @@ int pc_cube_index(int colour) {
     return kPcCube[static_cast<std::size_t>(colour & 0x0F)];
 }
 
+std::uint32_t pc_cube_rgb(int colour) {
+    return palette_rgb(pc_cube_index(colour));
+}
+
+std::uint32_t terminal_rgb(int colour) {
+    // By ANSI number: black, red, green, yellow, blue, magenta, cyan, white, then the bright ones.
+    constexpr std::uint32_t kXterm[16] = {
+        0x000000, 0xCD0000, 0x00CD00, 0xCDCD00, 0x0000EE, 0xCD00CD, 0x00CDCD, 0xE5E5E5,
+        0x7F7F7F, 0xFF0000, 0x00FF00, 0xFFFF00, 0x5C5CFF, 0xFF00FF, 0x00FFFF, 0xFFFFFF};
+    return kXterm[static_cast<std::size_t>(kAnsi[colour & 0x07] + (colour & 0x08))];
+}
+
 std::string sgr_for_attr(std::uint8_t attr, ColourMode colours) {
     std::string out;
     append_sgr(out, -1, attr, colours);

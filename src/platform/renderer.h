@@ -25,6 +25,11 @@ enum class ColourMode {
 std::uint32_t pc_rgb(int colour);
 // The index (16-255) of the xterm 256-colour palette nearest to a PC colour.
 int pc_cube_index(int colour);
+// That index's colour as 0xRRGGBB: what a 256-colour terminal shows for a PC colour.
+std::uint32_t pc_cube_rgb(int colour);
+// A PC colour as a terminal's own 16 show it (SGR 30-37, 90-97), as 0xRRGGBB: xterm's defaults,
+// which most terminals' default themes come close to. Themes differ; these are for measuring.
+std::uint32_t terminal_rgb(int colour);
 
 struct RenderOptions {
     ColourMode colours = ColourMode::sixteen;

@@ -330,7 +330,7 @@ int text_rows_for(int term_rows) {
     return kMinTerminalRows;
 }
 
-TerminalConfig terminal_config_from_environment() {
+TerminalConfig terminal_config_from_environment(std::string_view colours) {
     TerminalConfig c;
     const std::string term_name = env_or_empty("TERM");
     c.render.linux_console = starts_with(term_name, "linux");
@@ -349,7 +349,9 @@ TerminalConfig terminal_config_from_environment() {
     const auto caps = terminfo_lookup(term_name);
     c.monochrome = env_set("NO_COLOR") || (caps && caps->colours < 8);
     const std::string colorterm = env_or_empty("COLORTERM");
-    const std::string wanted = env_or_empty("MIRTAL_COLORS");
+    const std::string wanted =
+        colours.empty() ? env_or_empty("MIRTAL_COLORS") : std::string(colours);
+    c.contrast = wanted == "contrast";
     // The Linux console shows only its 16 colours whatever it is sent; COLORTERM is often
     // inherited from another terminal, so it does not count there.
     const bool rgb = !c.render.linux_console && (colorterm == "truecolor" || colorterm == "24bit");
@@ -405,8 +407,8 @@ std::string terminal_unusable_reason(const char* term) {
     return std::string();
 }
 
-TerminalBackend::TerminalBackend(bool mouse)
-    : config_(terminal_config_from_environment()), mouse_wanted_(mouse) {
+TerminalBackend::TerminalBackend(bool mouse, std::string_view colours)
+    : config_(terminal_config_from_environment(colours)), mouse_wanted_(mouse) {
     // Before anything is written: escape sequences would only garble such a terminal.
     if (const std::string why = terminal_unusable_reason(std::getenv("TERM")); !why.empty()) {
         throw std::runtime_error(why);
@@ -654,6 +656,11 @@ bool TerminalBackend::wait_input(int timeout_ms, std::vector<InputEvent>& out) {
             return deliver();
         }
     }
+}
+
+ColourChoice TerminalBackend::colour_choice() {
+    const ColourMode mode = config_.render.colours;
+    return {mode == ColourMode::sixteen || mode == ColourMode::eight, config_.contrast};
 }
 
 void TerminalBackend::bell() {

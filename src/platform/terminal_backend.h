@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/key_decoder.h"
@@ -22,6 +23,8 @@ struct TerminalConfig {
     // NO_COLOR set and not empty, or a terminal whose terminfo entry has no colours: the PC's
     // monochrome attributes (bold, reverse video, underline) instead of colours.
     bool monochrome = false;
+    // MIRTAL_COLORS=contrast or --colors=contrast: the palette whose every text stands out.
+    bool contrast = false;
     int esc_delay_ms = 40;
     // The terminal gives the user's screen back when the program leaves its alternate screen.
     // Where it may not (the Linux console, GNU screen with its alternate screen off, a terminal
@@ -35,8 +38,10 @@ struct TerminalConfig {
 
 // Reads TERM, COLORTERM, NO_COLOR, MIRTAL_COLORS, LC_ALL/LC_CTYPE/LANG and ESCDELAY. A terminal
 // of 256 colours (TERM ending in 256color) or 24-bit colour (COLORTERM truecolor or 24bit) gets
-// the PC's own RGB colours; MIRTAL_COLORS=16 keeps the terminal's palette of 16 (or 8).
-TerminalConfig terminal_config_from_environment();
+// the PC's own RGB colours; MIRTAL_COLORS=16 keeps the terminal's palette of 16 (or 8), and
+// MIRTAL_COLORS=contrast asks for the contrast palette. colours, when not empty, is the command
+// line's word for the same choice and stands in for MIRTAL_COLORS.
+TerminalConfig terminal_config_from_environment(std::string_view colours = {});
 
 // Why a terminal of this TERM (null: unset) cannot show the program's screen, as the user is
 // told it; empty when it can. A name without a terminfo entry is taken for one of the many
@@ -54,7 +59,7 @@ class TerminalBackend : public Backend {
   public:
     // Opens /dev/tty and sets it up. Throws std::runtime_error with a message for the user
     // (without the program's name) when there is no terminal or it cannot be set up.
-    explicit TerminalBackend(bool mouse);
+    explicit TerminalBackend(bool mouse, std::string_view colours = {});
     // Sets up the terminal on an open descriptor, which the backend then owns (for tests on a
     // pseudo-terminal).
     TerminalBackend(int fd, bool mouse, const TerminalConfig& config);
@@ -64,6 +69,7 @@ class TerminalBackend : public Backend {
 
     int text_rows() override { return text_rows_; }
     bool monochrome() override { return config_.monochrome; }
+    ColourChoice colour_choice() override;
     void present(const std::uint16_t* cells, int rows, int cursor_row, int cursor_col,
                  bool cursor_visible, bool cursor_block) override;
     bool wait_input(int timeout_ms, std::vector<InputEvent>& out) override;

@@ -11,11 +11,18 @@ RecordsReadAt user_file_records() {
 }
 
 namespace {
-int walk_threads = -1;
+BlockWalkState state;
+}
+
+BlockWalkState& block_walk_state() {
+    return state;
+}
+void block_walk_reset() {
+    state = BlockWalkState{};
 }
 
 void screen_walk_threads_set(int threads) {
-    walk_threads = threads;
+    state.walk_threads = threads;
 }
 
 NodeWalkPlan screen_walk_plan() {
@@ -24,7 +31,7 @@ NodeWalkPlan screen_walk_plan() {
     // beside it.
     plan.block_nodes = 1024;
     plan.blocks.threads =
-        walk_threads < 0 ? walk_thread_count() : static_cast<unsigned>(walk_threads);
+        state.walk_threads < 0 ? walk_thread_count() : static_cast<unsigned>(state.walk_threads);
     return plan;
 }
 

@@ -104,6 +104,12 @@ void walk_nodes(const NodeList& nodes, const RecordsReadAt& read, NodeWalkPlan p
 // records, a short last piece with its missing bytes zero, no record the file no longer holds.
 RecordsReadAt user_file_records();
 
+struct BlockWalkState {
+    int walk_threads = -1;  // the screens' workers; below 0: walk_thread_count()
+};
+BlockWalkState& block_walk_state();
+void block_walk_reset();
+
 // The plan of a walk of the screens: a worker for each processor (walk_thread_count), unless
 // screen_walk_threads_set has given another number.
 NodeWalkPlan screen_walk_plan();

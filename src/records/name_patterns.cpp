@@ -83,6 +83,7 @@ using CharacterSet = std::array<std::uint64_t, 4>;
 constexpr std::size_t kNameWindow = 32;
 static_assert(offsetof(UserRecord, user_name) + kNameWindow <= sizeof(UserRecord));
 static_assert(kNamePatternWidth < kNameWindow);
+static_assert(sizeof(UserRecord::user_name) <= PositionMatcher::kMaxSubject);
 
 // Up to this many first characters are looked for in the whole name at once.
 constexpr std::size_t kFirstsMost = 16;
@@ -98,8 +99,9 @@ NameListMatcher::NameListMatcher(const StoredExpression* list) {
     for (const StoredExpression* e = list; e; e = e->next.get()) {
         const MatchNeeds needs = expr_match_needs(e->code.data(), e->anchored != 0);
         if (needs.always) always_ = true;
-        Entry entry{e->code.data(), e->anchored != 0, e->required, needs.shortest, {},
-                    needs.literal};
+        Entry entry{
+            e->code.data(), e->anchored != 0, e->required, needs.shortest, {}, needs.literal, {}};
+        entry.positions.build(e->code.data());
         for (const auto& set : needs.characters) {
             CharacterSet words{};
             for (unsigned c = 0; c < 256; ++c) {
@@ -198,6 +200,16 @@ bool NameListMatcher::matches(const UserRecord& record) const {
         const Entry& e = entries_[k];
         if (e.literal) return true;
         if (length < e.shortest) continue;
+        if (e.positions.usable()) {
+            // The sets each byte of the window is in, then the name's positions in each set.
+            alignas(16) std::uint8_t sets[kNameWindow] = {};
+            const std::array<std::uint8_t, 256>& sets_of = e.positions.sets_of();
+            for (std::size_t i = 0; i < length; ++i) sets[i] = sets_of[name[i]];
+            std::uint32_t masks[PositionMatcher::kMaxSets];
+            bit_planes(sets, e.positions.set_count(), masks);
+            if (e.positions.matches(masks, length, e.anchored)) return true;
+            continue;
+        }
         if (!e.characters.empty() && !present_known) {
             for (std::size_t i = 0; i < length; ++i)
                 present[name[i] / 64] |= std::uint64_t{1} << (name[i] % 64);

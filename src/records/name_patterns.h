@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "base/byte_masks.h"
+#include "pattern/position_matcher.h"
 #include "records/user_record.h"
 
 namespace mirtal {
@@ -61,7 +62,8 @@ bool name_list_matches(const StoredExpression* list, const UserRecord& record);
 // The same test, made ready once for a walk over many records: the required texts of all the
 // expressions are looked for in one pass over the name, and an expression runs only on a name
 // that holds its required text, is long enough and holds a character of each item every match
-// takes. The list must stay as it is while the matcher is in use. Any number of threads may use
+// takes; most expressions are then answered on every position of the name at once. The list
+// must stay as it is while the matcher is in use. Any number of threads may use
 // one matcher at once.
 class NameListMatcher {
   public:
@@ -78,6 +80,8 @@ class NameListMatcher {
         std::size_t shortest;
         std::vector<std::array<std::uint64_t, 4>> characters;  // MatchNeeds::characters as words
         bool literal;  // a name that holds the required text matches
+        // The answer for every name, the matcher's alone, when it takes the code.
+        PositionMatcher positions;
     };
     std::vector<Entry> entries_;  // in the list's order
     // For each 64 entries in turn, per character: the entries whose required text begins with it.

@@ -8,17 +8,17 @@
 
 namespace mirtal {
 
-char* listing_text_lf(char* out, const UserRecord& r, std::int64_t, const void*) {
+char* listing_text_lf(char* out, const UserRecord& r, std::int64_t, const ListingColumns*) {
     return user_record_format(out, r, false, false);
 }
 
-char* listing_text_crlf(char* out, const UserRecord& r, std::int64_t, const void*) {
+char* listing_text_crlf(char* out, const UserRecord& r, std::int64_t, const ListingColumns*) {
     return user_record_format(out, r, false, true);
 }
 
 ListingSlots::ListingSlots(std::size_t slots, RecordFormat format, std::size_t row_most,
-                           const void* format_data)
-    : format_(format), row_most_(row_most), data_(format_data), slots_(slots) {}
+                           const ListingColumns* columns)
+    : format_(format), row_most_(row_most), columns_(columns), slots_(slots) {}
 
 void ListingSlots::grow(Slot& s) const {
     const std::size_t room = std::max(2 * s.room, s.size + 16 * row_most_);
@@ -28,26 +28,28 @@ void ListingSlots::grow(Slot& s) const {
     s.room = room;
 }
 
-bool write_node_listing(const NodeList& nodes, NodeWalkPlan plan, RecordFormat format,
-                        std::size_t row_most, const std::function<bool(std::string_view)>& write) {
-    std::unique_ptr<ListingSlots> slots;
-    try {
-        slots = std::make_unique<ListingSlots>(block_slots(plan.blocks), format, row_most);
-    } catch (const std::bad_alloc&) {
-        return false;
-    }
+ListingWrite write_node_listing(const NodeList& nodes, NodeWalkPlan plan, RecordFormat format,
+                                std::size_t row_most,
+                                const std::function<bool(std::string_view)>& write) {
     bool written = true;
-    walk_nodes(
-        nodes, user_file_records(), plan, [&](std::size_t slot) { slots->begin(slot); },
-        [&](unsigned, std::size_t slot, std::size_t i, const UserRecord& r) {
-            slots->add(slot, r, nodes[i].record);
-        },
-        [&](std::uint64_t, std::size_t slot) {
-            const std::string_view text = slots->text(slot);
-            written = text.empty() || write(text);
-            return written;
-        });
-    return written;
+    try {
+        ListingSlots slots(block_slots(plan.blocks), format, row_most);
+        walk_nodes(
+            nodes, user_file_records(), plan, [&](std::size_t slot) { slots.begin(slot); },
+            [&](unsigned, std::size_t slot, std::size_t i, const UserRecord& r) {
+                slots.add(slot, r, nodes[i].record);
+            },
+            [&](std::uint64_t, std::size_t slot) {
+                const std::string_view text = slots.text(slot);
+                written = text.empty() || write(text);
+                return written;
+            });
+    } catch (const std::bad_alloc&) {
+        // A slot's text that could not grow, on whichever thread: the walk has ended, and what
+        // was written is only part of the listing.
+        return ListingWrite::no_memory;
+    }
+    return written ? ListingWrite::written : ListingWrite::write_failed;
 }
 
 }  // namespace mirtal

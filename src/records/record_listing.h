@@ -18,15 +18,20 @@
 
 namespace mirtal {
 
-// Writes the text of one record (the number-th of the file) at out and returns its end; data is
-// what the format needs besides the record (the columns of an export), or nullptr.
+// The columns a format writes, by their numbers, in the order written (an export's choice).
+using ListingColumns = std::vector<int>;
+
+// Writes the text of one record (the number-th of the file) at out and returns its end; columns
+// are the ones chosen, or nullptr for every column (and for formats that have none).
 using RecordFormat = char* (*)(char* out, const UserRecord& r, std::int64_t number,
-                               const void* data);
+                               const ListingColumns* columns);
 
 // The listing's own text of a record (the layout of the record screen, no password), with DOS
 // line ends for the crlf one.
-char* listing_text_lf(char* out, const UserRecord& r, std::int64_t number, const void* data);
-char* listing_text_crlf(char* out, const UserRecord& r, std::int64_t number, const void* data);
+char* listing_text_lf(char* out, const UserRecord& r, std::int64_t number,
+                      const ListingColumns* columns);
+char* listing_text_crlf(char* out, const UserRecord& r, std::int64_t number,
+                        const ListingColumns* columns);
 
 // The text of the blocks under way, one slot a block.
 class ListingSlots {
@@ -35,7 +40,7 @@ class ListingSlots {
     // nullptr when the records are only counted). A slot's room grows with the text of its
     // blocks, so that many slots cost only what their text takes. add may throw std::bad_alloc.
     ListingSlots(std::size_t slots, RecordFormat format, std::size_t row_most,
-                 const void* format_data = nullptr);
+                 const ListingColumns* columns = nullptr);
 
     // Each slot on a cache line of its own: the workers fill neighbouring slots at once.
     struct alignas(64) Slot {
@@ -61,7 +66,7 @@ class ListingSlots {
         if (format_) {
             if (s.room - s.size < row_most_) grow(s);
             char* const start = s.text.get();
-            s.size = static_cast<std::size_t>(format_(start + s.size, r, number, data_) - start);
+            s.size = static_cast<std::size_t>(format_(start + s.size, r, number, columns_) - start);
         }
     }
     Slot& operator[](std::size_t slot) { return slots_[slot]; }
@@ -74,15 +79,19 @@ class ListingSlots {
 
     RecordFormat format_;
     std::size_t row_most_;
-    const void* data_;
+    const ListingColumns* columns_;
     std::vector<Slot> slots_;
 };
 
+// How a listing ended: every record written, a write that failed, or no memory for its text
+// (on any of the walk's threads).
+enum class ListingWrite { written, write_failed, no_memory };
+
 // Writes the text of every record of the node list that the file holds to write, in list order;
 // the text is made on the plan's workers (format writes at most row_most bytes a record). write
-// returns false when it failed, and nothing more is written then. False after a failed write or
-// when there was no room for the text of even one block.
-bool write_node_listing(const NodeList& nodes, NodeWalkPlan plan, RecordFormat format,
-                        std::size_t row_most, const std::function<bool(std::string_view)>& write);
+// returns false when it failed, and nothing more is written then.
+ListingWrite write_node_listing(const NodeList& nodes, NodeWalkPlan plan, RecordFormat format,
+                                std::size_t row_most,
+                                const std::function<bool(std::string_view)>& write);
 
 }  // namespace mirtal

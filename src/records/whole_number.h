@@ -127,7 +127,8 @@ enum class MinusZero { kept, dropped };
 // digits, and a sign.
 constexpr std::size_t kWholeNumberMax = 40;
 
-// Writes "%.0f" of a value that needs no more than 39 digits.
+// Writes "%.0f" of a value of at least 1e18 and below 2^128 (or not finite), exactly, with no
+// call to printf.
 char* put_whole_number_wide(char* out, double v);
 
 // v as the whole number "%.0f" writes (rounded half to even, no grouping), with a negative zero

@@ -6,10 +6,12 @@
 
 #include "base/digit_grouping.h"
 #include "records/statistics_count.h"
+#include "ui/help/help_category.h"
 #include "ui/screen/centre_box.h"
 #include "ui/screen/colours.h"
 #include "ui/screen/help_stack.h"
 #include "ui/screen/keyboard.h"
+#include "ui/screen/routine_guard.h"
 #include "ui/screen/screen.h"
 #include "ui/screen/window.h"
 #include "ui/screen/window_output.h"
@@ -20,7 +22,6 @@ namespace {
 
 ActivityState state;
 
-constexpr int kHelpCategory = 25;
 TextAttr frame_attr() {
     return colour(ColourRole::data_frame);
 }
@@ -209,12 +210,12 @@ const char* activity_title(int place) {
 void activity_stats() {
     ChartView view;
     view_load(view, 0);
-    help_push();
-    help_set_category(kHelpCategory);
+    // The caller's category comes back even when a full stack took no push.
+    const RoutineGuard keep(kKeepHelpStack | kKeepHelpCategory);
+    help_set_category(kHelpActivity);
     // The screen but its status row.
     if (window_open(1, 0, screen_info.rows - 2, screen_info.columns - 1, 0, frame_attr(),
                     text_attr()) == 0) {
-        help_pop();
         return;
     }
     for (;;) {
@@ -263,7 +264,6 @@ void activity_stats() {
         }
     }
     window_close();
-    help_pop();
 }
 
 }  // namespace mirtal

@@ -10,10 +10,12 @@
 #include "platform/text_file.h"
 #include "records/statistics_count.h"
 #include "reports/scratch_file.h"
+#include "ui/help/help_category.h"
 #include "ui/screen/centre_box.h"
 #include "ui/screen/colours.h"
 #include "ui/screen/error_box.h"
 #include "ui/screen/help_stack.h"
+#include "ui/screen/routine_guard.h"
 #include "ui/screen/screen.h"
 #include "ui/screen/window.h"
 #include "ui/screen/window_output.h"
@@ -43,29 +45,29 @@ namespace {
 // Writes the lines to a scratch file created new by this run. False, with the reason shown,
 // when it cannot be made; a file of that name that is not ours is left untouched.
 bool write_level_file() {
-    const int fd = scratch_file_create();
-    if (fd < 0 && !scratch_file_state().created) {
+    const ScratchFileOpen scratch = scratch_file_create();
+    if (scratch.fault == ScratchFault::no_directory) {
         // The run's own directory could not be made: the place to mend is TMPDIR.
         const char* tmpdir = std::getenv("TMPDIR");
         error_box_reason(tmpdir != nullptr && *tmpdir != '\0'
                              ? "Error making private dir in TMPDIR "
                              : "Error making private dir in ",
-                         scratch_dir_base(), errno);
+                         scratch_dir_base(), scratch.error);
         return false;
     }
-    if (fd < 0) {
+    if (scratch.fd < 0) {
         char message[80];
-        if (errno == EEXIST || errno == ELOOP)
+        if (scratch.fault == ScratchFault::in_the_way || scratch.error == EEXIST)
             std::snprintf(message, sizeof message, "%s is in the way: not overwritten",
                           kScratchFileName);
         else
             std::snprintf(message, sizeof message, "%s",
-                          error_message_opening(kScratchFileName, errno).c_str());
+                          error_message_opening(kScratchFileName, scratch.error).c_str());
         error_box(message);
         return false;
     }
     platform::TextFile file;
-    bool ok = file.adopt(fd, "wt");
+    bool ok = file.adopt(scratch.fd, "wt");
     const int adopt_error = ok ? 0 : errno;
     ok = ok && file.write(level_file_text(state.levels));
     ok = file.close() == 0 && ok;
@@ -103,8 +105,9 @@ void security_level_stats() {
         if (!write_level_file()) return;
         state.file_written = true;
     }
-    help_push();
-    help_set_category(10);
+    // The caller's category comes back even when a full stack took no push.
+    const RoutineGuard keep(kKeepHelpStack | kKeepHelpCategory);
+    help_set_category(kHelpSecurityLevels);
     const int bottom = std::min(screen_info.rows - 1, level_count_nodes() + 7);
     // The viewer cuts lines at its width, so counts longer than the layout was made for widen
     // the window (the newline stands for the frame).
@@ -115,7 +118,6 @@ void security_level_stats() {
     if (wfilenvu(scratch_file_path(), "Security Levels", 6, 32, bottom, right, 0,
                  colour(ColourRole::viewer_frame), colour(ColourRole::viewer_text)) != 0)
         error_box("Error in file view function");
-    help_pop();
 }
 
 }  // namespace mirtal

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/digit_grouping.h"
 #include "platform/cp437.h"
 #include "platform/output_file.h"
 #include "platform/text_file.h"
@@ -16,6 +17,7 @@
 #include "records/record_listing.h"
 #include "records/user_index.h"
 #include "ui/entry/form.h"
+#include "ui/help/help_category.h"
 #include "ui/screen/centre_box.h"
 #include "ui/screen/colours.h"
 #include "ui/screen/error_box.h"
@@ -45,24 +47,33 @@ std::string listing_file_name(const char* field) {
     return utf8;
 }
 
-ListingOpen listing_open(const std::string& name, platform::TextFile& file) {
+ListingOpened listing_open(const std::string& name, ListingFile& file) {
     platform::OutputFileRequest request;
     request.path = name.c_str();
     request.read_too = true;
     request.protect = user_file_identity();
-    const platform::OutputFile out = platform::open_output_file(request);
-    if (out.result == platform::OutputOpen::protect) return ListingOpen::user_file;
-    if (out.result == platform::OutputOpen::not_regular) return ListingOpen::not_regular;
-    if (out.result != platform::OutputOpen::opened) {
-        errno = out.error;
-        return ListingOpen::failed;
+    const platform::OutputFile out = file.place.open(request);
+    if (out.result == platform::OutputOpen::protect) return {ListingOpen::user_file, 0};
+    if (out.result == platform::OutputOpen::not_regular) return {ListingOpen::not_regular, 0};
+    if (out.result != platform::OutputOpen::opened) return {ListingOpen::failed, out.error};
+    if (!file.text.adopt(out.fd, "wt+")) {
+        const int error = errno;
+        file.place.discard();
+        return {ListingOpen::failed, error};
     }
-    return file.adopt(out.fd, "wt+") ? ListingOpen::opened : ListingOpen::failed;
+    return {ListingOpen::opened, 0};
 }
 
-bool write_listing(platform::TextFile& file) {
+int listing_close(ListingFile& file, bool written) {
+    int error = file.text.close() == 0 ? 0 : file.text.error();
+    if (written && error == 0) return file.place.commit();
+    file.place.discard();
+    return error;
+}
+
+ListingWrite write_listing(platform::TextFile& file) {
     const CurrentList& list = user_index_state().list;
-    if (list.empty()) return !file.failed();
+    if (list.empty()) return file.failed() ? ListingWrite::write_failed : ListingWrite::written;
     // The text is made with the file's own line ends, so it is written as it stands; the walk's
     // workers format while this thread writes.
     const RecordFormat format = file.text_mode() ? listing_text_crlf : listing_text_lf;
@@ -70,10 +81,11 @@ bool write_listing(platform::TextFile& file) {
     // writer would), so the text under way stays about 16 MB; more slots made it no faster.
     NodeWalkPlan plan = screen_walk_plan();
     plan.blocks.slots = 2 * (std::size_t{plan.blocks.threads} + 1);
-    const bool written =
+    const ListingWrite written =
         write_node_listing(*list.nodes, plan, format, kUserRecordTextMax,
                            [&file](std::string_view text) { return file.write_bytes(text); });
-    return written && !file.failed();
+    if (written == ListingWrite::written && file.failed()) return ListingWrite::write_failed;
+    return written;
 }
 
 void list_records_to_file() {
@@ -83,7 +95,7 @@ void list_records_to_file() {
     window_shadow(colour(ColourRole::shadow));
     form_begin(colour(ColourRole::field), colour(ColourRole::field_current));
     window_print_at(1, 3, colour(ColourRole::dialog), "File name: ");
-    form_field(1, 14, field, "FFFFFFFFFFFF", 'L', 1, nullptr, 7);
+    form_field(1, 14, field, "FFFFFFFFFFFF", 'L', 1, nullptr, kHelpListingFileName);
     // Only a finished form names a file; a form that could not be read counts as Esc.
     if (form_read() != 0) {
         cursor_hide();
@@ -101,21 +113,36 @@ void list_records_to_file() {
     std::string message = "Listing to file ";
     message += shown_name(name);
     const bool box = centre_box_open(message.c_str(), colour(ColourRole::listing_box));
-    platform::TextFile file;
-    const ListingOpen opened = listing_open(name, file);
-    if (opened == ListingOpen::user_file) {
+    bool listed = false;
+    ListingFile file;
+    const ListingOpened opened = listing_open(name, file);
+    if (opened.result == ListingOpen::user_file) {
         error_box_path("", name, " is the user file: not overwritten");
-    } else if (opened == ListingOpen::not_regular) {
+    } else if (opened.result == ListingOpen::not_regular) {
         error_box_path("Error opening ", name, ": not a regular file");
-    } else if (opened == ListingOpen::failed) {
-        error_box_opening(name, errno);
+    } else if (opened.result == ListingOpen::failed) {
+        error_box_opening(name, opened.error);
     } else {
-        bool ok = write_listing(file);
-        ok = file.close() == 0 && ok;
-        // A listing that failed with the file unharmed had no memory for its text.
-        if (!ok) error_box_writing(name, file.error() != 0 ? file.error() : ENOMEM);
+        const ListingWrite written = write_listing(file.text);
+        const int write_error = file.text.error();
+        const int closed = listing_close(file, written == ListingWrite::written);
+        if (written == ListingWrite::no_memory)
+            error_box("Out of memory in mirtal");
+        else if (written == ListingWrite::write_failed)
+            error_box_writing(name, write_error != 0 ? write_error : EIO);
+        else if (closed != 0)
+            error_box_writing(name, closed);
+        else
+            listed = true;
     }
     if (box) window_close();
+    // Said, so that nobody runs it again to be sure; it goes by itself, or with a key.
+    if (listed) {
+        const std::int32_t count = user_index_state().list.size();
+        notice_message({grouped(count) + (count == 1 ? " record" : " records") + " written to " +
+                        shown_name(name)},
+                       colour(ColourRole::listing_box), 36);
+    }
 }
 
 }  // namespace mirtal

@@ -4,25 +4,38 @@
 
 #include <string>
 
+#include "platform/output_file.h"
+#include "platform/text_file.h"
+#include "records/record_listing.h"
+
 namespace mirtal {
 
-namespace platform {
-class TextFile;
-}
+// The listing under way: written to a new file beside the one of its name, which takes that
+// file's place only once the listing is complete, so an earlier listing survives any failure.
+struct ListingFile {
+    platform::TextFile text;
+    platform::ReplacementFile place;
+};
 
 // The name typed in the 12-position field, without blanks before or after it, as the file
 // system names it (code page 437 letters in UTF-8).
 std::string listing_file_name(const char* field);
 
 enum class ListingOpen { opened, user_file, not_regular, failed };
-// Opens (creating it if need be) the listing file for writing in text mode. A name that leads to
-// the open user file, through a link or a symbolic link too, is refused before a byte of it
-// changes (user_file); so is a FIFO or a device (not_regular), without waiting on it; failed
-// leaves the reason in errno.
-ListingOpen listing_open(const std::string& name, platform::TextFile& file);
+struct ListingOpened {
+    ListingOpen result = ListingOpen::failed;
+    int error = 0;  // errno of failed
+};
+// Opens the listing file for writing in text mode. A name that leads to the open user file,
+// through a link or a symbolic link too, is refused before a byte of it changes (user_file); so
+// is a FIFO or a device (not_regular), without waiting on it.
+ListingOpened listing_open(const std::string& name, ListingFile& file);
+// Closes the file and, when written is true, puts it in the place of its name; otherwise it is
+// removed and the file of that name stays as it was. 0, or the errno of the close or the rename.
+int listing_close(ListingFile& file, bool written);
 
-// Writes each record of the current list, in order, to the open file. False on a write error.
-bool write_listing(platform::TextFile& file);
+// Writes each record of the current list, in order, to the open file.
+ListingWrite write_listing(platform::TextFile& file);
 
 // The "List Records" item and the Alt-F hot key.
 void list_records_to_file();

@@ -19,26 +19,25 @@ namespace mirtal {
 namespace {
 ScratchFileState state;
 
-// Makes the run's directory under TMPDIR (or /tmp) and fills in both paths.
-bool make_directory() {
+// Makes the run's directory under TMPDIR (or /tmp) and fills in both paths; 0 or the errno of
+// what failed.
+int make_directory() {
     // An absolute path, so that a later change of the working directory does not matter.
     const std::unique_ptr<char, decltype(&std::free)> base(::realpath(scratch_dir_base(), nullptr),
                                                            &std::free);
-    if (!base) return false;
+    if (!base) return errno;
     char dir[PATH_MAX];
     const int n = std::snprintf(dir, sizeof dir, "%s/mirtal-XXXXXX", base.get());
     if (n < 0 || static_cast<std::size_t>(n) >= sizeof dir ||
         static_cast<std::size_t>(n) + 1 + std::strlen(kScratchFileName) >= sizeof state.file_path) {
-        errno = ENAMETOOLONG;
-        return false;
+        return ENAMETOOLONG;
     }
-    if (::mkdtemp(dir) == nullptr) return false;  // mode 0700
+    if (::mkdtemp(dir) == nullptr) return errno;  // mode 0700
     const int fd = ::open(dir, O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0) {
         const int err = errno;
         ::rmdir(dir);
-        errno = err;
-        return false;
+        return err;
     }
     const std::size_t len = static_cast<std::size_t>(n);
     std::memcpy(state.dir_path, dir, len + 1);
@@ -49,7 +48,7 @@ bool make_directory() {
     // A signal handler that sees the flag must also see the paths.
     std::atomic_signal_fence(std::memory_order_seq_cst);
     state.created = 1;
-    return true;
+    return 0;
 }
 
 }  // namespace
@@ -58,8 +57,15 @@ ScratchFileState& scratch_file_state() {
     return state;
 }
 
-int scratch_file_create() {
-    if (!state.created && !make_directory()) return -1;
+ScratchFileOpen scratch_file_create() {
+    ScratchFileOpen result;
+    if (!state.created) {
+        result.error = make_directory();
+        if (result.error != 0) {
+            result.fault = ScratchFault::no_directory;
+            return result;
+        }
+    }
     platform::OutputFileRequest request;
     request.dir_fd = state.dir_fd;
     request.path = kScratchFileName;
@@ -74,14 +80,16 @@ int scratch_file_create() {
     if (out.result != platform::OutputOpen::opened) {
         // A symbolic link there (ELOOP) is in the way as much as anything else.
         const bool failed = out.result == platform::OutputOpen::failed && out.error != ELOOP;
-        errno = failed ? out.error : EEXIST;
-        return -1;
+        result.fault = failed ? ScratchFault::failed : ScratchFault::in_the_way;
+        result.error = failed ? out.error : 0;
+        return result;
     }
     state.device = out.identity.device;
     state.inode = out.identity.inode;
     std::atomic_signal_fence(std::memory_order_seq_cst);
     state.file_made = 1;
-    return out.fd;
+    result.fd = out.fd;
+    return result;
 }
 
 const char* scratch_dir_base() {

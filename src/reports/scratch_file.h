@@ -28,10 +28,24 @@ struct ScratchFileState {
 };
 ScratchFileState& scratch_file_state();
 
+// Why scratch_file_create gave no file.
+enum class ScratchFault {
+    none,
+    no_directory,  // the run's directory could not be made (error says why)
+    in_the_way,    // something else stands in the file's place and is left untouched
+    failed,        // the file could not be opened (error says why)
+};
+
+// What scratch_file_create gives: the open descriptor, or -1 and why.
+struct ScratchFileOpen {
+    int fd = -1;
+    ScratchFault fault = ScratchFault::none;
+    int error = 0;  // errno of no_directory and failed
+};
+
 // Creates the scratch file new in the run's directory (made on the first call), never following
-// a symbolic link; a later call empties the file made before. Returns the open descriptor or -1
-// (errno tells why: EEXIST when something else stands in its place, which is left untouched).
-int scratch_file_create();
+// a symbolic link; a later call empties the file made before.
+ScratchFileOpen scratch_file_create();
 // The directory the run's directory is made in: TMPDIR, or /tmp when that is unset or empty.
 const char* scratch_dir_base();
 // The full path of the scratch file; empty until the directory has been made.

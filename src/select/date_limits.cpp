@@ -15,9 +15,9 @@ void date_limits_selection(int kind) {
     char first_entry[7], last_entry[7];
     if (!selection_dialog(9, 26, 14, 56, "Select Date Limits",
                           {{1, "First Date : ", 14, first_entry, kDateMask, kConvertNone,
-                            date_entry_check, 13, true},
+                            date_entry_check, kHelpSelectionLimits, true},
                            {2, "Last  Date : ", 14, last_entry, kDateMask, kConvertNone,
-                            date_entry_check, 13, true}}))
+                            date_entry_check, kHelpSelectionLimits, true}}))
         return;
     char first[7], last[7];
     date_entry_to_stored(first_entry, first);

@@ -5,6 +5,7 @@
 #include "pattern/expression.h"
 #include "platform/program_exit.h"
 #include "select/selection_run.h"
+#include "ui/help/help_category.h"
 #include "ui/screen/colours.h"
 #include "ui/screen/screen.h"
 #include "ui/screen/text_helpers.h"
@@ -37,7 +38,7 @@ void compile_error_box(const char* message) {
         return;
     window_shadow(colour(ColourRole::shadow));
     window_print_centred(1, colour(ColourRole::error_frame), message);
-    delay_ticks(25);
+    message_delay(25);
     window_close();
 }
 
@@ -78,9 +79,9 @@ bool name_matches(const UserRecord& record) {
 
 void name_search() {
     char name[26];
-    if (!selection_dialog(
-            9, 26, 13, 65, nullptr,
-            {{1, "Name: ", 7, name, "*************************", kConvertUpper, nullptr, 12}}))
+    if (!selection_dialog(9, 26, 13, 65, nullptr,
+                          {{1, "Name: ", 7, name, "*************************", kConvertUpper,
+                            nullptr, kHelpNameSearch}}))
         return;
     text_trim_right(name);
     // Each search tests only the expressions it compiles itself.

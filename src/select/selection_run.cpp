@@ -121,7 +121,7 @@ void run_selection(const SelectionTest& test) {
 
 void no_matches_box() {
     const bool open = centre_box_open("No matches located");
-    delay_ticks(25);
+    message_delay(25);
     if (open) window_close();
 }
 

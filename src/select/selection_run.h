@@ -7,6 +7,7 @@
 
 #include "records/user_record.h"
 #include "ui/entry/form.h"
+#include "ui/help/help_category.h"
 
 namespace mirtal {
 
@@ -22,7 +23,7 @@ struct SelectionField {
     const char* mask;
     FieldConversion conversion = kConvertNone;
     FormValidate validate = nullptr;
-    int help_category = 13;
+    int help_category = kHelpSelectionLimits;
     bool bell = false;  // a character the mask refuses sounds the bell
 };
 

@@ -11,12 +11,14 @@
 #include "base/digit_grouping.h"
 #include "platform/platform.h"
 #include "platform/regular_file.h"
+#include "ui/help/help_category.h"
 #include "ui/pick/file_pick.h"
 #include "ui/screen/centre_box.h"
 #include "ui/screen/colours.h"
 #include "ui/screen/error_box.h"
 #include "ui/screen/help_stack.h"
 #include "ui/screen/keyboard.h"
+#include "ui/screen/routine_guard.h"
 #include "ui/screen/screen.h"
 #include "ui/screen/shown_name.h"
 #include "ui/screen/window.h"
@@ -245,7 +247,7 @@ void show_match(std::int64_t from) {
 // A short notice in the middle of the screen that goes by itself.
 void notice(const char* text) {
     if (!centre_box_open(text)) return;
-    delay_ticks(18);
+    message_delay(18);
     window_close();
 }
 
@@ -516,18 +518,18 @@ void file_view_action() {
     if (!name) {
         // Esc is the user's choice; anything else (nothing to list, a directory that cannot
         // be entered) must not go on as if a file had been chosen.
-        if (window_error != 1) error_box("Error in file view function");
+        if (window_error != kWinEsc) error_box("Error in file view function");
         return;
     }
-    help_push();
-    help_set_category(6);
+    // The caller's category comes back even when a full stack took no push.
+    const RoutineGuard keep(kKeepHelpStack | kKeepHelpCategory);
+    help_set_category(kHelpFileViewer);
     // Centred on the top frame; a deep path loses its left end, never the file's name.
     const std::string title = path_fit(shown_name(name), screen_info.columns - 4);
     if (wfilenvu(name, title.c_str(), 0, 0, screen_info.rows - 1, screen_info.columns - 1, 0,
                  colour(ColourRole::viewer_frame), colour(ColourRole::viewer_text)) == 1) {
         error_box("Error in file view function");
     }
-    help_pop();
 }
 
 }  // namespace mirtal

@@ -42,7 +42,7 @@ inline bool take_block(std::uint64_t nl, std::uint64_t bad, std::size_t at, std:
 
 #if defined(__SSE2__)
 // Line ends (one bit a byte) and whether a tab or, undecided, a byte from 80h up is among 64.
-inline std::uint64_t masks64(const char* p, bool undecided, std::uint64_t& bad) {
+inline std::uint64_t masks64_sse2(const char* p, bool undecided, std::uint64_t& bad) {
     const __m128i nl = _mm_set1_epi8('\n');
     const __m128i tab = _mm_set1_epi8('\t');
     const __m128i high = undecided ? _mm_set1_epi8(static_cast<char>(0x80)) : _mm_setzero_si128();
@@ -58,8 +58,9 @@ inline std::uint64_t masks64(const char* p, bool undecided, std::uint64_t& bad) 
     bad = static_cast<std::uint32_t>(_mm_movemask_epi8(any));
     return m;
 }
-#else
-inline std::uint64_t masks64(const char* p, bool undecided, std::uint64_t& bad) {
+#endif
+// The same a byte at a time, for processors without SSE2.
+inline std::uint64_t masks64_scalar(const char* p, bool undecided, std::uint64_t& bad) {
     std::uint64_t m = 0;
     bad = 0;
     for (unsigned i = 0; i < 64; ++i) {
@@ -69,17 +70,17 @@ inline std::uint64_t masks64(const char* p, bool undecided, std::uint64_t& bad) 
     }
     return m;
 }
-#endif
 
 // The rows of the run of short lines from p, within most bytes and room rows: the bytes they
 // take, k the rows. The blocks are read at fixed strides, so that no load waits for the last
 // block's answer.
+template <std::uint64_t (*Masks)(const char*, bool, std::uint64_t&)>
 std::size_t run_of_lines(const char* p, std::size_t most, bool undecided, std::size_t width,
                          std::int64_t room, std::int64_t& k) {
     std::size_t line_start = 0;
     for (std::size_t at = 0; at + 64 <= most; at += 64) {
         std::uint64_t bad = 0;
-        const std::uint64_t nl = masks64(p + at, undecided, bad);
+        const std::uint64_t nl = Masks(p + at, undecided, bad);
         if (!take_block(nl, bad, at, width, room, k, line_start)) break;
     }
     return line_start;
@@ -115,6 +116,34 @@ __attribute__((target("avx2"))) std::size_t run_of_lines_avx2(const char* p, std
 
 const bool has_avx2 = __builtin_cpu_supports("avx2");
 #endif
+
+// The way a run of short lines is scanned where none is forced: the widest the processor has.
+RowScanPath best_scan_path() {
+#ifdef MIRTAL_ROWS_AVX2
+    if (has_avx2) return RowScanPath::avx2;
+#endif
+#if defined(__SSE2__)
+    return RowScanPath::sse2;
+#else
+    return RowScanPath::scalar;
+#endif
+}
+
+std::size_t run_of_lines_on(RowScanPath path, const char* p, std::size_t most, bool undecided,
+                            std::size_t width, std::int64_t room, std::int64_t& k) {
+    switch (path) {
+#ifdef MIRTAL_ROWS_AVX2
+        case RowScanPath::avx2:
+            return run_of_lines_avx2(p, most, undecided, width, room, k);
+#endif
+#if defined(__SSE2__)
+        case RowScanPath::sse2:
+            return run_of_lines<masks64_sse2>(p, most, undecided, width, room, k);
+#endif
+        default:
+            return run_of_lines<masks64_scalar>(p, most, undecided, width, room, k);
+    }
+}
 
 bool has_high_byte(std::string_view bytes) {
     std::size_t i = 0;
@@ -175,6 +204,27 @@ void RowIndex::reset(platform::TextFile* file, int width) {
     decided_ = utf8_ = false;
 }
 
+bool row_scan_path_available(RowScanPath path) {
+    switch (path) {
+        case RowScanPath::best:
+        case RowScanPath::scalar:
+            return true;
+        case RowScanPath::sse2:
+#if defined(__SSE2__)
+            return true;
+#else
+            return false;
+#endif
+        case RowScanPath::avx2:
+#ifdef MIRTAL_ROWS_AVX2
+            return has_avx2;
+#else
+            return false;
+#endif
+    }
+    return false;
+}
+
 std::int64_t RowIndex::lines() const {
     return scan_line_ + (complete_ && !last_ended_line_ ? 1 : 0);
 }
@@ -193,14 +243,8 @@ std::size_t RowIndex::step(Reader& reader, bool undecided, std::int64_t max_rows
         const auto width = static_cast<std::size_t>(width_);
         const auto most = static_cast<std::size_t>(
             std::min<std::int64_t>(max_bytes, static_cast<std::int64_t>(rest.size())));
-#ifdef MIRTAL_ROWS_AVX2
-        if (has_avx2) {
-            taken = run_of_lines_avx2(rest.data(), most, undecided, width, max_rows, k);
-        } else
-#endif
-        {
-            taken = run_of_lines(rest.data(), most, undecided, width, max_rows, k);
-        }
+        scan_path_used_ = scan_path_ == RowScanPath::best ? best_scan_path() : scan_path_;
+        taken = run_of_lines_on(scan_path_used_, rest.data(), most, undecided, width, max_rows, k);
     }
     if (k > 0) {
         rows = line_ends = k;

@@ -25,6 +25,12 @@ struct RowMark {
 // Asked during a long scan: false stops it where it is.
 using ScanPoll = std::function<bool()>;
 
+// The ways a run of short lines can be scanned: the widest vectors the processor has (best), or
+// one a test forces.
+enum class RowScanPath : std::uint8_t { best, avx2, sse2, scalar };
+// Whether this build and processor can take the path.
+bool row_scan_path_available(RowScanPath path);
+
 class RowIndex {
   public:
     static constexpr std::int64_t kMarkRows = 4096;
@@ -53,6 +59,11 @@ class RowIndex {
     std::size_t mark_count() const { return marks_.size(); }
     // Fewer marks before they are thinned (kMaxMarks unless a test lowers it; at least 2).
     void set_max_marks(std::size_t n) { max_marks_ = std::max<std::size_t>(n, 2); }
+
+    // Scans runs of short lines on this path from now on (one that row_scan_path_available
+    // allows), so that a test runs each; and the path the last run took.
+    void force_scan_path(RowScanPath path) { scan_path_ = path; }
+    RowScanPath scan_path_used() const { return scan_path_used_; }
 
     // The starts of the count rows from first (all known) and then where the last one ends:
     // count + 1 entries in out. line, when not null, receives the line (from 0) of row first.
@@ -84,6 +95,8 @@ class RowIndex {
     bool complete_ = false;
     bool decided_ = false;  // rows past the first byte beyond ASCII depend on utf8_
     bool utf8_ = false;
+    RowScanPath scan_path_ = RowScanPath::best;
+    mutable RowScanPath scan_path_used_ = RowScanPath::best;
 };
 
 }  // namespace mirtal

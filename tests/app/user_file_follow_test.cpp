@@ -204,8 +204,8 @@ TEST_F(UserFileFollow, SelectionsOpenInABrowserKeepTheirLists) {
     main_menu({kKeyAltL, letter('1'), letter('0'), kKeyEnter, kChange, kKeyEnd,
                // nested: the same two records
                kKeyAltL, letter('1'), letter('0'), kKeyEnter, kKeyEnd, kKeyEsc,
-               // the listing of the selection
-               kKeyAltF, kKeyEnter, kKeyEsc,
+               // the listing of the selection; a key sends its message away
+               kKeyAltF, kKeyEnter, letter(' '), kKeyEsc,
                // from the main menu again: three
                kKeyAltL, kKeyEnter, letter('1'), letter('0'), kKeyEnter, kKeyEnd, kKeyEsc,
                kKeyEsc});
@@ -314,6 +314,7 @@ TEST_F(ShortRecord, IsTheSameOnEveryPath) {
 
     // The screen's listing, --list --crlf and the CSV give the same record.
     keys({kKeyEnter});
+    backend->script_idle();  // the message of what was written goes by itself
     list_records_to_file();
     const std::string listing = test::read_file(dir.file("users.lst"));
     char text[kUserRecordTextMax];

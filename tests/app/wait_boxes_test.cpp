@@ -55,7 +55,12 @@ TEST_F(WaitBoxes, EachBoxIsPresentedWhileItsWorkRuns) {
              keys({kKeyEnter, kKeyEsc});
          },
          name_search},
-        {"Listing to file users.lst", [this] { keys({kKeyEnter}); }, list_records_to_file},
+        {"Listing to file users.lst",
+         [this] {
+             keys({kKeyEnter});
+             backend->script_idle();
+         },
+         list_records_to_file},
         {"Calc. Protocol Stats", [this] { keys({kKeyEsc}); }, protocol_stats},
         {"Calc. Connect Stats", [this] { keys({kKeyEsc}); }, usage_stats},
         {"Calc. Security Level Stats", [this] { keys({kKeyEsc}); }, security_level_stats},

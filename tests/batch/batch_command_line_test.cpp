@@ -88,13 +88,12 @@ TEST(BatchCommandLine, FormsRangesDatesAndColumns) {
         // Values after '=' or as the next argument, also when they begin with a dash.
         {with(list, {"--times-on=-1..-1"}), 0, names({"ANN"})},
         {with(list, {"--times-on", "-1..-1"}), 0, names({"ANN"})},
-        {with({"--count", "--times-on", "-5"}), 0, "3\n"},  // LOW-HIGH, LOW open: up to 5
+        {with({"--count", "--times-on", "-5..5"}), 0, "3\n"},
         {with(list, {"--times-on=..0"}), 0, names({"ANN", "BOB"})},
         {with(list, {"--times-on=0..5"}), 0, names({"BOB", "CAROL"})},
         {with(list, {"--times-on=0-5"}), 0, names({"BOB", "CAROL"})},
         {with(list, {"--times-on=100.."}), 0, names({"DAVE", "EVE"})},
         {with(list, {"--times-on=.."}), 0, names({"ANN", "BOB", "CAROL", "DAVE", "EVE"})},
-        {with(list, {"--times-on=6..4"}), 0, ""},
         {with(list, {"--upload-bytes=..-1"}), 0, names({"ANN"})},
         {with(list, {"--upload-bytes=-5..0"}), 0, names({"ANN", "BOB"})},
         {with(list, {"--upload-bytes=2..1000"}), 0, names({"CAROL", "EVE"})},

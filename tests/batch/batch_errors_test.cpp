@@ -50,7 +50,9 @@ TEST(BatchErrors, OneLineNamingTheProblemAndTheStatus) {
          "--fields: 'bogus' is none of record, user_name, city, data_phone"},
         {{"--list", "--format=csv", "--fields=", users}, 2, "--fields: '' is none of record"},
         {{"--list", "--format=csv", "--fields=city,city", users}, 2, "'city' is named twice"},
-        {{"--list", "--fields=city", users}, 2, "--fields: only for --list with --format=csv"},
+        {{"--list", "--format=text", "--fields=city", users},
+         2,
+         "--fields: only for --list with --format=csv"},
         {{"--stats=usage", "--format=csv", "--fields=city", users}, 2, "--fields: only for"},
         {{"--list", "--format=json", "--no-header", users}, 2, "--no-header: only --format=csv"},
         {{"--count", "--no-header", users}, 2, "--no-header: only"},
@@ -59,7 +61,7 @@ TEST(BatchErrors, OneLineNamingTheProblemAndTheStatus) {
         {{"--count", "--expires=2080-01-01", users}, 2, "the year must be 1980 to 2079"},
         {{"--count", "--last-dir=1/2/99", users}, 2, "is not a date"},
         {{"--count", "--last-on=01/01/99+", users}, 2, "is not a date range"},
-        {{"--count", "--protocol=Q", users}, 2, "--protocol: 'Q' is none of"},
+        {{"--count", "--protocol=QZ", users}, 2, "--protocol: 'QZ' is none of"},
         {{"--list", "--format=xml", users}, 2, "--format: 'xml' is none of text, csv, json"},
         {{"--stats=calls", users}, 2, "--stats: 'calls' is none of"},
         {{"--stats=levels", "--by=last-dir", users}, 2, "--by: only for --stats=activity"},
@@ -81,6 +83,8 @@ TEST(BatchErrors, OneLineNamingTheProblemAndTheStatus) {
         {{"--count", "--l", users}, 2, "it begins --list --level --last-on --last-dir", true},
         {{"--count=5", users}, 2, "--count: takes no value, so '--count=5' is malformed", true},
         {{"--count", "--mouse", users}, 2, "--mouse: a report has no screen"},
+        {{"--count", "--colors=contrast", users}, 2, "--colors: a report has no screen"},
+        {{"--colors=pink", users}, 2, "--colors: 'pink' is neither contrast nor 16"},
         {{"--count", users, users}, 2, "only one user file"},
         // The message names both, as typed: the one taken and the one too many.
         {{"--count", "-", users},
@@ -135,7 +139,7 @@ TEST(BatchErrors, AUserFileThatIsNotARegularFileIsRefused) {
 TEST(BatchErrors, OpenSidesAndOptionsAfterTheFileAreAccepted) {
     test::TempDir dir;
     const std::string users = dir.write("users", std::string(800, '\0'));
-    for (const char* range : {"-", "-5", "0-", "0"}) {
+    for (const char* range : {"-", "..5", "-5..5", "0-", "0"}) {
         const test::BatchResult r =
             test::run_batch({"--count", std::string("--times-on=") + range, users});
         EXPECT_EQ(r.status, 0) << range << r.err;
@@ -155,7 +159,8 @@ TEST(BatchErrors, OpenSidesAndOptionsAfterTheFileAreAccepted) {
     for (const char* version : {"-V", "--version"}) {
         const test::BatchResult r = test::run_batch({"--count", version, users});
         EXPECT_EQ(r.status, 0) << version << r.err;
-        EXPECT_EQ(r.out, std::string("mirtal ") + MIRTAL_VERSION + "\n") << version;
+        EXPECT_EQ(r.out.rfind(std::string("mirtal ") + MIRTAL_VERSION + "\nCopyright (C) ", 0), 0u)
+            << version;
     }
 }
 
@@ -167,6 +172,7 @@ TEST(BatchErrors, OnlyItsOwnOptionsAskForAReport) {
         {{"mirtal"}, false},
         {{"mirtal", "users"}, false},
         {{"mirtal", "--mouse", "users"}, false},
+        {{"mirtal", "--colors=contrast", "users"}, false},
         {{"mirtal", "--help"}, false},
         {{"mirtal", "--", "--list"}, false},  // a user file named --list
         {{"mirtal", "--list"}, true},

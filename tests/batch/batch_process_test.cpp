@@ -218,9 +218,12 @@ TEST_F(BatchProcess, OutOfMemoryIsOneLineAndStatusOne) {
 }
 
 // Under `ulimit -f` a report does not die of SIGXFSZ: the write fails, the report says so and
-// ends with status 1, to --output and to standard output alike.
+// ends with status 1, to --output and to standard output alike. An earlier --output file stays
+// as it was; standard output holds what fitted.
 TEST_F(BatchProcess, AFileSizeLimitIsAWriteErrorWithStatusOne) {
     for (const std::string& target : {std::string(" --output=out"), std::string(" >out")}) {
+        const std::string older = "an earlier report\n";
+        dir.write("out", older);
         const std::string cmd = "cd '" + dir.path() + "' && ulimit -f 100 && '" +
                                 test::program_path() + "' --list users" + target +
                                 "; echo \"status $?\"";
@@ -229,9 +232,14 @@ TEST_F(BatchProcess, AFileSizeLimitIsAWriteErrorWithStatusOne) {
         EXPECT_EQ(r.out, "status 1\n");
         const std::string named = target == " >out" ? "standard output" : "'out'";
         EXPECT_EQ(r.err, "mirtal: error writing " + named + ": File too large\n");
-        struct stat st {};
-        ASSERT_EQ(::stat(dir.file("out").c_str(), &st), 0);
-        EXPECT_EQ(st.st_size, 100 * 1024) << "written up to the limit";
+        if (target == " >out") {
+            struct stat st {};
+            ASSERT_EQ(::stat(dir.file("out").c_str(), &st), 0);
+            EXPECT_EQ(st.st_size, 100 * 1024) << "written up to the limit";
+        } else {
+            EXPECT_EQ(test::read_file(dir.file("out")), older);
+            EXPECT_EQ(dir.names(), (std::vector<std::string>{"out", "users"}));
+        }
     }
 }
 

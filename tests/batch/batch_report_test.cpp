@@ -161,6 +161,7 @@ TEST_F(BatchReport, TextIsTheListingFileByteForByte) {
     ASSERT_EQ(user_index_load(), 0);
 
     keys({kKeyEnter});
+    backend->script_idle();  // the message of what was written goes by itself
     list_records_to_file();
     const std::string listing = test::read_file(dir.file("users.lst"));
     ASSERT_FALSE(listing.empty());

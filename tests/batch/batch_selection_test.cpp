@@ -143,7 +143,7 @@ TEST_F(BatchSelection, SelectionsCombineLikeNestedSelections) {
                   test::run_batch({"--list", "--format=csv", "--times-on=150-", user_file}).out),
               (std::vector<int>{5, 6}));
     EXPECT_EQ(test::csv_record_numbers(
-                  test::run_batch({"--list", "--format=csv", "--times-on=-0", user_file}).out),
+                  test::run_batch({"--list", "--format=csv", "--times-on=..0", user_file}).out),
               (std::vector<int>{0, 4}));
     EXPECT_EQ(
         test::csv_record_numbers(
@@ -202,7 +202,10 @@ TEST_F(BatchSelection, AnEmptySideIsOpenWhereABlankFieldIsAValue) {
             if (f.size() < 5) keys({kKeyEnter});  // a full date field runs on by itself
         }
         if (c.fields.back().size() >= 5) keys({kKeyEnter});
-        if (!c.screen.empty()) keys({kKeyEsc});
+        if (c.screen.empty())
+            backend->script_idle();  // "No matches located" goes by itself
+        else
+            keys({kKeyEsc});
         c.selection();
         EXPECT_TRUE(backend->script_done());
         EXPECT_EQ(browsed_records(), c.screen);

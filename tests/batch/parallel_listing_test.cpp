@@ -64,6 +64,7 @@ class ParallelListing : public ::testing::Test {
         EXPECT_EQ(result.read_error, 0);
         listed = result.records;
         EXPECT_TRUE(output.finish());
+        EXPECT_TRUE(output.keep());
         return test::read_file(target);
     }
 
@@ -97,7 +98,7 @@ class ParallelListing : public ::testing::Test {
     std::string path;
 };
 
-char* text_row(char* out, const UserRecord& r, std::int64_t, const void*) {
+char* text_row(char* out, const UserRecord& r, std::int64_t, const ListingColumns*) {
     return user_record_format(out, r, false, true);
 }
 
@@ -184,7 +185,8 @@ TEST_F(ParallelListing, StatisticsAreWhatOnePassCounts) {
     }
 }
 
-char* failing_row(char* out, const UserRecord& r, std::int64_t number, const void* columns) {
+char* failing_row(char* out, const UserRecord& r, std::int64_t number,
+                  const ExportColumns* columns) {
     if (number == 500) throw std::runtime_error("no room");
     return csv_row(out, r, number, columns);
 }
@@ -205,6 +207,7 @@ TEST_F(ParallelListing, AFailureEndsTheListing) {
         const ListingPlan plan = plan_of(failing_row, kExportRowMost, threads, 16);
         EXPECT_THROW(list_to(output, dir.file("out"), all, plan), std::runtime_error);
         EXPECT_TRUE(output.finish());
+        EXPECT_TRUE(output.keep());
         // Nothing from the block that failed (records 496 to 511) or after it.
         const std::string out = test::read_file(dir.file("out"));
         EXPECT_EQ(out.find("\r\n496,"), std::string::npos);

@@ -90,8 +90,23 @@ TEST_F(ColoursMouseE2E, SixteenKeepsTheTerminalsPalette) {
     const PaneCell c = typed_field_cell();
     EXPECT_EQ(c.fg_index, -1);
     EXPECT_EQ(c.fg_rgb, -1);
-    EXPECT_EQ(c.fg, 15);  // SGR 97
-    EXPECT_EQ(c.bg, 7);   // SGR 47
+    // The 16 colours' field being edited: black on light grey, where white would not show.
+    EXPECT_EQ(c.fg, 0);  // SGR 30
+    EXPECT_EQ(c.bg, 7);  // SGR 47
+    escape();
+    quit_from_main_menu();
+}
+
+// --colors=contrast: the field being edited black on the PC's light grey (9:1, not 2.3:1),
+// the status row white on red; the option wins over MIRTAL_COLORS.
+TEST_F(ColoursMouseE2E, ContrastPaletteFromTheCommandLine) {
+    start("TERM=xterm-256color COLORTERM=truecolor MIRTAL_COLORS=16", "--colors=contrast");
+    const PaneCell c = typed_field_cell();
+    EXPECT_EQ(c.fg_rgb, 0x000000);
+    EXPECT_EQ(c.bg_rgb, 0xAAAAAA);
+    const PaneGrid g = session->capture_cells();
+    EXPECT_EQ(g[24][40].bg_rgb, 0xAA0000) << "the red status bar";
+    EXPECT_EQ(g[24][1].fg_rgb, 0xFFFFFF) << "its text in white";
     escape();
     quit_from_main_menu();
 }

@@ -3,7 +3,9 @@
 // and the notice when nothing matches.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "records/record_display.h"
@@ -133,6 +135,31 @@ TEST_F(SelectionsE2E, NoMatchesNoticeGoesAwayByItself) {
     quit_from_main_menu();
 }
 
+// A key pressed while the notice shows sends it away and goes with it: the Esc does not close
+// the View Records bar below, whose hot letter N still opens the name search.
+TEST_F(SelectionsE2E, EscWhileNoMatchesShowsLeavesTheBarOpen) {
+    TmuxSession& t = start();
+    t.send_keys({"Enter"});
+    ASSERT_TRUE(t.wait_for_text("Display all user records")) << t.capture();
+    t.send_keys({"l"});
+    ASSERT_TRUE(t.wait_for_text("Level:")) << t.capture();
+    t.send_keys({"3", "Enter"});
+    ASSERT_TRUE(t.wait_for_text("No matches located")) << t.capture();
+    escape();
+    ASSERT_TRUE(wait_gone("No matches located")) << t.capture();
+    // An Esc still held would be read alone after the decoder's gap, or glued to the next key.
+    std::this_thread::sleep_for(std::chrono::milliseconds(120));
+    EXPECT_NE(t.capture().find("Display users by security levels"), std::string::npos)
+        << t.capture();
+    t.send_keys({"n"});
+    ASSERT_TRUE(t.wait_for_text("Name:")) << t.capture();
+    escape();
+    ASSERT_TRUE(wait_gone("Name:")) << t.capture();
+    escape();
+    ASSERT_TRUE(wait_gone("Display users by")) << t.capture();
+    quit_from_main_menu();
+}
+
 TEST_F(SelectionsE2E, DateSelectionAndANestedUsageSelection) {
     TmuxSession& t = start();
     t.send_keys({"C-l"});
@@ -206,9 +233,10 @@ TEST_F(SelectionsE2E, ListingFromTheMainMenuHoldsEveryUser) {
     ASSERT_TRUE(t.wait_for_text("File name: users.lst")) << t.capture();
     t.send_keys({"Enter"});
     ASSERT_TRUE(wait_gone("File name:")) << t.capture();
-    // The file is written while its box is up.
-    ASSERT_TRUE(wait_gone("Listing to file")) << t.capture();
+    // The file is written while its box is up; then a message says so, and goes by itself.
+    ASSERT_TRUE(t.wait_for_text("12 records written to users.lst")) << t.capture();
     expect_listing(dir.file("users.lst"), {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11});
+    ASSERT_TRUE(wait_gone("records written")) << t.capture();
     quit_from_main_menu();
 }
 
@@ -227,8 +255,10 @@ TEST_F(SelectionsE2E, ListingInsideASelectionHoldsOnlyItsUsers) {
     ASSERT_TRUE(t.wait_for_text("File name: users.lst")) << t.capture();
     t.send_keys({"Enter"});
     ASSERT_TRUE(wait_gone("File name:")) << t.capture();
-    // The file is written while its box is up.
-    ASSERT_TRUE(wait_gone("Listing to file")) << t.capture();
+    // The file is written while its box is up; the Esc that sends the message away is used up.
+    ASSERT_TRUE(t.wait_for_text("5 records written to users.lst")) << t.capture();
+    escape();
+    ASSERT_TRUE(wait_gone("records written")) << t.capture();
     // The browser keeps its place.
     expect_browser(2, 5, kIn1989[2]);
     expect_listing(dir.file("users.lst"), kIn1989);

@@ -19,10 +19,10 @@ class ExprCompileTest : public ::testing::Test {
     void TearDown() override { expr_reset(); }
 };
 
-// The 16 map bytes of a class holding the given members (or, negated, all but them and code 0).
+// The 32 map bytes of a class holding the given members (or, negated, all but them and code 0).
 Bytes class_map(const std::string& members, bool negated = false) {
     Bytes map(kExprClassBytes, 0);
-    for (unsigned char c : members) map[(c & 0x7F) / 8] |= static_cast<std::uint8_t>(1 << (c % 8));
+    for (unsigned char c : members) map[c / 8] |= static_cast<std::uint8_t>(1 << (c % 8));
     if (negated) {
         for (auto& b : map) b = static_cast<std::uint8_t>(~b);
         map[0] &= 0xFE;
@@ -114,9 +114,10 @@ TEST_F(ExprCompileTest, CodesOfExpressions) {
         // The delimiter may be the upper end of a range, and then it is no end.
         {"[+-,]", cat({{OP_CLASS}, class_map("+,"), {OP_END}}), 0, -1},
         {"[*-,]", cat({{OP_CLASS}, class_map("*+,"), {OP_END}}), 0, -1},
-        // 128 and above fold onto their low seven bits.
-        {"[\x80\xC1]", cat({{OP_CLASS}, class_map(std::string("\0A", 2)), {OP_END}}), 0, -1},
-        {"[^\x80]", cat({{OP_CLASS}, class_map(std::string("\0", 1), true), {OP_END}}), 0, -1},
+        // 128 and above are members of their own, ranges of them too.
+        {"[\x80\xC1]", cat({{OP_CLASS}, class_map("\x80\xC1"), {OP_END}}), 0, -1},
+        {"[^\x80]", cat({{OP_CLASS}, class_map("\x80", true), {OP_END}}), 0, -1},
+        {"[\xFD-\xFF]", cat({{OP_CLASS}, class_map("\xFD\xFE\xFF"), {OP_END}}), 0, -1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
@@ -129,8 +130,8 @@ TEST_F(ExprCompileTest, CodesOfExpressions) {
     }
 }
 
-TEST_F(ExprCompileTest, ExampleIsTwentyFiveBytes) {
-    EXPECT_EQ(compile("J[AO]*N\\{2\\}$").code.size(), 25u);
+TEST_F(ExprCompileTest, ExampleIsFortyOneBytes) {
+    EXPECT_EQ(compile("J[AO]*N\\{2\\}$").code.size(), 41u);
 }
 
 TEST_F(ExprCompileTest, DelimiterIsTheCallersChoice) {
@@ -216,15 +217,15 @@ TEST_F(ExprCompileTest, ErrorTexts) {
     EXPECT_TRUE(compile("\\1\\2\\9").ok);
 }
 
-TEST_F(ExprCompileTest, ClassNeedsSeventeenBytesBeforeTheLimit) {
-    const test::Compiled fits = compile("[A]", ',', 19);
+TEST_F(ExprCompileTest, ClassNeedsThirtyThreeBytesBeforeTheLimit) {
+    const test::Compiled fits = compile("[A]", ',', 35);
     ASSERT_TRUE(fits.ok);
-    EXPECT_EQ(fits.code.size(), 18u);
-    const test::Compiled late = compile("X[A]", ',', 19);
+    EXPECT_EQ(fits.code.size(), 34u);
+    const test::Compiled late = compile("X[A]", ',', 35);
     EXPECT_FALSE(late.ok);
     EXPECT_EQ(late.error, 8);
     EXPECT_EQ(late.stop, 1);
-    EXPECT_EQ(compile("[A]", ',', 17).error, 8);
+    EXPECT_EQ(compile("[A]", ',', 33).error, 8);
 }
 
 TEST_F(ExprCompileTest, ItemsMustStartBeforeTheLimit) {
@@ -263,7 +264,7 @@ TEST_F(ExprCompileTest, NameFieldFullOfClassesFitsTheBuffer) {
     // 25 typed characters: eight classes and a letter, the most code a name field can give.
     const test::Compiled r = compile("[A][B][C][D][E][F][G][H]X");
     ASSERT_TRUE(r.ok);
-    EXPECT_EQ(r.code.size(), 8u * 17 + 2 + 1);
+    EXPECT_EQ(r.code.size(), 8u * 33 + 2 + 1);
 }
 
 TEST_F(ExprCompileTest, ResetPutsTheStartValuesBack) {

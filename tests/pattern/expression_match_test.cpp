@@ -224,12 +224,13 @@ TEST_F(ExprMatchTest, ItemFails) {
         {end_anchor, 'A', 1},
         {cls.code.data(), 'C', 0},
         {cls.code.data(), 'E', 1},
-        {cls.code.data(), 'C' + 128, 0},  // looked up by its low seven bits
+        {cls.code.data(), 'C' + 128, 1},  // a byte of its own, not C
         {cls.code.data(), 0, 1},
         {neg.code.data(), 'A', 0},
         {neg.code.data(), 'B', 1},
         {neg.code.data(), 0, 1},
-        {neg.code.data(), 0x80, 1},  // folds onto code 0, which a negated class never holds
+        {neg.code.data(), 0x80, 0},
+        {neg.code.data(), 'A' + 128, 0},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(expr_item_fails(c.item, c.c), c.fails) << int(c.item[0]) << " " << int(c.c);
@@ -254,13 +255,16 @@ TEST_F(ExprMatchTest, RepeatBounds) {
     }
 }
 
-TEST_F(ExprMatchTest, HighCodesFoldInClassesButNeverPassTheEnd) {
-    // A member of 128 sets the bit of code 0; the class must still not match the end of the
-    // subject, or a repetition would run past it.
+TEST_F(ExprMatchTest, HighCodesAreClassMembersOfTheirOwn) {
+    // Every byte has its own bit: [é] (CP437 82h) matches é and not the byte 02h, [B] not the
+    // box corner C2h; a class never matches the end of the subject.
     const std::vector<FindCase> cases = {
-        {"[\x80]", "", 0, 0, 0},  {"[\x80]*X", "AB", 0, 0, 0}, {"^[\x80]*$", "\x80\x80", 1, 0, 2},
-        {"[A]", "\xC1", 1, 0, 1}, {"[^B]", "\x80", 0, 0, 0},   {"\xC1", "\xC1", 1, 0, 1},
-        {"\xC1", "A", 0, 0, 0},
+        {"[\x82]", "\x82", 1, 0, 1},  {"[\x82]", "\x02", 0, 0, 0},
+        {"[B]", "\xC2", 0, 0, 0},     {"[\x80]", "", 0, 0, 0},
+        {"[\x80]*X", "AB", 0, 0, 0},  {"^[\x80]*$", "\x80\x80", 1, 0, 2},
+        {"[^B]", "\x80", 1, 0, 1},    {"[^\x82]", "\x02", 1, 0, 1},
+        {"[^\x82]", "\x82", 0, 0, 0}, {"[\x80-\x9A]", "A\x8E", 1, 1, 2},
+        {"\xC1", "\xC1", 1, 0, 1},    {"\xC1", "A", 0, 0, 0},
     };
     for (const auto& c : cases) check_find(c);
 }

@@ -47,7 +47,7 @@ class NaiveMatcher {
             case 8:
                 return c == 0;
             case 12:
-                return c == 0 || !((item[1 + (c & 0x7F) / 8] >> ((c & 0x7F) % 8)) & 1);
+                return c == 0 || !((item[1 + c / 8] >> (c % 8)) & 1);
             case 24:
                 return c != 0;
             default:
@@ -56,7 +56,7 @@ class NaiveMatcher {
     }
     static int size(std::uint8_t op) {
         const int base = op & ~3;
-        return base == 12 ? 17 : base == 8 || base == 24 || base == 28 ? 1 : 2;
+        return base == 12 ? 33 : base == 8 || base == 24 || base == 28 ? 1 : 2;
     }
 
     int at(const char* p, const std::uint8_t* code) {

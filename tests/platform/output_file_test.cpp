@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <string>
+#include <vector>
 
 #include "support/temp_dir.h"
 #include "support/watchdog.h"
@@ -116,6 +117,68 @@ TEST_F(OutputFileTest, AnotherFileInThePlaceOfTheOneItMustBeIsLeftAlone) {
     r.create_new = true;
     EXPECT_EQ(open_output_file(r).result, OutputOpen::failed);
     EXPECT_EQ(open_output_file(r).error, EEXIST);
+}
+
+// A replacement is written beside the old file and takes its place only at commit: the old one
+// is whole until then and after a discard, a symbolic link leads to the file replaced, the old
+// mode is kept, and no new file is left behind.
+TEST_F(OutputFileTest, AReplacementTakesThePlaceOfTheOldFileOnlyWhenCommitted) {
+    dir.write("real.lst", "old");
+    ASSERT_EQ(::chmod(dir.file("real.lst").c_str(), 0640), 0);
+    ASSERT_EQ(::symlink("real.lst", dir.file("link").c_str()), 0);
+    const std::vector<std::string> names = dir.names();
+    for (const char* name : {"real.lst", "link"}) {
+        SCOPED_TRACE(name);
+        for (const bool commit : {false, true}) {
+            ReplacementFile place;
+            OutputFileRequest r;
+            path = dir.file(name);
+            r.path = path.c_str();
+            r.protect = file_identity(protected_fd);
+            const OutputFile out = place.open(r);
+            ASSERT_EQ(out.result, OutputOpen::opened);
+            EXPECT_EQ(::write(out.fd, "new", 3), 3);
+            ::close(out.fd);
+            EXPECT_EQ(test::read_file(dir.file("real.lst")), "old");
+            if (commit) {
+                EXPECT_EQ(place.commit(), 0);
+            } else {
+                place.discard();
+            }
+            EXPECT_EQ(test::read_file(dir.file("real.lst")), commit ? "new" : "old");
+            EXPECT_EQ(dir.names(), names);
+            struct stat st {};
+            ASSERT_EQ(::lstat(dir.file("link").c_str(), &st), 0);
+            EXPECT_TRUE(S_ISLNK(st.st_mode));
+            ASSERT_EQ(::stat(dir.file("real.lst").c_str(), &st), 0);
+            EXPECT_EQ(st.st_mode & 07777, 0640u);
+        }
+        dir.write("real.lst", "old");
+    }
+
+    // The user file under any name is refused; a device is written where it stands.
+    ASSERT_EQ(::symlink("users", dir.file("soft").c_str()), 0);
+    ASSERT_EQ(::link(protected_path.c_str(), dir.file("hard").c_str()), 0);
+    for (const char* name : {"users", "soft", "hard"}) {
+        ReplacementFile place;
+        OutputFileRequest r;
+        path = dir.file(name);
+        r.path = path.c_str();
+        r.protect = file_identity(protected_fd);
+        EXPECT_EQ(place.open(r).result, OutputOpen::protect) << name;
+        EXPECT_EQ(test::read_file(protected_path), "the user file");
+    }
+    ReplacementFile device;
+    OutputFileRequest r;
+    r.path = "/dev/null";
+    r.regular_only = false;
+    const OutputFile out = device.open(r);
+    ASSERT_EQ(out.result, OutputOpen::opened);
+    ::close(out.fd);
+    EXPECT_EQ(device.commit(), 0);
+    struct stat st {};
+    ASSERT_EQ(::stat("/dev/null", &st), 0);
+    EXPECT_TRUE(S_ISCHR(st.st_mode));
 }
 
 }  // namespace

@@ -65,6 +65,44 @@ TEST_F(PlatformTest, TicksFollowTheClockAndSleepsDoNotSpin) {
     EXPECT_EQ(ticks() - t0, 36u);  // 18.2 a second
 }
 
+// A pause that a key ends: the key pressed during it is used up, keys typed before it stay,
+// and a mouse report or the user's silence does not end it early.
+TEST_F(PlatformTest, PauseEndsOnANewKeyAndKeepsTheKeysTypedBefore) {
+    const struct {
+        const char* what;
+        std::vector<KeyCode> ahead;  // waiting before the pause
+        bool mouse_first;            // a mouse report arrives during the pause before anything
+        bool key_during;             // 'x' is pressed during the pause; otherwise the user idles
+        std::vector<KeyCode> after;  // the keys read after the pause
+    } cases[] = {
+        {"a key ends it", {}, false, true, {}},
+        {"silence runs it out", {}, false, false, {}},
+        {"type-ahead stays", {0x011B, 0x1E61}, false, true, {0x011B, 0x1E61}},
+        {"type-ahead stays when it runs out", {0x011B}, false, false, {0x011B}},
+        {"the mouse does not end it", {}, true, true, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        uninstall();
+        auto b = std::make_unique<HeadlessBackend>();
+        backend = b.get();
+        install(std::move(b));
+        for (KeyCode k : c.ahead) backend->type_ahead(k);
+        if (c.mouse_first) backend->script_mouse(3, 3, 0);
+        if (c.key_during)
+            backend->script_key(0x2D78);
+        else
+            backend->script_idle();
+        const std::uint32_t t0 = ticks();
+        EXPECT_EQ(pause_for_key(25), c.key_during);
+        EXPECT_EQ(ticks() - t0 < 25, c.key_during);
+        EXPECT_TRUE(backend->script_done());
+        std::vector<KeyCode> read;
+        while (key_available()) read.push_back(key_read_raw());
+        EXPECT_EQ(read, c.after);
+    }
+}
+
 // The driver's own pointer moves by the distance between reports; clicks are noted where the
 // terminal saw them, which is where the user clicked.
 TEST_F(PlatformTest, MouseDriverFollowsReportsByDistanceAndNotesClicksWhereMade) {

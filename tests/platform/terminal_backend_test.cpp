@@ -484,6 +484,17 @@ TEST(TerminalBackend, TextRowsAndEnvironment) {
         EXPECT_EQ(c.monochrome, e.mono) << e.term;
         EXPECT_EQ(c.render.linux_console, e.linux_console) << e.term;
     }
+    // The contrast palette keeps the colours the terminal shows; the command line's word wins.
+    ::setenv("TERM", "xterm-256color", 1);
+    ::setenv("MIRTAL_COLORS", "contrast", 1);
+    EXPECT_TRUE(terminal_config_from_environment().contrast);
+    EXPECT_EQ(terminal_config_from_environment().render.colours, ColourMode::cube);
+    EXPECT_FALSE(terminal_config_from_environment("16").contrast);
+    EXPECT_EQ(terminal_config_from_environment("16").render.colours, ColourMode::sixteen);
+    ::setenv("MIRTAL_COLORS", "16", 1);
+    EXPECT_TRUE(terminal_config_from_environment("contrast").contrast);
+    EXPECT_EQ(terminal_config_from_environment("contrast").render.colours, ColourMode::cube);
+    ::unsetenv("MIRTAL_COLORS");
     ::setenv("LC_ALL", "C.UTF-8", 1);
     ::setenv("LANG", "C", 1);
     ::setenv("ESCDELAY", "15", 1);

@@ -69,9 +69,16 @@ TEST_F(NameListMatcherTest, AnswersAsEachExpressionInTurn) {
 
 TEST_F(NameListMatcherTest, KnownLists) {
     // The last name ends at a zero byte, with a text after it that is no part of the name.
-    const std::string names[] = {
-        "JOHN SMITH", "BOB",    "",        "A1",
-        "SMITHSON",   "#1 FAN", "B B B B", std::string("JO\0SMITHSON W69 BN", 19)};
+    const std::string names[] = {"JOHN SMITH",
+                                 "BOB",
+                                 "",
+                                 "A1",
+                                 "SMITHSON",
+                                 "#1 FAN",
+                                 "B B B B",
+                                 std::string("JO\0SMITHSON W69 BN", 19),
+                                 "\xC1L \xC5"
+                                 "D \x80\xFF\x7F"};
     std::string seventy;  // more than 64 expressions, the last few of which find something
     for (int i = 0; i < 70; ++i)
         seventy += (i ? "," : "") + std::string(i < 66 ? "Q" : "") + std::to_string(i);
@@ -81,7 +88,11 @@ TEST_F(NameListMatcherTest, KnownLists) {
     int matched = 0;
     for (const char* text :
          {"0,1,2,3,4,5,6,7,8,9,#,%,&", "B*B\\{0,\\}[^B]\\{,9\\}$", "SMITH$", "^SMITH,JOHN,^B.B",
-          "[0-9]\\{2\\}", seventy.c_str(), twenty_letters.c_str(), "B", "W69", "SMITHSON"}) {
+          "[0-9]\\{2\\}", seventy.c_str(), twenty_letters.c_str(), "B", "W69", "SMITHSON",
+          // Classes of many runs, of few, and those of what they leave out.
+          "[ACEGIKMOQSU].*[BDFHJLNPRT]", "[A-M]\\{2,\\} [^A-M ]", "L.[^ -@]*$", "^[^ ]*[AEIOU]",
+          "[^AEIOU]\\{4\\}", "[B-Y]\\{2\\}[^B-Y]", "[^ ]\\{5,\\}$", "I[^ ]*[^S]$",
+          "[!-~]\\{2\\}$"}) {
         SCOPED_TRACE(text);
         ASSERT_TRUE(compile(text));
         for (const std::string& name : names) expect_same(name, matched);

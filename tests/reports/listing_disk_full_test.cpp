@@ -1,6 +1,6 @@
 // A file that does not fit on the disk is reported as an error with the system's reason, never as
-// done. The disk is made full with a file size limit, in a child process so that nothing else
-// meets the limit.
+// done, and an earlier file of that name is left as it was. The disk is made full with a file size
+// limit, in a child process so that nothing else meets the limit.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -31,6 +31,9 @@ TEST_F(ListingDiskFull, WriteErrorShowsTheErrorBoxWithTheReason) {
         users.back().security_level = static_cast<std::uint8_t>(i);  // a long level file
     }
     load_users(users);
+    // An earlier listing stays whole whatever the new one meets.
+    const std::string older = "an earlier listing\r\n";
+    dir.write("users.lst", older);
     test::ScopedChdir in(dir.path());
     test::ScopedEnv tmpdir("TMPDIR", dir.path().c_str());
     const struct {
@@ -65,9 +68,9 @@ TEST_F(ListingDiskFull, WriteErrorShowsTheErrorBoxWithTheReason) {
         EXPECT_EQ(WEXITSTATUS(status), 0)
             << "10: no limit, 12: no error box with the reason, 13: a window left open";
     }
-    struct stat st {};
-    ASSERT_EQ(::stat(dir.file("users.lst").c_str(), &st), 0);
-    EXPECT_LE(st.st_size, static_cast<off_t>(20000));
+    EXPECT_EQ(test::read_file(dir.file("users.lst")), older);
+    EXPECT_EQ(dir.names(), (std::vector<std::string>{"users", "users.lst"}))
+        << "the new file written beside it is gone";
 }
 
 }  // namespace

@@ -87,6 +87,7 @@ TEST_F(Listing, EveryRecordInFileOrderWithoutPasswords) {
     load_users({john(), second});
     dir.write("users.lst", std::string(5000, 'x'));  // an old listing is overwritten
     keys({kKeyEnter});
+    backend->script_idle();  // the message of what was written goes by itself
     list_records_to_file();
 
     std::string expected_second = kJohnListed;
@@ -116,6 +117,7 @@ TEST_F(Listing, LongListingIsEveryRecordsTextWithDosLineEnds) {
     }
     load_users(users);
     keys({kKeyEnter});
+    backend->script_idle();  // the message of what was written goes by itself
     list_records_to_file();
     std::string expected;
     for (const UserRecord& r : users) {
@@ -125,6 +127,43 @@ TEST_F(Listing, LongListingIsEveryRecordsTextWithDosLineEnds) {
     }
     ASSERT_GT(expected.size(), 3u * 64 * 1024);
     EXPECT_TRUE(listed("users.lst") == expected);
+}
+
+// When the listing is written, a message says how many records went to which file, and goes by
+// itself; a listing that fails says only its error.
+TEST_F(Listing, SaysHowManyRecordsItWroteAndWhere) {
+    const struct {
+        int users;
+        const char* typed;  // over "users.lst"
+        bool fails;         // the name is a directory
+        const char* message;
+    } cases[] = {
+        {1, "", false, "1 record written to users.lst"},
+        {1234, "out.txt  ", false, "1,234 records written to out.txt"},
+        {0, "empty    ", false, "0 records written to empty"},
+        {3, "dir      ", true, "Error opening dir: Is a directory"},
+    };
+    ASSERT_EQ(::mkdir(dir.file("dir").c_str(), 0755), 0);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.message);
+        backend->sleeps.clear();
+        backend->key_waits.clear();
+        load_users(std::vector<UserRecord>(static_cast<std::size_t>(c.users), john()));
+        type(c.typed);
+        keys({kKeyEnter});
+        if (c.fails)
+            keys({kKeyEnter});  // the error box
+        else
+            backend->script_idle();
+        list_records_to_file();
+        EXPECT_TRUE(backend->script_done());
+        EXPECT_EQ(slept_showing(c.message), !c.fails);
+        if (c.fails) {
+            EXPECT_EQ(waits_showing(c.message).size(), 1u);
+            EXPECT_FALSE(slept_showing("written to"));
+        }
+        EXPECT_EQ(window_active(), nullptr);
+    }
 }
 
 TEST_F(Listing, PromptAndFieldStartWithTheDefaultName) {
@@ -139,6 +178,7 @@ TEST_F(Listing, TypedNameIsLowerCasedAndTrimmed) {
     load_users({john()});
     type("USERS.TXT");
     keys({kKeyEnter});
+    backend->script_idle();  // the message of what was written goes by itself
     list_records_to_file();
     EXPECT_EQ(listed("users.txt"), kJohnListed);
     EXPECT_EQ(listed("users.lst"), "");
@@ -158,6 +198,7 @@ TEST_F(Listing, EscWritesNothing) {
 TEST_F(Listing, EmptyListGivesAnEmptyFile) {
     load_users({});
     keys({kKeyEnter});
+    backend->script_idle();  // the message of what was written goes by itself
     list_records_to_file();
     struct stat st {};
     ASSERT_EQ(::stat(dir.file("users.lst").c_str(), &st), 0);
@@ -244,6 +285,7 @@ TEST_F(Listing, TheUserFileIsNeverTheListingUnderAnyName) {
     // Another name is written as ever.
     type("other    ");
     keys({kKeyEnter});
+    backend->script_idle();  // the message of what was written goes by itself
     list_records_to_file();
     EXPECT_EQ(listed("other"), std::string(kJohnListed) + kJohnListed);
 }
@@ -252,6 +294,7 @@ TEST_F(Listing, BlanksBeforeTheNameAreNotPartOfIt) {
     load_users({john()});
     type("  out.txt   ");
     keys({kKeyEnter});
+    backend->script_idle();  // the message of what was written goes by itself
     list_records_to_file();
     EXPECT_EQ(listed("out.txt"), kJohnListed);
     struct stat st {};
@@ -278,7 +321,9 @@ TEST_F(Listing, AltFInsideABrowserListsItsMatchesAndKeepsItsPlace) {
     load_users(users);
     hotkey_set(kKeyAltF, listing_hotkey, 0);
     type("10");
-    keys({kKeyEnter, kKeyDown, kKeyAltF, kKeyEnter, kKeyEsc});
+    keys({kKeyEnter, kKeyDown, kKeyAltF, kKeyEnter});
+    backend->script_idle();
+    keys({kKeyEsc});
     level_selection();
 
     const std::string text = listed("users.lst");

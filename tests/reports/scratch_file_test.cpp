@@ -37,10 +37,12 @@ class ScratchFileTest : public ::testing::Test {
   protected:
     void SetUp() override { scratch_file_reset(); }
     void TearDown() override { scratch_file_reset(); }
+    ScratchFault fault = ScratchFault::none;  // of the last create()
     int create() {
-        const int fd = scratch_file_create();
-        if (fd >= 0) ::close(fd);
-        return fd;
+        const ScratchFileOpen r = scratch_file_create();
+        if (r.fd >= 0) ::close(r.fd);
+        fault = r.fault;
+        return r.fd;
     }
     test::TempDir tmp;
     test::TempDir board;
@@ -111,6 +113,7 @@ TEST_F(ScratchFileTest, DefaultsToTmpAndFailsCleanlyWhereNothingCanBeMade) {
     scratch_file_reset();
     test::ScopedEnv missing("TMPDIR", tmp.file("none").c_str());
     EXPECT_LT(create(), 0);
+    EXPECT_EQ(fault, ScratchFault::no_directory);
     EXPECT_STREQ(scratch_file_path(), "");
     scratch_file_remove();
     EXPECT_TRUE(names_in(tmp.path()).empty());
@@ -161,9 +164,8 @@ TEST_F(ScratchFileTest, SomethingInItsWayIsRefusedAndLeftUntouched) {
         SCOPED_TRACE(c.what);
         c.put();
         test::Watchdog watch(test::fifo_rescue(path));
-        errno = 0;
         EXPECT_LT(create(), 0);
-        EXPECT_EQ(errno, EEXIST);
+        EXPECT_EQ(fault, ScratchFault::in_the_way);
         EXPECT_FALSE(watch.stop()) << "the open waited";
         c.check();
         ASSERT_EQ(::unlink(path.c_str()), 0);

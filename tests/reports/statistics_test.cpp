@@ -17,6 +17,7 @@
 #include "support/flow_fixture.h"
 #include "support/temp_dir.h"
 #include "support/user_file_bytes.h"
+#include "ui/screen/help_stack.h"
 #include "ui/screen/keyboard.h"
 #include "ui/screen/window.h"
 
@@ -215,6 +216,21 @@ TEST_F(Statistics, LevelsWrittenOnceAndViewed) {
     security_level_stats();
     EXPECT_EQ(waits_showing("sec_levl: No such file or directory").size(), 1u);
     EXPECT_EQ(waits_showing("Error in file view function").size(), 1u);
+    EXPECT_TRUE(backend->script_done());
+}
+
+// With the help stack full the levels' viewer pushes nothing, so it pops nothing of its caller's.
+TEST_F(Statistics, LevelsLeaveAFullHelpStackAsItWas) {
+    load_users(with_levels({10, 5}));
+    help_defined = true;
+    help_set_category(3);
+    for (int i = 0; i < kHelpStackSize; ++i)
+        ASSERT_EQ(help_push_category(static_cast<std::uint16_t>(100 + i)), 0);
+    keys({kKeyEsc});
+    security_level_stats();
+    EXPECT_EQ(help_stack_state().top, kHelpStackSize - 1);
+    EXPECT_EQ(help_stack_state().stack[kHelpStackSize - 1], 100 + kHelpStackSize - 1);
+    EXPECT_EQ(help_current_category(), 3);
     EXPECT_TRUE(backend->script_done());
 }
 

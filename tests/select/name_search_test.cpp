@@ -28,7 +28,10 @@ class NameSearch : public test::FlowTest {
         backend->sleeps.clear();
         type(text);
         keys({kKeyEnter});
-        if (browses) keys({kKeyEsc});
+        if (browses)
+            keys({kKeyEsc});
+        else
+            backend->script_idle();  // "No matches located" goes by itself
         name_search();
     }
     // The positions the browser showed, by record number (position / 400).
@@ -90,6 +93,7 @@ TEST_F(NameSearch, CompileErrorShowsTheMessageAndSelectsNothing) {
         backend->sleeps.clear();
         type(c.typed);
         keys({kKeyEnter});
+        backend->script_idle();
         name_search();
         ASSERT_EQ(backend->sleeps.size(), 1u) << c.typed;
         EXPECT_NE(backend->sleeps[0].screen.find(c.message), std::string::npos) << c.typed;
@@ -120,7 +124,7 @@ TEST(CompileNameList, StoresEachExpressionNewestFirst) {
     EXPECT_EQ(newest->code.back(), OP_END);
     // Eight classes in a row fit the 512-byte buffer.
     ASSERT_EQ(compile_name_list("[A][B][C][D][E][F][G][H]"), 0);
-    EXPECT_EQ(name_search_state().expression_list->code.size(), 8u * 17u + 1u);
+    EXPECT_EQ(name_search_state().expression_list->code.size(), 8u * 33u + 1u);
     name_search_reset();
 }
 

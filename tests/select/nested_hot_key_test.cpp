@@ -43,7 +43,7 @@ TEST_F(NestedHotKey, SelectionEndedUnderADialogRedrawsOnlyTheBrowserBeneath) {
         KeyCode opener;
         int window[4];  // the corners of what the hot key opens over the browser
         const char* inner;
-        std::vector<KeyCode> leave_inner;
+        std::vector<KeyCode> leave_inner;  // none: "No matches located", which goes by itself
     };
     const Case cases[] = {
         {"level dialog, matches", kKeyAltL, {9, 26, 13, 39}, "BOB", {kKeyEsc}},
@@ -58,6 +58,7 @@ TEST_F(NestedHotKey, SelectionEndedUnderADialogRedrawsOnlyTheBrowserBeneath) {
         type(c.inner);
         keys({kKeyEnter});
         for (KeyCode k : c.leave_inner) keys({k});
+        if (c.leave_inner.empty()) backend->script_idle();
         keys({kKeyEsc, kKeyEsc});
         name_search();
         ASSERT_TRUE(backend->script_done());

@@ -67,6 +67,7 @@ TEST_F(ProtocolSelection, EscBuildsNothing) {
 
 TEST_F(ProtocolSelection, NoRecordWithTheProtocol) {
     keys({kKeyDown, kKeyEnter});  // Xmodem-CRC: nobody
+    backend->script_idle();
     protocol_selection();
     EXPECT_TRUE(slept_showing("No matches located"));
     EXPECT_EQ(selection_depth(), 0);

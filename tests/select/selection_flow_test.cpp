@@ -108,6 +108,7 @@ TEST_F(SelectionFlow, NoMatchesLeavesTheListAsItWas) {
     keys({kKeyEnter});
     type("5");
     keys({kKeyEnter});
+    backend->script_idle();
     usage_selection();  // lower 6, upper 5
     EXPECT_TRUE(slept_showing("No matches located"));
     EXPECT_TRUE(browser_waits().empty());
@@ -325,6 +326,7 @@ TEST_F(SelectionFlow, DateSelectionOnTheChosenField) {
     backend->key_waits.clear();
     type("010189123189");
     keys({kKeyEnter});
+    backend->script_idle();
     date_limits_selection(DATE_DIR);
     EXPECT_TRUE(slept_showing("No matches located"));
 }
@@ -404,6 +406,7 @@ TEST_F(SelectionFlow, DateFieldsBeepAtARefusedCharacter) {
 TEST_F(SelectionFlow, EmptyListEndsAsNoMatches) {
     load_users({});
     keys({kKeyEnter});
+    backend->script_idle();
     level_selection();
     EXPECT_TRUE(slept_showing("No matches located"));
     EXPECT_EQ(selection_depth(), 0);

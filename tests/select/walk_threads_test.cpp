@@ -110,7 +110,7 @@ TEST_F(WalkThreads, EverySelectionStatisticAndListingIsTheSameOnAnyNumberOfThrea
     const auto list = [&] {
         platform::TextFile file;
         EXPECT_TRUE(file.open(listing.c_str(), "wt+"));
-        EXPECT_TRUE(write_listing(file));
+        EXPECT_EQ(write_listing(file), ListingWrite::written);
         EXPECT_EQ(file.close(), 0);
         return test::read_file(listing);
     };

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -43,6 +44,15 @@ std::string TempDir::write(const std::string& name, const std::string& bytes) co
     std::ofstream out(p, std::ios::binary);
     out << bytes;
     return p;
+}
+
+std::vector<std::string> TempDir::names() const {
+    std::vector<std::string> names;
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(path_, ec))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
 }
 
 std::string read_file(const std::string& path) {

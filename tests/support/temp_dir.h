@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace mirtal::test {
 
@@ -15,6 +16,8 @@ class TempDir {
     std::string file(const std::string& name) const { return path_ + "/" + name; }
     // Writes bytes to a file in the directory and returns its path.
     std::string write(const std::string& name, const std::string& bytes) const;
+    // The names of the files in the directory, sorted.
+    std::vector<std::string> names() const;
 
   private:
     std::string path_;

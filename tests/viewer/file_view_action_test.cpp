@@ -62,6 +62,22 @@ TEST_F(FileViewActionTest, PicksAFileAndShowsItOnTheWholeScreenWithHelpSix) {
     EXPECT_TRUE(backend_->script_done());
 }
 
+// With the help stack full the viewer pushes nothing, so it pops nothing of its caller's either.
+TEST_F(FileViewActionTest, AFullHelpStackIsLeftAsItWas) {
+    dir_.write("notes.txt", "text\n");
+    test::ScopedChdir in(dir_.path());
+    for (int i = 0; i < kHelpStackSize; ++i)
+        ASSERT_EQ(help_push_category(static_cast<std::uint16_t>(100 + i)), 0);
+    const HelpStackState before = help_stack_state();
+    backend_->script_keys({platform::key_for_char('n'), kKeyEnter, kKeyEsc});
+    file_view_action();
+    const HelpStackState& after = help_stack_state();
+    EXPECT_EQ(after.top, before.top);
+    EXPECT_EQ(after.stack[after.top], before.stack[before.top]);
+    EXPECT_EQ(help_current_category(), 3);
+    EXPECT_TRUE(backend_->script_done());
+}
+
 TEST_F(FileViewActionTest, ADeepPathLosesItsLeftEndNeverTheFileName) {
     std::string deep = "deep";
     for (int i = 0; i < 5; ++i) deep += "/directory-number-" + std::to_string(i);

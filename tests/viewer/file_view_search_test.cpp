@@ -157,7 +157,9 @@ TEST_F(FileViewSearchTest, NotFoundBeepsTellsAndLeavesTheView) {
     const std::string p = dir_.write("f", numbered(100));
     backend_->script_keys({kKeyPgDn, kSnap});
     find("zebra");
-    key('n');  // nothing to repeat: no match shown, the text is still looked for
+    backend_->script_idle();  // the notice goes by itself
+    key('n');                 // nothing to repeat: no match shown, the text is still looked for
+    backend_->script_idle();
     backend_->script_keys({kSnap, kKeyEsc});
     EXPECT_EQ(view(p), 0);
     ASSERT_EQ(seen_.size(), 2u);

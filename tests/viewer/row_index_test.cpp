@@ -38,6 +38,26 @@ std::string mixed_text(std::size_t size, bool utf8) {
     return text + "last line without an end";
 }
 
+// Short lines among lines that a row of 64 columns (the narrowest the quick scan takes) cannot
+// hold although they are short in bytes: nine tabs; and letters beyond ASCII, two-byte UTF-8
+// ones with utf8, CP437 ones without.
+std::string wide_short_lines(std::size_t size, bool utf8) {
+    std::mt19937 random(11);
+    std::string text;
+    while (text.size() < size) {
+        const unsigned kind = random() % 10;
+        if (kind == 0) {
+            text += "\t\t\t\t\t\t\t\t\tx";
+        } else if (kind == 1) {
+            for (int i = 0; i < 20; ++i) text += utf8 ? "\xC3\xA9" : "\x82";
+        } else {
+            text.append(random() % 36, 'a');
+        }
+        text += kind % 3 ? "\n" : "\r\n";
+    }
+    return text;
+}
+
 class RowIndexTest : public ::testing::Test {
   protected:
     RowIndex& open(const std::string& text, int width) {
@@ -85,6 +105,35 @@ TEST_F(RowIndexTest, RowsFoundFromSparseMarksAreTheRowsOfTheWholeText) {
             }
         }
     }
+}
+
+// Every way of scanning runs of short lines, forced one by one, takes that way and finds the
+// rows laying out the whole text finds: the narrower vectors run on machines that have wider.
+TEST_F(RowIndexTest, EachScanPathFindsTheSameRows) {
+    for (const bool utf8 : {false, true}) {
+        const std::string text = wide_short_lines(1 << 20, utf8);
+        const std::vector<std::int64_t> starts = starts_of(text, utf8, 64);
+        for (const RowScanPath path : {RowScanPath::avx2, RowScanPath::sse2, RowScanPath::scalar}) {
+            SCOPED_TRACE(static_cast<int>(path));
+            if (!row_scan_path_available(path)) continue;
+            RowIndex& index = open(text, 64);
+            index.force_scan_path(path);
+            ASSERT_TRUE(index.scan_all(nullptr));
+            EXPECT_EQ(index.scan_path_used(), path);
+            ASSERT_EQ(index.rows(), static_cast<std::int64_t>(starts.size()));
+            EXPECT_EQ(index.lines(), std::count(text.begin(), text.end(), '\n'));
+            std::vector<ViewLine> got;
+            for (std::size_t r = 0; r < starts.size(); r += 331) {
+                index.rows_at(static_cast<std::int64_t>(r), 3, got, nullptr);
+                for (std::size_t i = 0; i + 1 < got.size(); ++i)
+                    ASSERT_EQ(got[i].position, starts[r + i]) << r;
+            }
+        }
+    }
+    EXPECT_TRUE(row_scan_path_available(RowScanPath::scalar));
+#if defined(__SSE2__)
+    EXPECT_TRUE(row_scan_path_available(RowScanPath::sse2));
+#endif
 }
 
 TEST_F(RowIndexTest, ThinnedMarksStayFewAndFindTheSameRows) {

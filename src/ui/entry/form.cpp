@@ -7,6 +7,7 @@
 
 #include "ui/screen/help_stack.h"
 #include "ui/screen/keyboard.h"
+#include "ui/screen/routine_guard.h"
 #include "ui/screen/screen.h"
 #include "ui/screen/text_helpers.h"
 #include "ui/screen/window.h"
@@ -148,6 +149,14 @@ class Editor {
     void ctrl_backspace();
     void typed(KeyCode key);
     void point_key();
+    bool enter_key();
+    void word_left();
+    void word_right();
+    void delete_word();
+    // A key that moves the cursor or to another field, or one that edits the text: true when
+    // the key was one.
+    bool move_key(KeyCode key);
+    bool edit_key(KeyCode key);
     bool handle(KeyCode key);
 
     Form& form_;
@@ -385,85 +394,112 @@ void Editor::typed(KeyCode key) {
     }
 }
 
-// Handles one key; true when the form has ended.
-bool Editor::handle(KeyCode key) {
+// Enter: a numeric field is laid out first; the last field ends the form.
+bool Editor::enter_key() {
     FormField& f = field();
     const int p = pos();
-    const bool numeric = f.conversion == kConvertNumeric;
+    if (f.conversion == kConvertNumeric) {
+        numeric_layout(f.text, f.length, f.decimal, p == 0 ? f.length + 1 : p + 1);
+        redraw();
+    }
+    if (form_.current_field == last()) return finish();
+    change_to(f.next, Place::start);
+    return false;
+}
+
+void Editor::word_left() {
+    FormField& f = field();
+    const int p = pos();
+    if (p == 0) {
+        change_to(prev_wrap(&f), Place::last_word);
+        return;
+    }
+    int i = p;
+    while (i > 0 && is_blank_char(f.text[i - 1])) --i;
+    while (i > 0 && !is_blank_char(f.text[i - 1])) --i;
+    set_cursor(i);
+}
+
+void Editor::word_right() {
+    FormField& f = field();
+    int i = pos();
+    while (i < f.length && !is_blank_char(f.text[i])) ++i;
+    while (i < f.length && is_blank_char(f.text[i])) ++i;
+    if (i < f.length) {
+        set_cursor(i);
+    } else {
+        change_to(next_wrap(&f), Place::start);
+    }
+}
+
+bool Editor::move_key(KeyCode key) {
+    FormField& f = field();
+    const int p = pos();
     switch (key) {
-        case kKeyEnter:
-            if (numeric) {
-                numeric_layout(f.text, f.length, f.decimal, p == 0 ? f.length + 1 : p + 1);
-                redraw();
-            }
-            if (form_.current_field == last()) return finish();
-            change_to(f.next, Place::start);
-            return false;
-        case kKeyCtrlEnter:
-            return finish();
-        case kKeyEsc:
-            cancel();
-            return true;
         case kKeyTab:
             change_to(next_wrap(&f), Place::start);
-            return false;
+            return true;
         case kKeyShiftTab:
             change_to(prev_wrap(&f), Place::start);
-            return false;
+            return true;
         case kKeyUp:
             change_vertical(true);
-            return false;
+            return true;
         case kKeyDown:
             change_vertical(false);
-            return false;
+            return true;
         case kKeyCtrlHome:
             change_to(first(), Place::start);
-            return false;
+            return true;
         case kKeyCtrlEnd:
             change_to(last(), Place::last);
-            return false;
+            return true;
         case kKeyHome:
             set_cursor(0);
-            return false;
+            return true;
         case kKeyEnd:
             set_cursor(end_position(f, p));
-            return false;
+            return true;
         case kKeyLeft:
             if (p > 0) {
                 set_cursor(p - 1);
             } else {
                 change_to(prev_wrap(&f), Place::last);
             }
-            return false;
+            return true;
         case kKeyRight:
             if (p < f.length - 1) {
                 set_cursor(p + 1);
             } else {
                 change_to(next_wrap(&f), Place::start);
             }
+            return true;
+        case kKeyCtrlLeft:
+            word_left();
+            return true;
+        case kKeyCtrlRight:
+            word_right();
+            return true;
+        default:
             return false;
-        case kKeyCtrlLeft: {
-            if (p == 0) {
-                change_to(prev_wrap(&f), Place::last_word);
-                return false;
-            }
-            int i = p;
-            while (i > 0 && is_blank_char(f.text[i - 1])) --i;
-            while (i > 0 && !is_blank_char(f.text[i - 1])) --i;
-            set_cursor(i);
-            return false;
-        }
-        case kKeyCtrlRight: {
-            int i = p;
-            while (i < f.length && !is_blank_char(f.text[i])) ++i;
-            while (i < f.length && is_blank_char(f.text[i])) ++i;
-            if (i < f.length) {
-                set_cursor(i);
-            } else {
-                change_to(next_wrap(&f), Place::start);
-            }
-            return false;
-        }
+    }
+}
+
+// Ctrl-T: the word at the cursor and the blanks after it go.
+void Editor::delete_word() {
+    FormField& f = field();
+    const int p = pos();
+    int e = p;
+    while (e < f.length && !is_blank_char(f.text[e])) ++e;
+    while (e < f.length && is_blank_char(f.text[e])) ++e;
+    text_shift_left(f.text + p, e - p);
+    redraw(p);
+}
+
+bool Editor::edit_key(KeyCode key) {
+    FormField& f = field();
+    const int p = pos();
+    switch (key) {
         case kKeyIns:
             form_.insert = !form_.insert;
             if (form_.insert) {
@@ -471,29 +507,24 @@ bool Editor::handle(KeyCode key) {
             } else {
                 cursor_normal();
             }
-            return false;
+            return true;
         case kKeyDel:
             text_shift_left(f.text + p, 1);
             redraw(p);
-            return false;
+            return true;
         case kKeyBackspace:
             backspace();
-            return false;
+            return true;
         case kKeyCtrlBackspace:
             ctrl_backspace();
-            return false;
-        case kKeyCtrlT: {
-            int e = p;
-            while (e < f.length && !is_blank_char(f.text[e])) ++e;
-            while (e < f.length && is_blank_char(f.text[e])) ++e;
-            text_shift_left(f.text + p, e - p);
-            redraw(p);
-            return false;
-        }
+            return true;
+        case kKeyCtrlT:
+            delete_word();
+            return true;
         case kKeyCtrlU:
             std::memset(f.text + p, ' ', static_cast<std::size_t>(f.length - p));
             redraw(p);
-            return false;
+            return true;
         case kKeyCtrlY:
             std::memset(f.text + p, ' ', static_cast<std::size_t>(f.length - p));
             redraw(p);
@@ -501,16 +532,34 @@ bool Editor::handle(KeyCode key) {
                 std::memset(g->text, ' ', static_cast<std::size_t>(g->length));
                 draw_field(form_, *g, form_.field_attr);
             }
-            return false;
+            return true;
         case kKeyCtrlR:
             std::memcpy(f.text, f.buffer, static_cast<std::size_t>(f.length));
             lay_out_from_end(f);
             redraw();
+            return true;
+        default:
             return false;
+    }
+}
+
+// Handles one key; true when the form has ended.
+bool Editor::handle(KeyCode key) {
+    switch (key) {
+        case kKeyEnter:
+            return enter_key();
+        case kKeyCtrlEnter:
+            return finish();
+        case kKeyEsc:
+            cancel();
+            return true;
         default:
             break;
     }
-    if ((key == kKeyPoint || key == kKeyPadPoint) && numeric && f.decimal <= f.length) {
+    if (move_key(key) || edit_key(key)) return false;
+    FormField& f = field();
+    if ((key == kKeyPoint || key == kKeyPadPoint) && f.conversion == kConvertNumeric &&
+        f.decimal <= f.length) {
         point_key();
         return false;
     }
@@ -646,9 +695,11 @@ int form_read() {
     if (form == nullptr) return set_error(kFormNoForm);
     if (form->fields.empty()) return set_error(kFormNoField);
     // The fields make their help categories current; the caller's comes back afterwards.
-    const bool pushed = help_push() == 0;
-    const int result = Editor(*form).run();
-    if (pushed) help_pop();
+    int result = 0;
+    {
+        const RoutineGuard keep(kKeepHelpStack);
+        result = Editor(*form).run();
+    }
     form_free(form);
     return set_error(result);
 }

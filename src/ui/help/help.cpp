@@ -145,7 +145,11 @@ int run_reference_menu(const ReferenceList& references, int page, bool at_end) {
             const Reference& r = references[i];
             const int tag = kHelpReferenceTag + static_cast<int>(i);
             const auto hot = static_cast<unsigned char>((*r.text)[0]);
-            if (menu_item(r.row, r.column, r.text->c_str(), hot, tag, 0, nullptr, 0, 0) == 0 &&
+            if (menu_item({.row = r.row,
+                           .col = r.column,
+                           .text = r.text->c_str(),
+                           .hot_letter = hot,
+                           .tag = tag}) == 0 &&
                 first_tag < 0) {
                 first_tag = tag;
             }

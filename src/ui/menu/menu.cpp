@@ -132,8 +132,7 @@ int menu_begin_in_window() {
     return 0;
 }
 
-int menu_item(int row, int col, const char* text, int hot_letter, int tag, int flags,
-              MenuRoutine select_routine, int hot_key, int help_category) {
+int menu_item(const MenuItemSpec& spec) {
     if (!definition_open()) return fail(17);
     Menu* menu = menu_current();
 
@@ -147,15 +146,15 @@ int menu_item(int row, int col, const char* text, int hot_letter, int tag, int f
     MenuItem* raw = item.get();
     menu->items.back() = std::move(item);
 
-    raw->row = static_cast<std::int16_t>(row);
-    raw->col = static_cast<std::uint8_t>(col);
-    raw->text = text != nullptr ? text : "";  // drawing and movement measure the text
-    raw->hot_letter = static_cast<std::uint8_t>(hot_letter);
-    raw->tag = static_cast<std::int16_t>(tag);
-    raw->flags = static_cast<std::uint8_t>(flags);
-    raw->select_routine = select_routine;
-    raw->hot_key = static_cast<std::uint16_t>(hot_key);
-    raw->help_category = static_cast<std::uint16_t>(help_category);
+    raw->row = static_cast<std::int16_t>(spec.row);
+    raw->col = static_cast<std::uint8_t>(spec.col);
+    raw->text = spec.text != nullptr ? spec.text : "";  // drawing and movement measure the text
+    raw->hot_letter = static_cast<std::uint8_t>(spec.hot_letter);
+    raw->tag = static_cast<std::int16_t>(spec.tag);
+    raw->flags = static_cast<std::uint8_t>(spec.flags);
+    raw->select_routine = spec.select_routine;
+    raw->hot_key = static_cast<std::uint16_t>(spec.hot_key);
+    raw->help_category = static_cast<std::uint16_t>(spec.help_category);
 
     raw->prev = menu->last_item;
     if (menu->last_item != nullptr) menu->last_item->next = raw;

@@ -129,8 +129,21 @@ void menu_hotkey_hook_install();
 int menu_begin(int top_row, int left_col, int bottom_row, int right_col, int border_style,
                int border_attr, int window_attr, MenuRoutine open_routine);
 int menu_begin_in_window();
-int menu_item(int row, int col, const char* text, int hot_letter, int tag, int flags,
-              MenuRoutine select_routine, int hot_key, int help_category);
+// One item of a menu: where it stands in the menu's window, its text and hot letter, the tag
+// the menu ends with for it, its ITEM_ flags, the routine choosing it runs, a hot key of its own
+// and the help category it makes current.
+struct MenuItemSpec {
+    int row = 0;
+    int col = 0;
+    const char* text = nullptr;
+    int hot_letter = 0;
+    int tag = 0;
+    int flags = 0;
+    MenuRoutine select_routine = nullptr;
+    int hot_key = 0;
+    int help_category = 0;
+};
+int menu_item(const MenuItemSpec& spec);
 int menu_item_desc(int row, int col, int attr, const char* text);
 int menu_end(int initial_tag, int type, int bar_width, int text_offset, int text_attr, int hot_attr,
              int disabled_attr, int bar_attr);

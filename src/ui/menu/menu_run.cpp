@@ -351,10 +351,12 @@ After choose(Level& lv, MenuItem* item, int& result) {
         lv.sub_result = 0;
         if (item->submenu) {
             menu_set_current(item->submenu.get());
-            const bool pushed = help_push() == 0;
             int sub_error = 0;
-            const int sub = run_menu(sub_error);
-            if (pushed) help_pop();
+            int sub = 0;
+            {
+                const RoutineGuard keep(kKeepHelpStack);
+                sub = run_menu(sub_error);
+            }
             menu_set_current(menu);
             if (sub == -1 && sub_error != 1) {
                 result = finish(lv, -1, sub_error);

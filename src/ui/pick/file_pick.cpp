@@ -69,17 +69,17 @@ void file_pick_reset() {
     state = FilePickState{};
 }
 
-int file_pick_list_directory(const std::string& name_part, bool first_listing,
-                             std::vector<std::string>& entries, int* not_shown) {
+DirectoryListing file_pick_list_directory(const std::string& name_part, bool first_listing,
+                                          std::vector<std::string>& entries) {
     entries.clear();
-    int left_out = 0;
+    DirectoryListing listing;
     // Only memory limits the list; what does not fit is counted.
     auto add = [&](const std::string& name, const char* end) {
         try {
             if (entries.size() >= state.entry_room) throw std::bad_alloc();
             entries.push_back(name + end);
         } catch (const std::bad_alloc&) {
-            ++left_out;
+            ++listing.not_shown;
         }
     };
     platform::DirectorySearch search;
@@ -92,19 +92,17 @@ int file_pick_list_directory(const std::string& name_part, bool first_listing,
     if (!ok && first_listing) {
         entries.clear();
         // A directory that cannot be read (too many open files, no permission) is no directory
-        // without matches: its reason is kept in errno.
-        if (const int err = search.error()) {
-            errno = err;
-            return 23;
-        }
-        return 24;
+        // without matches.
+        listing.error = search.error();
+        listing.code = listing.error != 0 ? kPickNoDirectory : kPickNoMatch;
+        listing.not_shown = 0;
+        return listing;
     }
     for (; ok; ok = search.find_next(found)) add(found.name, "");
     // A directory we may enter but not read still offers the way back.
     if (entries.empty()) entries.push_back("../");
     std::sort(entries.begin(), entries.end(), byte_less);
-    if (not_shown) *not_shown = left_out;
-    return 0;
+    return listing;
 }
 
 std::string file_pick_shown_name(std::string entry, int width) {
@@ -158,7 +156,7 @@ const char* file_pick(int top_row, int left_col, int bottom_row, int right_col, 
         for (bool first = true;; first = false) {
             if (!change_to.empty() && !platform::change_directory(change_to.c_str())) {
                 if (first) {
-                    window_error = 23;
+                    window_error = kPickNoDirectory;
                     return nullptr;
                 }
                 // A directory that cannot be entered: say why and list this one again, the
@@ -173,15 +171,17 @@ const char* file_pick(int top_row, int left_col, int bottom_row, int right_col, 
             change_to.clear();
 
             std::vector<std::string> entries;
-            int not_shown = 0;
-            if (const int code =
-                    file_pick_list_directory(state.name_part, first, entries, &not_shown)) {
+            const DirectoryListing listing =
+                file_pick_list_directory(state.name_part, first, entries);
+            if (listing.code != kWinOk) {
                 // The system's reason for a directory that cannot be read is shown; the caller
                 // adds its own message.
-                if (code == 23) error_box_opening(state.current, errno);
-                window_error = code;
+                if (listing.code == kPickNoDirectory)
+                    error_box_opening(state.current, listing.error);
+                window_error = listing.code;
                 return nullptr;
             }
+            const int not_shown = listing.not_shown;
             if (not_shown > 0) {
                 const std::string text = std::to_string(not_shown) +
                                          (not_shown == 1 ? " entry" : " entries") +
@@ -209,7 +209,7 @@ const char* file_pick(int top_row, int left_col, int bottom_row, int right_col, 
                 pick_list(top_row, left_col, bottom_row, right_col, border_style, border_attr,
                           item_attr, bar_attr, items.data(), initial, title_routine, bar_routine);
             state.entries = state.shown = nullptr;
-            if (window_error != 0 || chosen < 0) return nullptr;
+            if (window_error != kWinOk || chosen < 0) return nullptr;
             const std::string& entry = entries[static_cast<std::size_t>(chosen)];
             if (ends_with_slash(entry)) {
                 change_to = entry.substr(0, entry.size() - 1);
@@ -217,11 +217,11 @@ const char* file_pick(int top_row, int left_col, int bottom_row, int right_col, 
             }
             state.result = in_current(entry);
             keeper.restore();
-            window_error = 0;
+            window_error = kWinOk;
             return state.result.c_str();
         }
     } catch (const std::bad_alloc&) {
-        window_error = 2;
+        window_error = kWinNoMemory;
         return nullptr;
     }
 }

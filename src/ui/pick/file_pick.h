@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "ui/pick/pick_list.h"
+#include "ui/screen/window.h"
 
 namespace mirtal {
 
@@ -33,13 +34,22 @@ struct FilePickState {
 FilePickState& file_pick_state();
 void file_pick_reset();
 
+// window_error codes of the file picker, beside those of the window layer.
+constexpr int kPickNoDirectory = 23;  // the first directory cannot be read
+constexpr int kPickNoMatch = 24;      // no file of the first directory matches the pattern
+
+// What file_pick_list_directory gives.
+struct DirectoryListing {
+    int code = kWinOk;  // kPickNoMatch or kPickNoDirectory (only on the first listing)
+    int error = 0;      // the errno of kPickNoDirectory
+    int not_shown = 0;  // entries left out for want of memory
+};
+
 // The entries of the current directory as the picker lists them: subdirectories as "name/",
-// then the files matching name_part, every one there is memory for, sorted by bytes.
-// not_shown, when given, receives how many were left out for want of memory. 0, or 24 when no
-// file matches and first_listing is set, or 23 (errno tells why) when first_listing is set and
-// the directory cannot be read.
-int file_pick_list_directory(const std::string& name_part, bool first_listing,
-                             std::vector<std::string>& entries, int* not_shown = nullptr);
+// then the files matching name_part, every one there is memory for, sorted by bytes. With
+// first_listing set, no match or an unreadable directory is a fault and leaves no entries.
+DirectoryListing file_pick_list_directory(const std::string& name_part, bool first_listing,
+                                          std::vector<std::string>& entries);
 
 // The shown form of an entry: as shown_name shows it; when longer than width, its start, a '~'
 // and its end (a directory's '/', a file's extension), width characters in all.

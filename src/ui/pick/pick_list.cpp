@@ -296,7 +296,7 @@ int pick_list(int srow, int scol, int erow, int ecol, int border_style, TextAttr
     const int b = border_style != 5 ? 1 : 0;
     // Nothing to choose from: report it like a list that cannot be shown.
     if (count == 0) {
-        window_error = 8;
+        window_error = kWinNoFit;
         return -1;
     }
     if (ecol == -1) ecol = scol + width - 1 + 2 * b;
@@ -305,7 +305,7 @@ int pick_list(int srow, int scol, int erow, int ecol, int border_style, TextAttr
     const int inner_width = ecol - scol + 1 - 2 * b;
     const int inner_height = erow - srow + 1 - 2 * b;
     if (width > inner_width) {
-        window_error = 8;
+        window_error = kWinNoFit;
         return -1;
     }
     pointer_hide();
@@ -337,10 +337,10 @@ int pick_list(int srow, int scol, int erow, int ecol, int border_style, TextAttr
         pointer_hide();
         window_close();
         if (key == kKeyEnter) {
-            window_error = 0;
+            window_error = kWinOk;
             return s.cursor_item;
         }
-        window_error = 1;
+        window_error = kWinEsc;
         return -1;
     }
 }

@@ -17,7 +17,8 @@ bool centre_box_open(const char* text, TextAttr attr) {
     return true;
 }
 
-void notice_box(const std::vector<std::string>& lines, TextAttr attr) {
+namespace {
+bool notice_open(const std::vector<std::string>& lines, TextAttr attr) {
     // The client area holds the longest line and a blank on each side.
     int inner = 28;
     for (const std::string& line : lines)
@@ -25,13 +26,25 @@ void notice_box(const std::vector<std::string>& lines, TextAttr attr) {
     inner = std::min(inner, screen_info.columns - 2);
     const int left = (screen_info.columns - inner - 2) / 2;
     const int bottom = 9 + static_cast<int>(lines.size()) + 3;
-    if (window_open(9, left, bottom, left + inner + 1, 0, attr, attr) == 0) return;
+    if (window_open(9, left, bottom, left + inner + 1, 0, attr, attr) == 0) return false;
     window_shadow(colour(ColourRole::shadow));
     for (std::size_t i = 0; i < lines.size(); ++i) {
         const std::string line = lines[i].substr(0, static_cast<std::size_t>(inner));
         window_print_centred(static_cast<int>(i) + 1, attr, line.c_str());
     }
+    return true;
+}
+}  // namespace
+
+void notice_box(const std::vector<std::string>& lines, TextAttr attr) {
+    if (!notice_open(lines, attr)) return;
     key_wait();
+    window_close();
+}
+
+void notice_message(const std::vector<std::string>& lines, TextAttr attr, std::uint32_t ticks) {
+    if (!notice_open(lines, attr)) return;
+    message_delay(ticks);
     window_close();
 }
 

@@ -20,4 +20,8 @@ bool centre_box_open(const char* text, TextAttr attr = colour(ColourRole::wait_b
 void notice_box(const std::vector<std::string>& lines,
                 TextAttr attr = colour(ColourRole::wait_box));
 
+// The same box for a message that goes by itself after ticks, or with a key pressed meanwhile
+// (message_delay), which it then takes.
+void notice_message(const std::vector<std::string>& lines, TextAttr attr, std::uint32_t ticks);
+
 }  // namespace mirtal

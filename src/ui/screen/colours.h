@@ -87,7 +87,27 @@ enum class ColourRole : std::uint8_t {
 };
 constexpr int kColourRoles = static_cast<int>(ColourRole::list_bar) + 1;
 
-// The attribute of a role.
+// The sets of attributes the roles take. The PC's colours are the default wherever the terminal
+// shows them as the PC did (256 colours or RGB). On a terminal's own 16 colours the highlighted
+// items become ones that stand out there too. The contrast palette, which the user asks for,
+// gives every text at least 4.5:1 against its background and every hot letter a colour 3:1 from
+// the rest of its item, in the PC's RGB and in a terminal's 16. A monochrome screen maps the
+// PC's colours to its own attributes, as the PC did (attr_map_mono).
+enum class Palette : std::uint8_t { pc, sixteen, contrast };
+constexpr int kPalettes = 3;
+
+struct ColourState {
+    Palette palette = Palette::pc;
+};
+void colours_reset();
+void colours_set_palette(Palette palette);
+Palette colours_palette();
+// The palette for a display: contrast when the user asked for it, the 16-colour one where the
+// terminal shows its own colours, the PC's otherwise.
+Palette palette_for(bool terminal_palette, bool contrast);
+
+// The attribute of a role in the palette in use, or in a given one.
 TextAttr colour(ColourRole role);
+TextAttr colour_in(Palette palette, ColourRole role);
 
 }  // namespace mirtal

@@ -5,6 +5,7 @@
 #include <new>
 
 #include "platform/platform.h"
+#include "ui/screen/colours.h"
 #include "ui/screen/screen_height.h"
 
 namespace mirtal {
@@ -38,6 +39,7 @@ ScreenState& screen_state() {
 }
 void screen_reset() {
     state = ScreenState{};
+    colours_reset();
     screen_height_reset();
 }
 
@@ -66,6 +68,11 @@ AdapterKind screen_init() {
     info.rows = (platform::installed() ? platform::bios_rows_byte() : 24) + 1;
     info.columns = platform::kColumns;
     info.mono = info.map_mono = mode == 7;
+    // A monochrome screen maps the PC's colours, which its mapping was made for.
+    if (platform::installed() && !info.mono) {
+        const platform::ColourChoice colours = platform::backend().colour_choice();
+        colours_set_palette(palette_for(colours.terminal_palette, colours.contrast));
+    }
     info.snow_check = false;
     info.use_bios = false;
     info.under_multitasker = false;
@@ -243,6 +250,10 @@ void screen_present() {
 
 std::uint32_t ticks_now() {
     return platform::ticks();
+}
+
+void message_delay(std::uint32_t n) {
+    if (platform::installed()) platform::pause_for_key(n);
 }
 
 void delay_ticks(std::uint32_t n) {

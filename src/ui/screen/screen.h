@@ -107,5 +107,9 @@ void beep();
 void screen_present();
 std::uint32_t ticks_now();
 void delay_ticks(std::uint32_t n);
+// Leaves a message that goes by itself on the screen for n ticks. A key pressed meanwhile sends
+// it away and is used up with it, so that it does not act on the window below; keys typed
+// before the message showed stay for what comes next.
+void message_delay(std::uint32_t n);
 
 }  // namespace mirtal

@@ -420,9 +420,27 @@ class HelpMouse : public HelpShow {
 // A vertical menu at rows 2-6, columns 2-15: items on screen rows 3, 4, 5 from column 3.
 void define_three_items() {
     menu_begin(2, 2, 6, 15, 0, 0x1B, 0x1B, nullptr);
-    menu_item(0, 0, "One", 'O', 1, 0, choose_one, 0, 1);
-    menu_item(1, 0, "Two", 'T', 2, 0, choose_two, 0, 1);
-    menu_item(2, 0, "Three", 'H', 3, 0, choose_three, 0, 1);
+    menu_item({.row = 0,
+               .col = 0,
+               .text = "One",
+               .hot_letter = 'O',
+               .tag = 1,
+               .select_routine = choose_one,
+               .help_category = 1});
+    menu_item({.row = 1,
+               .col = 0,
+               .text = "Two",
+               .hot_letter = 'T',
+               .tag = 2,
+               .select_routine = choose_two,
+               .help_category = 1});
+    menu_item({.row = 2,
+               .col = 0,
+               .text = "Three",
+               .hot_letter = 'H',
+               .tag = 3,
+               .select_routine = choose_three,
+               .help_category = 1});
     menu_end(1, MENU_VERTICAL, 10, 0, 0x1B, 0x1F, 0x00, 0x71);
 }
 

@@ -79,31 +79,120 @@ struct TreeOptions {
 // Bar (horizontal): One, Pull -> pull-down, Drop -> pull-down, uSage, Gone (disabled), Quit.
 void define_tree(const TreeOptions& o = {}) {
     ASSERT_EQ(menu_begin(2, 20, 8, 45, 0, 0x19, 0x19, o.root_open), 0);
-    ASSERT_EQ(menu_item(0, 0, "Browse", 'B', 1, 0, nullptr, 0, 2), 0);
+    ASSERT_EQ(menu_item({.row = 0,
+                         .col = 0,
+                         .text = "Browse",
+                         .hot_letter = 'B',
+                         .tag = 1,
+                         .help_category = 2}),
+              0);
     ASSERT_EQ(menu_begin(12, 2, 15, 70, 0, 0x0E, 0x1B, nullptr), 0);
-    ASSERT_EQ(menu_item(0, kOne, "One", 'O', 11, 0, one_routine, 0, 11), 0);
+    ASSERT_EQ(menu_item({.row = 0,
+                         .col = kOne,
+                         .text = "One",
+                         .hot_letter = 'O',
+                         .tag = 11,
+                         .select_routine = one_routine,
+                         .help_category = 11}),
+              0);
     ASSERT_EQ(menu_item_desc(1, 0, 0x1A, kDescOne), 0);
-    ASSERT_EQ(menu_item(0, kPull, "Pull", 'P', 12, ITEM_PULLDOWN, nullptr, 0, 12), 0);
+    ASSERT_EQ(menu_item({.row = 0,
+                         .col = kPull,
+                         .text = "Pull",
+                         .hot_letter = 'P',
+                         .tag = 12,
+                         .flags = ITEM_PULLDOWN,
+                         .help_category = 12}),
+              0);
     ASSERT_EQ(menu_begin(15, 8, 19, 18, 0, 0x0E, 0x1B, nullptr), 0);
-    ASSERT_EQ(menu_item(0, 1, "First", 'F', 121, 0, first_routine, 0, 21), 0);
-    ASSERT_EQ(menu_item(1, 1, "Second", 'S', 122, 0, second_routine, 0, 22), 0);
-    ASSERT_EQ(menu_item(2, 1, "Quit", 'Q', 123, 0, nullptr, 0, 0), 0);
+    ASSERT_EQ(menu_item({.row = 0,
+                         .col = 1,
+                         .text = "First",
+                         .hot_letter = 'F',
+                         .tag = 121,
+                         .select_routine = first_routine,
+                         .help_category = 21}),
+              0);
+    ASSERT_EQ(menu_item({.row = 1,
+                         .col = 1,
+                         .text = "Second",
+                         .hot_letter = 'S',
+                         .tag = 122,
+                         .select_routine = second_routine,
+                         .help_category = 22}),
+              0);
+    ASSERT_EQ(menu_item({.row = 2, .col = 1, .text = "Quit", .hot_letter = 'Q', .tag = 123}), 0);
     ASSERT_EQ(menu_end(121, MENU_PULLDOWN, 0, 1, 0x1E, 0x1B, 0x18, 0x5E), 0);
     ASSERT_EQ(menu_item_desc(1, 0, 0x1A, kDescPull), 0);
-    ASSERT_EQ(menu_item(0, kDrop, "Drop", 'D', 13, ITEM_PULLDOWN, nullptr, 0, 13), 0);
+    ASSERT_EQ(menu_item({.row = 0,
+                         .col = kDrop,
+                         .text = "Drop",
+                         .hot_letter = 'D',
+                         .tag = 13,
+                         .flags = ITEM_PULLDOWN,
+                         .help_category = 13}),
+              0);
     ASSERT_EQ(menu_begin(15, 14, 19, 24, 0, 0x0E, 0x1B, nullptr), 0);
-    ASSERT_EQ(menu_item(0, 1, "Alpha", 'A', 131, 0, alpha_routine, 0, 31), 0);
-    ASSERT_EQ(menu_item(1, 1, "Zap", 'Z', 132, ITEM_QUIT_ALL, nullptr, 0, 32), 0);
-    ASSERT_EQ(menu_item(2, 1, "Quit", 'Q', 133, 0, nullptr, 0, 0), 0);
+    ASSERT_EQ(menu_item({.row = 0,
+                         .col = 1,
+                         .text = "Alpha",
+                         .hot_letter = 'A',
+                         .tag = 131,
+                         .select_routine = alpha_routine,
+                         .help_category = 31}),
+              0);
+    ASSERT_EQ(menu_item({.row = 1,
+                         .col = 1,
+                         .text = "Zap",
+                         .hot_letter = 'Z',
+                         .tag = 132,
+                         .flags = ITEM_QUIT_ALL,
+                         .help_category = 32}),
+              0);
+    ASSERT_EQ(menu_item({.row = 2, .col = 1, .text = "Quit", .hot_letter = 'Q', .tag = 133}), 0);
     ASSERT_EQ(menu_end(131, MENU_PULLDOWN, 0, 1, 0x1E, 0x1B, 0x18, 0x5E), 0);
-    ASSERT_EQ(menu_item(0, kUsage, "uSage", 'S', 14, 0, usage_routine, 0, 14), 0);
+    ASSERT_EQ(menu_item({.row = 0,
+                         .col = kUsage,
+                         .text = "uSage",
+                         .hot_letter = 'S',
+                         .tag = 14,
+                         .select_routine = usage_routine,
+                         .help_category = 14}),
+              0);
     ASSERT_EQ(menu_item_desc(1, 0, 0x1A, kDescUsage), 0);
-    ASSERT_EQ(menu_item(0, kGone, "Gone", 'G', 15, ITEM_DISABLED, one_routine, 0, 15), 0);
-    ASSERT_EQ(menu_item(0, kQuit, "Quit", 'Q', 16, 0, nullptr, 0, 0), 0);
+    ASSERT_EQ(menu_item({.row = 0,
+                         .col = kGone,
+                         .text = "Gone",
+                         .hot_letter = 'G',
+                         .tag = 15,
+                         .flags = ITEM_DISABLED,
+                         .select_routine = one_routine,
+                         .help_category = 15}),
+              0);
+    ASSERT_EQ(menu_item({.row = 0, .col = kQuit, .text = "Quit", .hot_letter = 'Q', .tag = 16}), 0);
     ASSERT_EQ(menu_end(o.bar_initial, o.bar_type, 0, 0, 0x1D, 0x1F, 0x18, 0x7E), 0);
-    ASSERT_EQ(menu_item(1, 0, "Run", 'R', 2, o.run_flags, o.run, 0, 3), 0);
-    ASSERT_EQ(menu_item(2, 0, "Off", 'O', 3, ITEM_DISABLED, run_routine, 0, 4), 0);
-    ASSERT_EQ(menu_item(3, 0, "Exit", 'E', 4, 0, nullptr, 0, 5), 0);
+    ASSERT_EQ(menu_item({.row = 1,
+                         .col = 0,
+                         .text = "Run",
+                         .hot_letter = 'R',
+                         .tag = 2,
+                         .flags = o.run_flags,
+                         .select_routine = o.run,
+                         .help_category = 3}),
+              0);
+    ASSERT_EQ(menu_item({.row = 2,
+                         .col = 0,
+                         .text = "Off",
+                         .hot_letter = 'O',
+                         .tag = 3,
+                         .flags = ITEM_DISABLED,
+                         .select_routine = run_routine,
+                         .help_category = 4}),
+              0);
+    ASSERT_EQ(
+        menu_item(
+            {.row = 3, .col = 0, .text = "Exit", .hot_letter = 'E', .tag = 4, .help_category = 5}),
+        0);
     ASSERT_EQ(menu_end(1, o.root_type, 20, 2, 0x1B, 0x1F, 0x18, 0x71), 0);
 }
 
@@ -213,12 +302,30 @@ TEST_F(MenuRunTest, MovementSkipsDisabledItemsAndWrapsBothWays) {
 void define_grid(int disabled_tag) {
     auto flags = [disabled_tag](int tag) { return tag == disabled_tag ? ITEM_DISABLED : 0; };
     ASSERT_EQ(menu_begin(2, 20, 8, 45, 0, 0x19, 0x19, nullptr), 0);
-    ASSERT_EQ(menu_item(0, 0, "Aaaa", 'A', 1, flags(1), nullptr, 0, 0), 0);
-    ASSERT_EQ(menu_item(0, 10, "Bbbb", 'X', 2, flags(2), nullptr, 0, 0), 0);
-    ASSERT_EQ(menu_item(1, 4, "Cc", 'x', 3, flags(3), nullptr, 0, 0), 0);
-    ASSERT_EQ(menu_item(1, 8, "Dd", 'D', 4, flags(4), nullptr, 0, 0), 0);
-    ASSERT_EQ(menu_item(2, 0, "Ee", 'E', 5, flags(5), nullptr, 0, 0), 0);
-    ASSERT_EQ(menu_item(2, 8, "Ff", 'F', 6, flags(6), nullptr, 0, 0), 0);
+    ASSERT_EQ(
+        menu_item(
+            {.row = 0, .col = 0, .text = "Aaaa", .hot_letter = 'A', .tag = 1, .flags = flags(1)}),
+        0);
+    ASSERT_EQ(
+        menu_item(
+            {.row = 0, .col = 10, .text = "Bbbb", .hot_letter = 'X', .tag = 2, .flags = flags(2)}),
+        0);
+    ASSERT_EQ(
+        menu_item(
+            {.row = 1, .col = 4, .text = "Cc", .hot_letter = 'x', .tag = 3, .flags = flags(3)}),
+        0);
+    ASSERT_EQ(
+        menu_item(
+            {.row = 1, .col = 8, .text = "Dd", .hot_letter = 'D', .tag = 4, .flags = flags(4)}),
+        0);
+    ASSERT_EQ(
+        menu_item(
+            {.row = 2, .col = 0, .text = "Ee", .hot_letter = 'E', .tag = 5, .flags = flags(5)}),
+        0);
+    ASSERT_EQ(
+        menu_item(
+            {.row = 2, .col = 8, .text = "Ff", .hot_letter = 'F', .tag = 6, .flags = flags(6)}),
+        0);
     ASSERT_EQ(menu_end(1, MENU_VERTICAL | MENU_HOTLETTER_MOVES, 0, 0, 0x1B, 0x1F, 0x18, 0x71), 0);
 }
 
@@ -310,7 +417,13 @@ TEST_F(MenuRunTest, ClosingTheMenuReactivatesTheWindowThatWasActiveBefore) {
 TEST_F(MenuRunTest, AllDisabledRootGives13AndLeavesTheScreenAsItWas) {
     const auto before = snapshot();
     ASSERT_EQ(menu_begin(2, 20, 8, 45, 0, 0x19, 0x19, nullptr), 0);
-    ASSERT_EQ(menu_item(0, 0, "Off", 'O', 1, ITEM_DISABLED, nullptr, 0, 0), 0);
+    ASSERT_EQ(menu_item({.row = 0,
+                         .col = 0,
+                         .text = "Off",
+                         .hot_letter = 'O',
+                         .tag = 1,
+                         .flags = ITEM_DISABLED}),
+              0);
     ASSERT_EQ(menu_end(1, MENU_VERTICAL, 0, 0, 0x1B, 0x1F, 0x18, 0x71), 0);
     EXPECT_EQ(menu_run(), -1);
     EXPECT_EQ(window_error, 13);
@@ -321,9 +434,9 @@ TEST_F(MenuRunTest, AllDisabledRootGives13AndLeavesTheScreenAsItWas) {
 TEST_F(MenuRunTest, SubMenuFailureEndsEveryLevelWithItsCode) {
     const auto before = snapshot();
     ASSERT_EQ(menu_begin(2, 20, 8, 45, 0, 0x19, 0x19, nullptr), 0);
-    ASSERT_EQ(menu_item(0, 0, "Sub", 'S', 1, 0, nullptr, 0, 0), 0);
+    ASSERT_EQ(menu_item({.row = 0, .col = 0, .text = "Sub", .hot_letter = 'S', .tag = 1}), 0);
     ASSERT_EQ(menu_begin(12, 2, 15, 70, 7, 0x0E, 0x1B, nullptr), 0);  // style 7: cannot open
-    ASSERT_EQ(menu_item(0, 0, "Never", 'N', 11, 0, nullptr, 0, 0), 0);
+    ASSERT_EQ(menu_item({.row = 0, .col = 0, .text = "Never", .hot_letter = 'N', .tag = 11}), 0);
     ASSERT_EQ(menu_end(11, MENU_HORIZONTAL, 0, 0, 0x1D, 0x1F, 0x18, 0x7E), 0);
     ASSERT_EQ(menu_end(1, MENU_VERTICAL, 0, 0, 0x1B, 0x1F, 0x18, 0x71), 0);
     EXPECT_EQ(run({kKeyEnter}), -1);
@@ -501,10 +614,25 @@ TEST_F(MenuRunTest, HelpCategoryFollowsTheBarAndSubMenusPushAndPop) {
     help_set_category(1);
     const int depth = help_stack_state().top;
     define_tree();
-    backend->script_keys({kKeyDown, kKeyUp, kKeyEnter, kKeyRight, kKeyDown});
-    EXPECT_THROW(menu_run(), platform::HeadlessScriptExhausted);
-    EXPECT_EQ(help_current_category(), 21);        // First in Pull's pull-down
-    EXPECT_EQ(help_stack_state().top, depth + 2);  // one push per sub-menu level
+    // Looked at from a hot key, which keeps the help stack as it finds it.
+    static std::uint16_t category;
+    static int top;
+    category = 0;
+    top = -2;
+    hotkey_set(
+        kKeyF9,
+        [] {
+            category = help_current_category();
+            top = help_stack_state().top;
+        },
+        0);
+    EXPECT_EQ(
+        run({kKeyDown, kKeyUp, kKeyEnter, kKeyRight, kKeyDown, kKeyF9, kKeyEsc, kKeyEsc, kKeyEsc}),
+        -1);
+    hotkey_clear_all();
+    EXPECT_EQ(category, 21);    // First in Pull's pull-down
+    EXPECT_EQ(top, depth + 2);  // one push per sub-menu level
+    EXPECT_EQ(help_stack_state().top, depth);
 
     start_screen();
     help_stack_state().help_defined = true;
@@ -516,12 +644,27 @@ TEST_F(MenuRunTest, HelpCategoryFollowsTheBarAndSubMenusPushAndPop) {
 // Menu item hot keys work through key_read from wherever keys are read.
 TEST_F(MenuRunTest, ItemHotKeyRunsItsRoutineFromKeyRead) {
     ASSERT_EQ(menu_begin(2, 20, 8, 45, 0, 0x19, 0x19, nullptr), 0);
-    ASSERT_EQ(menu_item(0, 0, "Sub", 'S', 1, 0, nullptr, 0, 0), 0);
+    ASSERT_EQ(menu_item({.row = 0, .col = 0, .text = "Sub", .hot_letter = 'S', .tag = 1}), 0);
     ASSERT_EQ(menu_begin(12, 2, 15, 70, 0, 0x0E, 0x1B, nullptr), 0);
-    ASSERT_EQ(menu_item(0, 0, "Deep", 'D', 11, 0, alpha_routine, kKeyF5, 0), 0);
-    ASSERT_EQ(menu_item(0, 6, "Dead", 'E', 12, ITEM_DISABLED, one_routine, kKeyF6, 0), 0);
+    ASSERT_EQ(menu_item({.row = 0,
+                         .col = 0,
+                         .text = "Deep",
+                         .hot_letter = 'D',
+                         .tag = 11,
+                         .select_routine = alpha_routine,
+                         .hot_key = kKeyF5}),
+              0);
+    ASSERT_EQ(menu_item({.row = 0,
+                         .col = 6,
+                         .text = "Dead",
+                         .hot_letter = 'E',
+                         .tag = 12,
+                         .flags = ITEM_DISABLED,
+                         .select_routine = one_routine,
+                         .hot_key = kKeyF6}),
+              0);
     ASSERT_EQ(menu_end(11, MENU_HORIZONTAL, 0, 0, 0x1D, 0x1F, 0x18, 0x7E), 0);
-    ASSERT_EQ(menu_item(1, 0, "Exit", 'E', 2, 0, nullptr, 0, 0), 0);
+    ASSERT_EQ(menu_item({.row = 1, .col = 0, .text = "Exit", .hot_letter = 'E', .tag = 2}), 0);
     ASSERT_EQ(menu_end(1, MENU_VERTICAL, 0, 0, 0x1B, 0x1F, 0x18, 0x71), 0);
     EXPECT_EQ(run({kKeyF5, kKeyF6, kKeyF5, kChar('e')}), 2);
     ASSERT_EQ(g_log.size(), 2u);
@@ -533,7 +676,7 @@ TEST_F(MenuRunTest, ItemHotKeyRunsItsRoutineFromKeyRead) {
 void inner_tree_routine() {
     note("inner-start");
     menu_begin(18, 40, 22, 70, 0, 0x4E, 0x4E, nullptr);
-    menu_item(0, 0, "Cross", 'C', 77, 0, nullptr, 0, 0);
+    menu_item({.row = 0, .col = 0, .text = "Cross", .hot_letter = 'C', .tag = 77});
     menu_end(77, MENU_VERTICAL, 0, 0, 0x4E, 0x4F, 0x48, 0x1F);
     const int r = menu_run();
     g_log.push_back({"inner=" + std::to_string(r), window_state().open_count, 0});

@@ -16,7 +16,7 @@ int begin_root() {
     return menu_begin(9, 27, 18, 53, 0, 0x19, 0x19, nullptr);
 }
 int add(int tag, const char* text = "Item") {
-    return menu_item(0, 0, text, text[0], tag, 0, nullptr, 0, 0);
+    return menu_item({.row = 0, .col = 0, .text = text, .hot_letter = text[0], .tag = tag});
 }
 int end_menu(int tag, int bar_width = 0, int offset = 0) {
     return menu_end(tag, MENU_VERTICAL, bar_width, offset, 0x1B, 0x1F, 0x00, 0x71);

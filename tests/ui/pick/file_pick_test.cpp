@@ -125,11 +125,11 @@ TEST_F(FilePickTest, PatternsWithADirectoryPartAndPatternsThatMatchNothing) {
     // No file of the first directory matches: nothing is shown, even with subdirectories.
     const auto before = test::screen_cells();
     EXPECT_EQ(pick({}, "*.none"), nullptr);
-    EXPECT_EQ(window_error, 24);
+    EXPECT_EQ(window_error, kPickNoMatch);
     EXPECT_EQ(pick({}, (root_ + "/*.none").c_str()), nullptr);
-    EXPECT_EQ(window_error, 24);
+    EXPECT_EQ(window_error, kPickNoMatch);
     EXPECT_EQ(pick({}, (root_ + "/missing/*.*").c_str()), nullptr);
-    EXPECT_EQ(window_error, 23);
+    EXPECT_EQ(window_error, kPickNoDirectory);
     EXPECT_EQ(test::screen_cells(), before);
     EXPECT_EQ(platform::current_directory(), root_ + "/empty");
 
@@ -194,10 +194,10 @@ TEST_F(FilePickTest, TenThousandEntriesAllListedWhatMemoryCannotHoldIsCounted) {
     test::ScopedChdir in(dir_.path());
     for (int i = 0; i < 10000; ++i) dir_.write("f" + std::to_string(i) + ".txt", "");
     std::vector<std::string> entries;
-    int not_shown = -1;
-    ASSERT_EQ(file_pick_list_directory("*.*", true, entries, &not_shown), 0);
+    DirectoryListing listing = file_pick_list_directory("*.*", true, entries);
+    ASSERT_EQ(listing.code, kWinOk);
     EXPECT_EQ(entries.size(), 10008u);
-    EXPECT_EQ(not_shown, 0);
+    EXPECT_EQ(listing.not_shown, 0);
     for (const char* d : {"../", "./", "Zdir/", "empty/", "sub/", "A.txt", "f9999.txt"}) {
         EXPECT_NE(std::find(entries.begin(), entries.end(), d), entries.end()) << d;
     }
@@ -210,9 +210,10 @@ TEST_F(FilePickTest, TenThousandEntriesAllListedWhatMemoryCannotHoldIsCounted) {
 
     // Memory for 100 entries only: the rest are counted, and the picker says how many.
     file_pick_state().entry_room = 100;
-    ASSERT_EQ(file_pick_list_directory("*.*", true, entries, &not_shown), 0);
+    listing = file_pick_list_directory("*.*", true, entries);
+    ASSERT_EQ(listing.code, kWinOk);
     EXPECT_EQ(entries.size(), 100u);
-    EXPECT_EQ(not_shown, 9908);
+    EXPECT_EQ(listing.not_shown, 9908);
     std::string box;
     on_snap = [&] { box = test::screen_dump(); };
     path = pick({kSnap, kKeyEnter, kKeyEsc});
@@ -222,7 +223,7 @@ TEST_F(FilePickTest, TenThousandEntriesAllListedWhatMemoryCannotHoldIsCounted) {
 
     // Ordinary files only: a pipe is not offered (opening it would wait for a writer).
     ASSERT_EQ(::mkfifo(dir_.file("pipe.txt").c_str(), 0600), 0);
-    ASSERT_EQ(file_pick_list_directory("p*.*", true, entries), 24);
+    EXPECT_EQ(file_pick_list_directory("p*.*", true, entries).code, kPickNoMatch);
 }
 
 TEST_F(FilePickTest, UnreadableDirectoryStillOffersTheWayBack) {

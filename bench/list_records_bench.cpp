@@ -1,0 +1,128 @@
+// List Records as the user waits for it: the whole program on a pseudo-terminal, timed from the
+// Enter that takes the file name to the main menu drawn again, writing a new listing and
+// writing over the listing of the run before. Beside it, the floor: the same bytes copied from
+// memory with 1 MiB writes into a new file, and over an existing file of the same size (opened
+// with O_TRUNC, as cp does), so that both sides pay for the old file's pages alike.
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "bench_support.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string& work_dir() {
+    static const std::string dir = [] {
+        const fs::path d = fs::temp_directory_path() / "mirtal-bench-list-records";
+        fs::create_directories(d);
+        return d.string();
+    }();
+    return dir;
+}
+
+// The listing's path in the working directory, under the name the form offers.
+std::string listing_path() {
+    return (fs::path(work_dir()) / "users.lst").string();
+}
+
+// One List Records from the main menu, timed from Enter to the menu back.
+double list_records_once(std::int64_t records) {
+    const std::string& file = mirtal::bench::user_file(static_cast<std::uint32_t>(records));
+    mirtal::bench::PtyProgram run(mirtal::bench::program_path(), file, work_dir());
+    if (!run.wait_for("Select function.")) throw std::runtime_error("no main menu");
+    run.send("l");  // the hot letter of "List Records"
+    if (!run.wait_for("File name")) throw std::runtime_error("no file name form");
+    const auto start = std::chrono::steady_clock::now();
+    run.send("\r");
+    // The box the listing runs behind, then the menu drawn again where it stood.
+    if (!run.wait_for("Listing to file") || !run.wait_for("List Records"))
+        throw std::runtime_error("the listing did not end on the menu");
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    run.send("e");
+    if (run.finish() != 0) throw std::runtime_error("the program failed");
+    return seconds;
+}
+
+// The listing's bytes, made once by the program itself and kept in memory.
+const std::vector<char>& listing_bytes(std::int64_t records) {
+    static std::map<std::int64_t, std::vector<char>> kept;
+    std::vector<char>& bytes = kept[records];
+    if (bytes.empty()) {
+        fs::remove(listing_path());
+        list_records_once(records);
+        bytes.resize(fs::file_size(listing_path()));
+        const int fd = ::open(listing_path().c_str(), O_RDONLY);
+        std::size_t got = 0;
+        for (ssize_t n;
+             got < bytes.size() && (n = ::read(fd, bytes.data() + got, bytes.size() - got)) > 0;)
+            got += static_cast<std::size_t>(n);
+        ::close(fd);
+    }
+    return bytes;
+}
+
+// range(1): 0 writes a new file (the one before is removed outside the timing), 1 writes over
+// the one the repetition before left.
+void prepare(benchmark::State& state, const std::string& path) {
+    if (state.range(1) == 0) {
+        std::error_code ignored;
+        fs::remove(path, ignored);
+    } else if (!fs::exists(path)) {
+        // The first repetition too finds a listing there, of the size it writes.
+        const std::vector<char>& bytes = listing_bytes(state.range(0));
+        const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        (void)!::write(fd, bytes.data(), bytes.size());
+        ::close(fd);
+    }
+}
+
+void BM_ListRecordsProcess(benchmark::State& state) {
+    listing_bytes(state.range(0));
+    for (auto _ : state) {
+        prepare(state, listing_path());
+        state.SetIterationTime(list_records_once(state.range(0)));
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
+void BM_CopyListing(benchmark::State& state) {
+    const std::vector<char>& bytes = listing_bytes(state.range(0));
+    const std::string out = (fs::path(work_dir()) / "copy.lst").string();
+    for (auto _ : state) {
+        prepare(state, out);
+        const auto start = std::chrono::steady_clock::now();
+        const int fd = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        for (std::size_t at = 0; at < bytes.size();) {
+            const std::size_t n = std::min<std::size_t>(1024 * 1024, bytes.size() - at);
+            const ssize_t w = ::write(fd, bytes.data() + at, n);
+            if (w <= 0) break;
+            at += static_cast<std::size_t>(w);
+        }
+        ::close(fd);
+        state.SetIterationTime(
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
+}  // namespace
+
+BENCHMARK(BM_ListRecordsProcess)
+    ->Args({1000000, 0})
+    ->Args({1000000, 1})
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CopyListing)
+    ->Args({1000000, 0})
+    ->Args({1000000, 1})
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
