@@ -1,11 +1,14 @@
 #include "batch/sqlite_export.h"
 
 #include <fcntl.h>
+#include <limits.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
+#include <iterator>
 #include <random>
 
 #include "batch/record_export.h"
@@ -61,6 +64,49 @@ std::string errno_text(int error) {
     return std::strerror(error);
 }
 
+// The new file's name while it is written, for a signal that ends the program meanwhile: the
+// file goes, then the signal takes its own course. One database is written at a time.
+char removal_path[PATH_MAX];
+constexpr int kEndingSignals[] = {SIGINT, SIGTERM, SIGHUP};
+
+extern "C" void remove_and_end(int signal) {
+    ::unlink(removal_path);
+    struct sigaction own {};
+    own.sa_handler = SIG_DFL;
+    ::sigaction(signal, &own, nullptr);
+    ::raise(signal);  // delivered as the handler returns
+}
+
+class RemovedOnSignal {
+  public:
+    explicit RemovedOnSignal(const std::string& path) {
+        if (path.size() >= sizeof removal_path) return;
+        std::memcpy(removal_path, path.c_str(), path.size() + 1);
+        struct sigaction act {};
+        act.sa_handler = remove_and_end;
+        sigemptyset(&act.sa_mask);
+        for (const int s : kEndingSignals) sigaddset(&act.sa_mask, s);
+        for (std::size_t i = 0; i < std::size(kEndingSignals); ++i) {
+            // A signal the caller ignores stays ignored.
+            if (::sigaction(kEndingSignals[i], nullptr, &saved_[i]) != 0 ||
+                saved_[i].sa_handler == SIG_IGN)
+                continue;
+            set_[i] = ::sigaction(kEndingSignals[i], &act, nullptr) == 0;
+        }
+    }
+    ~RemovedOnSignal() {
+        for (std::size_t i = 0; i < std::size(kEndingSignals); ++i) {
+            if (set_[i]) ::sigaction(kEndingSignals[i], &saved_[i], nullptr);
+        }
+    }
+    RemovedOnSignal(const RemovedOnSignal&) = delete;
+    RemovedOnSignal& operator=(const RemovedOnSignal&) = delete;
+
+  private:
+    struct sigaction saved_[std::size(kEndingSignals)]{};
+    bool set_[std::size(kEndingSignals)] = {};
+};
+
 }  // namespace
 
 struct SqliteExport::Db {
@@ -69,6 +115,7 @@ struct SqliteExport::Db {
     std::string path;  // the name it takes once complete
     std::string temp;  // where it is written until then
     bool placed = false;
+    std::unique_ptr<RemovedOnSignal> on_signal;  // for as long as the new file has no name
 
     ~Db() {
         if (insert) sqlite3_finalize(insert);
@@ -114,6 +161,7 @@ SqliteExport::Open SqliteExport::open(const std::string& path,
         return made.result == platform::OutputOpen::protect ? Open::protect : Open::failed;
     }
     ::close(made.fd);
+    db->on_signal = std::make_unique<RemovedOnSignal>(db->temp);
     // The empty file just made is a new database to SQLite. It is still the file made: a link
     // put in its place is not followed, and another file is refused. The connection goes from
     // thread to thread but is used by one at a time, so it needs no locks of its own.
@@ -227,6 +275,7 @@ bool SqliteExport::finish() {
         return false;
     }
     d.placed = true;
+    d.on_signal.reset();
     std::string dir, name;
     split_path(d.path, dir, name);
     const int dir_fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);

@@ -3,6 +3,7 @@
 // and a file that stands there replaced only by a complete database.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -17,11 +18,14 @@
 #include "sample_users.h"
 #include "support/batch_capture.h"
 #include "support/flow_fixture.h"
+#include "support/program_e2e.h"
 #include "support/user_file_bytes.h"
 
 #if MIRTAL_SQLITE
 #include <sqlite3.h>
 #endif
+
+extern char** environ;
 
 namespace mirtal {
 namespace {
@@ -274,6 +278,50 @@ TEST_F(BatchSqlite, AFileThereIsReplacedOnlyByACompleteDatabase) {
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(Db(target).one("SELECT count(*) FROM users"), "2001");
     EXPECT_EQ(left(), (std::set<std::string>{"users.db"}));
+}
+
+// A signal that ends the program while it writes takes the new file with it; the one that stood
+// there stays. The records come through a pipe that the test holds open, so the program is
+// surely still writing when the signal comes.
+TEST_F(BatchSqlite, ASignalThatEndsTheWritingTakesTheNewFileWithIt) {
+    load_mixed();
+    test::TempDir out;
+    const std::string target = out.write("users.db", "the old one");
+    int input[2];
+    ASSERT_EQ(::pipe(input), 0);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, input[0], 0);
+    posix_spawn_file_actions_addclose(&actions, input[1]);
+    std::vector<std::string> args = {test::program_path(), "--list", "--format=sqlite",
+                                     "--output=" + target, "-"};
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    ASSERT_EQ(posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ), 0);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(input[0]);
+    const std::string some = test::read_file(user_file).substr(0, 10 * sizeof(UserRecord));
+    ASSERT_EQ(::write(input[1], some.data(), some.size()), static_cast<ssize_t>(some.size()));
+    // The new file appears beside the old one.
+    bool beside = false;
+    for (int i = 0; i < 2000 && !beside; ++i) {
+        beside = std::distance(std::filesystem::directory_iterator(out.path()),
+                               std::filesystem::directory_iterator()) > 1;
+        if (!beside) ::usleep(5000);
+    }
+    EXPECT_TRUE(beside);
+    ::kill(pid, SIGTERM);
+    ::close(input[1]);
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
+    EXPECT_EQ(test::read_file(target), "the old one");
+    std::set<std::string> left;
+    for (const auto& e : std::filesystem::directory_iterator(out.path()))
+        left.insert(e.path().filename());
+    EXPECT_EQ(left, (std::set<std::string>{"users.db"}));
 }
 
 TEST_F(BatchSqlite, RefusedWhatADatabaseCannotBe) {
