@@ -45,6 +45,25 @@ void expiration_selection() {
 
 constexpr int kPulldownRow = 13;
 
+// The end of a pull-down's definition and of a bar's, the bar first on the item with the tag.
+void pulldown_end(int initial_tag) {
+    menu_end({.initial_tag = initial_tag,
+              .type = MENU_PULLDOWN,
+              .text_offset = 1,
+              .text_attr = colour(ColourRole::pulldown_text),
+              .hot_attr = colour(ColourRole::pulldown_hot),
+              .disabled_attr = kNoAttr,
+              .bar_attr = colour(ColourRole::pulldown_bar)});
+}
+void bar_end(int initial_tag) {
+    menu_end({.initial_tag = initial_tag,
+              .type = MENU_HORIZONTAL,
+              .text_attr = colour(ColourRole::bar_text),
+              .hot_attr = colour(ColourRole::bar_hot),
+              .disabled_attr = kNoAttr,
+              .bar_attr = colour(ColourRole::bar_bar)});
+}
+
 // "Downloads" and "Uploads" of the View Records bar: each drops a Number/Totals pull-down, ten
 // columns wide from the column `left` (tags tag*10 + 1..3).
 void transfer_item(int col, int left, const char* text, char hot, int tag, void (*number)(),
@@ -73,8 +92,7 @@ void transfer_item(int col, int left, const char* text, char hot, int tag, void 
                .select_routine = totals,
                .help_category = kHelpByteTotals});
     menu_item({.row = 3, .col = 1, .text = "Quit", .hot_letter = 'Q', .tag = tag * 10 + 3});
-    menu_end(tag * 10 + 1, MENU_PULLDOWN, 0, 1, colour(ColourRole::pulldown_text),
-             colour(ColourRole::pulldown_hot), kNoAttr, colour(ColourRole::pulldown_bar));
+    pulldown_end(tag * 10 + 1);
     menu_item_desc(1, 0, colour(ColourRole::description), description);
 }
 }  // namespace
@@ -116,8 +134,7 @@ void dates_pulldown() {
                .select_routine = command<expiration_selection>,
                .help_category = kHelpExpirationDate});
     menu_item({.row = 4, .col = 1, .text = "Quit", .hot_letter = 'Q', .tag = 184});
-    menu_end(181, MENU_PULLDOWN, 0, 1, colour(ColourRole::pulldown_text),
-             colour(ColourRole::pulldown_hot), kNoAttr, colour(ColourRole::pulldown_bar));
+    pulldown_end(181);
 }
 
 // The bar of "View Records": the selections.
@@ -182,8 +199,7 @@ void view_records_bar() {
 
     menu_item({.row = 0, .col = 65, .text = "Quit", .hot_letter = 'Q', .tag = 19});
     menu_item_desc(1, 0, colour(ColourRole::description), "Quit and return to main menu");
-    menu_end(11, MENU_HORIZONTAL, 0, 0, colour(ColourRole::bar_text), colour(ColourRole::bar_hot),
-             kNoAttr, colour(ColourRole::bar_bar));
+    bar_end(11);
 }
 
 // The bar of "Statistics": the breakdowns.
@@ -224,8 +240,7 @@ void statistics_bar() {
     menu_item_desc(1, 0, colour(ColourRole::description), "Display users by month of last call ");
     menu_item({.row = 0, .col = 45, .text = "Quit", .hot_letter = 'Q', .tag = 44});
     menu_item_desc(1, 0, colour(ColourRole::description), "Quit and return to main menu");
-    menu_end(41, MENU_HORIZONTAL, 0, 0, colour(ColourRole::bar_text), colour(ColourRole::bar_hot),
-             kNoAttr, colour(ColourRole::bar_bar));
+    bar_end(41);
 }
 }  // namespace
 
@@ -265,8 +280,14 @@ void main_menu_define() {
     statistics_bar();
 
     menu_item({.row = 6, .col = 0, .text = "Exit", .hot_letter = 'E', .tag = 5});
-    menu_end(1, MENU_VERTICAL, 25, 6, colour(ColourRole::menu_text), colour(ColourRole::menu_hot),
-             kNoAttr, colour(ColourRole::menu_bar));
+    menu_end({.initial_tag = 1,
+              .type = MENU_VERTICAL,
+              .bar_width = 25,
+              .text_offset = 6,
+              .text_attr = colour(ColourRole::menu_text),
+              .hot_attr = colour(ColourRole::menu_hot),
+              .disabled_attr = kNoAttr,
+              .bar_attr = colour(ColourRole::menu_bar)});
 }
 
 void main_hotkeys_register() {

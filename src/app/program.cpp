@@ -176,6 +176,12 @@ int program_main(int argc, char** argv) {
                      platform::escape_controls(state.user_file_path).c_str(), error.c_str());
         return 1;
     }
+    // Standard error goes into the user file (">> users", "2<>users"): what the program says
+    // there at its end would be written into it. The screens never write standard output.
+    const int refused = refuse_streams_on_user_file(
+        user_file_identity(), "user file '" + platform::escape_controls(state.user_file_path) + "'",
+        1, false, stderr);
+    if (refused >= 0) return refused;
     // The executable's real path, not argv[0], says where the help file lies.
     const HelpLocation help =
         help_file_locate(program_executable_path(), std::getenv(kHelpEnvironment));

@@ -13,17 +13,33 @@
 #include "reports/level_stats.h"
 #include "ui/screen/centre_box.h"
 #include "ui/screen/error_box.h"
+#include "ui/screen/shown_name.h"
 
 namespace mirtal {
 
 namespace {
 
-// The line that says the file ends inside a record, its name fitted to the screen; "" when not.
-std::string short_piece_line(std::int64_t size) {
+// The lines that say the file ends inside a record, its name fitted to the screen; none when it
+// does not. A name too long to stand on one line with the rest gets a line of its own, where as
+// many of its directories show as the line holds.
+std::vector<std::string> short_piece_lines(std::int64_t size) {
     const std::string& path = user_index_state().user_file_path;
     const std::string whole = short_piece_text(path, size);
-    if (whole.empty()) return whole;
-    return error_message_path("", path, std::string_view(whole).substr(path.size()));
+    if (whole.empty()) return {};
+    const std::string_view rest = std::string_view(whole).substr(path.size());
+    std::string one = error_message_path("", path, rest);
+    if (one == shown_name(path) + std::string(rest)) return {one};
+    return {error_message_path("", path, ""), std::string(rest.substr(1))};
+}
+
+// What changed, when the number of records stayed: the bytes of the last one.
+std::string last_record_change(const UserFileChange& change) {
+    const auto whole = static_cast<std::int64_t>(kUserRecordSize);
+    const std::int64_t was = change.size_was % whole != 0 ? change.size_was % whole : whole;
+    const std::int64_t now = change.size_now % whole != 0 ? change.size_now % whole : whole;
+    return "User file changed: record " + grouped(change.now - 1) +
+           (now > was ? " grew from " : " shrank from ") + std::to_string(was) + " to " +
+           std::to_string(now) + " bytes";
 }
 
 }  // namespace
@@ -40,17 +56,20 @@ void user_file_check() {
     const bool piece_changed = change.size_was % piece != change.size_now % piece;
     if (!change.replaced && change.now == change.was && !piece_changed) return;
     std::vector<std::string> lines;
-    lines.push_back(std::string(change.replaced ? "User file replaced: " : "User file changed: ") +
-                    grouped(change.now) + (change.now == 1 ? " user" : " users") + ", was " +
-                    grouped(change.was));
-    const std::string short_piece = short_piece_line(change.size_now);
-    if (!short_piece.empty()) lines.push_back(short_piece);
+    if (!change.replaced && change.now == change.was && change.now > 0)
+        lines.push_back(last_record_change(change));
+    else
+        lines.push_back(
+            std::string(change.replaced ? "User file replaced: " : "User file changed: ") +
+            grouped(change.now) + (change.now == 1 ? " user" : " users") + ", was " +
+            grouped(change.was));
+    for (std::string& line : short_piece_lines(change.size_now)) lines.push_back(std::move(line));
     notice_box(lines);
 }
 
 void user_file_startup_notice() {
-    const std::string line = short_piece_line(user_index_state().reader.size());
-    if (!line.empty()) notice_box({line});
+    const std::vector<std::string> lines = short_piece_lines(user_index_state().reader.size());
+    if (!lines.empty()) notice_box(lines);
 }
 
 }  // namespace mirtal

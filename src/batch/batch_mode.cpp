@@ -352,7 +352,7 @@ bool read_through(const BatchOptions& o, const ReadEnd& read, std::FILE* err) {
         std::fprintf(err,
                      "mirtal: %s is shorter than when the report began: record %lld is no longer "
                      "in it\n",
-                     user_file_named(o).c_str(), static_cast<long long>(read.gone_at + 1));
+                     user_file_named(o).c_str(), static_cast<long long>(read.gone_at));
     }
     return read.through();
 }
@@ -415,6 +415,24 @@ int sqlite_report(const BatchOptions& o, RecordReader& reader,
 
 }  // namespace
 
+int refuse_streams_on_user_file(const platform::FileIdentity& user_file, const std::string& named,
+                                int out, bool out_written, std::FILE* err) {
+    const platform::StreamsOnFile on =
+        platform::streams_on_file(out_written ? out : -1, ::fileno(err), user_file);
+    if (!on.any()) return -1;
+    char message[512];
+    std::snprintf(message, sizeof message, "mirtal: standard %s is the %s itself\n",
+                  on.output ? "output" : "error", named.c_str());
+    if (!on.error) {
+        std::fputs(message, err);
+    } else if (!on.output && !platform::same_file(out, user_file)) {
+        // Standard error leads to the user file: standard output is where it can be said.
+        const std::string_view text(message);
+        if (::write(out, text.data(), text.size()) < 0) return 2;
+    }
+    return 2;
+}
+
 int batch_run(BatchOptions& o, int out_fd, std::FILE* err, int in_fd) {
     const bool from_input = o.user_file == kStandardInput;
     RecordReader reader;
@@ -433,12 +451,12 @@ int batch_run_on(BatchOptions& o, RecordReader& reader, int out_fd, std::FILE* e
     // The file the records come from, whatever name, link or descriptor leads to it.
     const platform::FileIdentity user_file =
         platform::regular_file_identity(from_input ? in_fd : reader.descriptor());
+    // Standard output or standard error opened on the user file (">> users", "2<>users") would
+    // write into it; standard output is not written when the report goes to --output.
+    const int refused =
+        refuse_streams_on_user_file(user_file, user_file_named(o), out_fd, o.output.empty(), err);
+    if (refused >= 0) return refused;
     if (o.format == BatchFormat::sqlite) return sqlite_report(o, reader, user_file, in_fd, err);
-    // Standard output opened on the user file (">> users", "1<>users") would write into it.
-    if (o.output.empty() && platform::same_file(out_fd, user_file)) {
-        std::fprintf(err, "mirtal: standard output is the %s itself\n", user_file_named(o).c_str());
-        return 2;
-    }
     BatchOutput output;
     if (o.output.empty()) output.adopt(out_fd);
     const platform::OutputOpen opened = output.open(o.output, user_file, error);

@@ -3,6 +3,9 @@
 #pragma once
 
 #include <cstdio>
+#include <string>
+
+#include "platform/output_file.h"
 
 namespace mirtal {
 
@@ -27,6 +30,13 @@ int batch_command_line(int argc, char** argv, const char* usage, BatchOptions& o
 // The report of parsed options, as batch_main runs it once they are parsed (a usage error when
 // they ask for none).
 int batch_report(BatchOptions& options, int out, std::FILE* err, int in = 0);
+
+// Refuses a run whose standard error (err), or standard output (out) when the run writes to it,
+// is open on the user file, whose identity is user_file and which named names ("user file
+// 'users'"): the refusal is said on a standard stream that is not that file, if there is one, and
+// the status is 2. -1 when no stream the run writes is the user file.
+int refuse_streams_on_user_file(const platform::FileIdentity& user_file, const std::string& named,
+                                int out, bool out_written, std::FILE* err);
 
 // The report of parsed options, to the descriptor out (standard output unless --output names
 // a file); the user file "-" is read from in, once, front to back.

@@ -2,12 +2,14 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <new>
 #include <string>
 
 #include "records/record_display.h"
 #include "records/user_index.h"
 #include "ui/help/help_category.h"
 #include "ui/screen/colours.h"
+#include "ui/screen/error_box.h"
 #include "ui/screen/help_stack.h"
 #include "ui/screen/keyboard.h"
 #include "ui/screen/routine_guard.h"
@@ -85,6 +87,38 @@ void window_put_record(std::string text) {
     }
     window_write(std::string_view(text).substr(from));
 }
+// Where a key takes the browser in the list: to another record, or against the list's first or
+// last one (boundary), as is every key the browser does not know. PgUp and PgDn go a step.
+struct BrowserMove {
+    bool boundary = true;
+    std::int32_t to = 0;
+};
+
+BrowserMove browser_move(const CurrentList& list, KeyCode key, std::int32_t step) {
+    const std::int32_t at = list.current_index;
+    const bool empty = list.empty();
+    const bool at_first = empty || at == 0;
+    const bool at_last = empty || at == list.last_index;
+    switch (key) {
+        case kKeyHome:
+            return {at_first, 0};
+        case kKeyUp:
+        case kKeyLeft:
+            return {at_first, at - 1};
+        case kKeyDown:
+        case kKeyRight:
+            return {at_last, at + 1};
+        case kKeyEnd:
+            return {at_last, list.last_index};
+        case kKeyPgDn:
+            // With fewer than 11 records the step is 0 and the same record shows again.
+            return {at_last, at + step > list.last_index ? list.last_index : at + step};
+        case kKeyPgUp:
+            return {at_first, at < step ? 0 : at - step};
+        default:
+            return {true, at};
+    }
+}
 }  // namespace
 
 void show_current_record() {
@@ -100,10 +134,15 @@ void show_current_record() {
     }
     // An empty list has no record to show: the window stays empty. A record the file has lost
     // since the list was made is said to be gone rather than shown from an old buffer.
-    if (in_file)
-        window_put_record(user_record_text(current_record, true));
-    else if (node)
-        window_write("This record is no longer in the user file.");
+    try {
+        if (in_file)
+            window_put_record(user_record_text(current_record, true));
+        else if (node)
+            window_write("This record is no longer in the user file.");
+    } catch (const std::bad_alloc&) {
+        // No room for the record's text: said, and the browser goes on.
+        error_box("Out of memory in mirtal");
+    }
 }
 
 void record_browser() {
@@ -117,59 +156,23 @@ void record_browser() {
     // Deeply nested, the help stack may be full: then nothing is pushed, and nothing popped.
     const RoutineGuard keep(kKeepHelpStack);
     help_set_category(kHelpRecordBrowser);
-    state.window = window_open(2, 10, 21, 69, 0, colour(ColourRole::data_frame),
-                               colour(ColourRole::data_text));
+    state.window = window_open(2, picture_left() + 10, 21, picture_left() + 69, 0,
+                               colour(ColourRole::data_frame), colour(ColourRole::data_text));
     window_shadow(colour(ColourRole::shadow));
 
     list.current_index = 0;
     const std::int32_t step = list.last_index / 10;
-    const bool empty = list.empty();
 
     show_current_record();
     for (;;) {
         const KeyCode key = key_read();
         if (key == kKeyEsc) break;
-        const std::int32_t at = list.current_index;
-        const bool at_first = empty || at == 0;
-        const bool at_last = empty || at == list.last_index;
-        bool boundary = true;  // also for keys the browser does not know
-        std::int32_t to = at;
-        switch (key) {
-            case kKeyHome:
-                boundary = at_first;
-                to = 0;
-                break;
-            case kKeyUp:
-            case kKeyLeft:
-                boundary = at_first;
-                to = at - 1;
-                break;
-            case kKeyDown:
-            case kKeyRight:
-                boundary = at_last;
-                to = at + 1;
-                break;
-            case kKeyEnd:
-                boundary = at_last;
-                to = list.last_index;
-                break;
-            case kKeyPgDn:
-                // With fewer than 11 records the step is 0 and the same record shows again.
-                boundary = at_last;
-                to = at + step > list.last_index ? list.last_index : at + step;
-                break;
-            case kKeyPgUp:
-                boundary = at_first;
-                to = at < step ? 0 : at - step;
-                break;
-            default:
-                break;
-        }
-        if (boundary) {
+        const BrowserMove move = browser_move(list, key, step);
+        if (move.boundary) {
             beep();
             continue;
         }
-        list.current_index = to;
+        list.current_index = move.to;
         show_current_record();
     }
     window_close();

@@ -464,33 +464,42 @@ bool match_possible(const Search& s) {
 
 int match_here(Search& s, const char* p, const std::uint8_t* code);
 
-// The repeated item at code, entered at p; rest is the code after it.
-int repeat_here(Search& s, const char* p, const std::uint8_t* code, const std::uint8_t* rest,
-                int minimum, int span) {
-    if (s.hopeless) return 0;
-    const std::size_t key = static_cast<std::size_t>(code - s.code);
-    const std::size_t column = static_cast<std::size_t>(p - s.subject);
+// What a repetition entered at a column knows before it tries its ends, from what is
+// remembered of the same item entered at the columns beside it.
+struct RepeatEntry {
+    bool known_failed = false;  // it fails here: nothing to try
+    bool floor_only = false;    // only the end at the floor is left to try
+    bool top_only = false;      // only the end at the top is left to try
+};
+
+// Looks up what is remembered; a search that has grown without remembering checks once that a
+// match is possible at all, and a little later begins to remember.
+[[gnu::always_inline]] inline RepeatEntry repeat_entry(Search& s, const char* p,
+                                                       const std::uint8_t* code, std::size_t key,
+                                                       std::size_t column, int span) {
+    RepeatEntry e;
     FailMemo& memo = state.memo;
-    bool floor_only = false;
-    bool top_only = false;
     if (s.remembering) {
-        if (memo.known_failed(key, column)) return 0;
+        if (memo.known_failed(key, column)) {
+            e.known_failed = true;
+            return e;
+        }
         if (column > 0 && !item_fails(code, at(p - 1)) && memo.known_failed(key, column - 1)) {
             if (span < 0) {
                 memo.mark_failed(key, column);
-                return 0;
+                e.known_failed = true;
+                return e;
             }
-            top_only = true;
+            e.top_only = true;
         }
-        floor_only = !item_fails(code, at(p)) && memo.known_failed(key, column + 1);
+        e.floor_only = !item_fails(code, at(p)) && memo.known_failed(key, column + 1);
     } else if (--s.unremembered < s.check_below) {
-        // The search has grown: check once that a match is possible at all; a little later,
-        // begin to remember.
         if (!s.checked) {
             s.checked = true;
             if (!match_possible(s)) {
                 s.hopeless = true;
-                return 0;
+                e.known_failed = true;
+                return e;
             }
         }
         if (s.unremembered < 0) {
@@ -498,18 +507,33 @@ int repeat_here(Search& s, const char* p, const std::uint8_t* code, const std::u
             s.remembering = true;
         }
     }
+    return e;
+}
 
+// The ends a repetition tries, from top down to floor, and up to which column later entries of
+// the same run are known to fail once these have (mark_to).
+struct RepeatEnds {
+    const char* floor = nullptr;
+    const char* top = nullptr;
+    std::size_t mark_to = 0;
+};
+
+// Takes the minimum and then as many as the item matches (or the span allows). False, with the
+// failure remembered, when no end is left to try.
+[[gnu::always_inline]] inline bool repeat_ends(Search& s, const char* p, const std::uint8_t* code,
+                                               std::size_t key, std::size_t column, int minimum,
+                                               int span, const RepeatEntry& e, RepeatEnds& ends) {
+    FailMemo& memo = state.memo;
     const char* q = p;
     int i = 0;
     for (; i < minimum && !item_fails(code, at(q)); ++i) ++q;
     if (i < minimum) {
         if (s.remembering) memo.mark_failed(key, column);
-        return 0;
+        return false;
     }
-    const char* floor = q;
-    // Marks for later entries of this run (see below): up to which column they are known.
-    std::size_t mark_to = column;
-    if (!floor_only) {
+    ends.floor = q;
+    ends.mark_to = column;
+    if (!e.floor_only) {
         // Consume; stop early at an end from which the same item entered later is known to
         // have failed: the ends from there on have all been tried.
         int left = span < 0 ? INT_MAX : span;
@@ -523,29 +547,36 @@ int repeat_here(Search& s, const char* p, const std::uint8_t* code, const std::u
             }
         }
         if (capped) {
-            mark_to = static_cast<std::size_t>(q - s.subject - minimum) - 1;
-            if (top_only) {
+            ends.mark_to = static_cast<std::size_t>(q - s.subject - minimum) - 1;
+            if (e.top_only) {
                 memo.mark_failed(key, column);
-                return 0;
+                return false;
             }
             --q;
         } else if (left > 0) {
-            mark_to = static_cast<std::size_t>(q - s.subject);
+            ends.mark_to = static_cast<std::size_t>(q - s.subject);
         }
     }
-    if (top_only) {
-        if (q - floor != span) {
+    if (e.top_only) {
+        if (q - ends.floor != span) {
             memo.mark_failed(key, column);
-            return 0;
+            return false;
         }
-        floor = q;
-        mark_to = column;
+        ends.floor = q;
+        ends.mark_to = column;
     }
-    // Ends where the rest cannot even begin are passed over without a try: by its first
-    // character, or by what is remembered of it when it is itself a repetition.
+    ends.top = q;
+    return true;
+}
+
+// Tries the rest of the code from each end, the top first; ends where the rest cannot even
+// begin are passed over without a try: by its first character, or by what is remembered of it
+// when it is itself a repetition. 1 on a match.
+[[gnu::always_inline]] inline int try_ends(Search& s, const RepeatEnds& ends,
+                                           const std::uint8_t* rest) {
+    const char* q = ends.top;
+    const char* const floor = ends.floor;
     const std::uint8_t* guard = skip_markers(rest);
-    const bool guard_remembered = guard == rest && (*guard & (REPEAT_STAR | REPEAT_COUNT)) != 0;
-    const std::size_t guard_key = static_cast<std::size_t>(guard - s.code);
     if (*guard == OP_CHAR) {
         const unsigned char x = guard[1];
         for (;;) {
@@ -556,23 +587,39 @@ int repeat_here(Search& s, const char* p, const std::uint8_t* code, const std::u
             if (q == floor || s.hopeless) break;
             --q;
         }
-    } else {
-        const bool anchor = *guard == OP_END_ANCHOR;
-        const bool takes = least_taken(guard) > 0;
-        for (;; --q) {
-            if (!(anchor ? *q != '\0' : takes && item_fails(guard, at(q))) &&
-                !(s.remembering && guard_remembered &&
-                  memo.known_failed(guard_key, static_cast<std::size_t>(q - s.subject)))) {
-                --s.unremembered;
-                if (match_here(s, q, rest)) return 1;
-            }
-            if (q == floor || s.hopeless) break;
-        }
+        return 0;
     }
+    const bool guard_remembered = guard == rest && (*guard & (REPEAT_STAR | REPEAT_COUNT)) != 0;
+    const std::size_t guard_key = static_cast<std::size_t>(guard - s.code);
+    const bool anchor = *guard == OP_END_ANCHOR;
+    const bool takes = least_taken(guard) > 0;
+    for (;; --q) {
+        if (!(anchor ? *q != '\0' : takes && item_fails(guard, at(q))) &&
+            !(s.remembering && guard_remembered &&
+              state.memo.known_failed(guard_key, static_cast<std::size_t>(q - s.subject)))) {
+            --s.unremembered;
+            if (match_here(s, q, rest)) return 1;
+        }
+        if (q == floor || s.hopeless) break;
+    }
+    return 0;
+}
+
+// The repeated item at code, entered at p; rest is the code after it.
+int repeat_here(Search& s, const char* p, const std::uint8_t* code, const std::uint8_t* rest,
+                int minimum, int span) {
+    if (s.hopeless) return 0;
+    const std::size_t key = static_cast<std::size_t>(code - s.code);
+    const std::size_t column = static_cast<std::size_t>(p - s.subject);
+    const RepeatEntry entry = repeat_entry(s, p, code, key, column, span);
+    if (entry.known_failed) return 0;
+    RepeatEnds ends;
+    if (!repeat_ends(s, p, code, key, column, minimum, span, entry, ends)) return 0;
+    if (try_ends(s, ends, rest)) return 1;
     if (s.remembering) {
         // Entered later in the same run, the item would try only ends tried here or ends already
         // known to fail: the run's end is the same and its floor no lower.
-        for (std::size_t c = column; c <= mark_to; ++c) memo.mark_failed(key, c);
+        for (std::size_t c = column; c <= ends.mark_to; ++c) state.memo.mark_failed(key, c);
     }
     return 0;
 }

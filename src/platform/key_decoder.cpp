@@ -645,7 +645,6 @@ KeyDecoder::Parse KeyDecoder::parse_ss3(std::size_t start, std::size_t& pos, boo
                                         std::vector<InputEvent>& out) {
     const std::size_t n = buffer_.size();
     std::size_t i = start + 2;
-    const int extra = alt ? kAlt : 0;
     if (i >= n) {
         if (!final) return Parse::incomplete;
         // ESC O and nothing more: Alt-O.
@@ -670,30 +669,37 @@ KeyDecoder::Parse KeyDecoder::parse_ss3(std::size_t start, std::size_t& pos, boo
         return Parse::done;
     }
     pos = i + 1;
-    const auto params =
-        split_params(std::string_view(buffer_).substr(params_begin, i - params_begin));
+    ss3_key(static_cast<char>(fb),
+            split_params(std::string_view(buffer_).substr(params_begin, i - params_begin)), alt,
+            out);
+    return Parse::done;
+}
+
+// The key of ESC O, its parameters and the final byte f.
+void KeyDecoder::ss3_key(char f, const std::vector<int>& params, bool alt,
+                         std::vector<InputEvent>& out) const {
+    const int extra = alt ? kAlt : 0;
     int mod_param = 1;
     if (params.size() == 1) mod_param = params[0];
     if (params.size() >= 2) mod_param = params[1];
     const int mods = modifiers_from_param(mod_param) | extra;
-    const char f = static_cast<char>(fb);
     switch (f) {
         // rxvt's Ctrl-arrows
         case 'a':
             push_key(special_key(Key::up, kCtrl | extra), out);
-            return Parse::done;
+            return;
         case 'b':
             push_key(special_key(Key::down, kCtrl | extra), out);
-            return Parse::done;
+            return;
         case 'c':
             push_key(special_key(Key::right, kCtrl | extra), out);
-            return Parse::done;
+            return;
         case 'd':
             push_key(special_key(Key::left, kCtrl | extra), out);
-            return Parse::done;
+            return;
         case 'M':
             push_key(alt ? 0x1C00 : 0x1C0D, out);
-            return Parse::done;  // keypad Enter
+            return;  // keypad Enter
         default:
             break;
     }
@@ -702,10 +708,10 @@ KeyDecoder::Parse KeyDecoder::parse_ss3(std::size_t start, std::size_t& pos, boo
         static constexpr char kKeypad[] = "*+,-./0123456789";
         const auto ch = static_cast<std::uint8_t>(kKeypad[f - 'j']);
         push_key(alt ? alt_char_key(ch) : key_for_char(ch), out);
-        return Parse::done;
+        return;
     }
     push_key(letter_key(f, mods), out);
-    return Parse::done;
+    return;
 }
 
 // The same bytes are overlong however they were split into reads, so the decision is the same.

@@ -63,6 +63,8 @@ class KeyDecoder {
                  std::vector<InputEvent>& out) const;
     Parse parse_ss3(std::size_t start, std::size_t& pos, bool final, bool alt,
                     std::vector<InputEvent>& out);
+    void ss3_key(char f, const std::vector<int>& params, bool alt,
+                 std::vector<InputEvent>& out) const;
     Parse overlong(Skip skip, std::size_t at, std::size_t& pos);
     void skip_byte(std::size_t& pos);
     void mouse_report(int code, int x, int y, bool release, std::vector<InputEvent>& out);

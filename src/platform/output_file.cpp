@@ -70,6 +70,10 @@ bool same_file(int fd, const FileIdentity& id) {
     return same_identity(file_identity(fd), id);
 }
 
+StreamsOnFile streams_on_file(int out_fd, int err_fd, const FileIdentity& id) {
+    return {same_file(out_fd, id), same_file(err_fd, id)};
+}
+
 OutputFile open_output_file(const OutputFileRequest& request) {
     OutputFile out;
     int flags = (request.read_too ? O_RDWR : O_WRONLY) | O_CREAT | O_CLOEXEC | O_NOCTTY;

@@ -26,6 +26,15 @@ bool same_identity(const FileIdentity& a, const FileIdentity& b);
 // True when fd is open on the file of a known identity.
 bool same_file(int fd, const FileIdentity& id);
 
+// Which of the program's standard streams are open on the file id names (by ">>", "2<>", a
+// link or a descriptor passed on): what would be written to them would go into that file.
+struct StreamsOnFile {
+    bool output = false;  // standard output (out_fd)
+    bool error = false;   // standard error (err_fd)
+    bool any() const { return output || error; }
+};
+StreamsOnFile streams_on_file(int out_fd, int err_fd, const FileIdentity& id);
+
 struct OutputFileRequest {
     int dir_fd = AT_FDCWD;  // a relative path is taken from here
     const char* path = nullptr;

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstdarg>
 #include <cstring>
+#include <new>
 #include <vector>
 
 namespace mirtal::platform {
@@ -149,8 +150,17 @@ bool TextFile::write(std::string_view text) {
     if (!file_) return false;
     if (!text_) return write_bytes(text);
     // The converted text is gathered here, so that a long text with many lines costs a few
-    // large writes rather than two small ones a line.
-    char staged[65536];
+    // large writes rather than two small ones a line. On the heap: a thread's stack may be small
+    // (`ulimit -s` sets the main thread's and every worker's).
+    constexpr std::size_t kStaged = 65536;
+    std::unique_ptr<char[]> buffer;
+    try {
+        buffer = std::make_unique_for_overwrite<char[]>(kStaged);
+    } catch (const std::bad_alloc&) {
+        errno = ENOMEM;
+        return noted(false);
+    }
+    char* const staged = buffer.get();
     std::size_t used = 0;
     const auto flush_staged = [&] {
         const bool ok = noted(std::fwrite(staged, 1, used, file_) == used);
@@ -161,9 +171,9 @@ bool TextFile::write(std::string_view text) {
         const void* nl = std::memchr(text.data(), '\n', text.size());
         const std::size_t piece =
             nl ? static_cast<std::size_t>(static_cast<const char*>(nl) - text.data()) : text.size();
-        if (used + piece + 2 > sizeof staged) {
+        if (used + piece + 2 > kStaged) {
             if (!flush_staged()) return false;
-            if (piece + 2 > sizeof staged) {
+            if (piece + 2 > kStaged) {
                 if (!noted(std::fwrite(text.data(), 1, piece, file_) == piece)) return false;
                 text.remove_prefix(piece);
                 continue;

@@ -2,16 +2,23 @@
 
 namespace mirtal {
 
-RecordsReadAt user_file_records() {
-    // The one reader: a short last piece's missing bytes read as zero, and records the file no
-    // longer holds (it is shorter than when it was measured) are not given.
-    return [](std::int64_t first, UserRecord* records, std::size_t count) -> std::size_t {
-        return user_index_state().reader.read_at(first, records, count).count;
-    };
-}
-
 namespace {
 BlockWalkState state;
+}
+
+void user_file_read_hook_set(RecordsReadHook hook) {
+    state.read_hook = std::move(hook);
+}
+
+RecordsReadAt user_file_records(std::atomic<bool>* gone) {
+    // The one reader: a short last piece's missing bytes read as zero, and records the file no
+    // longer holds (it is shorter than when it was measured) are not given.
+    return [gone](std::int64_t first, UserRecord* records, std::size_t count) -> std::size_t {
+        if (state.read_hook) state.read_hook(first);
+        const RecordRead got = user_index_state().reader.read_at(first, records, count);
+        if (got.gone && gone != nullptr) gone->store(true, std::memory_order_relaxed);
+        return got.count;
+    };
 }
 
 BlockWalkState& block_walk_state() {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <algorithm>
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -102,10 +103,18 @@ void walk_nodes(const NodeList& nodes, const RecordsReadAt& read, NodeWalkPlan p
 
 // The open user file of the screens as a RecordsReadAt, read through the one reader: whole
 // records, a short last piece with its missing bytes zero, no record the file no longer holds.
-RecordsReadAt user_file_records();
+// gone, when given, is set once a read finds the file shorter than it was measured (any thread
+// may set it).
+RecordsReadAt user_file_records(std::atomic<bool>* gone = nullptr);
+// Called with the first record of every read user_file_records makes, before it reads, on the
+// thread that reads; for tests, which change the file at a known point of a walk. An empty
+// hook (the default) is none. Set only while no walk runs.
+using RecordsReadHook = std::function<void(std::int64_t first)>;
+void user_file_read_hook_set(RecordsReadHook hook);
 
 struct BlockWalkState {
     int walk_threads = -1;  // the screens' workers; below 0: walk_thread_count()
+    RecordsReadHook read_hook;
 };
 BlockWalkState& block_walk_state();
 void block_walk_reset();
@@ -116,5 +125,27 @@ NodeWalkPlan screen_walk_plan();
 // The workers of the screens' walks from now on (0: none, the screen thread walks alone); a
 // number below 0 goes back to walk_thread_count(). Tests compare the walks on several.
 void screen_walk_threads_set(int threads);
+
+// Watches one walk of the screens' user file for a change under it: the file found shorter than
+// it was indexed by a read of the walk, and not of the size it had when the walk began. (A file
+// cut before the walk gives what the file now holds, the lost records skipped.)
+class WalkWatch {
+  public:
+    WalkWatch() : before_(user_index_state().reader.size_now()) {}
+    // For user_file_records and walk_records.
+    std::atomic<bool>* gone() { return &gone_; }
+    // After the walk: what it found is of neither file.
+    bool file_changed() const {
+        return gone_.load() && user_index_state().reader.size_now() != before_;
+    }
+
+  private:
+    std::int64_t before_;
+    std::atomic<bool> gone_{false};
+};
+
+// What the screens say when a walk found the user file shorter than when it was indexed: what it
+// counted or found is of neither file, and is not shown.
+inline constexpr const char* kFileChangedDuringWalk = "The user file changed during the count";
 
 }  // namespace mirtal

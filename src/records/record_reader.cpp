@@ -14,7 +14,7 @@ namespace mirtal {
 std::string short_piece_text(const std::string& name, std::int64_t size) {
     const auto whole = static_cast<std::int64_t>(kUserRecordSize);
     if (size <= 0 || size % whole == 0) return std::string();
-    return name + " ends inside record " + std::to_string(size / whole + 1) + ": " +
+    return name + " ends inside record " + std::to_string(size / whole) + ": " +
            std::to_string(whole - size % whole) + " of its " + std::to_string(whole) +
            " bytes are missing";
 }
@@ -32,6 +32,12 @@ void RecordReader::adopt(int fd) {
     ::posix_fadvise(fd_, 0, 0, POSIX_FADV_SEQUENTIAL);
     struct stat st {};
     file_size_ = ::fstat(fd_, &st) == 0 ? static_cast<std::int64_t>(st.st_size) : 0;
+}
+
+std::int64_t RecordReader::size_now() const {
+    struct stat st {};
+    if (fd_ < 0 || ::fstat(fd_, &st) != 0) return -1;
+    return static_cast<std::int64_t>(st.st_size);
 }
 
 void RecordReader::close() {

@@ -24,9 +24,9 @@ struct RecordRead {
     int error = 0;  // errno of a read that failed; no records are given then
 };
 
-// The sentence that says a file of this size ends inside a record ("users ends inside record 3:
-// 200 of its 400 bytes are missing", the record counted from 1), or "" when it ends with a whole
-// record. name is the file's name as it is to be shown.
+// The sentence that says a file of this size ends inside a record ("users ends inside record 2:
+// 200 of its 400 bytes are missing", the record counted from 0 as the browser and the CSV count
+// them), or "" when it ends with a whole record. name is the file's name as it is to be shown.
 std::string short_piece_text(const std::string& name, std::int64_t size);
 
 // Zeroes the bytes a short last piece of size bytes read into records does not have, whatever
@@ -58,6 +58,8 @@ class RecordReader {
     // expected to cover. Set only while no read runs.
     std::int64_t size() const { return file_size_; }
     void set_size(std::int64_t bytes) { file_size_ = bytes; }
+    // The size the open file has now (-1 when it cannot be told).
+    std::int64_t size_now() const;
 
     // Reads the records from number `first` on into records (room for `room`): as many as the
     // file holds there, up to room. The bytes a short last piece does not have are zero. Where

@@ -28,19 +28,22 @@ void copy_record(const char* from) {
     }
 }
 
-// Without room for a block, each record is read alone.
-void visit_alone(const IndexNode& node, const RecordVisit& visit) {
-    if (user_record_read(node) > 0) visit(node, current_record);
+// Without room for a block, each record is read alone; one the file no longer holds is gone.
+void visit_alone(const IndexNode& node, const RecordVisit& visit, std::atomic<bool>* gone) {
+    if (user_record_read(node) > 0)
+        visit(node, current_record);
+    else if (gone != nullptr)
+        gone->store(true);
 }
 
 }  // namespace
 
-void walk_records(const NodeList& nodes, const RecordVisit& visit) {
+void walk_records(const NodeList& nodes, const RecordVisit& visit, std::atomic<bool>* gone) {
     std::vector<UserRecord> block;
     try {
         block.resize(kBlockRecords);
     } catch (const std::bad_alloc&) {
-        for (const IndexNode& node : nodes) visit_alone(node, visit);
+        for (const IndexNode& node : nodes) visit_alone(node, visit, gone);
         return;
     }
     // The runs of nearby records are read as the block walk reads them, one read a run.
@@ -49,7 +52,7 @@ void walk_records(const NodeList& nodes, const RecordVisit& visit) {
         visit(nodes[i], current_record);
     };
     block_walk_detail::visit_nodes(nodes, 0, nodes.size(), block.data(), kBlockRecords,
-                                   user_file_records(), in_current);
+                                   user_file_records(gone), in_current);
 }
 
 }  // namespace mirtal

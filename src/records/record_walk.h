@@ -2,6 +2,7 @@
 // the file in large blocks and handed over one at a time in current_record.
 #pragma once
 
+#include <atomic>
 #include <functional>
 
 #include "records/user_index.h"
@@ -16,6 +17,8 @@ using RecordVisit = std::function<void(const IndexNode&, const UserRecord&)>;
 // exactly as if each were read alone with user_record_read just before; a node whose record is
 // no longer in the file is skipped. Runs of nearby records are read with one call; nothing read
 // is kept after the walk, so later reads see the file as it is then.
-void walk_records(const NodeList& nodes, const RecordVisit& visit);
+// gone, when given, is set when the file was found shorter than it was measured.
+void walk_records(const NodeList& nodes, const RecordVisit& visit,
+                  std::atomic<bool>* gone = nullptr);
 
 }  // namespace mirtal

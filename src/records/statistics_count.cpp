@@ -7,8 +7,8 @@
 
 namespace mirtal {
 
-StatisticsCounts count_current_list(Breakdowns wanted, DateKind activity_date) {
-    StatisticsCounts total(wanted, activity_date);
+ListCounts count_current_list(Breakdowns wanted, DateKind activity_date) {
+    ListCounts total{StatisticsCounts(wanted, activity_date)};
     const CurrentList& list = user_index_state().list;
     if (list.empty()) return total;
     NodeWalkPlan plan = screen_walk_plan();
@@ -18,13 +18,15 @@ StatisticsCounts count_current_list(Breakdowns wanted, DateKind activity_date) {
     // Each thread's own counts, the calling thread's last.
     std::vector<StatisticsCounts> parts(plan.blocks.threads + 1,
                                         StatisticsCounts(wanted, activity_date));
+    WalkWatch watch;
     walk_nodes(
-        *list.nodes, user_file_records(), plan, [](std::size_t) {},
+        *list.nodes, user_file_records(watch.gone()), plan, [](std::size_t) {},
         [&parts](unsigned worker, std::size_t, std::size_t, const UserRecord& r) {
             parts[worker].add(r);
         },
         [](std::uint64_t, std::size_t) { return true; });
-    for (const StatisticsCounts& part : parts) total.add(part);
+    for (const StatisticsCounts& part : parts) total.counts.add(part);
+    total.file_changed = watch.file_changed();
     return total;
 }
 

@@ -5,10 +5,12 @@
 #include <vector>
 
 #include "base/digit_grouping.h"
+#include "records/block_walk.h"
 #include "records/statistics_count.h"
 #include "ui/help/help_category.h"
 #include "ui/screen/centre_box.h"
 #include "ui/screen/colours.h"
+#include "ui/screen/error_box.h"
 #include "ui/screen/help_stack.h"
 #include "ui/screen/keyboard.h"
 #include "ui/screen/routine_guard.h"
@@ -81,18 +83,29 @@ struct ChartView {
     int first = 0;   // the first month shown
 };
 
-const ActivityCounts& counted(int place) {
+// The counts of a date, made the first time they are asked for; null, with the reason shown,
+// when the user file became shorter during the count: nothing is kept, and the next request
+// counts again.
+const ActivityCounts* counted(int place) {
     if (!state.done[place]) {
         const bool box = centre_box_open("Calc. Activity Stats");
-        state.counts[place] = count_current_list(kActivityBreakdown, kPlaces[place].date).activity;
+        const ListCounts made = count_current_list(kActivityBreakdown, kPlaces[place].date);
         if (box) window_close();
+        if (made.file_changed) {
+            error_box(kFileChangedDuringWalk);
+            return nullptr;
+        }
+        state.counts[place] = made.counts.activity;
         state.done[place] = true;
     }
-    return state.counts[place];
+    return &state.counts[place];
 }
 
-void view_load(ChartView& v, int place) {
-    const ActivityCounts& counts = counted(place);
+// False when the counts could not be had: the view stays as it was.
+bool view_load(ChartView& v, int place) {
+    const ActivityCounts* const made = counted(place);
+    if (made == nullptr) return false;
+    const ActivityCounts& counts = *made;
     v.place = place;
     v.months = activity_months(counts);
     v.most = activity_most(v.months);
@@ -100,6 +113,7 @@ void view_load(ChartView& v, int place) {
     // The latest month first: how the board does now is the first question.
     v.cursor = std::max(static_cast<int>(v.months.size()) - 1, 0);
     v.first = v.cursor;
+    return true;
 }
 
 // Another date, on the same month when it has one.
@@ -107,7 +121,7 @@ void view_switch(ChartView& v, int place) {
     const int n = static_cast<int>(v.months.size());
     ActivityMonth at;
     if (n > 0) at = v.months[static_cast<std::size_t>(std::clamp(v.cursor, 0, n - 1))];
-    view_load(v, place);
+    if (!view_load(v, place)) return;
     for (std::size_t i = 0; n > 0 && i < v.months.size(); ++i) {
         if (v.months[i].year == at.year && v.months[i].month == at.month)
             v.cursor = static_cast<int>(i);
@@ -209,7 +223,7 @@ const char* activity_title(int place) {
 
 void activity_stats() {
     ChartView view;
-    view_load(view, 0);
+    if (!view_load(view, 0)) return;
     // The caller's category comes back even when a full stack took no push.
     const RoutineGuard keep(kKeepHelpStack | kKeepHelpCategory);
     help_set_category(kHelpActivity);

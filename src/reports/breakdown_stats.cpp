@@ -4,10 +4,12 @@
 #include <string>
 #include <vector>
 
+#include "records/block_walk.h"
 #include "records/statistics_count.h"
 #include "records/user_index.h"
 #include "ui/screen/centre_box.h"
 #include "ui/screen/colours.h"
+#include "ui/screen/error_box.h"
 #include "ui/screen/keyboard.h"
 #include "ui/screen/screen.h"
 #include "ui/screen/window.h"
@@ -19,13 +21,20 @@ namespace {
 
 BreakdownState state;
 
-// Counts a breakdown the first time it is asked for, behind its wait box.
-void count_once(bool& done, const char* wait_text, void (*count)()) {
-    if (done) return;
+// Counts a breakdown the first time it is asked for, behind its wait box. False, with the reason
+// shown, when the user file became shorter meanwhile: nothing is kept, and the next request
+// (after the index is made to fit the file) counts again.
+bool count_once(bool& done, const char* wait_text, bool (*count)()) {
+    if (done) return true;
     const bool box = centre_box_open(wait_text);
-    count();
+    const bool whole = count();
     if (box) window_close();
+    if (!whole) {
+        error_box(kFileChangedDuringWalk);
+        return false;
+    }
     done = true;
+    return true;
 }
 
 // A breakdown's result window from (top, left) to (bottom, right): its title, an empty first
@@ -35,8 +44,8 @@ void show_breakdown(int top, int left, int bottom, int right, const char* title,
                     const std::vector<std::string>& rows) {
     for (const std::string& row : rows)
         right = std::max(right, left + static_cast<int>(row.size()) + 1);
-    if (window_open(top, left, bottom, right, 0, colour(ColourRole::data_frame),
-                    colour(ColourRole::data_text)) == 0)
+    if (window_open(top, picture_left() + left, bottom, picture_left() + right, 0,
+                    colour(ColourRole::data_frame), colour(ColourRole::data_text)) == 0)
         return;
     window_shadow(colour(ColourRole::shadow));
     window_title(title, 1, colour(ColourRole::data_frame));
@@ -56,19 +65,25 @@ void breakdown_reset() {
     state = BreakdownState{};
 }
 
-void count_protocols() {
-    const StatisticsCounts counts = count_current_list(kProtocolBreakdown);
+bool count_protocols() {
+    const ListCounts counted = count_current_list(kProtocolBreakdown);
+    if (counted.file_changed) return false;
+    const StatisticsCounts& counts = counted.counts;
     for (std::size_t i = 0; i < counts.protocols.size(); ++i)
         state.protocol_counts[i] += counts.protocols[i];
+    return true;
 }
 
-void count_usage() {
-    const StatisticsCounts counts = count_current_list(kUsageBreakdown);
+bool count_usage() {
+    const ListCounts counted = count_current_list(kUsageBreakdown);
+    if (counted.file_changed) return false;
+    const StatisticsCounts& counts = counted.counts;
     for (std::size_t i = 0; i < counts.usage.size(); ++i) state.usage_counts[i] += counts.usage[i];
+    return true;
 }
 
 void protocol_stats() {
-    count_once(state.protocol_done, "Calc. Protocol Stats", count_protocols);
+    if (!count_once(state.protocol_done, "Calc. Protocol Stats", count_protocols)) return;
     std::vector<std::string> rows;
     for (int i = 0; protocol_names[i]; ++i)
         rows.push_back(protocol_row_text(i, state.protocol_counts[i]));
@@ -76,7 +91,7 @@ void protocol_stats() {
 }
 
 void usage_stats() {
-    count_once(state.usage_done, "Calc. Connect Stats", count_usage);
+    if (!count_once(state.usage_done, "Calc. Connect Stats", count_usage)) return;
     std::vector<std::string> rows;
     for (int i = 0; i < kUsageRangeCount; ++i)
         rows.push_back(usage_row_text(i, state.usage_counts[i]));

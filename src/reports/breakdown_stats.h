@@ -18,9 +18,10 @@ struct BreakdownState {
 BreakdownState& breakdown_state();
 void breakdown_reset();
 
-// Walk the current list and count (the wait window is the caller's).
-void count_protocols();
-void count_usage();
+// Walk the current list and count (the wait window is the caller's). False, with nothing
+// counted, when the user file became shorter during the walk.
+bool count_protocols();
+bool count_usage();
 
 // The "Protocols" and "Usage" items of the Statistics bar.
 void protocol_stats();

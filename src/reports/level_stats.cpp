@@ -8,6 +8,7 @@
 #include <string>
 
 #include "platform/text_file.h"
+#include "records/block_walk.h"
 #include "records/statistics_count.h"
 #include "reports/scratch_file.h"
 #include "ui/help/help_category.h"
@@ -29,15 +30,20 @@ LevelStatsState state;
 
 }  // namespace
 
-bool count_levels() {
+LevelsCounted count_levels() {
     try {
-        state.levels = level_list(count_current_list(kLevelBreakdown).levels);
+        const ListCounts counted = count_current_list(kLevelBreakdown);
+        if (counted.file_changed) {
+            state.levels.clear();
+            return LevelsCounted::file_changed;
+        }
+        state.levels = level_list(counted.counts.levels);
     } catch (const std::bad_alloc&) {
         state.levels.clear();
         state.levels.shrink_to_fit();
-        return false;
+        return LevelsCounted::no_memory;
     }
-    return true;
+    return LevelsCounted::counted;
 }
 
 namespace {
@@ -92,10 +98,11 @@ void security_level_stats() {
     if (level_count_nodes() == 0) {
         state.file_written = false;
         const bool box = centre_box_open("Calc. Security Level Stats");
-        const bool counted = count_levels();
+        const LevelsCounted counted = count_levels();
         if (box) window_close();
-        if (!counted) {
-            error_box("Out of memory in mirtal");
+        if (counted != LevelsCounted::counted) {
+            error_box(counted == LevelsCounted::no_memory ? "Out of memory in mirtal"
+                                                          : kFileChangedDuringWalk);
             return;
         }
     }
@@ -108,15 +115,18 @@ void security_level_stats() {
     // The caller's category comes back even when a full stack took no push.
     const RoutineGuard keep(kKeepHelpStack | kKeepHelpCategory);
     help_set_category(kHelpSecurityLevels);
-    const int bottom = std::min(screen_info.rows - 1, level_count_nodes() + 7);
+    // A row for the headings above the levels, and the status row kept clear below.
+    const int bottom = std::min(screen_info.rows - 2, level_count_nodes() + 8);
     // The viewer cuts lines at its width, so counts longer than the layout was made for widen
     // the window (the newline stands for the frame).
     int right = 48;
     const std::string lines = level_file_text(state.levels);
     for (std::size_t at = 0, nl; (nl = lines.find('\n', at)) != std::string::npos; at = nl + 1)
         right = std::max(right, 32 + static_cast<int>(nl - at + 1));
-    if (wfilenvu(scratch_file_path(), "Security Levels", 6, 32, bottom, right, 0,
-                 colour(ColourRole::viewer_frame), colour(ColourRole::viewer_text)) != 0)
+    const int left = picture_left();
+    if (wfilenvu(scratch_file_path(), "Security Levels", 6, left + 32, bottom, left + right, 0,
+                 colour(ColourRole::viewer_frame), colour(ColourRole::viewer_text),
+                 "Level   Users") != 0)
         error_box("Error in file view function");
 }
 

@@ -20,9 +20,11 @@ void level_stats_reset();
 // The number of distinct levels counted; other than 0 also means the breakdown was computed.
 std::int32_t level_count_nodes();
 
-// Counts every user of the current list (the wait window is the caller's); false when memory ran
-// out, with the partial list discarded so that the next request counts again.
-bool count_levels();
+// Counts every user of the current list (the wait window is the caller's). When memory ran out
+// or the user file became shorter during the walk, nothing is kept, so that the next request
+// counts again.
+enum class LevelsCounted { counted, no_memory, file_changed };
+LevelsCounted count_levels();
 
 // The "Levels" item of the Statistics bar.
 void security_level_stats();

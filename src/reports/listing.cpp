@@ -90,12 +90,19 @@ ListingWrite write_listing(platform::TextFile& file) {
 
 void list_records_to_file() {
     char field[13] = "users.lst";
-    if (window_open(9, 26, 13, 55, 0, colour(ColourRole::dialog), colour(ColourRole::dialog)) == 0)
+    if (window_open(9, picture_left() + 26, 13, picture_left() + 55, 0, colour(ColourRole::dialog),
+                    colour(ColourRole::dialog)) == 0)
         return;
     window_shadow(colour(ColourRole::shadow));
     form_begin(colour(ColourRole::field), colour(ColourRole::field_current));
     window_print_at(1, 3, colour(ColourRole::dialog), "File name: ");
-    form_field(1, 14, field, "FFFFFFFFFFFF", 'L', 1, nullptr, kHelpListingFileName);
+    form_field({.row = 1,
+                .col = 14,
+                .buffer = field,
+                .mask = "FFFFFFFFFFFF",
+                .conversion = 'L',
+                .keep = 1,
+                .help_category = kHelpListingFileName});
     // Only a finished form names a file; a form that could not be read counts as Esc.
     if (form_read() != 0) {
         cursor_hide();

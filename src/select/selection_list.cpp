@@ -37,18 +37,19 @@ bool selection_begin() {
     return true;
 }
 
-void selection_add(const IndexNode& walked) {
+bool selection_add(const IndexNode& walked) {
     CurrentList& cur = user_index_state().list;
     try {
         cur.nodes->push_back(walked);
     } catch (const std::bad_alloc&) {
         error_box("Out of memory in mirtal");
-        return;
+        return false;
     }
     if (cur.nodes->size() > 1)
         ++cur.last_index;
     else
         state.selection_found = true;
+    return true;
 }
 
 void selection_end() {

@@ -34,7 +34,8 @@ inline std::int32_t selection_depth() {
 // Pushes a frame and makes the current list empty. False when memory ran out.
 bool selection_begin();
 // Appends a node for the position of the walked node (whose record passed) to the current list.
-void selection_add(const IndexNode& walked);
+// False when memory ran out: the error box has been shown, and the walk is to stop there.
+bool selection_add(const IndexNode& walked);
 // Frees the selection's nodes, pops the frame and restores the list that was current; inside
 // another selection's browser the outer record is drawn again.
 void selection_end();

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -162,6 +163,48 @@ TEST_F(UserFileFollow, ShorterOrRewrittenFileIsCountedAgain) {
 }
 
 // The level breakdown and its scratch file are made again from the file as it is now.
+// The last record, short, gets more bytes and stays short (or shrinks): the notice says what
+// changed, the record shows its bytes as they are now, and nothing says it is gone.
+TEST_F(UserFileFollow, AShortLastRecordThatChangesItsLengthIsSaidAndShown) {
+    const struct {
+        std::size_t now;  // bytes of the last record after the change (200 before)
+        const char* said;
+    } cases[] = {
+        {300, "User file changed: record 2 grew from 200 to 300 bytes"},
+        {120, "User file changed: record 2 shrank from 200 to 120 bytes"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.said);
+        backend->key_waits.clear();
+        UserRecord last = person("LAST", 10);
+        tools::double_to_mbf(1234567, last.download_bytes);
+        const std::string whole =
+            test::user_file_bytes({person("ANN", 10), person("BOB", 20), last});
+        ASSERT_GT(offsetof(UserRecord, download_bytes), 200u);
+        ASSERT_LT(offsetof(UserRecord, download_bytes) + 8, 300u);
+        load_users({});
+        user_file = dir.write("users", whole.substr(0, 800 + 200));
+        std::string error;
+        ASSERT_TRUE(user_file_open(user_file, error)) << error;
+        ASSERT_EQ(user_index_load(), 0);
+        change_file = [&] { ASSERT_EQ(::truncate(user_file.c_str(), 800 + c.now), 0); };
+        if (c.now > 200) {
+            change_file = [&] {
+                std::ofstream out(user_file, std::ios::binary | std::ios::app);
+                out << whole.substr(1000, c.now - 200);
+            };
+        }
+        main_menu(
+            {kChange, letter('v'), letter('a'), kKeyEnter, kKeyEnd, kKeyEsc, kKeyEsc, kKeyEsc});
+        const std::string piece = "ends inside record 2: " + std::to_string(400 - c.now) +
+                                  " of its 400 bytes are missing";
+        EXPECT_EQ(waits_with({c.said, piece}), 1u);
+        EXPECT_EQ(waits_with({"record:    2  total:    3", "LAST"}), 1u);
+        EXPECT_EQ(waits_with({"1,234,567"}), c.now > 200 ? 1u : 0u);
+        EXPECT_EQ(waits_with({"no longer in the user file"}), 0u);
+    }
+}
+
 TEST_F(UserFileFollow, LevelCountsAreMadeAgain) {
     load_users({person("ANN", 10), person("BOB", 10), person("CAROL", 10)});
     const auto levels = [] {
@@ -335,11 +378,11 @@ TEST_F(ShortRecord, IsTheSameOnEveryPath) {
 // Said once, plainly: on the start-up screen a notice that goes with a key; for a report one
 // line on standard error and the usual status.
 TEST_F(ShortRecord, IsSaidOnce) {
-    const char* const said = "ends inside record 5: 280 of its 400 bytes are missing";
+    const char* const said = "ends inside record 4: 280 of its 400 bytes are missing";
     keys({kKeyEnter});
     ASSERT_EQ(app_startup(), 0);
     EXPECT_EQ(waits_showing(said).size(), 1u);
-    EXPECT_EQ(waits_showing(std::string("users ") + said).size(), 1u);
+    EXPECT_EQ(waits_showing(user_file).size(), 1u);
     for (const std::vector<std::string>& args :
          {std::vector<std::string>{"--list", user_file},
           std::vector<std::string>{"--count", user_file},
@@ -349,6 +392,29 @@ TEST_F(ShortRecord, IsSaidOnce) {
         EXPECT_EQ(r.err, "mirtal: user file '" + user_file + "' " + said + "\n") << args[0];
     }
     EXPECT_EQ(test::run_batch({"--count", user_file}).out, "5\n");
+}
+
+// A long path stands on a line of its own in the notice, with every directory the line holds,
+// rather than giving them up to the sentence after it.
+TEST_F(ShortRecord, ALongPathKeepsItsDirectoriesInTheNotice) {
+    const std::string deep = dir.path() + "/board-files/main-board";
+    ASSERT_EQ(::mkdir((dir.path() + "/board-files").c_str(), 0755), 0);
+    ASSERT_EQ(::mkdir(deep.c_str(), 0755), 0);
+    const std::string path = deep + "/users";
+    ASSERT_EQ(::rename(user_file.c_str(), path.c_str()), 0);
+    ASSERT_LE(path.size(), 76u) << "the test's directory is too deep for one line";
+    std::string error;
+    ASSERT_TRUE(user_file_open(path, error)) << error;
+    user_index_state().user_file_path = path;
+    ASSERT_EQ(user_index_load(), 0);
+    keys({kKeyEnter});
+    user_file_startup_notice();
+    ASSERT_EQ(backend->key_waits.size(), 1u);
+    const std::string& screen = backend->key_waits[0].screen;
+    EXPECT_NE(screen.find(path), std::string::npos) << screen;
+    EXPECT_NE(screen.find("ends inside record 4: 280 of its 400 bytes are missing"),
+              std::string::npos)
+        << screen;
 }
 
 // A report of a file that got shorter after it was measured ends with a message and status 1
@@ -394,7 +460,7 @@ TEST(ReportOfAShorterFile, EndsWithAMessageAfterWhatItWrote) {
         std::fclose(out);
         std::fclose(err);
         EXPECT_EQ(said, "mirtal: user file '" + path +
-                            "' is shorter than when the report began: record 301 is no longer "
+                            "' is shorter than when the report began: record 300 is no longer "
                             "in it\n");
         if (args[0] == "--list") {
             EXPECT_EQ(test::csv_record_numbers(written).size(), 300u);

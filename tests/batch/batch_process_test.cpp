@@ -153,27 +153,54 @@ TEST_F(BatchProcess, AClosedPipeWithSigpipeIgnoredIsAWriteError) {
     EXPECT_NE(r.out.find("status 1"), std::string::npos) << r.out;
 }
 
-// Standard output opened on the user file, by ">>" or "1<>", under its name or another link: every
-// report is refused as --output naming it is, before a byte is written, and the file keeps its
-// checksum.
-TEST_F(BatchProcess, StandardOutputThatIsTheUserFileIsRefused) {
+// Standard output or standard error opened on the user file, by ">>" or "<>", under its name or
+// another link: every report, and for standard error the screens too, is refused before a byte is
+// written, and the file keeps its checksum. The file ends inside a record, so that a report would
+// have a note for standard error. The refusal is said on the stream that is not the user file.
+TEST_F(BatchProcess, StandardStreamsThatAreTheUserFileAreRefused) {
+    {
+        std::FILE* f = std::fopen(users.c_str(), "ab");
+        ASSERT_NE(f, nullptr);
+        std::fputs(std::string(200, 'x').c_str(), f);
+        std::fclose(f);
+    }
     ASSERT_EQ(::link(users.c_str(), dir.file("link").c_str()), 0);
-    for (const char* report : {"--list", "--list --format=csv", "--list --format=json", "--count",
-                               "--stats=levels", "--stats=protocols --format=csv"}) {
-        for (const char* redirect : {">> users", "1<>users", ">> link", "1<>link"}) {
-            // A program that wrote into the file would read what it wrote, for ever: the limit
-            // keeps such a fault from filling the disk.
-            const std::string cmd = "cd '" + dir.path() +
-                                    "' && cksum <users && (ulimit -f 8192; '" +
-                                    test::program_path() + "' " + report + " users " + redirect +
-                                    "); echo \"status $?\" && cksum <users";
-            SCOPED_TRACE(cmd);
-            const Ran r = run_detached({"/bin/bash", "-c", cmd});
-            const std::size_t nl = r.out.find('\n');
-            ASSERT_NE(nl, std::string::npos) << r.out;
-            const std::string sum = r.out.substr(0, nl + 1);
+    const std::vector<std::string> reports = {
+        "--list",  "--list --format=csv", "--list --format=json",
+        "--count", "--stats=levels",      "--stats=protocols --format=csv"};
+    struct Case {
+        std::string report;
+        const char* redirect;
+        bool error;  // standard error is the user file
+    };
+    std::vector<Case> cases;
+    for (const std::string& report : reports) {
+        for (const char* redirect : {">> users", "1<>users", ">> link", "1<>link"})
+            cases.push_back({report, redirect, false});
+        for (const char* redirect : {"2>> users", "2<>users", "2>> link", "2<>link"})
+            cases.push_back({report, redirect, true});
+    }
+    // The screens write standard error at their end.
+    for (const char* redirect : {"2>> users", "2<>link"}) cases.push_back({"", redirect, true});
+    for (const Case& c : cases) {
+        // A program that wrote into the file would read what it wrote, for ever: the limit
+        // keeps such a fault from filling the disk.
+        const std::string cmd = "cd '" + dir.path() + "' && cksum <users && (ulimit -f 8192; '" +
+                                test::program_path() + "' " + c.report + " users " + c.redirect +
+                                "); echo \"status $?\" && cksum <users";
+        SCOPED_TRACE(cmd);
+        const Ran r = run_detached({"/bin/bash", "-c", cmd});
+        const std::size_t nl = r.out.find('\n');
+        ASSERT_NE(nl, std::string::npos) << r.out;
+        const std::string sum = r.out.substr(0, nl + 1);
+        const std::string said = std::string("mirtal: standard ") + (c.error ? "error" : "output") +
+                                 " is the user file 'users' itself\n";
+        if (c.error) {
+            EXPECT_EQ(r.out, sum + said + "status 2\n" + sum);
+            EXPECT_EQ(r.err, "");
+        } else {
             EXPECT_EQ(r.out, sum + "status 2\n" + sum);
-            EXPECT_EQ(r.err, "mirtal: standard output is the user file 'users' itself\n");
+            EXPECT_EQ(r.err, said);
         }
     }
 }

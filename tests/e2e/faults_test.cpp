@@ -128,6 +128,30 @@ TEST(Faults, EndSignalsPutEverythingBack) {
     }
 }
 
+// On a small stack (`ulimit -s 64`, which the walk's threads get as well) the level statistics,
+// which write their scratch file, and the listing run to their end, and so does the program.
+TEST(Faults, LevelsAndTheListingRunOnASmallStack) {
+    if (kSanitized) GTEST_SKIP() << "a sanitizer's frames are larger than such a stack";
+    Start how;
+    how.before = "ulimit -s 64;";
+    Program p(how);
+    ASSERT_TRUE(p.tmux->wait_for_text("Select function.")) << p.tmux->capture();
+    make_scratch_file(p);
+    ASSERT_TRUE(p.at_main_menu()) << p.tmux->capture();
+    p.tmux->send_keys({"l"});
+    ASSERT_TRUE(p.tmux->wait_for_text("File name:")) << p.tmux->capture();
+    p.tmux->send_keys({"Enter"});
+    ASSERT_TRUE(p.tmux->wait_for_text("written to users.lst")) << p.tmux->capture();
+    // The message goes by itself; a key would go with it.
+    ASSERT_TRUE(p.tmux->wait_until([](const std::string& s) {
+        return !shows(s, "written to users.lst");
+    })) << p.tmux->capture();
+    ASSERT_TRUE(p.at_main_menu()) << p.tmux->capture();
+    p.tmux->send_keys({"e"});
+    ASSERT_TRUE(p.tmux->wait_for_text("mirtal-exit=0")) << p.tmux->capture();
+    EXPECT_NE(read_file(p.dir.file("users.lst")).find("Name: "), std::string::npos);
+}
+
 // SIGPIPE and SIGXFSZ do not end the program: the write that raised them fails instead, and
 // says so.
 TEST(Faults, WritesPastTheFileSizeLimitFailWithAMessage) {

@@ -125,7 +125,7 @@ TEST_F(UserFileChangesE2E, FileEndingInsideARecord) {
     users = v;
     dir.write("users", bytes);
     session = std::make_unique<TmuxSession>(program_command(program_path()), 80, 25);
-    ASSERT_TRUE(shows("users ends inside record 3: 200 of its 400 bytes are missing"))
+    ASSERT_TRUE(shows("users ends inside record 2: 200 of its 400 bytes are missing"))
         << session->capture();
     session->send_keys({"Enter"});
     ASSERT_TRUE(session->wait_for_text("Select function.")) << session->capture();

@@ -492,6 +492,11 @@ TEST(Renderer, CursorMovesShowsAndShapes) {
     console.linux_console = true;
     Drawn c(console);
     EXPECT_EQ(c.next({0, 0, true, true}), "\x1b[1H\x1b[?6c\x1b[?25h");
+    EXPECT_EQ(c.next({0, 0, false, true}), "\x1b[?25l");
+    // Its shape sequence shows the cursor as well: a hidden one is hidden again after it.
+    EXPECT_EQ(c.next({0, 0, false, false}), "\x1b[?2c\x1b[?25l");
+    EXPECT_EQ(c.next({0, 0, false, true}), "\x1b[?6c\x1b[?25l");
+    EXPECT_EQ(c.next({0, 0, false, true}), "");
 }
 
 TEST(Renderer, LastColumnLeavesCursorPlaceUnknown) {

@@ -103,7 +103,8 @@ TEST_F(UserIndexTest, OpenFailuresSayWhy) {
 }
 
 // A sparse user file of more than 4 GiB with marker records just past 2 GiB and past 4 GiB: each
-// is read from its own place, by a single read and by a walk.
+// is read from its own place, by a single read and by a walk. (The nodes are made here: loading
+// the index would read the 4 GiB of holes.)
 TEST_F(UserIndexTest, RecordsPastFourGibAreReadFromTheirPlace) {
     const std::string path = dir.file("big");
     const int fd = ::open(path.c_str(), O_CREAT | O_WRONLY | O_TRUNC, 0644);
@@ -119,14 +120,12 @@ TEST_F(UserIndexTest, RecordsPastFourGibAreReadFromTheirPlace) {
     ::close(fd);
     std::string error;
     ASSERT_TRUE(user_file_open(path, error)) << error;
-    ASSERT_EQ(user_index_load(), 0);
-    const CurrentList& l = user_index_state().list;
-    ASSERT_EQ(l.size(), static_cast<std::int32_t>(past_4g + 2));
-    EXPECT_EQ(l.last()->position(), static_cast<std::int64_t>(past_4g + 1) * 400);
+    ASSERT_EQ(user_index_state().reader.size(), static_cast<std::int64_t>(past_4g + 2) * 400);
+    EXPECT_EQ(IndexNode{past_4g + 1}.position(), static_cast<std::int64_t>(past_4g + 1) * 400);
 
     for (std::uint32_t i = 0; i < 3; ++i) {
         current_record = UserRecord{};
-        ASSERT_EQ(user_record_read((*l.nodes)[markers[i]]), 400);
+        ASSERT_EQ(user_record_read(IndexNode{markers[i]}), 400);
         const UserRecord want = tools::sample_user(3, i + 1);
         EXPECT_EQ(std::memcmp(&current_record, &want, sizeof want), 0) << markers[i];
     }

@@ -6,13 +6,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <cstdio>
 #include <string>
 #include <vector>
 
 #include "records/block_walk.h"
 #include "reports/listing.h"
 #include "sample_users.h"
+#include "support/address_space.h"
 #include "support/flow_fixture.h"
 #include "support/sanitizers.h"
 #include "ui/screen/keyboard.h"
@@ -20,16 +20,6 @@
 
 namespace mirtal {
 namespace {
-
-// The address space the process takes now, in bytes.
-rlim_t address_space_now() {
-    unsigned long pages = 0;
-    std::FILE* statm = std::fopen("/proc/self/statm", "r");
-    if (statm == nullptr) return 0;
-    const bool read = std::fscanf(statm, "%lu", &pages) == 1;
-    std::fclose(statm);
-    return read ? static_cast<rlim_t>(pages) * static_cast<rlim_t>(::sysconf(_SC_PAGESIZE)) : 0;
-}
 
 class ListingOutOfMemory : public test::FlowTest {
   protected:
@@ -83,7 +73,7 @@ TEST_F(ListingOutOfMemory, TheErrorBoxAndTheEarlierListingWhole) {
             rlimit rl{};
             ::getrlimit(RLIMIT_AS, &rl);
             const rlim_t unlimited = rl.rlim_cur;
-            rl.rlim_cur = address_space_now() + mib * 1024 * 1024;
+            rl.rlim_cur = test::address_space_now() + mib * 1024 * 1024;
             if (::setrlimit(RLIMIT_AS, &rl) != 0) ::_exit(kNoLimit);
             // The form, then the error box if there is one, or the message of what was written.
             keys({kKeyEnter, kKeyEnter});

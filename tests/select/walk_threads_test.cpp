@@ -135,7 +135,7 @@ TEST_F(WalkThreads, EverySelectionStatisticAndListingIsTheSameOnAnyNumberOfThrea
             }
             EXPECT_EQ(current_positions(), index_positions()) << selections[s].first;
         }
-        const StatisticsCounts counted = count_current_list();
+        const StatisticsCounts counted = count_current_list().counts;
         const std::string listed = list();
         if (threads == 0) {
             counted_alone = counted;

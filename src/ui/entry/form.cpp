@@ -629,19 +629,18 @@ int form_begin(int field_attr, int current_attr) {
     return set_error(kWinOk);
 }
 
-int form_field(int row, int col, char* buffer, const char* mask, FieldConversion conversion,
-               int keep, FormValidate validate, int help_category) {
+int form_field(const FormFieldSpec& spec) {
     Window* w = window_active();
     Form* form = newest_form(w);
     if (form == nullptr) return set_error(kFormNoForm);
-    const int moved = window_goto(row, col);
+    const int moved = window_goto(spec.row, spec.col);
     if (moved != 0) return set_error(moved);
     int width = 0;
     int length = 0;
     int decimal = 0;
-    mask_parse(mask, width, length, decimal);
+    mask_parse(spec.mask, width, length, decimal);
     if (length == 0) return set_error(kFormBadMask);
-    if (keep != 0) text_pad(buffer, length);
+    if (spec.keep != 0) text_pad(spec.buffer, length);
     std::unique_ptr<FormField> field;
     try {
         field = std::make_unique<FormField>();
@@ -650,26 +649,26 @@ int form_field(int row, int col, char* buffer, const char* mask, FieldConversion
     } catch (const std::bad_alloc&) {
         return set_error(kWinNoMemory);
     }
-    if (keep == 0) {
-        std::memset(buffer, ' ', static_cast<std::size_t>(length));
-        buffer[length] = '\0';
+    if (spec.keep == 0) {
+        std::memset(spec.buffer, ' ', static_cast<std::size_t>(length));
+        spec.buffer[length] = '\0';
     }
     FormField& f = *field;
     f.text = f.text_storage.get();
-    std::memcpy(f.text, buffer, static_cast<std::size_t>(length));
+    std::memcpy(f.text, spec.buffer, static_cast<std::size_t>(length));
     f.text[length] = '\0';
-    f.buffer = buffer;
-    f.mask = mask;
-    f.validate = validate;
-    f.help_category = static_cast<std::uint16_t>(help_category);
+    f.buffer = spec.buffer;
+    f.mask = spec.mask;
+    f.validate = spec.validate;
+    f.help_category = static_cast<std::uint16_t>(spec.help_category);
     f.length = length;
     f.width = width;
-    f.mask_length = static_cast<int>(std::strlen(mask));
-    f.row = row;
-    f.col = col;
-    f.keep = keep;
+    f.mask_length = static_cast<int>(std::strlen(spec.mask));
+    f.row = spec.row;
+    f.col = spec.col;
+    f.keep = spec.keep;
     f.decimal = decimal;
-    f.conversion = conversion;
+    f.conversion = spec.conversion;
     f.prev = form->last_field;
     if (f.prev != nullptr) f.prev->next = &f;
     form->last_field = &f;

@@ -80,9 +80,21 @@ Form* form_newest(const Window* window);
 // Each call leaves its result in window_error and returns it.
 // 0, 4 no window, 2 no memory.
 int form_begin(int field_attr, int current_attr);
+// A field of the newest form: where it stands in the window, the caller's buffer it edits
+// (room for the mask's input positions and a NUL), its mask and conversion, what of the buffer
+// it keeps (0: starts blank), its validation routine and the help category it makes current.
+struct FormFieldSpec {
+    int row = 0;
+    int col = 0;
+    char* buffer = nullptr;
+    const char* mask = "";
+    FieldConversion conversion = kConvertNone;
+    int keep = 0;
+    FormValidate validate = nullptr;
+    int help_category = 0;
+};
 // 0, 19 the window has no form, 5 outside the window, 6 bad mask, 2 no memory.
-int form_field(int row, int col, char* buffer, const char* mask, FieldConversion conversion,
-               int keep, FormValidate validate, int help_category);
+int form_field(const FormFieldSpec& spec);
 // Makes the field defined last sound the bell at a typed character its mask refuses, for a field
 // whose refusals would otherwise go unnoticed. 0, 19 the window has no form, 7 no field.
 int form_field_bell();

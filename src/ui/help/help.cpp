@@ -154,8 +154,12 @@ int run_reference_menu(const ReferenceList& references, int page, bool at_end) {
                 first_tag = tag;
             }
         }
-        if (first_tag >= 0 && menu_end(first_tag, kReferenceMenuType, 0, 0, state.reference_attr,
-                                       state.reference_attr, 0, state.bar_attr) == 0) {
+        if (first_tag >= 0 && menu_end({.initial_tag = first_tag,
+                                        .type = kReferenceMenuType,
+                                        .text_attr = state.reference_attr,
+                                        .hot_attr = state.reference_attr,
+                                        .disabled_attr = 0,
+                                        .bar_attr = state.bar_attr}) == 0) {
             const int result = menu_run();
             if (result >= kHelpReferenceTag &&
                 result < kHelpReferenceTag + static_cast<int>(references.size())) {
@@ -280,8 +284,9 @@ void help_show() {
                             kKeepPointer);
     const std::uint16_t remembered = help_current_category();
 
-    if (window_open(kHelpWindowTop, kHelpWindowLeft, kHelpWindowBottom, kHelpWindowRight, 0,
-                    state.border_attr, state.border_attr) == 0) {
+    if (window_open(kHelpWindowTop, picture_left() + kHelpWindowLeft, kHelpWindowBottom,
+                    picture_left() + kHelpWindowRight, 0, state.border_attr,
+                    state.border_attr) == 0) {
         return;  // window_error as window_open left it
     }
     window_title("[ Help ]", 2, state.border_attr);

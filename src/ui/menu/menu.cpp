@@ -174,14 +174,13 @@ int menu_item_desc(int row, int col, int attr, const char* text) {
     return fail(0);
 }
 
-int menu_end(int initial_tag, int type, int bar_width, int text_offset, int text_attr, int hot_attr,
-             int disabled_attr, int bar_attr) {
+int menu_end(const MenuEndSpec& spec) {
     if (!definition_open() || !item_at_current_level()) return fail(14);
     Menu* menu = menu_current();
 
     bool found = false;
     for (MenuItem* item = menu->last_item; item != nullptr; item = item->prev) {
-        if (item->tag == static_cast<std::int16_t>(initial_tag)) {
+        if (item->tag == static_cast<std::int16_t>(spec.initial_tag)) {
             found = true;
             break;
         }
@@ -190,15 +189,15 @@ int menu_end(int initial_tag, int type, int bar_width, int text_offset, int text
 
     int client_width = menu->right_col - menu->left_col + 1;
     if (menu->border_style != kNoBorder) client_width -= 2;
-    int width = static_cast<std::uint8_t>(bar_width);
+    int width = static_cast<std::uint8_t>(spec.bar_width);
     width = std::min(width, std::max(client_width, 0));
 
-    menu->initial_tag = static_cast<std::int16_t>(initial_tag);
-    menu->type = static_cast<std::uint8_t>(type);
+    menu->initial_tag = static_cast<std::int16_t>(spec.initial_tag);
+    menu->type = static_cast<std::uint8_t>(spec.type);
     menu->bar_width = static_cast<std::uint8_t>(width);
-    menu->text_offset = width != 0 ? static_cast<std::uint8_t>(text_offset) : 0;
-    menu->text_attr = mapped(text_attr);
-    menu->hot_attr = mapped(hot_attr);
+    menu->text_offset = width != 0 ? static_cast<std::uint8_t>(spec.text_offset) : 0;
+    menu->text_attr = mapped(spec.text_attr);
+    menu->hot_attr = mapped(spec.hot_attr);
     // On a monochrome screen both colours can come out as one attribute: the hot letter is then
     // in reverse video, or on a reverse-video item in normal video. (Underline would not do:
     // the monochrome mapping of every drawn cell turns it into normal video.)
@@ -206,8 +205,8 @@ int menu_end(int initial_tag, int type, int bar_width, int text_offset, int text
         menu->hot_attr = (menu->text_attr & 0x70) == 0 ? (menu->text_attr & 0x80) | 0x70
                                                        : (menu->text_attr & 0x88) | 0x07;
     }
-    menu->disabled_attr = mapped(disabled_attr);
-    menu->bar_attr = screen_info.map_mono ? attr_swap(menu->text_attr) : mapped(bar_attr);
+    menu->disabled_attr = mapped(spec.disabled_attr);
+    menu->bar_attr = screen_info.map_mono ? attr_swap(menu->text_attr) : mapped(spec.bar_attr);
 
     menu->current_item = nullptr;
     if (menu->parent != nullptr) g_menu.current_menu = menu->parent;

@@ -145,8 +145,20 @@ struct MenuItemSpec {
 };
 int menu_item(const MenuItemSpec& spec);
 int menu_item_desc(int row, int col, int attr, const char* text);
-int menu_end(int initial_tag, int type, int bar_width, int text_offset, int text_attr, int hot_attr,
-             int disabled_attr, int bar_attr);
+// How the menu being defined ends: the tag of the item the bar starts on, its MENU_ type, the
+// bar's width (0: as wide as each item) and where an item's text starts in it, and the
+// attributes of the text, the hot letters, disabled items and the bar.
+struct MenuEndSpec {
+    int initial_tag = 0;
+    int type = 0;
+    int bar_width = 0;
+    int text_offset = 0;
+    int text_attr = 0;
+    int hot_attr = 0;
+    int disabled_attr = 0;
+    int bar_attr = 0;
+};
+int menu_end(const MenuEndSpec& spec);
 
 // The first item of the current tree with the tag (searched from the root, each menu's items
 // from the last defined back, an item's sub-menu right after the item), or null.

@@ -255,7 +255,7 @@ MenuItem* item_at(const Menu* menu, int row, int col) {
     const int border = border_of(menu);
     for (MenuItem* it = menu->last_item; it != nullptr; it = it->prev) {
         if (row != menu->top_row + it->row + border) continue;
-        const int left = menu->left_col + it->col + border;
+        const int left = picture_left() + menu->left_col + it->col + border;
         if (col >= left && col < left + item_width(menu, it)) return it;
     }
     return nullptr;
@@ -421,24 +421,89 @@ int run_menu(int& error) {
     return result;
 }
 
+// Opens the level's own window (a menu drawn in the caller's window has none) and runs the
+// menu's open routine; false, with the level's error, when the window cannot be opened.
+bool open_level_window(Level& lv) {
+    Menu* const menu = lv.menu;
+    lv.previous_window = window_handle();
+    pointer_hide();
+    const std::uint16_t handle = window_open(
+        menu->top_row, picture_left() + menu->left_col, menu->bottom_row,
+        picture_left() + menu->right_col, menu->border_style, menu->border_attr, menu->window_attr);
+    const int open_error = window_error;
+    pointer_show();
+    if (handle == 0) {
+        lv.error = open_error;
+        return false;
+    }
+    lv.window_open = true;
+    if (menu->open_routine != nullptr) routine_call(menu->open_routine);
+    return true;
+}
+
+// Left or Right: a pull-down ends towards its neighbour, a bar moves (and opens the item's
+// sub-menu when one was open). True when the level has ended with result.
+bool sideways_key(Level& lv, MenuItem* cur, bool left, int& result) {
+    Menu* const menu = lv.menu;
+    if ((menu->type & MENU_PULLDOWN) != 0) {
+        draw_item(menu, cur, false);
+        result = finish(lv, left ? MENU_LEFT : MENU_RIGHT);
+        return true;
+    }
+    if ((menu->type & MENU_HORIZONTAL) != 0)
+        move_to(menu, left ? prev_reading(menu, cur) : next_reading(menu, cur));
+    cur = menu->current_item;
+    return lv.auto_open && cur->submenu && choose(lv, cur, result) == After::ended;
+}
+
+// A letter: the bar goes to the next item with that hot letter, which is chosen unless the
+// menu only moves. True when the level has ended with result.
+bool letter_key(Level& lv, KeyCode key, int& result) {
+    Menu* const menu = lv.menu;
+    const std::uint8_t ch = static_cast<std::uint8_t>(key & 0xFF);
+    if (ch == 0) return false;
+    MenuItem* match = hot_letter_match(menu, ch);
+    if (match == nullptr) return false;
+    move_to(menu, match);
+    return (menu->type & MENU_HOTLETTER_MOVES) == 0 && choose(lv, match, result) == After::ended;
+}
+
+// Acts on one key with the bar on cur; true when the level has ended with result.
+bool level_key(Level& lv, KeyCode key, MenuItem* cur, int& result) {
+    Menu* const menu = lv.menu;
+    const bool vertical_moves = (menu->type & (MENU_VERTICAL | MENU_PULLDOWN)) != 0;
+    switch (key) {
+        case kKeyEnter:
+            return choose(lv, cur, result) == After::ended;
+        case kKeyEsc:
+            draw_item(menu, cur, false);
+            result = finish(lv, -1, 1);
+            return true;
+        case kKeyUp:
+            if (vertical_moves) move_to(menu, vertical(menu, cur, false));
+            return false;
+        case kKeyDown:
+            if ((cur->flags & ITEM_PULLDOWN) != 0) return choose(lv, cur, result) == After::ended;
+            if (vertical_moves) move_to(menu, vertical(menu, cur, true));
+            return false;
+        case kKeyLeft:
+        case kKeyRight:
+            return sideways_key(lv, cur, key == kKeyLeft, result);
+        case kKeyHome:
+            move_to(menu, first_position(menu));
+            return false;
+        case kKeyEnd:
+            move_to(menu, last_position(menu));
+            return false;
+        default:
+            return letter_key(lv, key, result);
+    }
+}
+
 int run_level(Level& lv) {
     MenuState& s = menu_state();
     Menu* const menu = lv.menu;
-    if (menu->in_window == 0) {
-        lv.previous_window = window_handle();
-        pointer_hide();
-        const std::uint16_t handle =
-            window_open(menu->top_row, menu->left_col, menu->bottom_row, menu->right_col,
-                        menu->border_style, menu->border_attr, menu->window_attr);
-        const int open_error = window_error;
-        pointer_show();
-        if (handle == 0) {
-            lv.error = open_error;
-            return -1;
-        }
-        lv.window_open = true;
-        if (menu->open_routine != nullptr) routine_call(menu->open_routine);
-    }
+    if (menu->in_window == 0 && !open_level_window(lv)) return -1;
 
     s.descriptions_on = false;
     for (const auto& item : menu->items) draw_item(menu, item.get(), false);
@@ -450,62 +515,10 @@ int run_level(Level& lv) {
 
     int result = 0;
     for (;;) {
-        MenuItem* cur = menu->current_item;
-        help_set_category(cur->help_category);
+        help_set_category(menu->current_item->help_category);
         const KeyCode key = next_key(menu);
-        cur = menu->current_item;  // a mouse click may have moved the bar
-
-        switch (key) {
-            case kKeyEnter:
-                if (choose(lv, cur, result) == After::ended) return result;
-                break;
-            case kKeyEsc:
-                draw_item(menu, cur, false);
-                return finish(lv, -1, 1);
-            case kKeyUp:
-                if ((menu->type & (MENU_VERTICAL | MENU_PULLDOWN)) != 0)
-                    move_to(menu, vertical(menu, cur, false));
-                break;
-            case kKeyDown:
-                if ((cur->flags & ITEM_PULLDOWN) != 0) {
-                    if (choose(lv, cur, result) == After::ended) return result;
-                } else if ((menu->type & (MENU_VERTICAL | MENU_PULLDOWN)) != 0) {
-                    move_to(menu, vertical(menu, cur, true));
-                }
-                break;
-            case kKeyLeft:
-            case kKeyRight: {
-                const bool left = key == kKeyLeft;
-                if ((menu->type & MENU_PULLDOWN) != 0) {
-                    draw_item(menu, cur, false);
-                    return finish(lv, left ? MENU_LEFT : MENU_RIGHT);
-                }
-                if ((menu->type & MENU_HORIZONTAL) != 0)
-                    move_to(menu, left ? prev_reading(menu, cur) : next_reading(menu, cur));
-                cur = menu->current_item;
-                if (lv.auto_open && cur->submenu) {
-                    if (choose(lv, cur, result) == After::ended) return result;
-                }
-                break;
-            }
-            case kKeyHome:
-                move_to(menu, first_position(menu));
-                break;
-            case kKeyEnd:
-                move_to(menu, last_position(menu));
-                break;
-            default: {
-                const std::uint8_t ch = static_cast<std::uint8_t>(key & 0xFF);
-                if (ch == 0) break;
-                MenuItem* match = hot_letter_match(menu, ch);
-                if (match == nullptr) break;
-                move_to(menu, match);
-                if ((menu->type & MENU_HOTLETTER_MOVES) == 0) {
-                    if (choose(lv, match, result) == After::ended) return result;
-                }
-                break;
-            }
-        }
+        // A mouse click may have moved the bar.
+        if (level_key(lv, key, menu->current_item, result)) return result;
     }
 }
 

@@ -82,6 +82,46 @@ void sync_cursor(const Window& w) {
     cursor_set(w.cursor_row, w.cursor_col);
 }
 
+// The attribute commands of an Esc sequence (+ - A B F I L X), p after the command byte: true
+// when cmd was one, p then past its argument (or at the NUL that cut it short, end set).
+bool attribute_command(Window& w, std::uint8_t cmd, const char*& p, TextAttr& base, bool& end) {
+    switch (cmd) {
+        case '+':
+            base = static_cast<TextAttr>(base + 1);
+            w.text_attr = base;
+            return true;
+        case '-':
+            base = static_cast<TextAttr>(base - 1);
+            w.text_attr = base;
+            return true;
+        case 'A':
+        case 'B':
+        case 'F': {
+            if (*p == 0) {
+                end = true;
+                return true;
+            }
+            const auto a = static_cast<std::uint8_t>(*p++);
+            int value = a;
+            if (cmd == 'B') value = (a & 0x70) | (base & 0x8F);
+            if (cmd == 'F') value = (a & 0x07) | (base & 0xF8);
+            w.text_attr = attr_map_mono(static_cast<TextAttr>(value));
+            return true;
+        }
+        case 'I':
+            w.text_attr = static_cast<TextAttr>(base ^ 0x08);
+            return true;
+        case 'L':
+            w.text_attr = static_cast<TextAttr>(base ^ 0x80);
+            return true;
+        case 'X':
+            w.text_attr = attr_swap(base);
+            return true;
+        default:
+            return false;
+    }
+}
+
 // One run of Esc sequences starting at p (on an Esc); returns where the text goes on. The
 // terminating NUL is never taken as a command or argument byte: a sequence cut short by the end
 // of the text is dropped.
@@ -92,35 +132,12 @@ const char* escape_run(Window& w, const char* p) {
         const std::uint8_t cmd = byte(p + 1);
         if (cmd == 0) return p + 1;
         p += 2;
+        bool end = false;
+        if (attribute_command(w, cmd, p, base, end)) {
+            if (end) return p;
+            continue;
+        }
         switch (cmd) {
-            case '+':
-                base = static_cast<TextAttr>(base + 1);
-                w.text_attr = base;
-                break;
-            case '-':
-                base = static_cast<TextAttr>(base - 1);
-                w.text_attr = base;
-                break;
-            case 'A':
-            case 'B':
-            case 'F': {
-                if (*p == 0) return p;
-                const std::uint8_t a = byte(p++);
-                int value = a;
-                if (cmd == 'B') value = (a & 0x70) | (base & 0x8F);
-                if (cmd == 'F') value = (a & 0x07) | (base & 0xF8);
-                w.text_attr = attr_map_mono(static_cast<TextAttr>(value));
-                break;
-            }
-            case 'I':
-                w.text_attr = static_cast<TextAttr>(base ^ 0x08);
-                break;
-            case 'L':
-                w.text_attr = static_cast<TextAttr>(base ^ 0x80);
-                break;
-            case 'X':
-                w.text_attr = attr_swap(base);
-                break;
             case 'R':
             case 'C': {
                 if (*p == 0) return p;

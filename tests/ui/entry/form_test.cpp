@@ -61,7 +61,15 @@ class FormTest : public ::testing::Test {
     int one_field(char* buffer, const char* mask, FieldConversion conv, int keep, const Keys& k,
                   FormValidate validate = nullptr) {
         EXPECT_EQ(form_begin(0x1F, 0x7F), 0);
-        EXPECT_EQ(form_field(1, 3, buffer, mask, conv, keep, validate, 7), 0);
+        EXPECT_EQ(form_field({.row = 1,
+                              .col = 3,
+                              .buffer = buffer,
+                              .mask = mask,
+                              .conversion = conv,
+                              .keep = keep,
+                              .validate = validate,
+                              .help_category = 7}),
+                  0);
         script(k);
         const int r = form_read();
         EXPECT_TRUE(backend_->script_done()) << "keys left over";
@@ -73,14 +81,14 @@ class FormTest : public ::testing::Test {
 
 TEST_F(FormTest, ErrorCodes) {
     char buf[20] = "x";
-    EXPECT_EQ(form_field(0, 0, buf, "###", 0, 0, nullptr, 0), 19);
+    EXPECT_EQ(form_field({.row = 0, .col = 0, .buffer = buf, .mask = "###"}), 19);
     EXPECT_EQ(window_error, 19);
     EXPECT_EQ(form_read(), 19);
     ASSERT_EQ(form_begin(0x1F, 0x7F), 0);
     EXPECT_EQ(form_read(), 7);
-    EXPECT_EQ(form_field(0, 60, buf, "###", 0, 0, nullptr, 0), 5);
-    EXPECT_EQ(form_field(0, 0, buf, "#a#", 0, 0, nullptr, 0), 6);
-    EXPECT_EQ(form_field(0, 0, buf, "'--'", 0, 0, nullptr, 0), 6);
+    EXPECT_EQ(form_field({.row = 0, .col = 60, .buffer = buf, .mask = "###"}), 5);
+    EXPECT_EQ(form_field({.row = 0, .col = 0, .buffer = buf, .mask = "#a#"}), 6);
+    EXPECT_EQ(form_field({.row = 0, .col = 0, .buffer = buf, .mask = "'--'"}), 6);
     EXPECT_STREQ(buf, "x");  // no field was made, so the buffer was left alone
     window_close();
     EXPECT_EQ(form_begin(0x1F, 0x7F), 4);
@@ -92,9 +100,9 @@ TEST_F(FormTest, KeepDecidesTheStartingText) {
     char keep1[8] = "abcdefg";  // cut to the field's length
     char keep1b[8] = "ab";      // padded
     ASSERT_EQ(form_begin(0x1F, 0x7F), 0);
-    ASSERT_EQ(form_field(0, 0, keep0, "*****", 0, 0, nullptr, 0), 0);
-    ASSERT_EQ(form_field(1, 0, keep1, "*****", 0, 1, nullptr, 0), 0);
-    ASSERT_EQ(form_field(2, 0, keep1b, "*****", 0, 1, nullptr, 0), 0);
+    ASSERT_EQ(form_field({.row = 0, .col = 0, .buffer = keep0, .mask = "*****"}), 0);
+    ASSERT_EQ(form_field({.row = 1, .col = 0, .buffer = keep1, .mask = "*****", .keep = 1}), 0);
+    ASSERT_EQ(form_field({.row = 2, .col = 0, .buffer = keep1b, .mask = "*****", .keep = 1}), 0);
     EXPECT_STREQ(keep0, "     ");
     EXPECT_STREQ(keep1, "abcde");
     EXPECT_STREQ(keep1b, "ab   ");
@@ -116,8 +124,14 @@ TEST_F(FormTest, EscShowsTheStartingTextsAndKeepsTheBuffers) {
     char a[13] = "users.lst";
     char b[6] = "zz";
     ASSERT_EQ(form_begin(0x1F, 0x7F), 0);
-    ASSERT_EQ(form_field(1, 3, a, "FFFFFFFFFFFF", 'L', 1, nullptr, 0), 0);
-    ASSERT_EQ(form_field(2, 3, b, "*****", 0, 0, nullptr, 0), 0);
+    ASSERT_EQ(form_field({.row = 1,
+                          .col = 3,
+                          .buffer = a,
+                          .mask = "FFFFFFFFFFFF",
+                          .conversion = 'L',
+                          .keep = 1}),
+              0);
+    ASSERT_EQ(form_field({.row = 2, .col = 3, .buffer = b, .mask = "*****"}), 0);
     script(T("abc").key(kKeyTab).text("xyz").key(kKeyEsc));
     EXPECT_EQ(form_read(), 1);
     EXPECT_EQ(window_error, 1);
@@ -301,10 +315,10 @@ class FormLayoutTest : public FormTest {
     char d[6] = "ddddd";
     void define() {
         ASSERT_EQ(form_begin(0x1F, 0x7F), 0);
-        ASSERT_EQ(form_field(1, 5, a, "*****", 0, 1, nullptr, 0), 0);
-        ASSERT_EQ(form_field(2, 5, b, "*****", 0, 1, nullptr, 0), 0);
-        ASSERT_EQ(form_field(3, 5, c, "*****", 0, 1, nullptr, 0), 0);
-        ASSERT_EQ(form_field(2, 30, d, "*****", 0, 1, nullptr, 0), 0);
+        ASSERT_EQ(form_field({.row = 1, .col = 5, .buffer = a, .mask = "*****", .keep = 1}), 0);
+        ASSERT_EQ(form_field({.row = 2, .col = 5, .buffer = b, .mask = "*****", .keep = 1}), 0);
+        ASSERT_EQ(form_field({.row = 3, .col = 5, .buffer = c, .mask = "*****", .keep = 1}), 0);
+        ASSERT_EQ(form_field({.row = 2, .col = 30, .buffer = d, .mask = "*****", .keep = 1}), 0);
     }
     void run(const Keys& k) {
         define();
@@ -365,10 +379,10 @@ TEST_F(FormTest, TypingIntoAKeepTwoFieldGoesToItsEndAndClearsIt) {
     char c[4] = "";
     char d[4] = "pqr";
     ASSERT_EQ(form_begin(0x1F, 0x7F), 0);
-    ASSERT_EQ(form_field(1, 3, a, "***", 0, 0, nullptr, 0), 0);
-    ASSERT_EQ(form_field(2, 3, b, "***", 0, 2, nullptr, 0), 0);
-    ASSERT_EQ(form_field(3, 3, c, "***", 0, 0, nullptr, 0), 0);
-    ASSERT_EQ(form_field(4, 3, d, "***", 0, 2, nullptr, 0), 0);
+    ASSERT_EQ(form_field({.row = 1, .col = 3, .buffer = a, .mask = "***"}), 0);
+    ASSERT_EQ(form_field({.row = 2, .col = 3, .buffer = b, .mask = "***", .keep = 2}), 0);
+    ASSERT_EQ(form_field({.row = 3, .col = 3, .buffer = c, .mask = "***"}), 0);
+    ASSERT_EQ(form_field({.row = 4, .col = 3, .buffer = d, .mask = "***", .keep = 2}), 0);
     // Typing carries into b on its last position; the next typed key clears b first. In d a
     // table key comes first, so d keeps its text.
     script(T("abcQ").key(kKeyTab).text("def").key(kKeyLeft).text("Z").key(kKeyCtrlEnter));
@@ -390,8 +404,8 @@ TEST_F(FormLayoutTest, CtrlYBlanksTheRestOfTheForm) {
 TEST_F(FormLayoutTest, BackspaceIntoThePreviousField) {
     char e[6] = "ab";
     ASSERT_EQ(form_begin(0x1F, 0x7F), 0);
-    ASSERT_EQ(form_field(1, 5, e, "*****", 0, 1, nullptr, 0), 0);
-    ASSERT_EQ(form_field(2, 5, b, "*****", 0, 1, nullptr, 0), 0);
+    ASSERT_EQ(form_field({.row = 1, .col = 5, .buffer = e, .mask = "*****", .keep = 1}), 0);
+    ASSERT_EQ(form_field({.row = 2, .col = 5, .buffer = b, .mask = "*****", .keep = 1}), 0);
     script(Keys{kKeyTab, kKeyBackspace}.text("X").key(kKeyCtrlEnter));
     EXPECT_EQ(form_read(), 0);
     EXPECT_STREQ(e, "aX   ");
@@ -401,8 +415,8 @@ TEST_F(FormTest, FieldThatRefusesBlanksCannotBeLeftPartlyBlank) {
     char n[4] = "";
     char m[4] = "";
     ASSERT_EQ(form_begin(0x1F, 0x7F), 0);
-    ASSERT_EQ(form_field(1, 3, n, "###", 0, 0, nullptr, 0), 0);
-    ASSERT_EQ(form_field(2, 3, m, "###", 0, 0, nullptr, 0), 0);
+    ASSERT_EQ(form_field({.row = 1, .col = 3, .buffer = n, .mask = "###"}), 0);
+    ASSERT_EQ(form_field({.row = 2, .col = 3, .buffer = m, .mask = "###"}), 0);
     // Tab from the all-blank first field is allowed; "1 2" in the second fails at position 2,
     // where the next digit lands.
     script(Keys{kKeyTab}.text("1 2").key(kKeyTab).text("5").key(kKeyTab).text("999").key(
@@ -446,8 +460,20 @@ TEST_F(FormTest, DateFormKeepsTheCursorOnTheDayAndCtrlEnterSkipsUnenteredFields)
     char first[7] = "";
     char last[7] = "";
     ASSERT_EQ(form_begin(0x1F, 0x7F), 0);
-    ASSERT_EQ(form_field(1, 14, first, kDateMask, 0, 0, day_check, 13), 0);
-    ASSERT_EQ(form_field(2, 14, last, kDateMask, 0, 0, day_check, 13), 0);
+    ASSERT_EQ(form_field({.row = 1,
+                          .col = 14,
+                          .buffer = first,
+                          .mask = kDateMask,
+                          .validate = day_check,
+                          .help_category = 13}),
+              0);
+    ASSERT_EQ(form_field({.row = 2,
+                          .col = 14,
+                          .buffer = last,
+                          .mask = kDateMask,
+                          .validate = day_check,
+                          .help_category = 13}),
+              0);
     // 01/32/89: typing the last digit tries to move on and is refused at the day, and so is
     // Enter; the digits typed next replace the day.
     script(T("013289").key(kKeyEnter).text("15").key(kKeyEnter));
@@ -462,8 +488,21 @@ TEST_F(FormTest, CtrlEnterChecksOnlyTheCurrentField) {
     char first[7] = "013289";
     char last[7] = "1299";  // would fail its mask, but the field is never entered
     ASSERT_EQ(form_begin(0x1F, 0x7F), 0);
-    ASSERT_EQ(form_field(1, 14, first, kDateMask, 0, 1, day_check, 13), 0);
-    ASSERT_EQ(form_field(2, 14, last, "######", 0, 1, nullptr, 13), 0);
+    ASSERT_EQ(form_field({.row = 1,
+                          .col = 14,
+                          .buffer = first,
+                          .mask = kDateMask,
+                          .keep = 1,
+                          .validate = day_check,
+                          .help_category = 13}),
+              0);
+    ASSERT_EQ(form_field({.row = 2,
+                          .col = 14,
+                          .buffer = last,
+                          .mask = "######",
+                          .keep = 1,
+                          .help_category = 13}),
+              0);
     script(Keys{kKeyCtrlEnter}.text("15").key(kKeyCtrlEnter));
     EXPECT_EQ(form_read(), 0);
     EXPECT_STREQ(first, "011589");
@@ -498,8 +537,8 @@ TEST_F(FormTest, EachFieldMakesItsHelpCategoryCurrent) {
     char a[4] = "";
     char b[4] = "";
     ASSERT_EQ(form_begin(0x1F, 0x7F), 0);
-    ASSERT_EQ(form_field(1, 3, a, "***", 0, 0, nullptr, 7), 0);
-    ASSERT_EQ(form_field(2, 3, b, "***", 0, 0, nullptr, 13), 0);
+    ASSERT_EQ(form_field({.row = 1, .col = 3, .buffer = a, .mask = "***", .help_category = 7}), 0);
+    ASSERT_EQ(form_field({.row = 2, .col = 3, .buffer = b, .mask = "***", .help_category = 13}), 0);
     script(Keys{kKeyF1}.text("x").key(kKeyF1).key(kKeyTab).key(kKeyF1).key(kKeyEnter));
     EXPECT_EQ(form_read(), 0);
     EXPECT_EQ(g_categories, (std::vector<std::uint16_t>{7, 7, 13}));
@@ -512,7 +551,7 @@ TEST_F(FormTest, MonochromeFieldsUseTheSwappedCurrentAttribute) {
     screen_info.map_mono = true;
     char a[4] = "";
     ASSERT_EQ(form_begin(0x1F, 0x7F), 0);
-    ASSERT_EQ(form_field(1, 3, a, "***", 0, 0, nullptr, 0), 0);
+    ASSERT_EQ(form_field({.row = 1, .col = 3, .buffer = a, .mask = "***"}), 0);
     EXPECT_EQ(attr_at(1, 3), attr_swap(attr_map_mono(0x7F)));
     EXPECT_NE(attr_at(1, 3), attr_map_mono(0x7F));
 }
@@ -521,10 +560,10 @@ TEST_F(FormTest, FormsStackPerWindow) {
     char a[4] = "";
     char b[4] = "";
     ASSERT_EQ(form_begin(0x1F, 0x7F), 0);
-    ASSERT_EQ(form_field(1, 3, a, "***", 0, 0, nullptr, 0), 0);
+    ASSERT_EQ(form_field({.row = 1, .col = 3, .buffer = a, .mask = "***"}), 0);
     const Form* older = form_newest(window_active());
     ASSERT_EQ(form_begin(0x1F, 0x7F), 0);
-    ASSERT_EQ(form_field(2, 3, b, "***", 0, 0, nullptr, 0), 0);
+    ASSERT_EQ(form_field({.row = 2, .col = 3, .buffer = b, .mask = "***"}), 0);
     script(T("new").key(kKeyEnter));
     EXPECT_EQ(form_read(), 0);  // the newest form
     EXPECT_STREQ(b, "new");

@@ -441,7 +441,13 @@ void define_three_items() {
                .tag = 3,
                .select_routine = choose_three,
                .help_category = 1});
-    menu_end(1, MENU_VERTICAL, 10, 0, 0x1B, 0x1F, 0x00, 0x71);
+    menu_end({.initial_tag = 1,
+              .type = MENU_VERTICAL,
+              .bar_width = 10,
+              .text_attr = 0x1B,
+              .hot_attr = 0x1F,
+              .disabled_attr = 0x00,
+              .bar_attr = 0x71});
 }
 
 // Help runs a menu of its own (the references) on top of the waiting menu; afterwards the menu

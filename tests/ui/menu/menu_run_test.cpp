@@ -122,7 +122,14 @@ void define_tree(const TreeOptions& o = {}) {
                          .help_category = 22}),
               0);
     ASSERT_EQ(menu_item({.row = 2, .col = 1, .text = "Quit", .hot_letter = 'Q', .tag = 123}), 0);
-    ASSERT_EQ(menu_end(121, MENU_PULLDOWN, 0, 1, 0x1E, 0x1B, 0x18, 0x5E), 0);
+    ASSERT_EQ(menu_end({.initial_tag = 121,
+                        .type = MENU_PULLDOWN,
+                        .text_offset = 1,
+                        .text_attr = 0x1E,
+                        .hot_attr = 0x1B,
+                        .disabled_attr = 0x18,
+                        .bar_attr = 0x5E}),
+              0);
     ASSERT_EQ(menu_item_desc(1, 0, 0x1A, kDescPull), 0);
     ASSERT_EQ(menu_item({.row = 0,
                          .col = kDrop,
@@ -150,7 +157,14 @@ void define_tree(const TreeOptions& o = {}) {
                          .help_category = 32}),
               0);
     ASSERT_EQ(menu_item({.row = 2, .col = 1, .text = "Quit", .hot_letter = 'Q', .tag = 133}), 0);
-    ASSERT_EQ(menu_end(131, MENU_PULLDOWN, 0, 1, 0x1E, 0x1B, 0x18, 0x5E), 0);
+    ASSERT_EQ(menu_end({.initial_tag = 131,
+                        .type = MENU_PULLDOWN,
+                        .text_offset = 1,
+                        .text_attr = 0x1E,
+                        .hot_attr = 0x1B,
+                        .disabled_attr = 0x18,
+                        .bar_attr = 0x5E}),
+              0);
     ASSERT_EQ(menu_item({.row = 0,
                          .col = kUsage,
                          .text = "uSage",
@@ -170,7 +184,13 @@ void define_tree(const TreeOptions& o = {}) {
                          .help_category = 15}),
               0);
     ASSERT_EQ(menu_item({.row = 0, .col = kQuit, .text = "Quit", .hot_letter = 'Q', .tag = 16}), 0);
-    ASSERT_EQ(menu_end(o.bar_initial, o.bar_type, 0, 0, 0x1D, 0x1F, 0x18, 0x7E), 0);
+    ASSERT_EQ(menu_end({.initial_tag = o.bar_initial,
+                        .type = o.bar_type,
+                        .text_attr = 0x1D,
+                        .hot_attr = 0x1F,
+                        .disabled_attr = 0x18,
+                        .bar_attr = 0x7E}),
+              0);
     ASSERT_EQ(menu_item({.row = 1,
                          .col = 0,
                          .text = "Run",
@@ -193,7 +213,15 @@ void define_tree(const TreeOptions& o = {}) {
         menu_item(
             {.row = 3, .col = 0, .text = "Exit", .hot_letter = 'E', .tag = 4, .help_category = 5}),
         0);
-    ASSERT_EQ(menu_end(1, o.root_type, 20, 2, 0x1B, 0x1F, 0x18, 0x71), 0);
+    ASSERT_EQ(menu_end({.initial_tag = 1,
+                        .type = o.root_type,
+                        .bar_width = 20,
+                        .text_offset = 2,
+                        .text_attr = 0x1B,
+                        .hot_attr = 0x1F,
+                        .disabled_attr = 0x18,
+                        .bar_attr = 0x71}),
+              0);
 }
 
 class MenuRunTest : public test::MenuFixture {
@@ -326,7 +354,13 @@ void define_grid(int disabled_tag) {
         menu_item(
             {.row = 2, .col = 8, .text = "Ff", .hot_letter = 'F', .tag = 6, .flags = flags(6)}),
         0);
-    ASSERT_EQ(menu_end(1, MENU_VERTICAL | MENU_HOTLETTER_MOVES, 0, 0, 0x1B, 0x1F, 0x18, 0x71), 0);
+    ASSERT_EQ(menu_end({.initial_tag = 1,
+                        .type = MENU_VERTICAL | MENU_HOTLETTER_MOVES,
+                        .text_attr = 0x1B,
+                        .hot_attr = 0x1F,
+                        .disabled_attr = 0x18,
+                        .bar_attr = 0x71}),
+              0);
 }
 
 TEST_F(MenuRunTest, UpDownTakeTheNearestCentreAndHomeEndThePositionOrder) {
@@ -424,7 +458,13 @@ TEST_F(MenuRunTest, AllDisabledRootGives13AndLeavesTheScreenAsItWas) {
                          .tag = 1,
                          .flags = ITEM_DISABLED}),
               0);
-    ASSERT_EQ(menu_end(1, MENU_VERTICAL, 0, 0, 0x1B, 0x1F, 0x18, 0x71), 0);
+    ASSERT_EQ(menu_end({.initial_tag = 1,
+                        .type = MENU_VERTICAL,
+                        .text_attr = 0x1B,
+                        .hot_attr = 0x1F,
+                        .disabled_attr = 0x18,
+                        .bar_attr = 0x71}),
+              0);
     EXPECT_EQ(menu_run(), -1);
     EXPECT_EQ(window_error, 13);
     EXPECT_EQ(snapshot(), before);
@@ -437,8 +477,20 @@ TEST_F(MenuRunTest, SubMenuFailureEndsEveryLevelWithItsCode) {
     ASSERT_EQ(menu_item({.row = 0, .col = 0, .text = "Sub", .hot_letter = 'S', .tag = 1}), 0);
     ASSERT_EQ(menu_begin(12, 2, 15, 70, 7, 0x0E, 0x1B, nullptr), 0);  // style 7: cannot open
     ASSERT_EQ(menu_item({.row = 0, .col = 0, .text = "Never", .hot_letter = 'N', .tag = 11}), 0);
-    ASSERT_EQ(menu_end(11, MENU_HORIZONTAL, 0, 0, 0x1D, 0x1F, 0x18, 0x7E), 0);
-    ASSERT_EQ(menu_end(1, MENU_VERTICAL, 0, 0, 0x1B, 0x1F, 0x18, 0x71), 0);
+    ASSERT_EQ(menu_end({.initial_tag = 11,
+                        .type = MENU_HORIZONTAL,
+                        .text_attr = 0x1D,
+                        .hot_attr = 0x1F,
+                        .disabled_attr = 0x18,
+                        .bar_attr = 0x7E}),
+              0);
+    ASSERT_EQ(menu_end({.initial_tag = 1,
+                        .type = MENU_VERTICAL,
+                        .text_attr = 0x1B,
+                        .hot_attr = 0x1F,
+                        .disabled_attr = 0x18,
+                        .bar_attr = 0x71}),
+              0);
     EXPECT_EQ(run({kKeyEnter}), -1);
     EXPECT_EQ(window_error, 9);
     EXPECT_EQ(snapshot(), before);
@@ -663,9 +715,21 @@ TEST_F(MenuRunTest, ItemHotKeyRunsItsRoutineFromKeyRead) {
                          .select_routine = one_routine,
                          .hot_key = kKeyF6}),
               0);
-    ASSERT_EQ(menu_end(11, MENU_HORIZONTAL, 0, 0, 0x1D, 0x1F, 0x18, 0x7E), 0);
+    ASSERT_EQ(menu_end({.initial_tag = 11,
+                        .type = MENU_HORIZONTAL,
+                        .text_attr = 0x1D,
+                        .hot_attr = 0x1F,
+                        .disabled_attr = 0x18,
+                        .bar_attr = 0x7E}),
+              0);
     ASSERT_EQ(menu_item({.row = 1, .col = 0, .text = "Exit", .hot_letter = 'E', .tag = 2}), 0);
-    ASSERT_EQ(menu_end(1, MENU_VERTICAL, 0, 0, 0x1B, 0x1F, 0x18, 0x71), 0);
+    ASSERT_EQ(menu_end({.initial_tag = 1,
+                        .type = MENU_VERTICAL,
+                        .text_attr = 0x1B,
+                        .hot_attr = 0x1F,
+                        .disabled_attr = 0x18,
+                        .bar_attr = 0x71}),
+              0);
     EXPECT_EQ(run({kKeyF5, kKeyF6, kKeyF5, kChar('e')}), 2);
     ASSERT_EQ(g_log.size(), 2u);
     EXPECT_EQ(g_log[0].what, "alpha");
@@ -677,7 +741,12 @@ void inner_tree_routine() {
     note("inner-start");
     menu_begin(18, 40, 22, 70, 0, 0x4E, 0x4E, nullptr);
     menu_item({.row = 0, .col = 0, .text = "Cross", .hot_letter = 'C', .tag = 77});
-    menu_end(77, MENU_VERTICAL, 0, 0, 0x4E, 0x4F, 0x48, 0x1F);
+    menu_end({.initial_tag = 77,
+              .type = MENU_VERTICAL,
+              .text_attr = 0x4E,
+              .hot_attr = 0x4F,
+              .disabled_attr = 0x48,
+              .bar_attr = 0x1F});
     const int r = menu_run();
     g_log.push_back({"inner=" + std::to_string(r), window_state().open_count, 0});
 }

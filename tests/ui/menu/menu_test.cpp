@@ -19,7 +19,14 @@ int add(int tag, const char* text = "Item") {
     return menu_item({.row = 0, .col = 0, .text = text, .hot_letter = text[0], .tag = tag});
 }
 int end_menu(int tag, int bar_width = 0, int offset = 0) {
-    return menu_end(tag, MENU_VERTICAL, bar_width, offset, 0x1B, 0x1F, 0x00, 0x71);
+    return menu_end({.initial_tag = tag,
+                     .type = MENU_VERTICAL,
+                     .bar_width = bar_width,
+                     .text_offset = offset,
+                     .text_attr = 0x1B,
+                     .hot_attr = 0x1F,
+                     .disabled_attr = 0x00,
+                     .bar_attr = 0x71});
 }
 
 TEST_F(MenuDefinitionTest, SubMenuNeedsAnItemFirst) {
@@ -113,7 +120,15 @@ TEST_F(MenuDefinitionTest, MonochromeBarIsTheSwappedTextAttribute) {
     ASSERT_EQ(begin_root(), 0);
     ASSERT_EQ(add(1), 0);
     Menu* m = menu_current();
-    ASSERT_EQ(menu_end(1, MENU_VERTICAL, 25, 6, 0x1F, 0x1F, 0x00, 0x4E), 0);
+    ASSERT_EQ(menu_end({.initial_tag = 1,
+                        .type = MENU_VERTICAL,
+                        .bar_width = 25,
+                        .text_offset = 6,
+                        .text_attr = 0x1F,
+                        .hot_attr = 0x1F,
+                        .disabled_attr = 0x00,
+                        .bar_attr = 0x4E}),
+              0);
     EXPECT_EQ(m->text_attr, attr_map_mono(0x1F));
     EXPECT_EQ(m->bar_attr, attr_swap(attr_map_mono(0x1F)));
 }
@@ -136,7 +151,15 @@ TEST_F(MenuDefinitionTest, MonochromeHotLetterStaysApartFromItsText) {
         ASSERT_EQ(begin_root(), 0);
         ASSERT_EQ(add(1), 0);
         Menu* m = menu_current();
-        ASSERT_EQ(menu_end(1, MENU_VERTICAL, 25, 6, c.text, c.hot, 0x00, 0x71), 0);
+        ASSERT_EQ(menu_end({.initial_tag = 1,
+                            .type = MENU_VERTICAL,
+                            .bar_width = 25,
+                            .text_offset = 6,
+                            .text_attr = c.text,
+                            .hot_attr = c.hot,
+                            .disabled_attr = 0x00,
+                            .bar_attr = 0x71}),
+                  0);
         EXPECT_EQ(m->text_attr, c.want_text) << std::hex << c.text;
         EXPECT_EQ(m->hot_attr, c.want_hot) << std::hex << c.text;
         EXPECT_EQ(attr_map_mono(m->hot_attr), m->hot_attr) << "drawn as it is";
@@ -146,7 +169,15 @@ TEST_F(MenuDefinitionTest, MonochromeHotLetterStaysApartFromItsText) {
     ASSERT_EQ(begin_root(), 0);
     ASSERT_EQ(add(1), 0);
     Menu* m = menu_current();
-    ASSERT_EQ(menu_end(1, MENU_VERTICAL, 25, 6, 0x1B, 0x1B, 0x00, 0x71), 0);
+    ASSERT_EQ(menu_end({.initial_tag = 1,
+                        .type = MENU_VERTICAL,
+                        .bar_width = 25,
+                        .text_offset = 6,
+                        .text_attr = 0x1B,
+                        .hot_attr = 0x1B,
+                        .disabled_attr = 0x00,
+                        .bar_attr = 0x71}),
+              0);
     EXPECT_EQ(m->hot_attr, 0x1B);
 }
 
