@@ -201,6 +201,18 @@ batch_row() {  # batch_row WHAT NAME [GOAL_REFERENCE GOAL] ("read" or "threads",
         "$b ms sequential read / $p ms ($pc ms CPU) pread on $threads threads" "$r1 / $r2" \
         "$(per_record "$a" "$b" 1000000)" "$goal" "$met"
 }
+report_row() {  # report_row WHAT NAME REFERENCE REFERENCE_WHAT GOAL: beside another report
+    local a c r goal=- met=-
+    a=$(ms "$f" "$(batch "$2")")
+    c=$(ms "$f" "$(batch "$3")")
+    r=$(ratio "$a" "$c")
+    if [ -n "$5" ]; then
+        goal="<= $5"
+        met=$(verdict "$r" "$5")
+    fi
+    row "Command line: $1, $(cores "$suffix")" "$(timed "$f" "$(batch "$2")")" "$c ms ($4)" "$r" \
+        "$(per_record "$a" "$c" 1000000)" "$goal" "$met"
+}
 for suffix in "" -2 -1; do
     f=batch_bench$suffix
     b=$(ms "$f" "$(batch SequentialRead)")
@@ -221,6 +233,14 @@ for suffix in "" -2 -1; do
     batch_row "Command line: --stats=protocols, 1000000 records" StatsProtocols read $stats
     batch_row "Command line: --stats=levels, 1000000 records" StatsLevels read $stats
     batch_row "Command line: --stats=activity, 1000000 records" StatsActivity read $stats
+    # A report beside another of the same table: the sorted export beside the export in file
+    # order, --diff of two files beside reading both once.
+    report_row "--list --format=csv --sort=-upload_bytes, 1000000 records" CsvExportSorted \
+        CsvExport "the export in file order" 2
+    report_row "--list --format=csv --sort=-upload_bytes --top=10, 1000000 records" CsvExportTop \
+        CsvExport "the export in file order" ""
+    report_row "--diff of 1000000 records and a day's changes to them" Diff ReadBoth \
+        "reading both files once" 3
 done
 
 # The listing as a database, beside sqlite3's own .import of our CSV export of the same records
@@ -301,6 +321,17 @@ big=$(value $m "BM_PeakResident/1000000/iterations:5/manual_time" peak_rss_kib)
 per=$(awk -v a="$big" -v b="$base" 'BEGIN { if (a == "" || b == "") print "n/a"; else printf "%.2f", (a - b) * 1024 / (1000000 - 10) }')
 row "Index memory, 1000000 records (peak resident)" "$(printf %.0f "$big") KiB" \
     "$(printf %.0f "$base") KiB (10 records)" "-" "$per bytes/record" "<= 8" "$(verdict "$per" 8)"
+# The sorted export and --diff beside the export in file order, whole processes.
+base=$(value $m "BM_BatchPeakMemory/0/1000000/iterations:3/manual_time" peak_rss_kib)
+big=$(value $m "BM_BatchPeakMemory/1/1000000/iterations:3/manual_time" peak_rss_kib)
+more=$(awk -v a="$big" -v b="$base" 'BEGIN { if (a == "" || b == "") print "n/a"; else printf "%.0f", (a - b) / 1024 }')
+row "Sorted export (--sort=-upload_bytes), 1000000 records (peak resident)" \
+    "$(printf %.0f "$big") KiB" "$(printf %.0f "$base") KiB (the export in file order)" "-" \
+    "$more MiB more" "<= 64 MiB more" "$(verdict "$more" 64)"
+big=$(value $m "BM_BatchPeakMemory/2/1000000/iterations:3/manual_time" peak_rss_kib)
+row "--diff of 1000000 records and a day's changes to them (peak resident)" \
+    "$(printf %.0f "$big") KiB" "$(printf %.0f "$base") KiB (the export in file order)" \
+    "$(ratio "$big" "$base")" - - -
 
 v=file_view_bench
 a=$(ms $v "BM_ViewerEnd/1/iterations:3/manual_time_median")

@@ -65,6 +65,31 @@ const std::string& random_user_file(std::uint32_t records) {
     return files[records] = path;
 }
 
+const std::string& changed_user_file(std::uint32_t records) {
+    static std::string path;
+    if (!path.empty()) return path;
+    const std::string& old = user_file(records);
+    path = old + "-changed";
+    if (std::filesystem::exists(path) &&
+        std::filesystem::last_write_time(path) >= std::filesystem::last_write_time(old))
+        return path;
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    if (f == nullptr) throw std::runtime_error("cannot write " + path);
+    bool ok = true;
+    for (std::uint32_t i = 0; i < records && ok; ++i) {
+        if (i % 1000 == 0) continue;
+        UserRecord r = tools::sample_user(1, i);
+        if (i % 997 == 0) r.security_level = static_cast<std::uint8_t>(r.security_level + 1);
+        ok = std::fwrite(&r, sizeof r, 1, f) == 1;
+    }
+    for (std::uint32_t i = 0; i < 1000 && ok; ++i) {
+        const UserRecord r = tools::sample_user(2, i);
+        ok = std::fwrite(&r, sizeof r, 1, f) == 1;
+    }
+    if (std::fclose(f) != 0 || !ok) throw std::runtime_error("cannot write " + path);
+    return path;
+}
+
 std::string program_path() {
     char buf[4096];
     const ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf - 1);
@@ -163,6 +188,32 @@ ProcessRun run_program_to_menu_and_out(const std::string& program, const std::st
     result.seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     return result;
+}
+
+ProcessRun run_program_report(const std::vector<std::string>& args, int status_a, int status_b) {
+    const std::string program = program_path();
+    std::vector<char*> argv;  // made before the fork: the child only execs
+    argv.push_back(const_cast<char*>(program.c_str()));
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    const auto start = std::chrono::steady_clock::now();
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        const int null = ::open("/dev/null", O_WRONLY);
+        if (null >= 0) ::dup2(null, 1);
+        ::execv(argv[0], argv.data());
+        ::_exit(127);
+    }
+    int status = 0;
+    rusage usage{};
+    ::wait4(pid, &status, 0, &usage);
+    const auto end = std::chrono::steady_clock::now();
+    if (!WIFEXITED(status) || (WEXITSTATUS(status) != status_a && WEXITSTATUS(status) != status_b))
+        throw std::runtime_error("program failed");
+    ProcessRun run;
+    run.seconds = std::chrono::duration<double>(end - start).count();
+    run.peak_rss_kib = usage.ru_maxrss;
+    return run;
 }
 
 std::size_t read_file_through(const std::string& path, std::size_t block_bytes) {

@@ -451,6 +451,18 @@ const char* export_column_name(std::size_t column) {
     return column == 0 ? kRecordColumn : kFields[column - 1].name;
 }
 
+const UserRecordField* export_column_field(std::size_t column) {
+    return column == 0 ? nullptr : &kFields[column - 1];
+}
+
+char* csv_column_value(char* out, const UserRecord& r, std::int64_t record, std::size_t column) {
+    return column == 0 ? put_int(out, record) : kCsvWriters[column - 1](out, r);
+}
+
+char* json_column_value(char* out, const UserRecord& r, std::int64_t record, std::size_t column) {
+    return column == 0 ? put_int(out, record) : kJsonWriters[column - 1](out, r);
+}
+
 int export_column(std::string_view name) {
     for (std::size_t i = 0; i < export_column_count(); ++i) {
         if (name == export_column_name(i)) return static_cast<int>(i);

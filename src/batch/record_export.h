@@ -28,6 +28,8 @@ const char* export_column_name(std::size_t column);
 int export_column(std::string_view name);
 // Columns chosen by their numbers, in the order they are written; empty: every column.
 using ExportColumns = ListingColumns;
+// The record field a column writes, or nullptr for "record".
+const UserRecordField* export_column_field(std::size_t column);
 
 // The header row, CR LF ended.
 std::string csv_header(const ExportColumns& columns = {});
@@ -37,6 +39,10 @@ std::string csv_header(const ExportColumns& columns = {});
 char* csv_row(char* out, const UserRecord& r, std::int64_t record, const ExportColumns* columns);
 // One JSON object and a newline, written the same way.
 char* json_row(char* out, const UserRecord& r, std::int64_t record, const ExportColumns* columns);
+
+// The value of one column alone, as a CSV field or as a JSON value, written the same way.
+char* csv_column_value(char* out, const UserRecord& r, std::int64_t record, std::size_t column);
+char* json_column_value(char* out, const UserRecord& r, std::int64_t record, std::size_t column);
 
 // The SQL type of a column in a database of the export: INTEGER for the record's number (the
 // table's key), counts and levels, REAL for byte totals, TEXT for the others (dates as

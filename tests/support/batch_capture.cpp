@@ -95,6 +95,12 @@ std::string stored_date(std::chrono::year_month_day day, int offset) {
     return text;
 }
 
+std::string args_line(const std::vector<std::string>& args) {
+    std::string line;
+    for (const std::string& a : args) line += a + " ";
+    return line;
+}
+
 std::vector<int> csv_record_numbers(const std::string& csv) {
     std::vector<int> numbers;
     std::istringstream lines(csv);
