@@ -34,42 +34,6 @@ namespace {
 
 using Rows = std::vector<std::vector<std::string>>;
 
-// The fields of RFC 4180 CSV text, a row a line (CR LF), after the header.
-Rows parse_csv(const std::string& csv) {
-    Rows rows;
-    std::vector<std::string> row;
-    std::string field;
-    bool quoted = false, header = true;
-    for (std::size_t i = 0; i < csv.size(); ++i) {
-        const char c = csv[i];
-        if (quoted) {
-            if (c == '"' && i + 1 < csv.size() && csv[i + 1] == '"') {
-                field += '"';
-                ++i;
-            } else if (c == '"') {
-                quoted = false;
-            } else {
-                field += c;
-            }
-        } else if (c == '"') {
-            quoted = true;
-        } else if (c == ',') {
-            row.push_back(field);
-            field.clear();
-        } else if (c == '\r' && i + 1 < csv.size() && csv[i + 1] == '\n') {
-            row.push_back(field);
-            field.clear();
-            if (!header) rows.push_back(row);
-            header = false;
-            row.clear();
-            ++i;
-        } else {
-            field += c;
-        }
-    }
-    return rows;
-}
-
 // A database opened read only, and its answers as text: NULL as "<null>", a REAL as the whole
 // number it holds, so that the rows compare with CSV's.
 class Db {
@@ -185,7 +149,8 @@ TEST_F(BatchSqlite, ATableOfTheExportsColumnsTypedWithItsValues) {
     EXPECT_EQ(indexed, (std::set<std::string>{"user_name", "security_level", "last_on_date"}));
 
     // Every row holds what CSV writes: a null only for a date that holds nothing.
-    const Rows exported = parse_csv(csv.out);
+    Rows exported = test::parse_csv(csv.out);
+    exported.erase(exported.begin());  // the header
     const Rows stored = db.query("SELECT * FROM users ORDER BY record");
     ASSERT_EQ(stored.size(), exported.size());
     ASSERT_EQ(exported.size(), 2001u);
