@@ -417,6 +417,19 @@ int run_diff(BatchOptions& o, int out_fd, std::FILE* err, int in_fd) {
                      error.c_str());
         return kTrouble;
     }
+    // Says how a read of a whole file went wrong; false then.
+    const auto read_sound = [&](const FileLoad& read, const std::string& named) {
+        if (read.error != 0) {
+            std::fprintf(err, "mirtal: error reading %s: %s\n", named.c_str(),
+                         std::strerror(read.error));
+        } else if (read.gone_at >= 0) {
+            std::fprintf(err,
+                         "mirtal: %s became shorter while it was read: record %lld is no longer "
+                         "in it\n",
+                         named.c_str(), static_cast<long long>(read.gone_at + 1));
+        }
+        return read.through();
+    };
     UserFileImage images[2];
     for (int i = 0; i < 2; ++i) {
         const bool from_input = *paths[i] == kStandardInput;
@@ -430,18 +443,7 @@ int run_diff(BatchOptions& o, int out_fd, std::FILE* err, int in_fd) {
             load = load_user_file(readers[i], images[i]);
         }
         const std::string named = user_file_named(*paths[i]);
-        if (load.error != 0) {
-            std::fprintf(err, "mirtal: error reading %s: %s\n", named.c_str(),
-                         std::strerror(load.error));
-            return kTrouble;
-        }
-        if (load.gone_at >= 0) {
-            std::fprintf(err,
-                         "mirtal: %s became shorter while it was read: record %lld is no longer "
-                         "in it\n",
-                         named.c_str(), static_cast<long long>(load.gone_at + 1));
-            return kTrouble;
-        }
+        if (!read_sound(load, named)) return kTrouble;
         // Compared all the same, the missing bytes as nothing, as every report reads them.
         const std::string said = short_piece_text(named, size);
         if (!said.empty()) std::fprintf(err, "mirtal: %s\n", said.c_str());
@@ -452,11 +454,28 @@ int run_diff(BatchOptions& o, int out_fd, std::FILE* err, int in_fd) {
     plan.no_header = o.no_header;
     plan.columns = &o.columns;
     plan.filter = &o.filter;
-    const std::int64_t found = write_user_file_diff(images[0], images[1], plan, output);
+    const auto reader_of = [&](int i) {
+        return *paths[i] == kStandardInput ? nullptr : &readers[i];
+    };
+    const DiffResult diff =
+        write_user_file_diff(images[0], reader_of(0), images[1], reader_of(1), plan, output);
+    // The records were read again to be compared: a read that failed or a file that became
+    // shorter since leaves the comparison unfinished.
+    for (int i = 0; i < 2; ++i) {
+        if (!read_sound(i == 0 ? diff.old_read : diff.new_read, user_file_named(*paths[i])))
+            return kTrouble;
+    }
+    const std::int64_t found = diff.found;
     if (!output.finish()) {
         std::string target = "standard output";
         if (!o.output.empty()) target = '\'' + shown(o.output) + '\'';
         std::fprintf(err, "mirtal: error writing %s: %s\n", target.c_str(),
+                     std::strerror(output.error()));
+        return kTrouble;
+    }
+    // The report file takes the place of an earlier one only once it is complete.
+    if (!output.keep()) {
+        std::fprintf(err, "mirtal: error writing '%s': %s\n", shown(o.output).c_str(),
                      std::strerror(output.error()));
         return kTrouble;
     }

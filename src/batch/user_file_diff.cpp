@@ -1,9 +1,8 @@
 #include "batch/user_file_diff.h"
 
-#include <sys/mman.h>
-
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -50,16 +49,16 @@ std::uint64_t content_hash(const UserRecord& r) {
 }
 
 // The records' keys put in the order of their names (of their hashes first), those of one name
-// in file order. A radix sort on the hash is stable and takes four passes, there and back twice,
-// over keys that hold the names, so that no record is looked at again; only names of one hash
-// are compared as texts.
-void sort_keys_by_name(UserKey* keys, std::size_t n) {
+// in file order. A radix sort on the hash is stable and takes three passes over keys that hold
+// the names, so that no record is looked at again; only names of one hash are compared as
+// texts. The sorted keys take the place of the unsorted ones.
+void sort_keys_by_name(std::unique_ptr<UserKey[]>& unsorted, std::size_t n) {
     auto spare = std::make_unique_for_overwrite<UserKey[]>(n);
-    constexpr unsigned kBits = 8;
+    constexpr unsigned kBits = 11;
     constexpr std::uint32_t kMask = (1U << kBits) - 1;
-    UserKey* from = keys;
-    UserKey* to = spare.get();
     for (unsigned shift = 0; shift < 32; shift += kBits) {
+        const UserKey* const from = unsorted.get();
+        UserKey* const to = spare.get();
         std::array<std::size_t, 1U << kBits> start{};
         for (std::size_t i = 0; i < n; ++i) ++start[(from[i].hash >> shift) & kMask];
         std::size_t sum = 0;
@@ -69,8 +68,9 @@ void sort_keys_by_name(UserKey* keys, std::size_t n) {
             sum += c;
         }
         for (std::size_t i = 0; i < n; ++i) to[start[(from[i].hash >> shift) & kMask]++] = from[i];
-        std::swap(from, to);
+        unsorted.swap(spare);
     }
+    UserKey* const keys = unsorted.get();
     for (std::size_t i = 0; i < n;) {
         std::size_t j = i + 1;
         bool one_name = true;
@@ -122,44 +122,45 @@ struct Namesakes {
 // Pairs namesakes: each user first with an unchanged copy of itself (so that a user removed or
 // added among them does not shift the others), then the rest by their position among them.
 void pair_namesakes(const Namesakes& g, UserPairs& pairs) {
-    // Each one's content and place among them, in the order of the contents.
+    // Usually both files hold them in the same order with one or two added or removed: the
+    // unchanged ones at either end pair off at once.
+    std::size_t head = 0, tail = 0;
+    while (head < g.p && head < g.q && g.a[head].content == g.b[head].content) {
+        link(pairs, g.a[head], g.b[head], UserMatch::position);
+        ++head;
+    }
+    while (tail < g.p - head && tail < g.q - head &&
+           g.a[g.p - 1 - tail].content == g.b[g.q - 1 - tail].content) {
+        link(pairs, g.a[g.p - 1 - tail], g.b[g.q - 1 - tail], UserMatch::position);
+        ++tail;
+    }
+    const UserKey* const a = g.a + head;
+    const UserKey* const b = g.b + head;
+    const std::size_t p = g.p - head - tail, q = g.q - head - tail;
+    // The rest: each one's content and place among them, in the order of the contents.
     const auto by_content = [](const UserKey* keys, std::size_t n) {
         std::vector<std::pair<std::uint64_t, std::uint32_t>> order(n);
         for (std::uint32_t i = 0; i < n; ++i) order[i] = {keys[i].content, i};
         std::sort(order.begin(), order.end());
         return order;
     };
-    const auto oa = by_content(g.a, g.p), ob = by_content(g.b, g.q);
-    std::vector<bool> used_a(g.p), used_b(g.q);
-    for (std::size_t x = 0, y = 0; x < g.p && y < g.q;) {
+    const auto oa = by_content(a, p), ob = by_content(b, q);
+    std::vector<bool> used_a(p), used_b(q);
+    for (std::size_t x = 0, y = 0; x < p && y < q;) {
         if (oa[x].first != ob[y].first) {
             (oa[x].first < ob[y].first ? x : y) += 1;
             continue;
         }
-        link(pairs, g.a[oa[x].second], g.b[ob[y].second], UserMatch::position);
+        link(pairs, a[oa[x].second], b[ob[y].second], UserMatch::position);
         used_a[oa[x++].second] = true;
         used_b[ob[y++].second] = true;
     }
     for (std::size_t x = 0, y = 0;; ++x, ++y) {
-        while (x < g.p && used_a[x]) ++x;
-        while (y < g.q && used_b[y]) ++y;
-        if (x >= g.p || y >= g.q) break;
-        link(pairs, g.a[x], g.b[y], UserMatch::position);
+        while (x < p && used_a[x]) ++x;
+        while (y < q && used_b[y]) ++y;
+        if (x >= p || y >= q) break;
+        link(pairs, a[x], b[y], UserMatch::position);
     }
-}
-
-// Room for a whole file's records. Where the system has them, large pages take it: a file of a
-// million records is 400 MB, and faulting it in 4 KiB pages costs more than reading it.
-std::unique_ptr<StoredUser[]> big_records(std::size_t count) {
-    auto records = std::make_unique_for_overwrite<StoredUser[]>(count);
-#if defined(MADV_HUGEPAGE)
-    constexpr std::uintptr_t kLarge = std::uintptr_t{2} << 20;
-    const auto start = reinterpret_cast<std::uintptr_t>(records.get());
-    const std::uintptr_t from = (start + kLarge - 1) & ~(kLarge - 1);
-    const std::uintptr_t to = (start + count * sizeof(StoredUser)) & ~(kLarge - 1);
-    if (to > from) ::madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
-#endif
-    return records;
 }
 
 // A file's records in memory, grown as a stream gives them.
@@ -178,11 +179,7 @@ void push_record(UserFileImage& image, const UserRecord& r) {
 // One entry of the report, in the plan's format.
 class DiffWriter {
   public:
-    DiffWriter(const DiffPlan& plan, std::span<const StoredUser> old_records,
-               std::span<const StoredUser> new_records)
-        : plan_(plan), old_(old_records), new_(new_records) {
-        std::memset(&ra_, 0, sizeof ra_);
-        std::memset(&rb_, 0, sizeof rb_);
+    explicit DiffWriter(const DiffPlan& plan) : plan_(plan) {
         if (plan.columns && !plan.columns->empty()) {
             for (const int c : *plan.columns) columns_.push_back(static_cast<std::size_t>(c));
         } else {
@@ -199,29 +196,24 @@ class DiffWriter {
         return "change,matched,old_record,new_record,user_name,field,old,new\r\n";
     }
 
-    // The removed or changed user of old record o; false when there is nothing to say.
-    bool old_user(std::string& out, std::size_t o, const UserPairs& pairs) {
-        const std::int64_t partner = pairs.partner[o];
-        if (partner < 0) {
-            const UserRecord& r = whole(old_[o], ra_);
+    // The removed user of old record o (s null) or the user it is as new record n (s); false
+    // when there is nothing to say.
+    bool old_user(std::string& out, std::size_t o, const UserRecord& r, std::size_t n,
+                  const UserRecord* s, UserMatch match) {
+        if (s == nullptr) {
             if (!passes(r)) return false;
             gone_or_new(out, "removed", r, static_cast<std::int64_t>(o), true);
             return true;
         }
-        const auto n = static_cast<std::size_t>(partner);
-        const bool same = std::memcmp(old_[o].bytes, new_[n].bytes, kFieldBytes) == 0;
+        const bool same = std::memcmp(&r, s, kFieldBytes) == 0;
         // Almost every user: nothing can have changed.
         if (same && (!record_column_ || o == n)) return false;
-        const UserRecord& r = whole(old_[o], ra_);
-        const UserRecord& s = whole(new_[n], rb_);
-        if (!passes(r) && !passes(s)) return false;
-        return changed(out, o, n, r, s, same, pairs.match[o]);
+        if (!passes(r) && !passes(*s)) return false;
+        return changed(out, o, n, r, *s, same, match);
     }
 
     // The added user of new record n; false when there is nothing to say.
-    bool new_user(std::string& out, std::size_t n, const UserPairs& pairs) {
-        if (pairs.matched[n]) return false;
-        const UserRecord& s = whole(new_[n], rb_);
+    bool new_user(std::string& out, std::size_t n, const UserRecord& s) {
         if (!passes(s)) return false;
         gone_or_new(out, "added", s, static_cast<std::int64_t>(n), false);
         return true;
@@ -229,12 +221,6 @@ class DiffWriter {
 
   private:
     static constexpr std::size_t kNameColumn = 1;
-
-    // A stored user as a whole record, in scratch (whose other bytes stay zero).
-    static const UserRecord& whole(const StoredUser& u, UserRecord& scratch) {
-        std::memcpy(&scratch, u.bytes, kFieldBytes);
-        return scratch;
-    }
 
     bool passes(const UserRecord& r) const {
         return plan_.filter == nullptr || plan_.filter->empty() || plan_.filter->matches(r);
@@ -345,22 +331,94 @@ class DiffWriter {
     }
 
     const DiffPlan& plan_;
-    std::span<const StoredUser> old_, new_;
     std::vector<std::size_t> columns_;
     bool record_column_ = false;  // the record's number is compared
-    UserRecord ra_, rb_;          // the old and the new record of an entry, whole
     const char* eol_;
     // Room for the values of one entry, each at most a row of the export.
     char a_[kExportRowMost], b_[kExportRowMost], c_[kExportRowMost];
 };
 
-// The entries of the records of one file, block by block on the engine's threads, written in
-// file order. Returns how many there were.
-template <typename Entry>
-std::int64_t write_entries(std::size_t records, const DiffPlan& plan,
-                           std::span<const StoredUser> old_records,
-                           std::span<const StoredUser> new_records, BatchOutput& output,
-                           const Entry& entry) {
+// Where a file's records come from while they are compared: its image when it has one (a file
+// read once), else the file itself, read again. A read that fails or finds the file shorter is
+// kept for the end.
+struct RecordSource {
+    const UserFileImage* image;
+    const RecordReader* reader;
+    std::atomic<int> error{0};
+    std::atomic<std::int64_t> gone_at{-1};
+
+    // Records first .. first + n - 1 into `into` (with the bytes the image does not keep zero);
+    // how many of them there are.
+    std::size_t read(std::size_t first, std::size_t n, UserRecord* into) {
+        if (image->data) {
+            for (std::size_t i = 0; i < n; ++i) {
+                std::memset(&into[i], 0, sizeof into[i]);
+                std::memcpy(&into[i], image->data[first + i].bytes, kFieldBytes);
+            }
+            return n;
+        }
+        const RecordRead got = reader->read_at(static_cast<std::int64_t>(first), into, n);
+        if (got.error != 0) {
+            int none = 0;
+            error.compare_exchange_strong(none, got.error);
+            return 0;
+        }
+        if (got.count < n) {
+            std::int64_t was = -1;
+            gone_at.compare_exchange_strong(was, static_cast<std::int64_t>(first + got.count));
+        }
+        return got.count;
+    }
+    bool sound() const { return error.load() == 0 && gone_at.load() < 0; }
+};
+
+// What each thread compares with: its writer and its records.
+struct DiffWorker {
+    explicit DiffWorker(const DiffPlan& plan)
+        : writer(plan),
+          olds(std::make_unique_for_overwrite<UserRecord[]>(kDiffBlock)),
+          news(std::make_unique_for_overwrite<UserRecord[]>(kDiffBlock)),
+          run(std::make_unique_for_overwrite<UserRecord[]>(kDiffBlock)) {}
+    DiffWriter writer;
+    std::unique_ptr<UserRecord[]> olds, news, run;
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> wanted;  // (new record, place in block)
+};
+
+// The partners of the old records first .. first + n - 1, each into news at its place in the
+// block: from the new file, runs of records that lie together read at once.
+void read_partners(RecordSource& source, const UserPairs& pairs, std::size_t first, std::size_t n,
+                   DiffWorker& w) {
+    w.wanted.clear();
+    for (std::size_t i = 0; i < n; ++i) {
+        const std::int64_t p = pairs.partner[first + i];
+        if (p >= 0)
+            w.wanted.emplace_back(static_cast<std::uint32_t>(p), static_cast<std::uint32_t>(i));
+    }
+    // Mostly in order already: a pack moves records up, it does not mix them.
+    if (!std::is_sorted(w.wanted.begin(), w.wanted.end()))
+        std::sort(w.wanted.begin(), w.wanted.end());
+    constexpr std::uint32_t kGap = 16;  // records read past rather than read apart
+    for (std::size_t j = 0; j < w.wanted.size();) {
+        const std::uint32_t from = w.wanted[j].first;
+        std::size_t end = j + 1;
+        while (end < w.wanted.size() && w.wanted[end].first - w.wanted[end - 1].first <= kGap &&
+               w.wanted[end].first - from < kDiffBlock)
+            ++end;
+        const std::size_t count = w.wanted[end - 1].first - from + 1;
+        const std::size_t got = source.read(from, count, w.run.get());
+        for (; j < end; ++j) {
+            const std::size_t at = w.wanted[j].first - from;
+            // A record no longer there is said at the end; this one is not compared.
+            if (at < got) w.news[w.wanted[j].second] = w.run[at];
+        }
+    }
+}
+
+// The entries of one file's records, block by block on the engine's threads, written in file
+// order; make(worker, first, n, text) says the block's and returns how many it said.
+template <typename Make>
+std::int64_t write_blocks(std::size_t records, const DiffPlan& plan, BatchOutput& output,
+                          const Make& make) {
     if (records == 0) return 0;
     BlockPlan blocks;
     blocks.threads = walk_thread_count();
@@ -368,9 +426,9 @@ std::int64_t write_entries(std::size_t records, const DiffPlan& plan,
     const std::size_t slots = block_slots(blocks);
     std::vector<std::string> texts(slots);
     std::vector<std::int64_t> found(slots);
-    std::vector<std::unique_ptr<DiffWriter>> writers;
+    std::vector<std::unique_ptr<DiffWorker>> workers;
     for (unsigned w = 0; w <= blocks.threads; ++w)
-        writers.push_back(std::make_unique<DiffWriter>(plan, old_records, new_records));
+        workers.push_back(std::make_unique<DiffWorker>(plan));
     const std::size_t last = (records - 1) / kDiffBlock;
     std::int64_t total = 0;
     run_blocks(
@@ -381,9 +439,8 @@ std::int64_t write_entries(std::size_t records, const DiffPlan& plan,
             found[slot] = 0;
             if (k > last) return true;
             const std::size_t first = static_cast<std::size_t>(k) * kDiffBlock;
-            const std::size_t end = std::min(records, first + kDiffBlock);
-            for (std::size_t i = first; i < end; ++i)
-                found[slot] += entry(*writers[worker], text, i);
+            const std::size_t n = std::min(records, first + kDiffBlock) - first;
+            found[slot] = make(*workers[worker], first, n, text);
             return k >= last;
         },
         [&](std::uint64_t, std::size_t slot) {
@@ -409,11 +466,9 @@ FileLoad load_user_file(const RecordReader& reader, UserFileImage& image) {
     FileLoad load;
     image = {};
     if (count == 0) return load;
-    // Read on every thread, a block into a buffer of its own, and kept as the fields' bytes.
-    image.data = big_records(count);
+    // Read on every thread, a block into a buffer of its own; only the keys are kept, and the
+    // records read again when they are compared.
     image.keys = std::make_unique_for_overwrite<UserKey[]>(count);
-    image.room = count;
-    StoredUser* const place = image.data.get();
     BlockPlan blocks;
     blocks.threads = walk_thread_count();
     blocks.hand_anywhere = true;
@@ -431,11 +486,8 @@ FileLoad load_user_file(const RecordReader& reader, UserFileImage& image) {
             UserRecord* const mine = buffers[worker].get();
             reads[slot] = reader.read_at(static_cast<std::int64_t>(first), mine, n);
             if (reads[slot].error == 0 && reads[slot].count < n) reads[slot].gone = true;
-            if (!reads[slot].gone && reads[slot].error == 0) {
-                for (std::size_t i = 0; i < n; ++i)
-                    std::memcpy(place[first + i].bytes, &mine[i], kFieldBytes);
+            if (!reads[slot].gone && reads[slot].error == 0)
                 user_keys({mine, n}, first, image.keys.get() + first);
-            }
             return k == last || reads[slot].gone || reads[slot].error != 0;
         },
         [&](std::uint64_t k, std::size_t slot) {
@@ -490,7 +542,7 @@ UserPairs match_users(UserFileImage& old_file, UserFileImage& new_file) {
     // Both files sorted at once, each in its own keys.
     each_in_parallel(2, [&](std::size_t k) {
         UserFileImage& f = k == 0 ? old_file : new_file;
-        sort_keys_by_name(f.keys.get(), f.count);
+        sort_keys_by_name(f.keys, f.count);
     });
     const std::span<const UserKey> a{old_file.keys.get(), old_file.count};
     const std::span<const UserKey> b{new_file.keys.get(), new_file.count};
@@ -527,20 +579,52 @@ UserPairs match_users(UserFileImage& old_file, UserFileImage& new_file) {
     return pairs;
 }
 
-std::int64_t write_user_file_diff(UserFileImage& old_file, UserFileImage& new_file,
-                                  const DiffPlan& plan, BatchOutput& output) {
-    const std::span<const StoredUser> old_records = old_file.records();
-    const std::span<const StoredUser> new_records = new_file.records();
+DiffResult write_user_file_diff(UserFileImage& old_file, const RecordReader* old_reader,
+                                UserFileImage& new_file, const RecordReader* new_reader,
+                                const DiffPlan& plan, BatchOutput& output) {
     const UserPairs pairs = match_users(old_file, new_file);
+    RecordSource olds{&old_file, old_reader}, news{&new_file, new_reader};
     output.append(DiffWriter::header(plan));
-    std::int64_t found = write_entries(
-        old_records.size(), plan, old_records, new_records, output,
-        [&](DiffWriter& w, std::string& out, std::size_t o) { return w.old_user(out, o, pairs); });
-    if (output.error() != 0) return found;
-    found += write_entries(
-        new_records.size(), plan, old_records, new_records, output,
-        [&](DiffWriter& w, std::string& out, std::size_t n) { return w.new_user(out, n, pairs); });
-    return found;
+    DiffResult result;
+    result.found = write_blocks(
+        old_file.count, plan, output,
+        [&](DiffWorker& w, std::size_t first, std::size_t n, std::string& text) {
+            const std::size_t got = olds.read(first, n, w.olds.get());
+            read_partners(news, pairs, first, got, w);
+            std::int64_t said = 0;
+            for (std::size_t i = 0; i < got; ++i) {
+                const std::int64_t p = pairs.partner[first + i];
+                said += w.writer.old_user(text, first + i, w.olds[i],
+                                          p < 0 ? 0 : static_cast<std::size_t>(p),
+                                          p < 0 ? nullptr : &w.news[i], pairs.match[first + i]);
+            }
+            return said;
+        });
+    if (output.error() == 0 && olds.sound() && news.sound()) {
+        result.found += write_blocks(
+            new_file.count, plan, output,
+            [&](DiffWorker& w, std::size_t first, std::size_t n, std::string& text) {
+                // Most blocks hold nobody new: they are not read again.
+                std::size_t from = n;
+                std::size_t to = 0;
+                for (std::size_t i = 0; i < n; ++i) {
+                    if (pairs.matched[first + i]) continue;
+                    from = std::min(from, i);
+                    to = i + 1;
+                }
+                if (from >= to) return std::int64_t{0};
+                const std::size_t got = news.read(first + from, to - from, w.news.get());
+                std::int64_t said = 0;
+                for (std::size_t i = from; i < from + got; ++i) {
+                    if (!pairs.matched[first + i])
+                        said += w.writer.new_user(text, first + i, w.news[i - from]);
+                }
+                return said;
+            });
+    }
+    result.old_read = {olds.error.load(), olds.gone_at.load()};
+    result.new_read = {news.error.load(), news.gone_at.load()};
+    return result;
 }
 
 }  // namespace mirtal

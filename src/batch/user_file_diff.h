@@ -49,7 +49,8 @@ struct StoredUser {
     unsigned char bytes[kFieldBytes];
 };
 
-// A whole user file in memory, with the key of each record.
+// A user file's keys, one for each record, and for a file that can be read only once its
+// records too.
 struct UserFileImage {
     std::unique_ptr<StoredUser[]> data;
     std::unique_ptr<UserKey[]> keys;
@@ -58,8 +59,9 @@ struct UserFileImage {
     std::span<const StoredUser> records() const { return {data.get(), count}; }
 };
 
-// Every record of the file as the reader measured it (a short last piece with its missing bytes
-// zero), read on the block engine's threads.
+// The keys of every record of the file as the reader measured it (a short last piece with its
+// missing bytes zero), read on the block engine's threads; the records are read again when they
+// are compared.
 FileLoad load_user_file(const RecordReader& reader, UserFileImage& image);
 // Every record of a file read once, front to back.
 FileLoad load_user_file(RecordStream& stream, UserFileImage& image);
@@ -93,9 +95,17 @@ struct DiffPlan {
     const RecordFilter* filter = nullptr;
 };
 
+struct DiffResult {
+    std::int64_t found = 0;  // users that differ
+    // How the records were read again while they were compared.
+    FileLoad old_read, new_read;
+};
+
 // Writes every difference to output: the removed and changed users in the order of the old file,
-// then the added ones in the order of the new. Returns how many users differ.
-std::int64_t write_user_file_diff(UserFileImage& old_file, UserFileImage& new_file,
-                                  const DiffPlan& plan, BatchOutput& output);
+// then the added ones in the order of the new. A file whose image keeps no records is read again
+// through its reader.
+DiffResult write_user_file_diff(UserFileImage& old_file, const RecordReader* old_reader,
+                                UserFileImage& new_file, const RecordReader* new_reader,
+                                const DiffPlan& plan, BatchOutput& output);
 
 }  // namespace mirtal

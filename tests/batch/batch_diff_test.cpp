@@ -1,6 +1,8 @@
 // --diff: two user files compared, a backup and today's file made from it by known changes; the
 // expected report is written from that list of changes, never from the program's output.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <map>
 #include <optional>
@@ -156,6 +158,12 @@ TEST_F(BatchDiff, ReportsWhatWasChangedAddedAndRemoved) {
                                                           test::read_file(new_file), 4000);
     EXPECT_EQ(piped.status, 1) << piped.err;
     EXPECT_EQ(piped.out, r.out);
+    // The same to a file.
+    const std::string report = dir.file("changes.csv");
+    EXPECT_EQ(test::run_batch({"--diff", "--format=csv", "--output=" + report, old_file, new_file})
+                  .status,
+              1);
+    EXPECT_EQ(test::read_file(report), r.out);
     // Both files are as they were.
     EXPECT_EQ(test::read_file(old_file), test::user_file_bytes(old_users));
     EXPECT_EQ(test::read_file(new_file), test::user_file_bytes(new_users));
@@ -249,6 +257,15 @@ TEST_F(BatchDiff, StatusIsZeroForTheSameOneForDifferencesTwoForTrouble) {
         if (!c.err.empty()) {
             EXPECT_NE(r.err.find(c.err), std::string::npos) << r.err;
         }
+    }
+    // Standard output opened on either file (">> new") is refused before a byte is written.
+    for (const std::string& file : {old_file, new_file}) {
+        const int fd = ::open(file.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+        ASSERT_GE(fd, 0);
+        const test::BatchResult r = test::run_batch({"--diff", old_file, new_file}, fd);
+        ::close(fd);
+        EXPECT_EQ(r.status, 2) << file;
+        EXPECT_NE(r.err.find("standard output is the user file"), std::string::npos) << r.err;
     }
     EXPECT_EQ(test::read_file(old_file), test::user_file_bytes(old_users));
     EXPECT_EQ(test::read_file(new_file), test::user_file_bytes(new_users));
