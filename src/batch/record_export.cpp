@@ -10,8 +10,9 @@
 
 #include "base/byte_masks.h"
 #include "base/dates.h"
+#include "base/whole_number.h"
 #include "platform/cp437.h"
-#include "records/whole_number.h"
+#include "records/byte_total.h"
 
 namespace mirtal {
 
