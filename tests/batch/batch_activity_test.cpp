@@ -95,7 +95,7 @@ class BatchActivity : public test::FlowTest {
                                    "991301",
                                    "      ",
                                    ("89\0"
-                                    "0101"),  // one date with a zero byte in it
+                                    "0101"),
                                    "150631"};
         for (const char* date : odd) {
             UserRecord r = user("ODD");
