@@ -1,11 +1,15 @@
 // The command-line reports over a large user file: the export of every record as CSV to
 // /dev/null and the count of a name selection, beside a plain sequential read of the same file
-// and a plain reader of it on as many threads as the reports take.
+// and a plain reader of it on as many threads as the reports take; the comparison of the file
+// with a changed copy, beside reading both once.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <cstdio>
+#include <filesystem>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -28,6 +32,7 @@ void run(benchmark::State& state, std::vector<std::string> args, bool random = f
     argv.push_back(nullptr);
     const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
     for (auto _ : state) {
+        mirtal::bench::keep_cached(state, args[args.size() - 1]);
         if (mirtal::batch_main(static_cast<int>(args.size()), argv.data(), "", null) != 0) {
             state.SkipWithError("the report failed");
             break;
@@ -69,6 +74,50 @@ void BM_BatchStatsLevels(benchmark::State& state) {
     run(state, {"--stats=levels"});
 }
 
+// --diff of the file and its changed copy, the report going to /dev/null.
+void BM_BatchDiff(benchmark::State& state) {
+    const auto n = static_cast<std::uint32_t>(state.range(0));
+    std::vector<std::string> args = {"mirtal", "--diff", mirtal::bench::user_file(n),
+                                     mirtal::bench::changed_user_file(n)};
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+    for (auto _ : state) {
+        mirtal::bench::keep_cached(state, args[2]);
+        mirtal::bench::keep_cached(state, args[3]);
+        if (mirtal::batch_main(static_cast<int>(args.size()), argv.data(), "", null) != 1) {
+            state.SkipWithError("the comparison found no difference or failed");
+            break;
+        }
+    }
+    ::close(null);
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
+// Its reference: both files read through once, one after the other.
+void BM_BatchReadBoth(benchmark::State& state) {
+    const auto n = static_cast<std::uint32_t>(state.range(0));
+    const std::string& old = mirtal::bench::user_file(n);
+    const std::string& changed = mirtal::bench::changed_user_file(n);
+    for (auto _ : state) {
+        mirtal::bench::keep_cached(state, old);
+        mirtal::bench::keep_cached(state, changed);
+        benchmark::DoNotOptimize(mirtal::bench::read_file_through(old, 2560 * 400));
+        benchmark::DoNotOptimize(mirtal::bench::read_file_through(changed, 2560 * 400));
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
+// The export in the order of the uploaded bytes, and its first ten.
+void BM_BatchCsvExportSorted(benchmark::State& state) {
+    run(state, {"--list", "--format=csv", "--sort=-upload_bytes"});
+}
+
+void BM_BatchCsvExportTop(benchmark::State& state) {
+    run(state, {"--list", "--format=csv", "--sort=-upload_bytes", "--top=10"});
+}
+
 void BM_BatchStatsActivity(benchmark::State& state) {
     run(state, {"--stats=activity"});
 }
@@ -76,8 +125,10 @@ void BM_BatchStatsActivity(benchmark::State& state) {
 // The reference: open the file and read it through once in large blocks.
 void BM_BatchSequentialRead(benchmark::State& state) {
     const std::string& path = mirtal::bench::user_file(static_cast<std::uint32_t>(state.range(0)));
-    for (auto _ : state)
+    for (auto _ : state) {
+        mirtal::bench::keep_cached(state, path);
         benchmark::DoNotOptimize(mirtal::bench::read_file_through(path, 2560 * 400));
+    }
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 
@@ -88,6 +139,7 @@ void BM_BatchParallelRead(benchmark::State& state) {
     const unsigned threads = mirtal::listing_thread_count();
     constexpr std::size_t kBlock = 2560 * 400;
     for (auto _ : state) {
+        mirtal::bench::keep_cached(state, path);
         const int fd = ::open(path.c_str(), O_RDONLY);
         std::atomic<std::int64_t> next{0};
         std::atomic<std::size_t> total{0};
@@ -159,6 +211,26 @@ BENCHMARK(BM_BatchStatsLevels)
     ->MeasureProcessCPUTime()
     ->UseRealTime();
 BENCHMARK(BM_BatchStatsActivity)
+    ->Arg(1000000)
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime();
+BENCHMARK(BM_BatchReadBoth)
+    ->Arg(1000000)
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime();
+BENCHMARK(BM_BatchDiff)
+    ->Arg(1000000)
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime();
+BENCHMARK(BM_BatchCsvExportSorted)
+    ->Arg(1000000)
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime();
+BENCHMARK(BM_BatchCsvExportTop)
     ->Arg(1000000)
     ->Unit(benchmark::kMillisecond)
     ->MeasureProcessCPUTime()

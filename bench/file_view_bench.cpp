@@ -202,7 +202,7 @@ void BM_PickTenThousand(benchmark::State& state) {
     for (auto _ : state) {
         keys.script_keys({mirtal::kKeyEnd, mirtal::kKeyEnter});
         const char* chosen =
-            mirtal::file_pick(10, 10, 20, 65, 0, 0x1B, 0x13, 0x71, 1, pattern.c_str(), nullptr);
+            mirtal::file_pick({10, 10, 20, 65, 0, 0x1B, 0x13, 0x71}, 1, pattern.c_str(), nullptr);
         if (!chosen) state.SkipWithError("nothing chosen");
     }
     mirtal::platform::uninstall();

@@ -56,12 +56,13 @@ struct Frame {
 class CapturingBackend : public mirtal::platform::HeadlessBackend {
   public:
     explicit CapturingBackend(std::vector<Frame>& frames) : frames_(frames) {}
-    void present(const std::uint16_t* cells, int rows, int cursor_row, int cursor_col,
+    void present(const std::uint16_t* cells, int rows, int columns, int cursor_row, int cursor_col,
                  bool cursor_visible, bool cursor_block) override {
-        HeadlessBackend::present(cells, rows, cursor_row, cursor_col, cursor_visible, cursor_block);
-        frames_.push_back(
-            Frame{std::vector<std::uint16_t>(cells, cells + static_cast<std::ptrdiff_t>(rows) * 80),
-                  CursorState{cursor_row, cursor_col, cursor_visible, cursor_block}});
+        HeadlessBackend::present(cells, rows, columns, cursor_row, cursor_col, cursor_visible,
+                                 cursor_block);
+        frames_.push_back(Frame{
+            std::vector<std::uint16_t>(cells, cells + static_cast<std::ptrdiff_t>(rows) * columns),
+            CursorState{cursor_row, cursor_col, cursor_visible, cursor_block}});
     }
 
   private:

@@ -3,7 +3,9 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/ioctl.h>
+#include <sys/mman.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -63,6 +65,31 @@ const std::string& random_user_file(std::uint32_t records) {
         if (std::fclose(f) != 0) throw std::runtime_error("cannot write " + path);
     }
     return files[records] = path;
+}
+
+const std::string& changed_user_file(std::uint32_t records) {
+    static std::string path;
+    if (!path.empty()) return path;
+    const std::string& old = user_file(records);
+    path = old + "-changed";
+    if (std::filesystem::exists(path) &&
+        std::filesystem::last_write_time(path) >= std::filesystem::last_write_time(old))
+        return path;
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    if (f == nullptr) throw std::runtime_error("cannot write " + path);
+    bool ok = true;
+    for (std::uint32_t i = 0; i < records && ok; ++i) {
+        if (i % 1000 == 0) continue;
+        UserRecord r = tools::sample_user(1, i);
+        if (i % 997 == 0) r.security_level = static_cast<std::uint8_t>(r.security_level + 1);
+        ok = std::fwrite(&r, sizeof r, 1, f) == 1;
+    }
+    for (std::uint32_t i = 0; i < 1000 && ok; ++i) {
+        const UserRecord r = tools::sample_user(2, i);
+        ok = std::fwrite(&r, sizeof r, 1, f) == 1;
+    }
+    if (std::fclose(f) != 0 || !ok) throw std::runtime_error("cannot write " + path);
+    return path;
 }
 
 std::string program_path() {
@@ -163,6 +190,63 @@ ProcessRun run_program_to_menu_and_out(const std::string& program, const std::st
     result.seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     return result;
+}
+
+ProcessRun run_program_report(const std::vector<std::string>& args, int status_a, int status_b) {
+    const std::string program = program_path();
+    std::vector<char*> argv;  // made before the fork: the child only execs
+    argv.push_back(const_cast<char*>(program.c_str()));
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    const auto start = std::chrono::steady_clock::now();
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        const int null = ::open("/dev/null", O_WRONLY);
+        if (null >= 0) ::dup2(null, 1);
+        ::execv(argv[0], argv.data());
+        ::_exit(127);
+    }
+    int status = 0;
+    rusage usage{};
+    ::wait4(pid, &status, 0, &usage);
+    const auto end = std::chrono::steady_clock::now();
+    if (!WIFEXITED(status) || (WEXITSTATUS(status) != status_a && WEXITSTATUS(status) != status_b))
+        throw std::runtime_error("program failed");
+    ProcessRun run;
+    run.seconds = std::chrono::duration<double>(end - start).count();
+    run.peak_rss_kib = usage.ru_maxrss;
+    return run;
+}
+
+bool wholly_cached(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    struct stat st {};
+    bool all = ::fstat(fd, &st) == 0;
+    if (all && st.st_size > 0) {
+        const auto size = static_cast<std::size_t>(st.st_size);
+        void* map = ::mmap(nullptr, size, PROT_READ, MAP_SHARED, fd, 0);
+        if (map == MAP_FAILED) {
+            all = false;
+        } else {
+            const long page = ::sysconf(_SC_PAGESIZE);
+            std::vector<unsigned char> in((size + page - 1) / page);
+            all = ::mincore(map, size, in.data()) == 0;
+            for (std::size_t i = 0; all && i < in.size(); ++i) all = (in[i] & 1) != 0;
+            ::munmap(map, size);
+        }
+    }
+    ::close(fd);
+    return all;
+}
+
+void keep_cached(benchmark::State& state, const std::string& path) {
+    state.PauseTiming();
+    if (!wholly_cached(path)) {
+        read_file_through(path, 1 << 20);
+        state.counters["recached"] += 1;
+    }
+    state.ResumeTiming();
 }
 
 std::size_t read_file_through(const std::string& path, std::size_t block_bytes) {

@@ -44,16 +44,18 @@ int startup_screen_open() {
     if (!state.saved_screen) throw ProgramExit{3};
     if (mouse_init()) {
         mouse_set_level(3);
-        mouse_move(12, 49);
+        mouse_move(12, picture_left() + 49);
     }
     cursor_hide();
 
     {
         const KeepValue<std::uint8_t> fill(window_fill_char, kLightShade);
-        window_open(0, 0, screen_info.rows - 1, 79, 5, kNoAttr, colour(ColourRole::backdrop));
+        window_open(0, 0, screen_info.rows - 1, screen_info.columns - 1, 5, kNoAttr,
+                    colour(ColourRole::backdrop));
     }
 
-    window_open(1, 12, 5, 67, 0, colour(ColourRole::title_frame), colour(ColourRole::title_frame));
+    window_open(1, picture_left() + 12, 5, picture_left() + 67, 0, colour(ColourRole::title_frame),
+                colour(ColourRole::title_frame));
     shadow_07();
     window_print_centred(0, colour(ColourRole::title_text), "Mirtal v2.1");
     return 0;
@@ -69,11 +71,11 @@ void wait_box_close() {
 
 void status_bar_draw() {
     const KeepValue<std::uint8_t> fill(window_fill_char, kLightShade);
-    window_open(screen_info.rows - 1, 0, screen_info.rows - 1, 79, 5, kNoAttr,
+    window_open(screen_info.rows - 1, 0, screen_info.rows - 1, screen_info.columns - 1, 5, kNoAttr,
                 colour(ColourRole::status_row));
     window_print_at(0, 1, colour(ColourRole::status_row), "[F1]=Help");
     window_print_centred(0, colour(ColourRole::status_row), "Select function.");
-    window_print_right(0, 78, colour(ColourRole::status_row), "[ESC]=Quit");
+    window_print_right(0, screen_info.columns - 2, colour(ColourRole::status_row), "[ESC]=Quit");
 }
 
 void startup_screen_close() {

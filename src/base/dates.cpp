@@ -26,6 +26,10 @@ std::size_t order_key(const char* stored, unsigned char* key) {
 
 }  // namespace
 
+std::size_t date_order_key(const char* stored, unsigned char* key) {
+    return order_key(stored, key);
+}
+
 int date_compare(const char* a, const char* b) {
     unsigned char ka[7], kb[7];
     const std::size_t la = order_key(a, ka);

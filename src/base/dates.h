@@ -46,6 +46,10 @@ inline constexpr MonthDays kMonthDays;
 // at a zero byte. Texts whose year is two digits order by the window; any other text keeps its
 // byte order against them, so blanks sort before every date and an empty text before everything.
 int date_compare(const char* a, const char* b);
+// The same order as bytes: the key of a stored date (up to seven bytes, written at key) whose
+// plain byte order, a shorter key before a longer one it begins, is date_compare's. Returns its
+// length; no byte of a key is zero.
+std::size_t date_order_key(const char* stored, unsigned char* key);
 
 namespace record_dates_detail {
 
@@ -82,7 +86,7 @@ namespace record_dates_detail {
 inline bool date_to_iso(const char* stored, char* out) {
     out[0] = '\0';
     std::uint64_t x;
-    int yy, month;
+    int yy = 0, month = 0;
     if (!record_dates_detail::date_decode(stored, x, yy, month)) return false;
     // YYYY-MM- made in a register and stored at once, then DD and the terminator.
     const std::uint64_t text = (yy >= 80 ? 0x3931u : 0x3032u) |  // "19" or "20"
@@ -102,7 +106,7 @@ constexpr int kWindowFirstYear = 1980;
 // 2079), or -1 when date_to_iso would find no date in it.
 inline int date_month_number(const char* stored) {
     std::uint64_t x;
-    int yy, month;
+    int yy = 0, month = 0;
     if (!record_dates_detail::date_decode(stored, x, yy, month)) return -1;
     return (date_full_year(yy) - kWindowFirstYear) * 12 + month - 1;
 }

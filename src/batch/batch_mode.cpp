@@ -14,6 +14,9 @@
 #include "batch/parallel_listing.h"
 #include "batch/record_export.h"
 #include "batch/record_stream.h"
+#include "batch/sorted_listing.h"
+#include "batch/sqlite_export.h"
+#include "batch/user_file_diff.h"
 #include "platform/cp437.h"
 #include "platform/output_file.h"
 #include "platform/program_exit.h"
@@ -41,9 +44,12 @@ std::string shown(const std::string& text) {
 }
 
 // Standard input, or the file the records come from, as messages name it.
+std::string user_file_named(const std::string& path) {
+    if (path == kStandardInput) return "standard input";
+    return "user file '" + shown(path) + "'";
+}
 std::string user_file_named(const BatchOptions& o) {
-    if (o.user_file == kStandardInput) return "standard input";
-    return "user file '" + shown(o.user_file) + "'";
+    return user_file_named(o.user_file);
 }
 
 // The screens' texts end lines with LF; DOS line ends on request.
@@ -76,6 +82,22 @@ std::string terminal_record_text(const UserRecord& r) {
         }
     }
     return shown;
+}
+
+// The same as a record format: for a sorted listing to a terminal.
+constexpr std::size_t kTerminalTextMost = kUserRecordTextMax * 4;
+char* terminal_text(char* out, const UserRecord& r, bool crlf) {
+    std::string shown;
+    append_text(shown, terminal_record_text(r), crlf);
+    const std::size_t n = std::min(shown.size(), kTerminalTextMost);
+    std::memcpy(out, shown.data(), n);
+    return out + n;
+}
+char* terminal_text_lf(char* out, const UserRecord& r, std::int64_t, const ListingColumns*) {
+    return terminal_text(out, r, false);
+}
+char* terminal_text_crlf(char* out, const UserRecord& r, std::int64_t, const ListingColumns*) {
+    return terminal_text(out, r, true);
 }
 
 // How a read of the whole file ended: the errno of a read that failed, and the first record that
@@ -237,6 +259,7 @@ void stats_rows(const StatsTable& table, const BatchOptions& o, std::string& out
                 out += "}\n";
                 break;
             case BatchFormat::text:
+            case BatchFormat::sqlite:  // only a listing is written as a database
                 append_text(out, row.shown, o.crlf);
                 break;
         }
@@ -256,6 +279,10 @@ ListingPlan listing_plan(const BatchOptions& o) {
         case BatchFormat::json:
             plan.format = json_row;
             if (!o.columns.empty()) plan.columns = &o.columns;
+            plan.row_most = kExportRowMost;
+            break;
+        case BatchFormat::sqlite:
+            plan.format = sql_row;
             plan.row_most = kExportRowMost;
             break;
         case BatchFormat::text:
@@ -319,7 +346,14 @@ ReadEnd report(BatchOptions& o, Records& reader, BatchOutput& output, bool termi
         }
         case BatchMode::list:
             if (o.format == BatchFormat::csv && !o.no_header) output.append(csv_header(o.columns));
-            if (o.format == BatchFormat::text && terminal) {
+            if (!o.sort.empty() || o.top >= 0) {
+                ListingPlan plan = listing_plan(o);
+                if (o.format == BatchFormat::text && terminal) {
+                    plan.format = o.crlf ? terminal_text_crlf : terminal_text_lf;
+                    plan.row_most = kTerminalTextMost;
+                }
+                read = read_end(list_sorted(reader, o.filter, o.sort, o.top, plan, output));
+            } else if (o.format == BatchFormat::text && terminal) {
                 read = walk(reader, o.filter, [&](const UserRecord& r) {
                     std::string shown;
                     append_text(shown, terminal_record_text(r), o.crlf);
@@ -330,6 +364,7 @@ ReadEnd report(BatchOptions& o, Records& reader, BatchOutput& output, bool termi
             }
             break;
         case BatchMode::none:
+        case BatchMode::diff:
             break;
     }
     output.append(out);
@@ -349,6 +384,163 @@ bool read_through(const BatchOptions& o, const ReadEnd& read, std::FILE* err) {
                      user_file_named(o).c_str(), static_cast<long long>(read.gone_at));
     }
     return read.through();
+}
+
+// The comparison of two user files: both only read, into memory, then every difference written.
+// Status 0 when they are the same (as far as the selections and columns look), 1 when they
+// differ, 2 for any trouble, as diff has it.
+int run_diff(BatchOptions& o, int out_fd, std::FILE* err, int in_fd) {
+    constexpr int kTrouble = 2;
+    const std::string* const paths[2] = {&o.user_file, &o.new_file};
+    RecordReader readers[2];
+    platform::FileIdentity ids[2];
+    std::string error;
+    for (int i = 0; i < 2; ++i) {
+        const bool from_input = *paths[i] == kStandardInput;
+        if (!from_input && !readers[i].open(*paths[i], error)) {
+            std::fprintf(err, "mirtal: cannot open user file '%s': %s\n", shown(*paths[i]).c_str(),
+                         error.c_str());
+            return kTrouble;
+        }
+        ids[i] = platform::regular_file_identity(from_input ? in_fd : readers[i].descriptor());
+    }
+    // The same check as every report's: standard output or standard error on either file.
+    for (int i = 0; i < 2; ++i) {
+        if (refuse_streams_on_user_file(ids[i], user_file_named(*paths[i]), out_fd,
+                                        o.output.empty(), err) >= 0)
+            return kTrouble;
+    }
+    BatchOutput output;
+    if (o.output.empty()) output.adopt(out_fd);
+    const platform::OutputOpen opened = output.open(o.output, ids[0], error, ids[1]);
+    if (opened == platform::OutputOpen::protect) {
+        std::fprintf(err, "mirtal: --output names one of the user files compared\n");
+        return kTrouble;
+    }
+    if (opened != platform::OutputOpen::opened) {
+        std::fprintf(err, "mirtal: cannot write '%s': %s\n", shown(o.output).c_str(),
+                     error.c_str());
+        return kTrouble;
+    }
+    // Says how a read of a whole file went wrong; false then.
+    const auto read_sound = [&](const FileLoad& read, const std::string& named) {
+        if (read.error != 0) {
+            std::fprintf(err, "mirtal: error reading %s: %s\n", named.c_str(),
+                         std::strerror(read.error));
+        } else if (read.gone_at >= 0) {
+            std::fprintf(err,
+                         "mirtal: %s became shorter while it was read: record %lld is no longer "
+                         "in it\n",
+                         named.c_str(), static_cast<long long>(read.gone_at));
+        }
+        return read.through();
+    };
+    UserFileImage images[2];
+    for (int i = 0; i < 2; ++i) {
+        const bool from_input = *paths[i] == kStandardInput;
+        FileLoad load;
+        std::int64_t size = readers[i].size();
+        if (from_input) {
+            RecordStream stream(in_fd);
+            load = load_user_file(stream, images[i]);
+            size = stream.bytes_read();
+        } else {
+            load = load_user_file(readers[i], images[i]);
+        }
+        const std::string named = user_file_named(*paths[i]);
+        if (!read_sound(load, named)) return kTrouble;
+        // Compared all the same, the missing bytes as nothing, as every report reads them.
+        const std::string said = short_piece_text(named, size);
+        if (!said.empty()) std::fprintf(err, "mirtal: %s\n", said.c_str());
+    }
+    DiffPlan plan;
+    plan.format = o.format;
+    plan.crlf = o.crlf;
+    plan.no_header = o.no_header;
+    plan.columns = &o.columns;
+    plan.filter = &o.filter;
+    const auto reader_of = [&](int i) {
+        return *paths[i] == kStandardInput ? nullptr : &readers[i];
+    };
+    const DiffResult diff =
+        write_user_file_diff(images[0], reader_of(0), images[1], reader_of(1), plan, output);
+    // The records were read again to be compared: a read that failed or a file that became
+    // shorter since leaves the comparison unfinished.
+    for (int i = 0; i < 2; ++i) {
+        if (!read_sound(i == 0 ? diff.old_read : diff.new_read, user_file_named(*paths[i])))
+            return kTrouble;
+    }
+    const std::int64_t found = diff.found;
+    if (!output.finish()) {
+        std::string target = "standard output";
+        if (!o.output.empty()) target = '\'' + shown(o.output) + '\'';
+        std::fprintf(err, "mirtal: error writing %s: %s\n", target.c_str(),
+                     std::strerror(output.error()));
+        return kTrouble;
+    }
+    // The report file takes the place of an earlier one only once it is complete.
+    if (!output.keep()) {
+        std::fprintf(err, "mirtal: error writing '%s': %s\n", shown(o.output).c_str(),
+                     std::strerror(output.error()));
+        return kTrouble;
+    }
+    return found > 0 ? 1 : 0;
+}
+
+// The listing as a database at --output: written beside it and put in its place only when every
+// record was read and written.
+int sqlite_report(const BatchOptions& o, RecordReader& reader,
+                  const platform::FileIdentity& user_file, int in_fd, std::FILE* err) {
+    const auto say_cut = [&](std::int64_t size) {
+        const std::string said = short_piece_text(user_file_named(o), size);
+        if (!said.empty()) std::fprintf(err, "mirtal: %s\n", said.c_str());
+    };
+    SqliteExport db;
+    std::string error;
+    switch (db.open(o.output, user_file, error)) {
+        case SqliteExport::Open::opened:
+            break;
+        case SqliteExport::Open::protect:
+            std::fprintf(err, "mirtal: --output names the %s itself\n", user_file_named(o).c_str());
+            return 2;
+        case SqliteExport::Open::failed:
+            std::fprintf(err, "mirtal: cannot write '%s': %s\n", shown(o.output).c_str(),
+                         error.c_str());
+            return 1;
+    }
+    ListingPlan plan = listing_plan(o);
+    ReadEnd read;
+    if (o.user_file == kStandardInput) {
+        RecordStream stream(in_fd);
+        // Rows go in a run at a time, as the threads hand them on from a file.
+        std::string rows;
+        char row[kExportRowMost];
+        const bool all = o.filter.empty();
+        bool written = true;
+        while (const UserRecord* r = written ? stream.next() : nullptr) {
+            if (!all && !o.filter.matches(*r)) continue;
+            rows.append(row, sql_row(row, *r, stream.record_number(), nullptr));
+            if (rows.size() >= (1u << 18)) {
+                written = db.insert(rows);
+                rows.clear();
+            }
+        }
+        if (written) db.insert(rows);
+        read = {stream.error(), -1};
+        if (read.error == 0) say_cut(stream.bytes_read());
+    } else {
+        say_cut(reader.size());
+        read = read_end(list_in_parallel(reader, o.filter, plan,
+                                         [&db](std::string_view rows) { return db.insert(rows); }));
+    }
+    // A database of part of the records would pass for all of them: none is put in place.
+    if (db.error().empty() && !read_through(o, read, err)) return 1;
+    if (!db.error().empty() || !db.finish()) {
+        std::fprintf(err, "mirtal: error writing '%s': %s\n", shown(o.output).c_str(),
+                     db.error().c_str());
+        return 1;
+    }
+    return 0;
 }
 
 }  // namespace
@@ -372,6 +564,7 @@ int refuse_streams_on_user_file(const platform::FileIdentity& user_file, const s
 }
 
 int batch_run(BatchOptions& o, int out_fd, std::FILE* err, int in_fd) {
+    if (o.mode == BatchMode::diff) return run_diff(o, out_fd, err, in_fd);
     const bool from_input = o.user_file == kStandardInput;
     RecordReader reader;
     std::string error;
@@ -394,6 +587,7 @@ int batch_run_on(BatchOptions& o, RecordReader& reader, int out_fd, std::FILE* e
     const int refused =
         refuse_streams_on_user_file(user_file, user_file_named(o), out_fd, o.output.empty(), err);
     if (refused >= 0) return refused;
+    if (o.format == BatchFormat::sqlite) return sqlite_report(o, reader, user_file, in_fd, err);
     BatchOutput output;
     if (o.output.empty()) output.adopt(out_fd);
     const platform::OutputOpen opened = output.open(o.output, user_file, error);
@@ -445,7 +639,7 @@ int batch_run_on(BatchOptions& o, RecordReader& reader, int out_fd, std::FILE* e
 
 int batch_report(BatchOptions& options, int out, std::FILE* err, int in) {
     if (options.mode == BatchMode::none) {
-        std::fprintf(err, "mirtal: a report needs --list, --count or --stats\n");
+        std::fprintf(err, "mirtal: a report needs --list, --count, --stats or --diff\n");
         return 2;
     }
     // A write past the file size limit fails with EFBIG, which is reported, as the screens do;
@@ -462,9 +656,10 @@ int batch_report(BatchOptions& options, int out, std::FILE* err, int in) {
         if (e.message) std::fputs(e.message, err);
         status = e.status;
     } catch (const std::bad_alloc&) {
-        // What was written stays; the message needs no memory.
+        // What was written stays; the message needs no memory. A comparison's trouble is 2, as
+        // 1 there means the files differ.
         std::fputs(kOutOfMemory, err);
-        status = 1;
+        status = options.mode == BatchMode::diff ? 2 : 1;
     }
     if (ignoring) ::sigaction(SIGXFSZ, &saved, nullptr);
     return status;

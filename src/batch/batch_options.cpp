@@ -8,6 +8,7 @@
 
 #include "base/dates.h"
 #include "batch/record_export.h"
+#include "batch/sqlite_export.h"
 #include "platform/cp437.h"
 #include "platform/program_exit.h"
 #include "platform/utf8.h"
@@ -26,11 +27,14 @@ enum class Opt {
     list,
     count,
     stats,
+    diff,
     by,
     format,
     crlf,
     output,
     fields,
+    sort,
+    top,
     no_header,
     name,
     protocol,
@@ -59,11 +63,14 @@ constexpr LongOption kOptions[] = {
     {"list", false, Opt::list},
     {"count", false, Opt::count},
     {"stats", true, Opt::stats},
+    {"diff", false, Opt::diff},
     {"by", true, Opt::by},
     {"format", true, Opt::format},
     {"crlf", false, Opt::crlf},
     {"output", true, Opt::output},
     {"fields", true, Opt::fields},
+    {"sort", true, Opt::sort},
+    {"top", true, Opt::top},
     {"no-header", false, Opt::no_header},
     {"name", true, Opt::name},
     {"protocol", true, Opt::protocol},
@@ -408,9 +415,44 @@ bool parse_fields(string_view text, ExportColumns& columns, std::string& error) 
     }
 }
 
+// FIELD[,FIELD...], each a column's name, with a '-' before it for the descending order.
+bool parse_sort(string_view text, std::vector<SortField>& fields, std::string& error) {
+    fields.clear();
+    for (;;) {
+        const std::size_t comma = text.find(',');
+        string_view name = text.substr(0, comma);
+        SortField field;
+        field.descending = !name.empty() && name[0] == '-';
+        if (field.descending) name.remove_prefix(1);
+        field.column = export_column(name);
+        if (field.column < 0) {
+            error = "--sort: " + quoted(name) + " is none of ";
+            for (std::size_t i = 0; i < export_column_count(); ++i) {
+                if (i > 0) error += ", ";
+                error += export_column_name(i);
+            }
+            return false;
+        }
+        std::string why;
+        if (!sortable_column(field.column, why)) {
+            error = "--sort: " + why;
+            return false;
+        }
+        for (const SortField& f : fields) {
+            if (f.column == field.column) {
+                error = "--sort: " + quoted(name) + " is named twice";
+                return false;
+            }
+        }
+        fields.push_back(field);
+        if (comma == string_view::npos) return true;
+        text.remove_prefix(comma + 1);
+    }
+}
+
 bool set_mode(BatchOptions& o, BatchMode mode, string_view option, std::string& error) {
     if (o.mode != BatchMode::none) {
-        error = "--" + std::string(option) + ": only one of --list, --count and --stats";
+        error = "--" + std::string(option) + ": only one of --list, --count, --stats and --diff";
         return false;
     }
     o.mode = mode;
@@ -486,8 +528,14 @@ bool parse_value(const LongOption& known, string_view value, std::optional<Calen
                 o.format = BatchFormat::csv;
             } else if (value == "json") {
                 o.format = BatchFormat::json;
+            } else if (value == "sqlite") {
+                if (!sqlite_export_built()) {
+                    error = "--format=sqlite: this mirtal was built without SQLite";
+                    return false;
+                }
+                o.format = BatchFormat::sqlite;
             } else {
-                error = "--format: " + quoted(value) + " is none of text, csv, json";
+                error = "--format: " + quoted(value) + " is none of text, csv, json, sqlite";
                 return false;
             }
             return true;
@@ -501,6 +549,17 @@ bool parse_value(const LongOption& known, string_view value, std::optional<Calen
             return true;
         case Opt::fields:
             return parse_fields(value, o.columns, error);
+        case Opt::sort:
+            return parse_sort(value, o.sort, error);
+        case Opt::top: {
+            double n = 0;
+            if (!parse_number(value, 9, false, n)) {
+                error = "--top: " + quoted(value) + " is not a number of up to 9 digits";
+                return false;
+            }
+            o.top = static_cast<std::int64_t>(n);
+            return true;
+        }
         case Opt::name:
             return parse_names(value, o.filter, error);
         case Opt::protocol:
@@ -558,6 +617,8 @@ bool parse_flag(const LongOption& known, BatchOptions& o, std::string& error) {
             return set_mode(o, BatchMode::list, known.name, error);
         case Opt::count:
             return set_mode(o, BatchMode::count, known.name, error);
+        case Opt::diff:
+            return set_mode(o, BatchMode::diff, known.name, error);
         case Opt::crlf:
             o.crlf = true;
             return true;
@@ -607,7 +668,7 @@ CalendarDate local_today() {
 bool batch_parse(int argc, char** argv, BatchOptions& o, std::string& error,
                  std::optional<CalendarDate> today) {
     bool options = true;
-    bool have_path = false;
+    std::vector<std::string> paths;
     for (int i = 1; i < argc; ++i) {
         const string_view arg = argv[i];
         if (options && arg == "--") {
@@ -657,13 +718,28 @@ bool batch_parse(int argc, char** argv, BatchOptions& o, std::string& error,
             }
             continue;
         }
-        if (have_path) {
-            error = "only one user file: " + quoted(o.user_file) + " is the user file, so " +
-                    quoted(arg) + " is one too many";
+        paths.emplace_back(arg);
+    }
+    // --diff compares two files; everything else reads one.
+    const std::size_t most = o.mode == BatchMode::diff ? 2 : 1;
+    if (paths.size() > most) {
+        error = most == 1 ? "only one user file: " + quoted(paths[0]) + " is the user file, so " +
+                                quoted(paths[1]) + " is one too many"
+                          : "--diff compares two user files, OLD and NEW, so " + quoted(paths[2]) +
+                                " is one too many";
+        return false;
+    }
+    if (!paths.empty()) o.user_file = paths[0];
+    if (o.mode == BatchMode::diff && !o.help && !o.version) {
+        if (paths.size() < 2) {
+            error = "--diff needs two user files, OLD and NEW";
             return false;
         }
-        o.user_file = arg;
-        have_path = true;
+        o.new_file = paths[1];
+        if (o.user_file == kStandardInput && o.new_file == kStandardInput) {
+            error = "--diff: only one of the two user files can be standard input";
+            return false;
+        }
     }
     if (o.help || o.version || !o.report) return true;
     if (o.mouse) {
@@ -675,7 +751,7 @@ bool batch_parse(int argc, char** argv, BatchOptions& o, std::string& error,
         return false;
     }
     if (o.mode == BatchMode::none) {
-        error = "the selections and formats go with --list, --count or --stats";
+        error = "the selections and formats go with --list, --count, --stats or --diff";
         return false;
     }
     // Columns are chosen only in CSV and JSON: without a format they ask for CSV.
@@ -689,16 +765,40 @@ bool batch_parse(int argc, char** argv, BatchOptions& o, std::string& error,
         error = "--count prints one number: --crlf does not apply";
         return false;
     }
+    if (o.format == BatchFormat::sqlite && o.mode != BatchMode::list) {
+        error = "--format=sqlite: only for --list";
+        return false;
+    }
+    if (o.format == BatchFormat::sqlite && o.output.empty()) {
+        error = "--format=sqlite: needs --output=FILE, the database to write";
+        return false;
+    }
+    if (o.crlf && o.format == BatchFormat::sqlite) {
+        error = "--crlf: a database has no line ends";
+        return false;
+    }
+    // A table keeps no order: its questions ask for one (ORDER BY, LIMIT).
+    if ((!o.sort.empty() || o.top >= 0) && o.format == BatchFormat::sqlite) {
+        error = std::string(o.sort.empty() ? "--top" : "--sort") +
+                ": not for --format=sqlite; ask the database with ORDER BY and LIMIT";
+        return false;
+    }
     if (o.crlf && o.format == BatchFormat::json) {
         error = "--crlf: JSON Lines end each line with LF";
         return false;
     }
-    if (!o.columns.empty() && (o.mode != BatchMode::list || o.format == BatchFormat::text)) {
-        error = "--fields: only for --list with --format=csv or --format=json";
+    if (!o.columns.empty() && o.mode != BatchMode::diff &&
+        (o.mode != BatchMode::list || o.format == BatchFormat::text ||
+         o.format == BatchFormat::sqlite)) {
+        error = "--fields: only for --list with --format=csv or --format=json, and --diff";
         return false;
     }
     if (o.by_given && (o.mode != BatchMode::stats || o.stats != BatchStats::activity)) {
         error = "--by: only for --stats=activity";
+        return false;
+    }
+    if ((!o.sort.empty() || o.top >= 0) && o.mode != BatchMode::list) {
+        error = std::string(o.sort.empty() ? "--top" : "--sort") + ": only for --list";
         return false;
     }
     if (o.no_header && o.format != BatchFormat::csv) {

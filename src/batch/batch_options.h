@@ -8,11 +8,12 @@
 #include <vector>
 
 #include "batch/record_filter.h"
+#include "batch/sorted_listing.h"
 
 namespace mirtal {
 
-enum class BatchMode { none, list, count, stats };
-enum class BatchFormat { text, csv, json };
+enum class BatchMode { none, list, count, stats, diff };
+enum class BatchFormat { text, csv, json, sqlite };
 enum class BatchStats { protocols, usage, levels, activity };
 
 // A day of the calendar; `today` in a date is the local one of the run.
@@ -36,8 +37,11 @@ struct BatchOptions {
     std::string colours;              // the screen's --colors: contrast or 16; empty: not given
     bool report = false;              // an option of the reports stands on the command line
     std::string output;               // empty: standard output
-    std::string user_file = "users";  // "-": standard input
+    std::string user_file = "users";  // "-": standard input; for --diff the old file
+    std::string new_file;             // the new file of --diff
     std::vector<int> columns;         // the CSV and JSON columns --fields chose; empty: all
+    std::vector<SortField> sort;      // the order of a listing; empty: the file's
+    std::int64_t top = -1;            // the most records a listing lists; -1: all
     RecordFilter filter;
 };
 

@@ -14,13 +14,15 @@ BatchOutput::~BatchOutput() {
 }
 
 platform::OutputOpen BatchOutput::open(const std::string& path,
-                                       const platform::FileIdentity& protect, std::string& error) {
+                                       const platform::FileIdentity& protect, std::string& error,
+                                       const platform::FileIdentity& protect_too) {
     if (path.empty()) return platform::OutputOpen::opened;
     platform::OutputFileRequest request;
     request.path = path.c_str();
     // A report may go to a device or a FIFO, as a shell's redirection may.
     request.regular_only = false;
     request.protect = protect;
+    request.protect_too = protect_too;
     const platform::OutputFile out = place_.open(request);
     if (out.result != platform::OutputOpen::opened) {
         error = std::strerror(out.error);

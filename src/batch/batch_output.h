@@ -22,7 +22,7 @@ class BatchOutput {
     // file (the user file), refused before a byte of it changes, or failed with the reason in
     // error. A regular file is written beside the one of that name, which it replaces at keep.
     platform::OutputOpen open(const std::string& path, const platform::FileIdentity& protect,
-                              std::string& error);
+                              std::string& error, const platform::FileIdentity& protect_too = {});
     // Writes to a descriptor the caller owns.
     void adopt(int fd) { fd_ = fd; }
     // Where the report goes.

@@ -156,8 +156,8 @@ void record_browser() {
     // Deeply nested, the help stack may be full: then nothing is pushed, and nothing popped.
     const RoutineGuard keep(kKeepHelpStack);
     help_set_category(kHelpRecordBrowser);
-    state.window = window_open(2, 10, 21, 69, 0, colour(ColourRole::data_frame),
-                               colour(ColourRole::data_text));
+    state.window = window_open(2, picture_left() + 10, 21, picture_left() + 69, 0,
+                               colour(ColourRole::data_frame), colour(ColourRole::data_text));
     window_shadow(colour(ColourRole::shadow));
 
     list.current_index = 0;

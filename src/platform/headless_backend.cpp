@@ -28,10 +28,11 @@ void HeadlessBackend::script_wheel(int row, int col, int step) {
     script_.push_back({e});
 }
 
-void HeadlessBackend::script_resize(int rows) {
+void HeadlessBackend::script_resize(int rows, int columns) {
     InputEvent e;
     e.kind = InputEvent::Kind::resized;
     e.row = rows;
+    e.col = columns;
     script_.push_back({e});
 }
 
@@ -71,7 +72,10 @@ bool HeadlessBackend::wait_input(int timeout_ms, std::vector<InputEvent>& out) {
     clock_ms_ += 10;
     const InputEvent e = script_.front().event;
     script_.pop_front();
-    if (e.kind == InputEvent::Kind::resized) rows_ = e.row;
+    if (e.kind == InputEvent::Kind::resized) {
+        rows_ = e.row;
+        if (e.col > 0) columns_ = e.col;
+    }
     out.push_back(e);
     return true;
 }

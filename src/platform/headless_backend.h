@@ -20,8 +20,9 @@ struct HeadlessScriptExhausted : std::runtime_error {
 
 class HeadlessBackend : public Backend {
   public:
-    explicit HeadlessBackend(int rows = 25, bool mono = false, bool mouse = false)
-        : rows_(rows), mono_(mono), mouse_(mouse) {}
+    explicit HeadlessBackend(int rows = 25, bool mono = false, bool mouse = false,
+                             int columns = kColumns)
+        : rows_(rows), columns_(columns), mono_(mono), mouse_(mouse) {}
 
     // Input that arrives one event at a time, each when the program waits for input.
     void script_key(KeyCode key);
@@ -31,9 +32,9 @@ class HeadlessBackend : public Backend {
     void script_mouse(int row, int col, int buttons);
     // A wheel step (-1 up, +1 down) with the pointer at row, col and the buttons as they are.
     void script_wheel(int row, int col, int step);
-    // The terminal takes another height (rows of the text mode it then holds) at this point of
-    // the script, and says so.
-    void script_resize(int rows);
+    // The terminal takes another height (rows of the text mode it then holds) and, when
+    // columns is above 0, another width at this point of the script, and says so.
+    void script_resize(int rows, int columns = 0);
     // Esc pressed at the notice that the terminal is shorter than the screen.
     void script_notice_escape();
     // The user types nothing for a while: the next wait with a time limit runs out (the clock
@@ -53,10 +54,11 @@ class HeadlessBackend : public Backend {
     bool cursor_block() const { return cursor_block_; }
 
     int text_rows() override { return rows_; }
+    int text_columns() override { return columns_; }
     bool monochrome() override { return mono_; }
     ColourChoice colour_choice() override { return colours_; }
     void set_colour_choice(ColourChoice colours) { colours_ = colours; }
-    void present(const std::uint16_t*, int, int, int, bool visible, bool block) override {
+    void present(const std::uint16_t*, int, int, int, int, bool visible, bool block) override {
         ++frames_;
         cursor_visible_ = visible;
         cursor_block_ = block;
@@ -68,9 +70,11 @@ class HeadlessBackend : public Backend {
     bool mouse_wanted() override { return mouse_; }
     void mouse_enable(bool on) override { mouse_enabled_ = on; }
     void discard_input() override { pending_.clear(); }
+    bool holds_partial_key() override { return false; }
 
   private:
     int rows_;
+    int columns_;
     bool mono_;
     bool mouse_;
     ColourChoice colours_;

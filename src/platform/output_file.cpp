@@ -110,7 +110,8 @@ OutputFile open_output_file(const OutputFileRequest& request) {
     };
     if (::fstat(fd, &st) != 0) return refuse(OutputOpen::failed, errno);
     const FileIdentity id{st.st_dev, st.st_ino, true};
-    if (same_identity(id, request.protect)) return refuse(OutputOpen::protect, EEXIST);
+    if (same_identity(id, request.protect) || same_identity(id, request.protect_too))
+        return refuse(OutputOpen::protect, EEXIST);
     if (request.must_be.known && !created && !same_identity(id, request.must_be))
         return refuse(OutputOpen::in_the_way, EEXIST);
     if (request.regular_only && !S_ISREG(st.st_mode)) return refuse(OutputOpen::not_regular, 0);
@@ -127,6 +128,7 @@ OutputFile ReplacementFile::open(const OutputFileRequest& request) {
     discard();
     dir_fd_ = request.dir_fd;
     protect_ = request.protect;
+    protect_too_ = request.protect_too;
     target_ = request.path;
     OutputFile out;
     if (!follow_links(dir_fd_, target_)) {
@@ -136,7 +138,7 @@ OutputFile ReplacementFile::open(const OutputFileRequest& request) {
     struct stat st {};
     const bool there = ::fstatat(dir_fd_, target_.c_str(), &st, 0) == 0;
     if (there) {
-        if (same_identity(FileIdentity{st.st_dev, st.st_ino, true}, protect_)) {
+        if (protected_file(st)) {
             out.result = OutputOpen::protect;
             out.error = EEXIST;
             return out;
@@ -163,12 +165,16 @@ OutputFile ReplacementFile::open(const OutputFileRequest& request) {
     return out;
 }
 
+bool ReplacementFile::protected_file(const struct stat& st) const {
+    const FileIdentity id{st.st_dev, st.st_ino, true};
+    return same_identity(id, protect_) || same_identity(id, protect_too_);
+}
+
 int ReplacementFile::commit() {
     if (temp_.empty()) return 0;
     // Looked at again: the user file may have been put under the name meanwhile.
     struct stat st {};
-    if (::fstatat(dir_fd_, target_.c_str(), &st, 0) == 0 &&
-        same_identity(FileIdentity{st.st_dev, st.st_ino, true}, protect_)) {
+    if (::fstatat(dir_fd_, target_.c_str(), &st, 0) == 0 && protected_file(st)) {
         discard();
         return EEXIST;
     }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/types.h>
 
 #include <string>
@@ -44,6 +45,7 @@ struct OutputFileRequest {
     bool create_new = false;   // nothing may stand there yet
     bool no_follow = false;    // a symbolic link there is refused
     FileIdentity protect;      // this file (the user file) is refused, whatever leads to it
+    FileIdentity protect_too;  // and this one alike (the other file of a comparison)
     // When known, any other file standing there is refused; where nothing stands, one is made.
     FileIdentity must_be;
 };
@@ -94,10 +96,12 @@ class ReplacementFile {
     void discard();
 
   private:
+    bool protected_file(const struct stat& st) const;
+
     int dir_fd_ = AT_FDCWD;
     std::string target_;  // the name replaced (symbolic links followed)
     std::string temp_;    // the new file's name, empty when there is none to rename
-    FileIdentity protect_;
+    FileIdentity protect_, protect_too_;
 };
 
 }  // namespace mirtal::platform

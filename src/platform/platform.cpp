@@ -18,6 +18,7 @@ struct ButtonCounter {
 struct PlatformState {
     std::unique_ptr<Backend> backend;
     int rows = 25;
+    int columns = kColumns;
     bool mono = false;
     std::vector<std::uint16_t> video;
     std::vector<std::uint16_t> frame;  // what present() hands over when the pointer shows
@@ -52,11 +53,12 @@ void take_mouse(const InputEvent& e) {
     // distance moved, so that a program-set position behaves as on the PC.
     if (state.have_report) {
         state.mouse_row = std::clamp(state.mouse_row + e.row - state.report_row, 0, state.rows - 1);
-        state.mouse_col = std::clamp(state.mouse_col + e.col - state.report_col, 0, kColumns - 1);
+        state.mouse_col =
+            std::clamp(state.mouse_col + e.col - state.report_col, 0, state.columns - 1);
     }
     state.have_report = true;
     state.report_row = std::clamp(e.row, 0, state.rows - 1);
-    state.report_col = std::clamp(e.col, 0, kColumns - 1);
+    state.report_col = std::clamp(e.col, 0, state.columns - 1);
     if (e.wheel != 0) {
         // Bounded, so that a long spin while the program is busy does not scroll for ages.
         state.wheel = std::clamp(state.wheel + e.wheel, -8, 8);
@@ -119,8 +121,9 @@ void install(std::unique_ptr<Backend> backend) {
     state = PlatformState{};
     state.backend = std::move(backend);
     state.rows = state.backend->text_rows();
+    state.columns = std::max(state.backend->text_columns(), kColumns);
     state.mono = state.backend->monochrome();
-    state.video.assign(static_cast<std::size_t>(state.rows) * kColumns, 0x0720);
+    state.video.assign(static_cast<std::size_t>(state.rows) * state.columns, 0x0720);
     state.start_ms = state.backend->now_ms();
 }
 
@@ -140,6 +143,9 @@ std::uint16_t* video_memory() {
 int video_rows() {
     return state.rows;
 }
+int video_columns() {
+    return state.columns;
+}
 int video_mode() {
     return state.mono ? 7 : 3;
 }
@@ -149,17 +155,35 @@ int bios_rows_byte() {
 int video_rows_wanted() {
     return require().backend->text_rows();
 }
+int video_columns_wanted() {
+    return std::max(require().backend->text_columns(), kColumns);
+}
 
-void video_set_rows(int rows) {
+void video_set_size(int rows, int columns) {
     PlatformState& s = require();
-    if (rows <= 0 || rows == s.rows) return;
-    s.video.resize(static_cast<std::size_t>(rows) * kColumns, 0x0720);
+    columns = std::max(columns, kColumns);
+    if (rows <= 0 || (rows == s.rows && columns == s.columns)) return;
+    std::vector<std::uint16_t> video(static_cast<std::size_t>(rows) * columns, 0x0720);
+    const auto keep = static_cast<std::size_t>(std::min(columns, s.columns));
+    for (int r = 0; r < std::min(rows, s.rows); ++r) {
+        std::copy_n(s.video.data() + static_cast<std::size_t>(r) * s.columns, keep,
+                    video.data() + static_cast<std::size_t>(r) * columns);
+    }
+    s.video = std::move(video);
     s.rows = rows;
+    s.columns = columns;
     s.cursor_row = std::min(s.cursor_row, rows - 1);
+    s.cursor_col = std::min(s.cursor_col, columns - 1);
     s.mouse_row = std::clamp(s.mouse_row, 0, rows - 1);
+    s.mouse_col = std::clamp(s.mouse_col, 0, columns - 1);
     s.report_row = std::clamp(s.report_row, 0, rows - 1);
-    for (ButtonCounter& b : s.presses) b.row = std::min(b.row, rows - 1);
-    for (ButtonCounter& b : s.releases) b.row = std::min(b.row, rows - 1);
+    s.report_col = std::clamp(s.report_col, 0, columns - 1);
+    for (ButtonCounter* counters : {s.presses, s.releases}) {
+        for (int b = 0; b < 2; ++b) {
+            counters[b].row = std::min(counters[b].row, rows - 1);
+            counters[b].col = std::min(counters[b].col, columns - 1);
+        }
+    }
 }
 
 void set_resize_hook(ResizeHook hook) {
@@ -177,14 +201,14 @@ void video_scroll(int srow, int scol, int erow, int ecol, int count, bool up, st
     srow = std::max(srow, 0);
     scol = std::max(scol, 0);
     erow = std::min(erow, s.rows - 1);
-    ecol = std::min(ecol, kColumns - 1);
+    ecol = std::min(ecol, s.columns - 1);
     if (srow > erow || scol > ecol) return;
     const int height = erow - srow + 1;
     if (count <= 0 || count > height) count = height;
     const std::uint16_t blank = static_cast<std::uint16_t>(attr << 8 | 0x20);
     const std::size_t width = static_cast<std::size_t>(ecol - scol + 1);
     auto row_at = [&](int r) {
-        return s.video.data() + static_cast<std::size_t>(r) * kColumns + scol;
+        return s.video.data() + static_cast<std::size_t>(r) * s.columns + scol;
     };
     if (up) {
         for (int r = srow; r + count <= erow; ++r)
@@ -220,7 +244,7 @@ void video_cursor_shape_get(std::uint8_t& start, std::uint8_t& end) {
 void present() {
     PlatformState& s = require();
     const bool visible = (s.shape_start & 0x30) == 0 && s.cursor_row >= 0 &&
-                         s.cursor_row < s.rows && s.cursor_col >= 0 && s.cursor_col < kColumns;
+                         s.cursor_row < s.rows && s.cursor_col >= 0 && s.cursor_col < s.columns;
     // Scan lines from near the top down to the bottom make a block, the last lines an underline.
     const bool block = s.shape_end >= s.shape_start && s.shape_end - s.shape_start >= 3;
     const std::uint16_t* cells = s.video.data();
@@ -230,13 +254,13 @@ void present() {
         s.frame = s.video;
         const int row = s.have_report ? s.report_row : s.mouse_row;
         const int col = s.have_report ? s.report_col : s.mouse_col;
-        std::uint16_t& c = s.frame[static_cast<std::size_t>(row) * kColumns + col];
+        std::uint16_t& c = s.frame[static_cast<std::size_t>(row) * s.columns + col];
         const std::uint16_t attr = c >> 8;
         const std::uint16_t swapped = ((attr >> 4) & 0x07) | ((attr << 4) & 0x70) | (attr & 0x88);
         c = static_cast<std::uint16_t>(swapped << 8 | (c & 0xFF));
         cells = s.frame.data();
     }
-    s.backend->present(cells, s.rows, s.cursor_row, s.cursor_col, visible, block);
+    s.backend->present(cells, s.rows, s.columns, s.cursor_row, s.cursor_col, visible, block);
 }
 
 bool key_available() {
@@ -275,7 +299,10 @@ void discard_input() {
 bool pause_for_key(std::uint32_t n) {
     PlatformState& s = require();
     present();
+    // What was typed before the pause is known in full first: an Esc typed ahead is the next
+    // window's, though the decoder only knows it for a lone Esc once its delay has passed.
     pump(0);
+    for (int settle = 0; settle < 10 && s.backend->holds_partial_key(); ++settle) pump(1000);
     const bool leaving = s.leave_requested;
     const std::size_t before = s.keys.size();
     const std::uint32_t target = ticks() + n;
@@ -321,7 +348,7 @@ bool mouse_driver_reset() {
     s.mouse_active = true;
     s.mouse_shown = 0;
     s.mouse_row = s.rows / 2;
-    s.mouse_col = kColumns / 2;
+    s.mouse_col = s.columns / 2;
     s.buttons = 0;
     s.wheel = 0;
     for (int b = 0; b < 2; ++b) s.presses[b] = s.releases[b] = ButtonCounter{};
@@ -339,7 +366,7 @@ void mouse_driver_hide() {
 void mouse_driver_move(int row, int col) {
     if (!state.mouse_active) return;
     state.mouse_row = std::clamp(row, 0, state.rows - 1);
-    state.mouse_col = std::clamp(col, 0, kColumns - 1);
+    state.mouse_col = std::clamp(col, 0, state.columns - 1);
 }
 
 void mouse_driver_position(int& buttons, int& row, int& col) {

@@ -49,12 +49,15 @@ class Backend {
     // Rows of the text mode the terminal holds now (24, 25, 43, 50 or 60; 24 when it holds
     // fewer, which the backend then asks the user to mend).
     virtual int text_rows() = 0;
+    // Columns of the terminal: 80 or more (80 when it holds fewer, which the backend then asks
+    // the user to mend).
+    virtual int text_columns() = 0;
     // True when the display is monochrome (text mode 7).
     virtual bool monochrome() = 0;
     virtual ColourChoice colour_choice() = 0;
-    // Show video memory (rows x 80 cells) and the hardware cursor.
-    virtual void present(const std::uint16_t* cells, int rows, int cursor_row, int cursor_col,
-                         bool cursor_visible, bool cursor_block) = 0;
+    // Show video memory (rows x columns cells) and the hardware cursor.
+    virtual void present(const std::uint16_t* cells, int rows, int columns, int cursor_row,
+                         int cursor_col, bool cursor_visible, bool cursor_block) = 0;
     // Wait up to timeout_ms (negative: no limit) for input and append what arrived to out.
     // Returns false when nothing arrived in time.
     virtual bool wait_input(int timeout_ms, std::vector<InputEvent>& out) = 0;
@@ -67,6 +70,9 @@ class Backend {
     virtual void mouse_enable(bool on) = 0;
     // Forget input that the terminal has sent and nobody read.
     virtual void discard_input() = 0;
+    // True while bytes that begin a key are held, waiting for the rest of its sequence or for
+    // the Esc delay to pass (a lone Esc).
+    virtual bool holds_partial_key() = 0;
 };
 
 // Installs a backend (the platform takes ownership) and sets up video memory for its text
@@ -78,19 +84,24 @@ bool installed();
 Backend& backend();
 
 // ---- Video memory and the video BIOS ----
+// The columns of the PC's text mode: the narrowest screen. A wider terminal gives video memory
+// its width.
 constexpr int kColumns = 80;
-// Rows x 80 cell words, row by row: character low byte, attribute high byte.
+// Rows x columns cell words, row by row: character low byte, attribute high byte.
 std::uint16_t* video_memory();
 int video_rows();
+int video_columns();
 // Current video mode: 7 monochrome, 3 colour text.
 int video_mode();
 // The BIOS data byte for rows minus one.
 int bios_rows_byte();
-// The rows of the text mode the terminal holds now; video_rows() until the screen takes them.
+// The rows and columns of the text mode the terminal holds now; video_rows() and
+// video_columns() until the screen takes them.
 int video_rows_wanted();
-// Switches video memory to another number of rows, as a mode set to another height: the rows
-// both heights have keep their cells, new rows are blank in attribute 07.
-void video_set_rows(int rows);
+int video_columns_wanted();
+// Switches video memory to another size, as a mode set: the cells both sizes have keep their
+// places, new cells are blank in attribute 07.
+void video_set_size(int rows, int columns);
 // Called when the terminal has changed its size (from wherever the platform takes in input),
 // so that the layer above can lay the screen out on the new height; the screen is presented
 // afterwards.

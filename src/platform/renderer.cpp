@@ -7,11 +7,10 @@
 #include <initializer_list>
 
 #include "platform/cp437.h"
+#include "platform/platform.h"
 
 namespace mirtal::platform {
 namespace {
-
-constexpr int kCols = 80;
 
 // The PC numbers its colours blue = 1, red = 4; ANSI the other way round.
 constexpr int kAnsi[8] = {0, 4, 2, 6, 1, 5, 3, 7};
@@ -361,17 +360,19 @@ void set_line_drawing(RenderOptions& options, std::string_view pairs, std::strin
 }
 
 std::string render(TerminalScreen& s, const std::uint16_t* cells, int rows,
-                   const CursorState& cursor, const RenderOptions& options) {
+                   const CursorState& cursor, const RenderOptions& options, int columns) {
+    const int cols = columns;
     std::string out;
     // The line-drawing set is on only within one frame, so that nothing else written to the
     // terminal (the notice, the way out) is drawn with it.
     bool acs = false;
-    const bool full = !s.valid || s.rows != rows;
+    const bool full = !s.valid || s.rows != rows || s.columns != columns;
     if (full) {
-        // Clear everything, also what lies beyond 80 x rows on a larger terminal.
+        // Clear everything, also what lies beyond the frame on a larger terminal.
         out += "\x1b[0m\x1b[H\x1b[2J";
-        s.cells.assign(static_cast<std::size_t>(rows) * kCols, 0);
+        s.cells.assign(static_cast<std::size_t>(rows) * cols, 0);
         s.rows = rows;
+        s.columns = columns;
         s.valid = true;
         s.attr = -1;
         s.row = 0;
@@ -379,13 +380,13 @@ std::string render(TerminalScreen& s, const std::uint16_t* cells, int rows,
     }
     const bool may_erase = options.erase_fills && options.colours != ColourMode::none;
     for (int r = 0; r < rows; ++r) {
-        const std::uint16_t* want = cells + static_cast<std::size_t>(r) * kCols;
-        std::uint16_t* have = s.cells.data() + static_cast<std::size_t>(r) * kCols;
+        const std::uint16_t* want = cells + static_cast<std::size_t>(r) * cols;
+        std::uint16_t* have = s.cells.data() + static_cast<std::size_t>(r) * cols;
         auto changed = [&](int c) { return full || have[c] != want[c]; };
         int c = 0;
         for (;;) {
-            while (c < kCols && !changed(c)) ++c;
-            if (c == kCols) break;
+            while (c < cols && !changed(c)) ++c;
+            if (c == cols) break;
             // Unchanged cells between the cursor and the next change: writing them again can
             // be shorter than moving over them.
             if (s.row == r && s.col >= 0 && s.col < c) {
@@ -415,25 +416,25 @@ std::string render(TerminalScreen& s, const std::uint16_t* cells, int rows,
                 // and the move that ECH (which leaves the cursor) needs afterwards.
                 int end = c;
                 int last_changed = c;
-                while (end < kCols && want[end] == want[c]) {
+                while (end < cols && want[end] == want[c]) {
                     if (changed(end)) last_changed = end;
                     ++end;
                 }
                 const int count = last_changed - c + 1;
                 std::string erase;
-                if (end == kCols) {
+                if (end == cols) {
                     erase = "\x1b[K";
                 } else {
                     append_csi(erase, count, 'X');
                 }
-                const std::size_t after = end == kCols ? 0 : 4;
+                const std::size_t after = end == cols ? 0 : 4;
                 if (erase.size() + after < static_cast<std::size_t>(count)) {
                     if (s.attr != attr) {
                         append_sgr(out, s.attr, attr, options.colours);
                         s.attr = attr;
                     }
                     out += erase;
-                    const int upto = end == kCols ? kCols : last_changed + 1;
+                    const int upto = end == cols ? cols : last_changed + 1;
                     for (int e = c; e < upto; ++e) have[e] = want[e];
                     c = upto;
                     continue;
@@ -447,7 +448,7 @@ std::string render(TerminalScreen& s, const std::uint16_t* cells, int rows,
             append_glyph(out, static_cast<std::uint8_t>(want[c] & 0xFF), options, acs);
             // With autowrap off the cursor stays on the last column, so its place after the
             // last cell is not simply one further.
-            s.col = c + 1 < kCols ? c + 1 : -1;
+            s.col = c + 1 < cols ? c + 1 : -1;
             ++c;
         }
     }
@@ -455,7 +456,7 @@ std::string render(TerminalScreen& s, const std::uint16_t* cells, int rows,
     if (acs) out += options.line_drawing_off;
 
     const int crow = std::clamp(cursor.row, 0, std::max(rows - 1, 0));
-    const int ccol = std::clamp(cursor.col, 0, kCols - 1);
+    const int ccol = std::clamp(cursor.col, 0, cols - 1);
     if (cursor.visible) append_move(out, s, crow, ccol);
     const int block = cursor.block ? 1 : 0;
     if (s.block != block) {
@@ -500,8 +501,8 @@ std::string notice(TerminalScreen& s, int term_cols, std::initializer_list<std::
 
 std::string render_too_small(TerminalScreen& s, int term_cols, int term_rows, int need_rows) {
     char text[96];
-    std::snprintf(text, sizeof text, "Please enlarge the terminal to %d x %d (now %d x %d).", kCols,
-                  need_rows, term_cols, term_rows);
+    std::snprintf(text, sizeof text, "Please enlarge the terminal to %d x %d (now %d x %d).",
+                  kColumns, need_rows, term_cols, term_rows);
     return notice(s, term_cols, {text});
 }
 

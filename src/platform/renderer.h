@@ -61,8 +61,9 @@ struct CursorState {
 // What the terminal shows as far as the renderer has told it. A fresh one (or one after
 // invalidate()) knows nothing, and the next render() redraws everything.
 struct TerminalScreen {
-    std::vector<std::uint16_t> cells;  // rows x 80, as last sent
+    std::vector<std::uint16_t> cells;  // rows x columns, as last sent
     int rows = 0;
+    int columns = 0;
     bool valid = false;
     int attr = -1;  // attribute last set with SGR, -1 unknown
     int row = -1;   // where the terminal's cursor stands, -1 unknown
@@ -73,10 +74,10 @@ struct TerminalScreen {
     void invalidate() { *this = TerminalScreen{}; }
 };
 
-// The bytes that bring the terminal from screen to the new frame (rows x 80 cells) and its
+// The bytes that bring the terminal from screen to the new frame (rows x columns cells) and its
 // cursor; screen is updated to match. An unchanged frame gives an empty string.
 std::string render(TerminalScreen& screen, const std::uint16_t* cells, int rows,
-                   const CursorState& cursor, const RenderOptions& options);
+                   const CursorState& cursor, const RenderOptions& options, int columns = 80);
 
 // The SGR sequence for a PC attribute from scratch (ESC [ 0 ; ... m).
 std::string sgr_for_attr(std::uint8_t attr, ColourMode colours);

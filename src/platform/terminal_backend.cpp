@@ -540,13 +540,15 @@ void TerminalBackend::show_frame() {
         return;
     }
     notice_shown_ = Notice::none;
-    write_bytes(render(screen_, frame_.data(), frame_rows_, cursor_, config_.render));
+    write_bytes(
+        render(screen_, frame_.data(), frame_rows_, cursor_, config_.render, frame_columns_));
 }
 
-void TerminalBackend::present(const std::uint16_t* cells, int rows, int cursor_row, int cursor_col,
-                              bool cursor_visible, bool cursor_block) {
-    frame_.assign(cells, cells + static_cast<std::ptrdiff_t>(rows) * kColumns);
+void TerminalBackend::present(const std::uint16_t* cells, int rows, int columns, int cursor_row,
+                              int cursor_col, bool cursor_visible, bool cursor_block) {
+    frame_.assign(cells, cells + static_cast<std::ptrdiff_t>(rows) * columns);
     frame_rows_ = rows;
+    frame_columns_ = columns;
     cursor_ = CursorState{cursor_row, cursor_col, cursor_visible, cursor_block};
     show_frame();
 }
@@ -577,7 +579,7 @@ bool TerminalBackend::too_small() const {
 }
 
 bool TerminalBackend::shorter_than_screen() const {
-    return !too_small() && term_rows_ < frame_rows_;
+    return !too_small() && (term_rows_ < frame_rows_ || term_cols_ < frame_columns_);
 }
 
 bool TerminalBackend::wait_input(int timeout_ms, std::vector<InputEvent>& out) {

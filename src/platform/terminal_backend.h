@@ -5,6 +5,7 @@
 // SIGXFSZ are ignored while it runs, so that such a write fails with an error instead.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -68,9 +69,10 @@ class TerminalBackend : public Backend {
     TerminalBackend& operator=(const TerminalBackend&) = delete;
 
     int text_rows() override { return text_rows_; }
+    int text_columns() override { return std::max(term_cols_, kColumns); }
     bool monochrome() override { return config_.monochrome; }
     ColourChoice colour_choice() override;
-    void present(const std::uint16_t* cells, int rows, int cursor_row, int cursor_col,
+    void present(const std::uint16_t* cells, int rows, int columns, int cursor_row, int cursor_col,
                  bool cursor_visible, bool cursor_block) override;
     bool wait_input(int timeout_ms, std::vector<InputEvent>& out) override;
     void bell() override;
@@ -79,6 +81,7 @@ class TerminalBackend : public Backend {
     bool mouse_wanted() override { return mouse_wanted_; }
     void mouse_enable(bool on) override;
     void discard_input() override;
+    bool holds_partial_key() override { return decoder_.pending(); }
 
   private:
     void start(int fd);
@@ -89,8 +92,9 @@ class TerminalBackend : public Backend {
     void show_frame();
     // The terminal is smaller than 80 x 24: the notice asks for that, and keys wait.
     bool too_small() const;
-    // The terminal holds 80 x 24 but fewer rows than the screen shows: the notice says so and
-    // takes Esc, which closes the open screens back to where the screen takes the new height.
+    // The terminal holds 80 x 24 but fewer rows or columns than the screen shows: the notice
+    // says so and takes Esc, which closes the open screens back to where the screen takes the
+    // new size.
     bool shorter_than_screen() const;
     void write_bytes(const std::string& bytes);
 
@@ -105,6 +109,7 @@ class TerminalBackend : public Backend {
     TerminalScreen screen_;
     std::vector<std::uint16_t> frame_;
     int frame_rows_ = 0;
+    int frame_columns_ = kColumns;
     CursorState cursor_;
     enum class Notice { none, enlarge, shorter } notice_shown_ = Notice::none;
     std::vector<InputEvent> held_;  // input decoded and not yet handed out

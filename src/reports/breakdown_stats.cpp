@@ -44,8 +44,8 @@ void show_breakdown(int top, int left, int bottom, int right, const char* title,
                     const std::vector<std::string>& rows) {
     for (const std::string& row : rows)
         right = std::max(right, left + static_cast<int>(row.size()) + 1);
-    if (window_open(top, left, bottom, right, 0, colour(ColourRole::data_frame),
-                    colour(ColourRole::data_text)) == 0)
+    if (window_open(top, picture_left() + left, bottom, picture_left() + right, 0,
+                    colour(ColourRole::data_frame), colour(ColourRole::data_text)) == 0)
         return;
     window_shadow(colour(ColourRole::shadow));
     window_title(title, 1, colour(ColourRole::data_frame));

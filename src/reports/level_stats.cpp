@@ -115,15 +115,18 @@ void security_level_stats() {
     // The caller's category comes back even when a full stack took no push.
     const RoutineGuard keep(kKeepHelpStack | kKeepHelpCategory);
     help_set_category(kHelpSecurityLevels);
-    const int bottom = std::min(screen_info.rows - 1, level_count_nodes() + 7);
+    // A row for the headings above the levels, and the status row kept clear below.
+    const int bottom = std::min(screen_info.rows - 2, level_count_nodes() + 8);
     // The viewer cuts lines at its width, so counts longer than the layout was made for widen
     // the window (the newline stands for the frame).
     int right = 48;
     const std::string lines = level_file_text(state.levels);
     for (std::size_t at = 0, nl; (nl = lines.find('\n', at)) != std::string::npos; at = nl + 1)
         right = std::max(right, 32 + static_cast<int>(nl - at + 1));
-    if (wfilenvu(scratch_file_path(), "Security Levels", 6, 32, bottom, right, 0,
-                 colour(ColourRole::viewer_frame), colour(ColourRole::viewer_text)) != 0)
+    const int left = picture_left();
+    if (wfilenvu(scratch_file_path(), "Security Levels", 6, left + 32, bottom, left + right, 0,
+                 colour(ColourRole::viewer_frame), colour(ColourRole::viewer_text),
+                 "Level   Users") != 0)
         error_box("Error in file view function");
 }
 

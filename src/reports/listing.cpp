@@ -90,7 +90,8 @@ ListingWrite write_listing(platform::TextFile& file) {
 
 void list_records_to_file() {
     char field[13] = "users.lst";
-    if (window_open(9, 26, 13, 55, 0, colour(ColourRole::dialog), colour(ColourRole::dialog)) == 0)
+    if (window_open(9, picture_left() + 26, 13, picture_left() + 55, 0, colour(ColourRole::dialog),
+                    colour(ColourRole::dialog)) == 0)
         return;
     window_shadow(colour(ColourRole::shadow));
     form_begin(colour(ColourRole::field), colour(ColourRole::field_current));

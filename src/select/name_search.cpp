@@ -33,8 +33,8 @@ void matcher_make() {
 
 // The compile error in a red box that goes away by itself.
 void compile_error_box(const char* message) {
-    if (window_open(9, 26, 13, 55, 0, colour(ColourRole::error_frame),
-                    colour(ColourRole::error_frame)) == 0)
+    if (window_open(9, picture_left() + 26, 13, picture_left() + 55, 0,
+                    colour(ColourRole::error_frame), colour(ColourRole::error_frame)) == 0)
         return;
     window_shadow(colour(ColourRole::shadow));
     window_print_centred(1, colour(ColourRole::error_frame), message);

@@ -8,9 +8,15 @@
 namespace mirtal {
 
 void protocol_selection() {
-    const int chosen =
-        pick_list(6, 15, 19, -1, 0, colour(ColourRole::list_frame), colour(ColourRole::list_item),
-                  colour(ColourRole::list_bar), protocol_names, 0, nullptr);
+    const PickWindow window{.srow = 6,
+                            .scol = picture_left() + 15,
+                            .erow = 19,
+                            .ecol = -1,
+                            .border_style = 0,
+                            .border_attr = colour(ColourRole::list_frame),
+                            .item_attr = colour(ColourRole::list_item),
+                            .bar_attr = colour(ColourRole::list_bar)};
+    const int chosen = pick_list(window, protocol_names, 0, nullptr);
     cursor_hide();
     if (chosen < 0 || chosen >= kProtocolCount) return;
     const char criterion = protocol_letters[chosen];

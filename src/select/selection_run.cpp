@@ -80,8 +80,8 @@ int entry_fault_box(EntryFault fault, const char* field) {
 
 bool selection_dialog(int top, int left, int bottom, int right, const char* title,
                       std::initializer_list<SelectionField> fields) {
-    if (window_open(top, left, bottom, right, 0, colour(ColourRole::dialog),
-                    colour(ColourRole::dialog)) == 0)
+    if (window_open(top, picture_left() + left, bottom, picture_left() + right, 0,
+                    colour(ColourRole::dialog), colour(ColourRole::dialog)) == 0)
         return false;
     window_shadow(colour(ColourRole::shadow));
     if (title) window_title(title, 1, colour(ColourRole::dialog));

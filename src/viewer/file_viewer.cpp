@@ -109,48 +109,91 @@ std::int64_t last_row() {
     return state.index.rows() - 1;
 }
 
-// Draws count rows from row `first` on client rows from r; the index of the last row drawn.
+// The line numbers' column: seven digits and a blank.
+constexpr int kNumberWidth = 8;
+// The narrowest text the numbers leave beside them.
+constexpr int kMinTextWidth = 8;
+
+int number_width() {
+    return state.numbers ? kNumberWidth : 0;
+}
+// The columns a row of text takes: the window's, less the numbers when they show.
+int text_width() {
+    return state.w - number_width();
+}
+int head_rows() {
+    return state.heading.empty() ? 0 : 1;
+}
+// The heading across the first client row, in the frame's colours so it stands apart.
+void draw_heading() {
+    if (head_rows() == 0) return;
+    std::string row = state.heading;
+    row.resize(static_cast<std::size_t>(std::max(state.w, 0)), ' ');
+    window_print_at(0, 0, colour(ColourRole::viewer_frame), row.c_str());
+}
+
+// Draws count rows from row `first` on text rows from r (below the heading); the index of the
+// last row drawn.
 std::int64_t draw_rows(std::int64_t first, int count, int r) {
     if (count <= 0 || first < 0 || !have_row(first)) return first - 1;
-    state.index.rows_at(first, count, state.page, nullptr);
-    const auto n = state.page.size() - 1;
-    if (n == 0) return first - 1;
-    view_rows_read(state.file, std::span(state.page).first(n), state.page[n].position,
-                   state.index.utf8(), state.w, state.bytes, state.cells);
+    // With the numbers, the row before tells whether the first one begins a line.
+    const std::size_t lead = state.numbers && first > 0 ? 1 : 0;
+    std::int64_t line = 0;
+    state.index.rows_at(first - static_cast<std::int64_t>(lead), count + static_cast<int>(lead),
+                        state.page, &line);
+    const auto all = state.page.size() - 1;
+    if (all <= lead) return first - 1;
+    const int tw = text_width();
+    view_rows_read(state.file, std::span(state.page).first(all), state.page[all].position,
+                   state.index.utf8(), tw, state.bytes, state.cells);
     // Code 0 is a blank on the PC's screen too; print it as one so each row is one string.
     std::replace(state.cells.begin(), state.cells.end(), '\0', ' ');
-    const auto w = static_cast<std::size_t>(state.w);
+    const auto w = static_cast<std::size_t>(tw);
+    const int nw = number_width();
+    const std::int64_t base = state.page[0].position;
+    const std::string_view all_bytes(state.bytes);
     std::string row;
     std::vector<int> cell_bytes(w);
-    for (std::size_t i = 0; i < n; ++i) {
-        row.assign(state.cells, i * w, w);
-        const int at = r + static_cast<int>(i);
-        window_print_at(at, 0, state.attr, row.c_str());
+    for (std::size_t i = 0; i < all; ++i) {
         const std::int64_t from = state.page[i].position, to = state.page[i + 1].position;
+        const bool starts_line =
+            from == 0 ||
+            (from > base && all_bytes[static_cast<std::size_t>(from - base - 1)] == '\n');
+        if (i > 0 && starts_line) ++line;
+        if (i < lead) continue;
+        const int at = head_rows() + r + static_cast<int>(i - lead);
+        if (nw > 0) {
+            char number[32] = "";
+            if (starts_line) std::snprintf(number, sizeof number, "%7lld ", line + 1LL);
+            std::string shown(number);
+            shown.resize(static_cast<std::size_t>(nw), ' ');
+            window_print_at(at, 0, state.attr, shown.c_str());
+        }
+        row.assign(state.cells, i * w, w);
+        window_print_at(at, nw, state.attr, row.c_str());
         if (state.match_from >= to || state.match_to <= from) continue;
         // The part of the match in this row, cell by cell (a tab fills several).
-        const std::int64_t base = state.page[0].position;
-        const std::string_view all(state.bytes);
         const auto start = static_cast<std::size_t>(
-            std::clamp<std::int64_t>(from - base, 0, static_cast<std::int64_t>(all.size())));
+            std::clamp<std::int64_t>(from - base, 0, static_cast<std::int64_t>(all_bytes.size())));
         const auto len = static_cast<std::size_t>(to - from);
-        view_row_layout(all.substr(start, len), state.index.utf8(), state.w, nullptr,
+        view_row_layout(all_bytes.substr(start, len), state.index.utf8(), tw, nullptr,
                         cell_bytes.data());
         for (std::size_t c = 0; c < w; ++c) {
             const std::int64_t b = cell_bytes[c] < 0 ? -1 : from + cell_bytes[c];
             if (b >= state.match_from && b < state.match_to) {
-                window_put_char_at(at, static_cast<int>(c), colour(ColourRole::viewer_match),
+                window_put_char_at(at, nw + static_cast<int>(c), colour(ColourRole::viewer_match),
                                    static_cast<std::uint8_t>(row[c]));
             }
         }
     }
-    return first + static_cast<std::int64_t>(n) - 1;
+    return first + static_cast<std::int64_t>(all - lead) - 1;
 }
 
-// Draws count rows from row top on client rows 0, 1, ... after clearing; the index of the last
+// Draws count rows from row top on text rows 0, 1, ... after clearing; the index of the last
 // row drawn.
 std::int64_t draw_from(std::int64_t top, std::int64_t count) {
     window_clear(state.attr);
+    draw_heading();
     return draw_rows(top, static_cast<int>(std::min<std::int64_t>(count, state.h)), 0);
 }
 
@@ -168,10 +211,15 @@ void last_page() {
     draw_from(state.view_top, state.view_bottom - state.view_top + 1);
 }
 
+// The window scrolls whole, so a heading above the text has the page drawn again instead.
 void line_up() {
     if (state.view_top <= 0) return beep();
     --state.view_top;
     --state.view_bottom;
+    if (head_rows() > 0) {
+        draw_from(state.view_top, state.view_bottom - state.view_top + 1);
+        return;
+    }
     window_scroll(1, 0);
     draw_rows(state.view_top, 1, 0);
 }
@@ -180,6 +228,10 @@ void line_down() {
     if (state.view_bottom < 0 || !have_row(state.view_bottom + 1)) return beep();
     ++state.view_top;
     ++state.view_bottom;
+    if (head_rows() > 0) {
+        draw_from(state.view_top, state.view_bottom - state.view_top + 1);
+        return;
+    }
     window_scroll(1, 1);
     draw_rows(state.view_bottom, 1, state.h - 1);
 }
@@ -204,7 +256,8 @@ void previous_page() {
 }
 
 // Where the view is, on the right of the bottom frame: " line 1,234 of 56,789 ", or while the
-// file is not read through, how far into it the view is.
+// file is not read through, how far into it the view is; a window too narrow for that has the
+// short form " 1,234/56,789 ".
 void show_position() {
     Window* win = window_active();
     if (!win || !win->border) return;
@@ -213,16 +266,30 @@ void show_position() {
     if (state.view_top < 0) return;
     std::int64_t line = 0;
     state.index.rows_at(state.view_top, 0, state.page, &line);
-    std::string text = " line " + grouped(line + 1);
+    const std::string where = grouped(line + 1);
+    std::string text = " line " + where;
+    std::string brief = " " + where;
     if (state.index.complete()) {
-        text += " of " + grouped(std::max<std::int64_t>(state.index.lines(), line + 1));
+        const std::string total = grouped(std::max<std::int64_t>(state.index.lines(), line + 1));
+        text += " of " + total;
+        brief += "/" + total;
     } else if (state.size > 0) {
-        text += " (" + std::to_string(state.page[0].position * 100 / state.size) + "%)";
+        const std::string part = std::to_string(state.page[0].position * 100 / state.size) + "%";
+        text += " (" + part + ")";
+        brief += " " + part;
     }
-    text += ' ';
-    const int col = width - 2 - static_cast<int>(text.size());
-    if (col < 1) return;
-    window_border_text(text.c_str(), 1, col, win->border_attr);
+    const int room = width - 3;  // from column 1 to the one before the corner's neighbour
+    for (std::string* t : {&text, &brief}) {
+        *t += ' ';
+        if (static_cast<int>(t->size()) <= room) {
+            window_border_text(t->c_str(), 1, width - 2 - static_cast<int>(t->size()),
+                               win->border_attr);
+            return;
+        }
+    }
+    // Narrower still: the line number alone, as much of it as there is room for.
+    const std::string last = (" " + where).substr(0, static_cast<std::size_t>(std::max(room, 0)));
+    if (!last.empty()) window_border_text(last.c_str(), 1, 1, win->border_attr);
 }
 
 // The rows from where the match is, the match highlighted: its row at the top, or the last page
@@ -252,7 +319,8 @@ void notice(const char* text) {
 }
 
 // Looks for the search text forwards (or backwards) from the match shown, or from the top of
-// the page when none is; past an end it goes on from the other end with a beep.
+// the page when none is; past an end it goes on from the other end, with the bell and a notice
+// that says so.
 void search_again(bool forwards) {
     if (state.search_text.empty() || state.view_top < 0) return beep();
     // In the form this file's bytes take (the last text may come from another file).
@@ -286,8 +354,12 @@ void search_again(bool forwards) {
         notice("Not found");
         return;
     }
-    if (wrapped) beep();
     show_match(found);
+    if (wrapped) {
+        show_position();
+        beep();
+        notice(forwards ? "Search wrapped to the top" : "Search wrapped to the bottom");
+    }
 }
 
 // Reads the text to look for on row 0 of the active window from column col, at most len
@@ -322,14 +394,15 @@ bool read_search_text(int col, int len, std::string& text) {
     }
 }
 
-// "/": a line for the text to look for; empty, the last text again.
-void search_entry() {
+// "/" (forwards) or "?" (backwards): a line for the text to look for; empty, the last text
+// again. n then goes on the same way, N the other.
+void search_entry(bool backwards) {
     const int top = std::max(0, screen_info.rows / 2 - 2);
-    if (window_open(top, 5, top + 2, 74, 0, colour(ColourRole::dialog),
-                    colour(ColourRole::dialog)) == 0)
+    if (window_open(top, picture_left() + 5, top + 2, picture_left() + 74, 0,
+                    colour(ColourRole::dialog), colour(ColourRole::dialog)) == 0)
         return;
     window_shadow(colour(ColourRole::shadow));
-    window_title(" Find ", 1, colour(ColourRole::dialog));
+    window_title(backwards ? " Find backwards " : " Find ", 1, colour(ColourRole::dialog));
     window_print_at(0, 1, colour(ColourRole::dialog), "Text:");
     std::string text;
     const bool finished = read_search_text(7, 60, text);
@@ -340,11 +413,120 @@ void search_entry() {
         state.search_text = text;
         state.match_from = state.match_to = -1;
     }
-    search_again(true);
+    state.search_back = backwards;
+    search_again(!backwards);
 }
 
-bool is_char(KeyCode key, char c) {
-    return (key & 0xFF) == static_cast<unsigned char>(c);
+// "-N": the line numbers on or off. The rows are laid out again in the width that is left, and
+// the line at the top stays there.
+void toggle_numbers() {
+    if (!state.numbers && state.w < kNumberWidth + kMinTextWidth) return beep();
+    std::int64_t pos = 0;
+    if (state.view_top >= 0) {
+        state.index.rows_at(state.view_top, 0, state.page, nullptr);
+        pos = state.page[0].position;
+    }
+    state.numbers = !state.numbers;
+    state.index.reset(&state.file, text_width());
+    {
+        // As far as the top line at least, then on for as long as opening reads ahead.
+        LongWork work(kReading, false, state.open_budget_ms);
+        if (state.index.scan(INT64_MAX, pos, work.poll())) state.index.scan_all(work.poll());
+    }
+    if (state.index.rows() == 0) {
+        state.view_top = state.view_bottom = -1;
+        draw_from(0, 0);
+        return;
+    }
+    std::int64_t top = state.index.row_of(pos);
+    if (!have_row(top + state.h - 1)) top = std::max<std::int64_t>(0, last_row() - (state.h - 1));
+    state.view_top = top;
+    state.view_bottom = draw_from(top, state.h);
+}
+
+// What a key does in the viewer: the PC's keys, and those a pager's users type. False when it
+// closes the viewer.
+bool view_key(KeyCode key) {
+    const char ch = static_cast<char>(key & 0xFF);
+    if (state.option) {
+        state.option = false;
+        if (ch == 'N' || ch == 'n') {
+            toggle_numbers();
+        } else {
+            beep();
+        }
+        return true;
+    }
+    switch (key) {
+        case kKeyEsc:
+            return false;
+        case kKeyHome:
+            first_page();
+            return true;
+        case kKeyUp:
+        case kKeyLeft:
+            line_up();
+            return true;
+        case kKeyDown:
+        case kKeyRight:
+        case kKeyEnter:
+            line_down();
+            return true;
+        case kKeyEnd:
+            last_page();
+            return true;
+        case kKeyPgDn:
+            next_page();
+            return true;
+        case kKeyPgUp:
+            previous_page();
+            return true;
+        default:
+            break;
+    }
+    switch (ch) {
+        case 'q':
+        case 'Q':
+            return false;
+        case '/':
+        case '?':
+            search_entry(ch == '?');
+            break;
+        case 'n':
+            search_again(!state.search_back);
+            break;
+        case 'N':
+            search_again(state.search_back);
+            break;
+        case 'g':
+        case '<':
+            first_page();
+            break;
+        case 'G':
+        case '>':
+            last_page();
+            break;
+        case ' ':
+        case 'f':
+            next_page();
+            break;
+        case 'b':
+            previous_page();
+            break;
+        case 'j':
+            line_down();
+            break;
+        case 'k':
+            line_up();
+            break;
+        case '-':
+            state.option = true;
+            break;
+        default:
+            beep();
+            break;
+    }
+    return true;
 }
 
 // The notice for a file that does not look like text: true to view it anyway (Enter).
@@ -352,14 +534,14 @@ bool view_binary_anyway(const char* path) {
     const std::string_view whole(path);
     const std::size_t slash = whole.rfind('/');
     const std::string after = " looks like a binary file; view it anyway?";
-    const int room = screen_info.columns - 6 - static_cast<int>(after.size());
+    const int room = kPictureColumns - 6 - static_cast<int>(after.size());
     std::string name =
         shown_name(slash == std::string_view::npos ? whole : whole.substr(slash + 1));
     // A name cut to nothing still shows that it was cut.
     if (static_cast<int>(name.size()) > room) name = room > 3 ? path_fit(name, room) : "...";
     const std::string text = name + after;
     const int width = static_cast<int>(text.size()) + 4;
-    const int left = std::max(0, (screen_info.columns - width) / 2);
+    const int left = picture_left() + std::max(0, (kPictureColumns - width) / 2);
     const int top = std::max(0, screen_info.rows / 2 - 2);
     if (window_open(top, left, top + 3, left + width - 1, 0, colour(ColourRole::error_frame),
                     colour(ColourRole::error_frame)) == 0)
@@ -392,6 +574,8 @@ void file_view_reset() {
     state.cells.clear();
     state.search_text.clear();
     state.search = ViewSearch{};
+    state.search_back = state.numbers = state.option = false;
+    state.heading.clear();
     state.wait_after_ms = FileViewState{}.wait_after_ms;
     state.open_budget_ms = FileViewState{}.open_budget_ms;
 }
@@ -446,8 +630,10 @@ int file_view_load(const char* path, int width) {
 }
 
 int wfilenvu(const char* path, const char* title, int top_row, int left_col, int bottom_row,
-             int right_col, int border_style, TextAttr border_attr, TextAttr window_attr) {
+             int right_col, int border_style, TextAttr border_attr, TextAttr window_attr,
+             const char* heading) {
     const int w = right_col - left_col - 1;
+    state.numbers = state.option = false;
     if (const int loaded = file_view_load(path, w); loaded != 0) return loaded == 1 ? 1 : 0;
     state.attr = window_attr;
     cursor_hide();
@@ -456,50 +642,18 @@ int wfilenvu(const char* path, const char* title, int top_row, int left_col, int
         release();
         return 0;
     }
-    state.h = bottom_row - top_row - 1;
+    state.heading = heading ? heading : "";
+    state.h = std::max(bottom_row - top_row - 1 - head_rows(), 0);
     state.w = w;
     state.match_from = state.match_to = -1;
     if (title) window_title(title, 2, border_attr);
+    draw_heading();
     for (bool first = true;; first = false) {
         try {
             if (first) {
                 first_page();
-            } else {
-                const KeyCode key = key_read();
-                if (key == kKeyEsc || is_char(key, 'q') || is_char(key, 'Q')) break;
-                switch (key) {
-                    case kKeyHome:
-                        first_page();
-                        break;
-                    case kKeyUp:
-                    case kKeyLeft:
-                        line_up();
-                        break;
-                    case kKeyDown:
-                    case kKeyRight:
-                        line_down();
-                        break;
-                    case kKeyEnd:
-                        last_page();
-                        break;
-                    case kKeyPgDn:
-                        next_page();
-                        break;
-                    case kKeyPgUp:
-                        previous_page();
-                        break;
-                    default:
-                        if (is_char(key, '/')) {
-                            search_entry();
-                        } else if (is_char(key, 'n')) {
-                            search_again(true);
-                        } else if (is_char(key, 'N')) {
-                            search_again(false);
-                        } else {
-                            beep();
-                        }
-                        break;
-                }
+            } else if (!view_key(key_read())) {
+                break;
             }
             show_position();
         } catch (const std::bad_alloc&) {
@@ -508,13 +662,24 @@ int wfilenvu(const char* path, const char* title, int top_row, int left_col, int
     }
     window_close();
     release();
+    state.heading.clear();
     return 0;
 }
 
 void file_view_action() {
-    const char* name =
-        file_pick(10, 10, 20, 65, 0, colour(ColourRole::files_frame),
-                  colour(ColourRole::files_item), colour(ColourRole::files_bar), 1, "*.*", nullptr);
+    // Rows 10 to 20 and columns 10 to 65 of an 80 x 25 screen; a larger terminal gives the list
+    // its further rows and columns.
+    const int bottom = std::max(20, screen_info.rows - 5);
+    const int right = screen_info.columns - 15;
+    const PickWindow window{.srow = 10,
+                            .scol = 10,
+                            .erow = bottom,
+                            .ecol = right,
+                            .border_style = 0,
+                            .border_attr = colour(ColourRole::files_frame),
+                            .item_attr = colour(ColourRole::files_item),
+                            .bar_attr = colour(ColourRole::files_bar)};
+    const char* name = file_pick(window, 1, "*.*", nullptr);
     if (!name) {
         // Esc is the user's choice; anything else (nothing to list, a directory that cannot
         // be entered) must not go on as if a file had been chosen.

@@ -33,6 +33,10 @@ struct FileViewState {
     ViewSearch search;
     std::int64_t match_from = -1;
     std::int64_t match_to = -1;
+    bool search_back = false;  // the last search went backwards ('?'): n goes on that way
+    bool numbers = false;      // the line numbers stand before the rows ("-N")
+    bool option = false;       // '-' typed: the next key names what to switch
+    std::string heading;       // a client row above the text that does not scroll; empty: none
     // The bottom frame as it was before the position went on it.
     std::vector<std::uint16_t> frame;
     // A scan or search that runs longer than this shows the wait box (and Esc ends it).
@@ -56,10 +60,12 @@ int file_view_load(const char* path, int width);
 
 // Shows path in a window with the given corners until Esc (or q). 1 when the file could not be
 // read; 0 otherwise, also when the window could not be opened or a binary file was not wanted.
-// title may be null. The name reads "window file view": the viewer's entry routine, named in
-// its message "Out of memory in wfilenvu".
+// title may be null; heading, when not null, stands on the first client row above the text.
+// The name reads "window file view": the viewer's entry routine, named in its message "Out of
+// memory in wfilenvu".
 int wfilenvu(const char* path, const char* title, int top_row, int left_col, int bottom_row,
-             int right_col, int border_style, TextAttr border_attr, TextAttr window_attr);
+             int right_col, int border_style, TextAttr border_attr, TextAttr window_attr,
+             const char* heading = nullptr);
 
 // "File View": pick a file and show it on the whole screen, its path as the title.
 void file_view_action();

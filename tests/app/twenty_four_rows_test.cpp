@@ -85,9 +85,9 @@ TEST(TwentyFourRows, EveryWindowFits) {
         EXPECT_LE(lowest, 23) << "window " << srow << "," << scol << " to " << erow << "," << ecol;
     }
     // What was seen: the help window, the browser, the full-screen viewer and the level viewer
-    // down to the last row, beside the dialogs and lists.
+    // down to the row above the status row, beside the dialogs and lists.
     for (const auto& corners : {std::tuple{3, 8, 21, 71}, std::tuple{2, 10, 21, 69},
-                                std::tuple{0, 0, 23, 79}, std::tuple{6, 32, 23, 48}}) {
+                                std::tuple{0, 0, 23, 79}, std::tuple{6, 32, 22, 48}}) {
         EXPECT_EQ(watch.windows.count(corners), 1u)
             << std::get<0>(corners) << "," << std::get<1>(corners);
     }

@@ -126,9 +126,7 @@ TEST(BatchCommandLine, FormsRangesDatesAndColumns) {
         {with({"--count", "--last-on"}), 2, ""},  // the user file is taken as the value
     };
     for (const auto& c : cases) {
-        std::string line;
-        for (const std::string& a : c.args) line += a + " ";
-        SCOPED_TRACE(line);
+        SCOPED_TRACE(test::args_line(c.args));
         const test::BatchResult r = test::run_batch(c.args);
         EXPECT_EQ(r.status, c.status) << r.err;
         EXPECT_EQ(r.out, c.out);

@@ -67,11 +67,11 @@ TEST(BatchErrors, OneLineNamingTheProblemAndTheStatus) {
         {{"--stats=levels", "--by=last-dir", users}, 2, "--by: only for --stats=activity"},
         {{"--count", "--by=expires", users}, 2, "--by: only for --stats=activity"},
         {{"--stats=activity", "--by=birthday", users}, 2, "--by: 'birthday' is none of last-on"},
-        {{"--count", "--list", users}, 2, "only one of --list, --count and --stats"},
+        {{"--count", "--list", users}, 2, "only one of --list, --count, --stats and --diff"},
         {{"--count", "--format=csv", users}, 2, "--format does not apply"},
         {{"--count", "--crlf", users}, 2, "--count prints one number: --crlf does not apply"},
         {{"--list", "--format=json", "--crlf", users}, 2, "--crlf"},
-        {{"--name=SMITH", users}, 2, "go with --list, --count or --stats"},
+        {{"--name=SMITH", users}, 2, "go with --list, --count, --stats or --diff"},
         {{"--count", "--frobnicate", users}, 2, "unknown option '--frobnicate'", true},
         {{"--count", "--frob=1", users}, 2, "unknown option '--frob=1'", true},
         {{"--count", "-x", users}, 2, "unknown option '-x'", true},
@@ -100,9 +100,7 @@ TEST(BatchErrors, OneLineNamingTheProblemAndTheStatus) {
     };
     const std::string before = test::read_file(users);
     for (const auto& c : cases) {
-        std::string line;
-        for (const std::string& a : c.args) line += a + " ";
-        SCOPED_TRACE(line);
+        SCOPED_TRACE(test::args_line(c.args));
         const test::BatchResult r = test::run_batch(c.args);
         EXPECT_EQ(r.status, c.status);
         EXPECT_EQ(r.out, "") << "nothing is reported on a failure";

@@ -112,9 +112,7 @@ TEST_F(BatchMeaning, EachFormIsReadAsWrittenOrRefusedSayingHow) {
         {with(list, {"--name=^[\u252c]"}), 0, names({2}), "", false, "^[\xC2]"},
     };
     for (const auto& c : cases) {
-        std::string line;
-        for (const std::string& a : c.args) line += a + " ";
-        SCOPED_TRACE(line);
+        SCOPED_TRACE(test::args_line(c.args));
         const test::BatchResult r = test::run_batch(c.args);
         EXPECT_EQ(r.status, c.status) << r.err;
         if (c.part)

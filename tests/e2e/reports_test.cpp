@@ -114,18 +114,20 @@ TEST_F(ReportsE2E, LevelBreakdownInTheViewerAndItsScratchFile) {
     t.send_keys({"l"});
     ASSERT_TRUE(t.wait_for_text("Security Levels")) << t.capture();
     ASSERT_TRUE(t.wait_for_text(" 255       2")) << t.capture();
-    // Eight levels: the window spans rows 6 to 15, columns 32 to 48, one line per level.
+    // Eight levels: the window spans rows 6 to 16, columns 32 to 48, the headings and one line
+    // per level.
     const std::vector<std::string> lines = {"   0       1", "   5       2", "   7       3",
                                             "  10       5", "  30       2", " 100       2",
                                             " 200       1", " 255       2"};
     const std::string pane = t.capture();
     EXPECT_NE(pane_cells(pane, 6, 32, 17).find("Security Levels"), std::string::npos) << pane;
+    EXPECT_EQ(pane_cells(pane, 7, 33, 15), "Level   Users  ") << pane;
     for (int i = 0; i < 8; ++i) {
-        EXPECT_EQ(pane_cells(pane, 7 + i, 33, 15), lines[static_cast<std::size_t>(i)] + "   ")
+        EXPECT_EQ(pane_cells(pane, 8 + i, 33, 15), lines[static_cast<std::size_t>(i)] + "   ")
             << pane;
     }
-    EXPECT_EQ(pane_cells(pane, 15, 32, 17).substr(0, 3), "└");
-    EXPECT_EQ(pane_cells(pane, 16, 32, 17).find("│"), std::string::npos) << pane;
+    EXPECT_EQ(pane_cells(pane, 16, 32, 17).substr(0, 3), "└");
+    EXPECT_EQ(pane_cells(pane, 17, 32, 17).find("│"), std::string::npos) << pane;
 
     // The scratch file lies in a directory of the run's own under TMPDIR while the program
     // runs; the working directory gets nothing.

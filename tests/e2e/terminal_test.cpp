@@ -222,13 +222,13 @@ TEST_F(TwentyFourRowsE2E, EveryWindowFitsAndTheNoticeAsksForTwentyFour) {
     escape();
     ASSERT_TRUE(t.wait_until([&](const std::string& p) { return p == menu; })) << t.capture();
 
-    // Thirty levels: the level viewer runs down to the last row and scrolls.
+    // Thirty levels: the level viewer runs down to the row above the status row and scrolls.
     t.send_keys({"s"});
     ASSERT_TRUE(t.wait_for_text("Display protocol breakdown")) << t.capture();
     t.send_keys({"l"});
     ASSERT_TRUE(t.wait_for_text("Security Levels")) << t.capture();
-    ASSERT_TRUE(t.wait_for_text("  45       1")) << t.capture();
-    EXPECT_EQ(pane_cells(t.capture(), 23, 32, 1), "└") << t.capture();
+    ASSERT_TRUE(t.wait_for_text("  39       1")) << t.capture();
+    EXPECT_EQ(pane_cells(t.capture(), 22, 32, 1), "└") << t.capture();
     t.send_keys({"End"});
     ASSERT_TRUE(t.wait_for_text("  87       1")) << t.capture();
     escape();

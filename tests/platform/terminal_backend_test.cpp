@@ -14,6 +14,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -78,10 +79,10 @@ TEST(TerminalBackend, SetsUpTheTerminalAndPutsItBack) {
 
     // One frame is one write of the whole screen; the same frame again writes nothing.
     std::vector<std::uint16_t> cells(25 * 80, 0x1F41);
-    b->present(cells.data(), 25, 0, 0, true, false);
+    b->present(cells.data(), 25, 80, 0, 0, true, false);
     const std::string frame = pty.output("\x1b[?25h");
     EXPECT_NE(frame.find("\x1b[0;97;44m" + std::string(80, 'A')), std::string::npos);
-    b->present(cells.data(), 25, 0, 0, true, false);
+    b->present(cells.data(), 25, 80, 0, 0, true, false);
     EXPECT_EQ(pty.output(), "");
 
     // At the end the backend asks for the cursor position to drain input; answer it as a
@@ -156,6 +157,22 @@ TEST(TerminalBackend, EscDelayCountsOnTheClockItIsGiven) {
     EXPECT_EQ(got[0].key, 0x2D00);  // Alt-X
 }
 
+// Keys typed before a pause are the next window's, a lone Esc among them too, though the
+// decoder knows it only once its delay has passed; a key typed during the pause ends it.
+TEST(TerminalBackend, APauseKeepsTheKeysTypedBeforeIt) {
+    Pty pty;
+    install(std::make_unique<TerminalBackend>(pty.terminal(), false, test_config()));
+    pty.output("\x1b[?1036h");
+    ASSERT_TRUE(typed_and_there(pty, "x\x1b"));
+    EXPECT_FALSE(pause_for_key(2));
+    ASSERT_TRUE(key_available());
+    EXPECT_EQ(key_read_raw(), 0x2D78);
+    ASSERT_TRUE(key_available());
+    EXPECT_EQ(key_read_raw(), 0x011B);
+    EXPECT_FALSE(key_available());
+    uninstall();
+}
+
 TEST(TerminalBackend, MouseOnlyWhenAskedFor) {
     Pty pty;
     {
@@ -188,20 +205,20 @@ TEST(TerminalBackend, ResizeRedrawsAndSmallTerminalShowsNotice) {
     TerminalBackend b(pty.terminal(), false, test_config());
     EXPECT_EQ(b.text_rows(), 50);
     std::vector<std::uint16_t> cells(50 * 80, 0x0742);
-    b.present(cells.data(), 50, 0, 0, false, false);
+    b.present(cells.data(), 50, 80, 0, 0, false, false);
     pty.output("\x1b[?25l");
 
     ASSERT_TRUE(only_resized(resize_to(pty, b, 70, 52)));
     EXPECT_EQ(b.text_rows(), 50);
-    b.present(cells.data(), 50, 0, 0, false, false);
+    b.present(cells.data(), 50, 80, 0, 0, false, false);
     EXPECT_NE(pty.output("(now 70 x 52)").find("Please enlarge the terminal to 80 x 24"),
               std::string::npos);
     // Still too small: frames are kept, not drawn.
-    b.present(cells.data(), 50, 0, 0, false, false);
+    b.present(cells.data(), 50, 80, 0, 0, false, false);
     EXPECT_EQ(pty.output(), "");
 
     ASSERT_TRUE(only_resized(resize_to(pty, b, 80, 50)));
-    b.present(cells.data(), 50, 0, 0, false, false);
+    b.present(cells.data(), 50, 80, 0, 0, false, false);
     const std::string redraw = pty.output("\x1b[?25l");
     EXPECT_EQ(redraw.rfind("\x1b[0m\x1b[H\x1b[2J", 0), 0u);
     // Every row written whole once.
@@ -215,13 +232,44 @@ TEST(TerminalBackend, ResizeRedrawsAndSmallTerminalShowsNotice) {
     // of the new height is drawn at once.
     ASSERT_TRUE(only_resized(resize_to(pty, b, 80, 30)));
     EXPECT_EQ(b.text_rows(), 25);
-    b.present(cells.data(), 50, 0, 0, false, false);
+    b.present(cells.data(), 50, 80, 0, 0, false, false);
     const std::string shorter = pty.output("new size.");
     EXPECT_NE(shorter.find("The terminal (now 80 x 30) is smaller than this screen."),
               std::string::npos);
     EXPECT_NE(shorter.find("Press Esc to close the open screens"), std::string::npos);
-    b.present(cells.data(), 25, 0, 0, false, false);
+    b.present(cells.data(), 25, 80, 0, 0, false, false);
     EXPECT_NE(pty.output(std::string(80, 'B')).find("\x1b[2J"), std::string::npos);
+}
+
+// The screen is as wide as the terminal: a frame of its width is drawn whole, row by row; a
+// terminal narrower than the frame on show gets the notice, and a frame of the new width is
+// drawn at once.
+TEST(TerminalBackend, TheWidthIsTheTerminals) {
+    Pty pty;
+    pty.resize(120, 25);
+    TerminalBackend b(pty.terminal(), false, test_config());
+    EXPECT_EQ(b.text_columns(), 120);
+    std::vector<std::uint16_t> wide(25 * 120, 0x0742);
+    b.present(wide.data(), 25, 120, 0, 0, false, false);
+    const std::string first = pty.output("\x1b[?25l");
+    int rows = 0;
+    for (std::size_t at = 0; (at = first.find(std::string(120, 'B'), at)) != std::string::npos;
+         at += 120)
+        ++rows;
+    EXPECT_EQ(rows, 25);
+
+    ASSERT_TRUE(only_resized(resize_to(pty, b, 100, 25)));
+    EXPECT_EQ(b.text_columns(), 100);
+    b.present(wide.data(), 25, 120, 0, 0, false, false);
+    EXPECT_NE(
+        pty.output("new size.").find("The terminal (now 100 x 25) is smaller than this screen."),
+        std::string::npos);
+    std::vector<std::uint16_t> narrower(25 * 100, 0x0743);
+    b.present(narrower.data(), 25, 100, 0, 0, false, false);
+    EXPECT_NE(pty.output(std::string(100, 'C')).find("\x1b[2J"), std::string::npos);
+    // Below 80 columns the width stays 80, and the notice asks for more.
+    ASSERT_TRUE(only_resized(resize_to(pty, b, 70, 25)));
+    EXPECT_EQ(b.text_columns(), 80);
 }
 
 // Keys typed while the notice asks for a larger terminal are not acted on unseen: they wait
@@ -231,12 +279,12 @@ TEST(TerminalBackend, KeysWaitWhileTheNoticeShows) {
     Pty pty;
     TerminalBackend b(pty.terminal(), false, test_config());
     std::vector<std::uint16_t> cells(25 * 80, 0x0742);
-    b.present(cells.data(), 25, 0, 0, false, false);
+    b.present(cells.data(), 25, 80, 0, 0, false, false);
     pty.output("\x1b[?25l");
     std::vector<InputEvent> got;
     auto resize = [&](int cols, int rows) {
         got = resize_to(pty, b, cols, rows);
-        b.present(cells.data(), 25, 0, 0, false, false);
+        b.present(cells.data(), 25, 80, 0, 0, false, false);
         // What else came with the resize stays.
         ASSERT_FALSE(got.empty());
         EXPECT_EQ(got[0].kind, InputEvent::Kind::resized);
@@ -305,7 +353,7 @@ TEST(TerminalBackend, ClearsTheScreenWhereItMayNotComeBack) {
         auto b = std::make_unique<TerminalBackend>(pty.terminal(), false, config);
         pty.output("\x1b[?1036h");
         std::vector<std::uint16_t> cells(25 * 80, 0x1F41);
-        b->present(cells.data(), 25, 0, 0, true, false);
+        b->present(cells.data(), 25, 80, 0, 0, true, false);
         pty.output("\x1b[?25h");
         std::thread answer([&] {
             pty.output("\x1b[6n");

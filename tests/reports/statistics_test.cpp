@@ -176,8 +176,8 @@ TEST_F(Statistics, LargeCountsShowWholeWithoutWrapping) {
         EXPECT_NE(shot_row(usage, 18).find("  More than 150: " + digits), std::string::npos)
             << usage.screen;
         const test::WaitShot& levels = backend->key_waits[2];
-        EXPECT_NE(shot_row(levels, 7).find("   5    " + digits), std::string::npos);
-        EXPECT_NE(shot_row(levels, 8).find(" 255    " + digits), std::string::npos)
+        EXPECT_NE(shot_row(levels, 8).find("   5    " + digits), std::string::npos);
+        EXPECT_NE(shot_row(levels, 9).find(" 255    " + digits), std::string::npos)
             << levels.screen;
         scratch_file_remove();
     }
@@ -205,9 +205,11 @@ TEST_F(Statistics, LevelsWrittenOnceAndViewed) {
     const std::string& screen = backend->key_waits[0].screen;
     EXPECT_NE(screen.find("Security Levels"), std::string::npos);
     EXPECT_NE(screen.find(" 255       1"), std::string::npos);
-    // Rows 6 to 4 + 7 = 11: the window is just tall enough for the four lines.
+    // Rows 6 to 4 + 8 = 12: the window is just tall enough for the headings and the four lines.
     EXPECT_EQ(backend->key_waits[0].window[0], 6);
-    EXPECT_EQ(backend->key_waits[0].window[2], 11);
+    EXPECT_EQ(backend->key_waits[0].window[2], 12);
+    EXPECT_NE(shot_row(backend->key_waits[0], 7).find("Level   Users"), std::string::npos)
+        << screen;
 
     // A second request views the file written then: removed by hand, it cannot be shown.
     const std::string path = scratch_file_path();
@@ -271,7 +273,8 @@ TEST_F(Statistics, ManyLevelsScrollInAWindowToTheLastRow) {
     keys({kKeyEsc});
     security_level_stats();
     ASSERT_EQ(backend->key_waits.size(), 1u);
-    EXPECT_EQ(backend->key_waits[0].window[2], 24);
+    // Down to the row above the status row.
+    EXPECT_EQ(backend->key_waits[0].window[2], 23);
 }
 
 TEST_F(Statistics, EmptyIndexWritesAnEmptyFileEachTime) {
@@ -286,7 +289,7 @@ TEST_F(Statistics, EmptyIndexWritesAnEmptyFileEachTime) {
     // Computed again, so the file is there again.
     EXPECT_EQ(::access(scratch_file_path(), F_OK), 0);
     ASSERT_FALSE(backend->key_waits.empty());
-    EXPECT_EQ(backend->key_waits.back().window[2], 7);
+    EXPECT_EQ(backend->key_waits.back().window[2], 8);
 }
 
 // Whatever the board directory holds or allows, the breakdown shows, and the level statistics

@@ -50,11 +50,11 @@ bool leave_room(std::size_t room) {
 // the key waits with the error box on the screen, and the size of the list a browser showed.
 class CountingBackend : public platform::HeadlessBackend {
   public:
-    void present(const std::uint16_t* cells, int rows, int cursor_row, int cursor_col, bool visible,
-                 bool block) override {
-        box_on_screen = shows(cells, rows, "Out of memory in mirtal");
-        no_matches = no_matches || shows(cells, rows, "No matches located");
-        HeadlessBackend::present(cells, rows, cursor_row, cursor_col, visible, block);
+    void present(const std::uint16_t* cells, int rows, int columns, int cursor_row, int cursor_col,
+                 bool visible, bool block) override {
+        box_on_screen = shows(cells, rows, columns, "Out of memory in mirtal");
+        no_matches = no_matches || shows(cells, rows, columns, "No matches located");
+        HeadlessBackend::present(cells, rows, columns, cursor_row, cursor_col, visible, block);
     }
     bool wait_input(int timeout_ms, std::vector<platform::InputEvent>& out) override {
         if (timeout_ms != 0) {
@@ -79,12 +79,12 @@ class CountingBackend : public platform::HeadlessBackend {
             if (w && w->srow == 9 && w->scol == 26 && w->erow == 13 && w->ecol == 55) return true;
         return false;
     }
-    static bool shows(const std::uint16_t* cells, int rows, std::string_view text) {
+    static bool shows(const std::uint16_t* cells, int rows, int columns, std::string_view text) {
         for (int row = 0; row < rows; ++row) {
-            for (int col = 0; col + static_cast<int>(text.size()) <= 80; ++col) {
+            for (int col = 0; col + static_cast<int>(text.size()) <= columns; ++col) {
                 std::size_t i = 0;
                 while (i < text.size() &&
-                       static_cast<char>(cells[row * 80 + col + static_cast<int>(i)] & 0xFF) ==
+                       static_cast<char>(cells[row * columns + col + static_cast<int>(i)] & 0xFF) ==
                            text[i])
                     ++i;
                 if (i == text.size()) return true;

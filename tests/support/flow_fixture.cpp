@@ -49,10 +49,10 @@ void RecordingBackend::sleep_ms(std::uint64_t ms) {
     HeadlessBackend::sleep_ms(ms);
 }
 
-void RecordingBackend::present(const std::uint16_t* cells, int rows, int cursor_row, int cursor_col,
-                               bool visible, bool block) {
+void RecordingBackend::present(const std::uint16_t* cells, int rows, int columns, int cursor_row,
+                               int cursor_col, bool visible, bool block) {
     presents.push_back(take_shot());
-    HeadlessBackend::present(cells, rows, cursor_row, cursor_col, visible, block);
+    HeadlessBackend::present(cells, rows, columns, cursor_row, cursor_col, visible, block);
 }
 
 void FlowTest::SetUp() {

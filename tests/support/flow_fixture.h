@@ -39,8 +39,8 @@ class RecordingBackend : public platform::HeadlessBackend {
     using HeadlessBackend::HeadlessBackend;
     bool wait_input(int timeout_ms, std::vector<platform::InputEvent>& out) override;
     void sleep_ms(std::uint64_t ms) override;
-    void present(const std::uint16_t* cells, int rows, int cursor_row, int cursor_col, bool visible,
-                 bool block) override;
+    void present(const std::uint16_t* cells, int rows, int columns, int cursor_row, int cursor_col,
+                 bool visible, bool block) override;
 
     std::vector<WaitShot> key_waits;  // each time a key is awaited
     std::vector<WaitShot> sleeps;     // each timed delay

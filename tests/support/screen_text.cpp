@@ -8,13 +8,15 @@ namespace mirtal::test {
 
 namespace {
 std::uint16_t cell(int row, int col) {
-    if (row < 0 || row >= platform::video_rows() || col < 0 || col >= platform::kColumns) return 0;
-    return platform::video_memory()[static_cast<std::size_t>(row) * platform::kColumns + col];
+    if (row < 0 || row >= platform::video_rows() || col < 0 || col >= platform::video_columns())
+        return 0;
+    return platform::video_memory()[static_cast<std::size_t>(row) * platform::video_columns() +
+                                    col];
 }
 }  // namespace
 
 std::string screen_row(int row) {
-    return screen_text(row, 0, platform::kColumns);
+    return screen_text(row, 0, platform::video_columns());
 }
 
 std::string screen_text(int row, int col, int len) {
@@ -51,12 +53,13 @@ bool screen_contains(const std::string& text) {
 
 std::vector<std::uint16_t> screen_cells() {
     const std::uint16_t* v = platform::video_memory();
-    return {v, v + static_cast<std::size_t>(platform::video_rows()) * platform::kColumns};
+    return {v, v + static_cast<std::size_t>(platform::video_rows()) * platform::video_columns()};
 }
 
 void screen_fill_pattern(unsigned seed) {
     std::uint16_t* v = platform::video_memory();
-    const std::size_t n = static_cast<std::size_t>(platform::video_rows()) * platform::kColumns;
+    const std::size_t n =
+        static_cast<std::size_t>(platform::video_rows()) * platform::video_columns();
     unsigned x = seed * 2654435761u + 1;
     for (std::size_t i = 0; i < n; ++i) {
         x = x * 1103515245u + 12345u;

@@ -183,7 +183,8 @@ void TmuxSession::send_keys(std::initializer_list<std::string> keys) {
 }
 
 void TmuxSession::send_text(const std::string& text) {
-    tmux("send-keys -t t -l " + shell_quote(text));
+    // "--": a text that begins with '-' is typed, not taken for an option.
+    tmux("send-keys -t t -l -- " + shell_quote(text));
 }
 
 std::string TmuxSession::capture() {

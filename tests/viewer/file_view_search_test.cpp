@@ -2,7 +2,10 @@
 // whole-screen viewer (h = 23, w = 78).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
+#include <iterator>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -122,12 +125,16 @@ TEST_F(FileViewSearchTest, NextPreviousWrapWithABeepAndAnEmptyEntryRepeats) {
     key('n');
     backend_->script_key(kSnap);  // line 90 on the last page
     key('n');
+    backend_->script_idle();      // the notice that the search wrapped goes by itself
     backend_->script_key(kSnap);  // wrapped to line 10, a beep
     key('N');
+    backend_->script_idle();
     backend_->script_key(kSnap);  // wrapped back to line 90, a beep
     find("");
+    backend_->script_idle();
     backend_->script_key(kSnap);  // the empty entry: the next one again, line 10 with a beep
     key('N');
+    backend_->script_idle();
     backend_->script_key(kSnap);  // line 90 with a beep
     key('N');
     backend_->script_keys({kSnap, kKeyEsc});  // line 50
@@ -242,6 +249,129 @@ TEST_F(FileViewSearchTest, ThePositionFollowsTheViewOnTheFrame) {
         EXPECT_EQ(b.substr(1, 20), std::string(20, '\xC4'));
     }
     EXPECT_EQ(seen_[3].rows[22], "no line end");
+}
+
+// The keys of a pager beside the PC's: each snapshot's top line after the key before it.
+TEST_F(FileViewSearchTest, PagerKeysMoveAsThePcKeysDo) {
+    const std::string p = dir_.write("f", numbered(100));
+    const struct {
+        KeyCode key;
+        int top;
+    } steps[] = {
+        {platform::key_for_char('G'), 78},
+        {platform::key_for_char('g'), 1},
+        {platform::key_for_char('>'), 78},
+        {platform::key_for_char('<'), 1},
+        {platform::key_for_char(' '), 24},
+        {platform::key_for_char('b'), 1},
+        {platform::key_for_char('f'), 24},
+        {platform::key_for_char('j'), 25},
+        {kKeyEnter, 26},
+        {platform::key_for_char('k'), 25},
+    };
+    for (const auto& step : steps) backend_->script_keys({step.key, kSnap});
+    backend_->script_key(kKeyEsc);
+    EXPECT_EQ(view(p), 0);
+    ASSERT_EQ(seen_.size(), std::size(steps));
+    for (std::size_t i = 0; i < seen_.size(); ++i)
+        EXPECT_EQ(row_of_line(seen_[i], steps[i].top), 0) << i;
+    EXPECT_EQ(backend_->bells(), 0);
+}
+
+// "-N" puts the line numbers before the rows, a wrapped line's later rows without one; the
+// rows are laid out again in the width left, the line at the top stays, and "-N" again takes
+// them away. A '-' before another key beeps.
+TEST_F(FileViewSearchTest, MinusNShowsTheLineNumbers) {
+    const std::string wide(100, 'x');
+    const std::string p = dir_.write("f", numbered(40, {{2, wide}}));
+    key('j');
+    key('-');
+    key('N');
+    backend_->script_key(kSnap);
+    key('-');
+    key('n');
+    backend_->script_key(kSnap);
+    key('-');
+    key('x');
+    backend_->script_keys({kSnap, kKeyEsc});
+    EXPECT_EQ(view(p), 0);
+    ASSERT_EQ(seen_.size(), 3u);
+    const std::string line2 = "line 2 " + wide;  // 107 characters
+    EXPECT_EQ(seen_[0].rows[0], "      2 " + line2.substr(0, 70));
+    EXPECT_EQ(seen_[0].rows[1], "        " + line2.substr(70));
+    EXPECT_EQ(seen_[0].rows[2], "      3 line 3");
+    EXPECT_EQ(seen_[0].rows[22], "     23 line 23");
+    EXPECT_NE(seen_[0].bottom.find(" line 2 of 40 "), std::string::npos) << seen_[0].bottom;
+    EXPECT_EQ(seen_[1].rows[0], line2.substr(0, 78));
+    EXPECT_EQ(seen_[1].rows[1], line2.substr(78));
+    EXPECT_EQ(seen_[1].rows[2], "line 3");
+    EXPECT_EQ(seen_[2].screen, seen_[1].screen);
+    EXPECT_EQ(backend_->bells(), 1);
+}
+
+// '?' looks backwards, and n then goes on backwards, N forwards; a search that passes an end
+// says where it goes on, with the bell.
+TEST_F(FileViewSearchTest, QuestionMarkSearchesBackwardsAndAWrapIsSaid) {
+    class NoticeBackend : public platform::HeadlessBackend {
+      public:
+        void sleep_ms(std::uint64_t ms) override {
+            shown.push_back(test::screen_dump());
+            HeadlessBackend::sleep_ms(ms);
+        }
+        std::vector<std::string> shown;
+    };
+    auto owned = std::make_unique<NoticeBackend>();
+    NoticeBackend& b = *owned;
+    test::reset_program_state(std::move(owned));
+    backend_ = &b;
+    hotkey_set(
+        kSnap, [] { on_snap(); }, 0);
+    const std::string p =
+        dir_.write("f", numbered(100, {{10, "word"}, {50, "word"}, {90, "word"}}));
+    key('?');
+    backend_->script_text("word");
+    backend_->script_key(kKeyEnter);
+    backend_->script_idle();      // the notice goes by itself
+    backend_->script_key(kSnap);  // before line 1: wrapped to line 90
+    key('n');
+    backend_->script_key(kSnap);  // on backwards: line 50
+    key('N');
+    backend_->script_key(kSnap);  // forwards: line 90
+    key('n');
+    backend_->script_key(kSnap);  // backwards again: line 50
+    key('/');
+    backend_->script_keys({kKeyEnter, kSnap});  // forwards with the last text: line 90
+    key('n');
+    backend_->script_idle();
+    backend_->script_keys({kSnap, kKeyEsc});  // past the end: wrapped to line 10
+    EXPECT_EQ(view(p), 0);
+    ASSERT_EQ(seen_.size(), 6u);
+    const int want[] = {90, 50, 90, 50, 90, 10};
+    for (std::size_t i = 0; i < seen_.size(); ++i) {
+        // The highlighted match is on the line wanted.
+        const auto& marks = seen_[i].marks;
+        const auto r =
+            static_cast<std::size_t>(std::find(marks.begin(), marks.end(), "word") - marks.begin());
+        ASSERT_LT(r, marks.size()) << i;
+        EXPECT_EQ(seen_[i].rows[r], "line " + std::to_string(want[i]) + " word") << i;
+    }
+    ASSERT_EQ(b.shown.size(), 2u);
+    EXPECT_NE(b.shown[0].find("Search wrapped to the bottom"), std::string::npos) << b.shown[0];
+    EXPECT_NE(b.shown[1].find("Search wrapped to the top"), std::string::npos) << b.shown[1];
+    EXPECT_EQ(b.bells(), 2);
+}
+
+// A window too narrow for " line 14 of 83 " shows the short form; the numbers never vanish.
+TEST_F(FileViewSearchTest, ANarrowWindowShowsTheShortPosition) {
+    const std::string p = dir_.write("f", numbered(83));
+    std::vector<std::string> bottoms;
+    on_snap = [&] { bottoms.push_back(test::screen_text(12, 30, 17)); };
+    for (int i = 0; i < 13; ++i) key('j');
+    backend_->script_keys({kSnap, kKeyEnd, kSnap, kKeyEsc});
+    EXPECT_EQ(wfilenvu(p.c_str(), "T", 2, 30, 12, 46, 0, 0x1F, kText), 0);
+    ASSERT_EQ(bottoms.size(), 2u);
+    EXPECT_EQ(bottoms[0], "\xC0\xC4\xC4\xC4\xC4\xC4\xC4\xC4 14/83 \xC4\xD9");
+    EXPECT_EQ(bottoms[1], "\xC0\xC4\xC4\xC4\xC4\xC4\xC4\xC4 75/83 \xC4\xD9");
 }
 
 TEST_F(FileViewSearchTest, QAndShiftQCloseTheViewer) {

@@ -284,8 +284,9 @@ void help_show() {
                             kKeepPointer);
     const std::uint16_t remembered = help_current_category();
 
-    if (window_open(kHelpWindowTop, kHelpWindowLeft, kHelpWindowBottom, kHelpWindowRight, 0,
-                    state.border_attr, state.border_attr) == 0) {
+    if (window_open(kHelpWindowTop, picture_left() + kHelpWindowLeft, kHelpWindowBottom,
+                    picture_left() + kHelpWindowRight, 0, state.border_attr,
+                    state.border_attr) == 0) {
         return;  // window_error as window_open left it
     }
     window_title("[ Help ]", 2, state.border_attr);

@@ -255,7 +255,7 @@ MenuItem* item_at(const Menu* menu, int row, int col) {
     const int border = border_of(menu);
     for (MenuItem* it = menu->last_item; it != nullptr; it = it->prev) {
         if (row != menu->top_row + it->row + border) continue;
-        const int left = menu->left_col + it->col + border;
+        const int left = picture_left() + menu->left_col + it->col + border;
         if (col >= left && col < left + item_width(menu, it)) return it;
     }
     return nullptr;
@@ -427,9 +427,9 @@ bool open_level_window(Level& lv) {
     Menu* const menu = lv.menu;
     lv.previous_window = window_handle();
     pointer_hide();
-    const std::uint16_t handle =
-        window_open(menu->top_row, menu->left_col, menu->bottom_row, menu->right_col,
-                    menu->border_style, menu->border_attr, menu->window_attr);
+    const std::uint16_t handle = window_open(
+        menu->top_row, picture_left() + menu->left_col, menu->bottom_row,
+        picture_left() + menu->right_col, menu->border_style, menu->border_attr, menu->window_attr);
     const int open_error = window_error;
     pointer_show();
     if (handle == 0) {

@@ -128,13 +128,12 @@ int file_pick_column_width(std::vector<int> lengths, int inner_width, int inner_
     return std::clamp((inner_width - 2) / wanted - 2, 1, longest);
 }
 
-const char* file_pick(int top_row, int left_col, int bottom_row, int right_col, int border_style,
-                      TextAttr border_attr, TextAttr item_attr, TextAttr bar_attr, int show_path,
-                      const char* pattern, PickOpenRoutine routine) {
+const char* file_pick(const PickWindow& window, int show_path, const char* pattern,
+                      PickOpenRoutine routine) {
     state.show_path = show_path;
     state.routine = routine;
-    state.border_attr = border_attr;
-    state.title_room = right_col - left_col - 1 - 4;
+    state.border_attr = window.border_attr;
+    state.title_room = window.ecol - window.scol - 1 - 4;
     // Every way out of here puts the working directory back.
     platform::DirectoryKeeper keeper;
 
@@ -149,8 +148,9 @@ const char* file_pick(int top_row, int left_col, int bottom_row, int right_col, 
     }
 
     // Long names are shortened to a column's width so that one of them cannot stop the list.
-    const int width = right_col - left_col + 1 - (border_style != 5 ? 2 : 0);
-    const int height = bottom_row - top_row + 1 - (border_style != 5 ? 2 : 0);
+    const int frame = window.border_style != 5 ? 2 : 0;
+    const int width = window.ecol - window.scol + 1 - frame;
+    const int height = window.erow - window.srow + 1 - frame;
     std::string bar_on;  // the entry the bar starts on; the first one when empty
     try {
         for (bool first = true;; first = false) {
@@ -205,9 +205,7 @@ const char* file_pick(int top_row, int left_col, int bottom_row, int right_col, 
             state.entries = &entries;
             state.shown = &shown;
             state.bottom_frame.clear();
-            const int chosen =
-                pick_list(top_row, left_col, bottom_row, right_col, border_style, border_attr,
-                          item_attr, bar_attr, items.data(), initial, title_routine, bar_routine);
+            const int chosen = pick_list(window, items.data(), initial, title_routine, bar_routine);
             state.entries = state.shown = nullptr;
             if (window_error != kWinOk || chosen < 0) return nullptr;
             const std::string& entry = entries[static_cast<std::size_t>(chosen)];

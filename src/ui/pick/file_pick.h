@@ -70,8 +70,7 @@ int file_pick_column_width(std::vector<int> lengths, int inner_width, int inner_
 // box, and the list it was chosen from shows again. Entries left out for want of memory are
 // counted in an error box before the list shows. A name shortened in its column shows whole
 // on the bottom frame while the bar is on it.
-const char* file_pick(int top_row, int left_col, int bottom_row, int right_col, int border_style,
-                      TextAttr border_attr, TextAttr item_attr, TextAttr bar_attr, int show_path,
-                      const char* pattern, PickOpenRoutine routine);
+const char* file_pick(const PickWindow& window, int show_path, const char* pattern,
+                      PickOpenRoutine routine);
 
 }  // namespace mirtal

@@ -287,9 +287,12 @@ class PickRun {
 
 }  // namespace
 
-int pick_list(int srow, int scol, int erow, int ecol, int border_style, TextAttr border_attr,
-              TextAttr item_attr, TextAttr bar_attr, const char* const* items, int initial,
+int pick_list(const PickWindow& window, const char* const* items, int initial,
               PickOpenRoutine open_routine, PickBarRoutine bar_routine) {
+    const int srow = window.srow, scol = window.scol, erow = window.erow;
+    const int border_style = window.border_style;
+    const TextAttr border_attr = window.border_attr, item_attr = window.item_attr;
+    int ecol = window.ecol;
     int count = 0, width = 0;
     for (; items[count]; ++count)
         width = std::max(width, static_cast<int>(std::strlen(items[count])));
@@ -321,7 +324,7 @@ int pick_list(int srow, int scol, int erow, int ecol, int border_style, TextAttr
 
     pick_layout(s, count, width, inner_width, inner_height);
     s.item_attr = item_attr;
-    s.bar_attr = screen_info.map_mono ? attr_swap(item_attr) : bar_attr;
+    s.bar_attr = screen_info.map_mono ? attr_swap(item_attr) : window.bar_attr;
     run.go_to(initial);
     run.draw_page();
     if (bar_routine) bar_routine(s.cursor_item);

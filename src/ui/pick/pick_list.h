@@ -40,13 +40,24 @@ void pick_layout(PickState& state, int item_count, int item_width, int inner_wid
 // Client column where the cell of string i starts (i on the page).
 int pick_cell_column(const PickState& state, int i);
 
-// Shows items (ended by a null pointer) in a window with corners srow, scol, erow, ecol (ecol
-// -1: just wide enough for one column) and returns the index chosen, or -1. window_error: 0
-// chosen, 1 Esc or right click, 8 the longest string does not fit (no window opened), or what
-// window_open left when the window could not be opened. bar_routine, when given, is told where
-// the bar is once the list shows and after every key.
-int pick_list(int srow, int scol, int erow, int ecol, int border_style, TextAttr border_attr,
-              TextAttr item_attr, TextAttr bar_attr, const char* const* items, int initial,
+// Where a list window stands and how it looks: its absolute corners, border included, its
+// border style and its attributes.
+struct PickWindow {
+    int srow = 0;
+    int scol = 0;
+    int erow = 0;
+    int ecol = -1;  // -1: just wide enough for one column of the longest string
+    int border_style = 0;
+    TextAttr border_attr = 0;
+    TextAttr item_attr = 0;  // the window and the strings off the bar
+    TextAttr bar_attr = 0;   // the string under the bar
+};
+
+// Shows items (ended by a null pointer) in the window and returns the index chosen, or -1.
+// window_error: 0 chosen, 1 Esc or right click, 8 the longest string does not fit (no window
+// opened), or what window_open left when the window could not be opened. bar_routine, when
+// given, is told where the bar is once the list shows and after every key.
+int pick_list(const PickWindow& window, const char* const* items, int initial,
               PickOpenRoutine open_routine, PickBarRoutine bar_routine = nullptr);
 
 }  // namespace mirtal

@@ -10,7 +10,8 @@
 namespace mirtal {
 
 bool centre_box_open(const char* text, TextAttr attr) {
-    if (window_open(9, 26, 13, 55, 0, attr, attr) == 0) return false;
+    if (window_open(9, picture_left() + 26, 13, picture_left() + 55, 0, attr, attr) == 0)
+        return false;
     window_shadow(colour(ColourRole::shadow));
     window_print_centred(1, attr, text);
     screen_present();
@@ -23,8 +24,8 @@ bool notice_open(const std::vector<std::string>& lines, TextAttr attr) {
     int inner = 28;
     for (const std::string& line : lines)
         inner = std::max(inner, static_cast<int>(line.size()) + 2);
-    inner = std::min(inner, screen_info.columns - 2);
-    const int left = (screen_info.columns - inner - 2) / 2;
+    inner = std::min(inner, kPictureColumns - 2);
+    const int left = picture_left() + (kPictureColumns - inner - 2) / 2;
     const int bottom = 9 + static_cast<int>(lines.size()) + 3;
     if (window_open(9, left, bottom, left + inner + 1, 0, attr, attr) == 0) return false;
     window_shadow(colour(ColourRole::shadow));

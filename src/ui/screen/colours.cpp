@@ -50,7 +50,7 @@ constexpr std::array<RoleColours, kColourRoles> kRoles{{
     {on(white, red), on(white, red), on(white, red)},                       // error_frame
     {on(yellow, red), on(yellow, red), on(yellow, red)},                    // error_text
     {on(white, blue), on(white, blue), on(white, blue)},                    // wait_box
-    {on(white, brown), on(white, brown), on(black, green)},                 // listing_box
+    {on(white, brown), on(black, brown), on(black, green)},                 // listing_box
     {on(light_cyan, blue), on(light_cyan, blue), on(light_cyan, blue)},     // files_frame
     {on(cyan, blue), on(cyan, blue), on(cyan, blue)},                       // files_item
     {on(blue, light_grey), on(blue, light_grey), on(blue, light_grey)},     // files_bar

@@ -89,12 +89,12 @@ constexpr int kColourRoles = static_cast<int>(ColourRole::list_bar) + 1;
 
 // The sets of attributes the roles take. The PC's colours are the default wherever the terminal
 // shows them as the PC did (256 colours or RGB). On a terminal's own 16 colours the highlighted
-// items become ones that stand out there too. The contrast palette, which the user asks for,
-// gives every text at least 4.5:1 against its background and every hot letter a colour 3:1 from
-// the rest of its item, in the PC's RGB and in a terminal's 16. A monochrome screen maps the
-// PC's colours to its own attributes, as the PC did (attr_map_mono).
+// items, the field being edited and List Records' box become ones that stand out there too (the
+// theme's brown is often a dark yellow, its light grey near white). The contrast palette, which the
+// user asks for, gives every text at least 4.5:1 against its background and every hot letter a
+// colour 3:1 from the rest of its item, in the PC's RGB and in a terminal's 16. A monochrome screen
+// maps the PC's colours to its own attributes, as the PC did (attr_map_mono).
 enum class Palette : std::uint8_t { pc, sixteen, contrast };
-constexpr int kPalettes = 3;
 
 struct ColourState {
     Palette palette = Palette::pc;

@@ -43,8 +43,8 @@ int error_box(const char* message) {
 
 std::string error_message_path(std::string_view before, std::string_view path,
                                std::string_view after) {
-    // The widest message a box on this screen holds: frame and a blank on each side.
-    const int room = screen_info.columns - 4 - static_cast<int>(before.size());
+    // The widest message a box of the picture holds: frame and a blank on each side.
+    const int room = kPictureColumns - 4 - static_cast<int>(before.size());
     const int after_size = static_cast<int>(after.size());
     const std::string shown = shown_name(path);
     // The file name, and the room it takes with "..." for its directory.

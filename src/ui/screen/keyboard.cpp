@@ -65,8 +65,8 @@ KeyCode mouse_key() {
     mouse_position(buttons, row, col);
     if (row <= 10) return kKeyUp;
     if (row >= 14) return kKeyDown;
-    if (col <= 36) return kKeyLeft;
-    if (col >= 44) return kKeyRight;
+    if (col <= picture_left() + 36) return kKeyLeft;
+    if (col >= picture_left() + 44) return kKeyRight;
     return 0;
 }
 }  // namespace
@@ -115,7 +115,7 @@ KeyCode key_read() {
         return key;
     }
     if ((mouse_level & 1) && !platform::key_available()) {
-        mouse_move(12, 40);
+        mouse_move(12, picture_left() + 40);
         mouse_clear_buttons();
     }
     for (;;) {

@@ -17,8 +17,8 @@ ScreenState state;
 // after another; -1 when it falls outside the memory.
 long cell_index(int row, int col) {
     if (!platform::installed()) return -1;
-    const long index = static_cast<long>(row) * platform::kColumns + col;
-    const long total = static_cast<long>(platform::video_rows()) * platform::kColumns;
+    const long index = static_cast<long>(row) * platform::video_columns() + col;
+    const long total = static_cast<long>(platform::video_rows()) * platform::video_columns();
     return index >= 0 && index < total ? index : -1;
 }
 
@@ -66,7 +66,7 @@ AdapterKind screen_init() {
     const int mode = platform::installed() ? platform::video_mode() : 3;
     info.buffer_segment = mode == 7 ? 0xB000 : 0xB800;
     info.rows = (platform::installed() ? platform::bios_rows_byte() : 24) + 1;
-    info.columns = platform::kColumns;
+    info.columns = platform::installed() ? platform::video_columns() : platform::kColumns;
     info.mono = info.map_mono = mode == 7;
     // A monochrome screen maps the PC's colours, which its mapping was made for.
     if (platform::installed() && !info.mono) {
@@ -81,14 +81,19 @@ AdapterKind screen_init() {
         info.rows = 25;
     // No multitasker here keeps a shadow buffer, so the check always ends initialisation.
     if (info.multitasker_check && platform::multitasker_present()) info.under_multitasker = true;
-    // The terminal may change its height at any time: the screen follows it where it may.
+    // The terminal may change its size at any time: the screen follows it where it may.
     if (platform::installed()) platform::set_resize_hook([] { screen_height_follow(); });
     return adapter;
 }
 
-void screen_set_rows(int rows) {
-    if (platform::installed()) platform::video_set_rows(rows);
+void screen_set_size(int rows, int columns) {
+    if (platform::installed()) platform::video_set_size(rows, columns);
     state.info.rows = rows;
+    state.info.columns = platform::installed() ? platform::video_columns() : columns;
+}
+
+int picture_left() {
+    return std::max(0, (state.info.columns - kPictureColumns) / 2);
 }
 
 TextAttr attr_map_mono(TextAttr attr) {
@@ -156,7 +161,7 @@ ScreenBuffer screen_save() {
     try {
         auto saved = std::make_unique<SavedScreen>();
         saved->rows = platform::video_rows();
-        saved->columns = platform::kColumns;
+        saved->columns = platform::video_columns();
         const std::uint16_t* cells = platform::video_memory();
         saved->cells.assign(cells, cells + static_cast<std::size_t>(saved->rows) * saved->columns);
         return saved;
@@ -167,9 +172,14 @@ ScreenBuffer screen_save() {
 
 void screen_restore(ScreenBuffer buffer) {
     if (!buffer || !platform::installed()) return;
-    const std::size_t total = static_cast<std::size_t>(platform::video_rows()) * platform::kColumns;
-    std::memcpy(platform::video_memory(), buffer->cells.data(),
-                std::min(total, buffer->cells.size()) * sizeof(std::uint16_t));
+    // Row by row: the screen may have taken another size since it was saved.
+    const int columns = platform::video_columns();
+    const auto keep = static_cast<std::size_t>(std::min(columns, buffer->columns));
+    for (int r = 0; r < std::min(platform::video_rows(), buffer->rows); ++r) {
+        std::memcpy(platform::video_memory() + static_cast<std::size_t>(r) * columns,
+                    buffer->cells.data() + static_cast<std::size_t>(r) * buffer->columns,
+                    keep * sizeof(std::uint16_t));
+    }
 }
 
 void cursor_get(int& row, int& col) {

@@ -68,9 +68,16 @@ struct SavedScreen {
 using ScreenBuffer = std::unique_ptr<SavedScreen>;
 
 AdapterKind screen_init();
-// The screen takes another height (24, 25, 43, 50 or 60 rows), as after a mode set: video
-// memory and the screen model follow; what the rows both heights have stays.
-void screen_set_rows(int rows);
+// The screen takes another size (24, 25, 43, 50 or 60 rows, 80 columns or more), as after a
+// mode set: video memory and the screen model follow; the cells both sizes have stay.
+void screen_set_size(int rows, int columns);
+
+// The screens are a picture of 80 columns. On a wider terminal the backdrop and the status row
+// fill the width and the picture stands centred in it; File View and the file picker take the
+// whole terminal. Screens give their columns in the picture and add picture_left().
+constexpr int kPictureColumns = 80;
+// The screen column of the picture's column 0.
+int picture_left();
 AdapterKind detect_adapter();
 
 void screen_put_cell(int row, int col, TextAttr attr, std::uint8_t ch);

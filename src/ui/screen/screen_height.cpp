@@ -28,7 +28,8 @@ bool screen_height_follow() {
     if (!platform::installed() || !state.may_change || !state.may_change()) return false;
     state.closing = false;
     const int rows = platform::video_rows_wanted();
-    if (rows != screen_info.rows) window_relayout(rows);
+    const int columns = platform::video_columns_wanted();
+    if (rows != screen_info.rows || columns != screen_info.columns) window_relayout(rows, columns);
     return true;
 }
 

@@ -1,6 +1,6 @@
-// The screen follows the terminal's height. Where the program says the screen may change (its
-// main menu), a new height is taken at once: every open window is laid out again on it. Deeper
-// in, a terminal shorter than the screen shows a notice that takes Esc; that Esc closes the open
+// The screen follows the terminal's size. Where the program says the screen may change (its
+// main menu), a new size is taken at once: every open window is laid out again on it. Deeper
+// in, a terminal smaller than the screen shows a notice that takes Esc; that Esc closes the open
 // screens one after another (each key read is Esc) until the screen may change again.
 #pragma once
 

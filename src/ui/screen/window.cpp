@@ -408,11 +408,38 @@ int relayout_shift(const Window& w, int old_rows, int rows) {
     const int overflow = w.erow + depth - (rows - 1);
     return overflow > 0 ? -std::min(overflow, w.srow) : 0;
 }
+
+// One row of a window that takes another width. Cells go in (each a copy of its left
+// neighbour) or come out around a quarter and three quarters of the row, so that what stands
+// at the left, in the middle and at the right of it (the status row's texts) keeps its place
+// there.
+void stretch_row(const std::uint16_t* from, int old_width, std::uint16_t* to, int width) {
+    std::vector<std::uint16_t> row(from, from + old_width);
+    const int change = width - old_width;
+    auto adjust = [&](int at, int n) {
+        if (n > 0) {
+            row.insert(row.begin() + at, static_cast<std::size_t>(n), row[at > 0 ? at - 1 : 0]);
+        } else if (n < 0) {
+            const int first = std::clamp(at + n / 2, 0, static_cast<int>(row.size()));
+            const int last = std::min(first - n, static_cast<int>(row.size()));
+            row.erase(row.begin() + first, row.begin() + last);
+        }
+    };
+    // The middle moves by as much as a text centred in the row does. The later place first, so
+    // that the earlier one stays where it was.
+    const int middle = width / 2 - old_width / 2;
+    adjust(old_width * 3 / 4, change - middle);
+    adjust(old_width / 4, middle);
+    row.resize(static_cast<std::size_t>(width), row.empty() ? std::uint16_t{0x0720} : row.back());
+    std::copy(row.begin(), row.end(), to);
+}
 }  // namespace
 
-void window_relayout(int rows) {
+void window_relayout(int rows, int columns) {
     const int old_rows = screen_info.rows;
-    if (rows == old_rows || !platform::installed()) return;
+    const int old_columns = screen_info.columns;
+    if ((rows == old_rows && columns == old_columns) || !platform::installed()) return;
+    const int old_left = picture_left();
     std::vector<Window*> stack;  // bottom first
     for (Window* w = state.active; w; w = w->below) stack.insert(stack.begin(), w);
     // From the top down, each window gives back what it covers; its saved area then holds what
@@ -425,7 +452,9 @@ void window_relayout(int rows) {
         }
         swap_with_saved(a);
     }
-    screen_set_rows(rows);
+    screen_set_size(rows, columns);
+    // The picture stays centred: its windows move with it.
+    const int move = picture_left() - old_left;
     // From the bottom up, each window is laid back at its new place.
     for (Window* p : stack) {
         Window& a = *p;
@@ -433,27 +462,33 @@ void window_relayout(int rows) {
         const int height = a.erow - a.srow + 1;
         const int shift = relayout_shift(a, old_rows, rows);
         const bool stretch = a.srow == 0 && a.erow == old_rows - 1;
+        const bool widen = a.scol == 0 && a.ecol == old_columns - 1;
         const int srow = a.srow + shift;
         const int erow = stretch ? rows - 1 : a.erow + shift;
+        const int scol = widen ? 0 : a.scol + move;
+        const int ecol = widen ? screen_info.columns - 1 : a.ecol + move;
         const int new_height = erow - srow + 1;
+        const int new_width = ecol - scol + 1;
         auto cells = std::make_unique<std::uint16_t[]>(
-            static_cast<std::size_t>(new_height) * static_cast<std::size_t>(width) + 4);
+            static_cast<std::size_t>(new_height) * static_cast<std::size_t>(new_width) + 4);
         cells[0] = static_cast<std::uint16_t>(srow);
-        cells[1] = static_cast<std::uint16_t>(a.scol);
+        cells[1] = static_cast<std::uint16_t>(scol);
         cells[2] = static_cast<std::uint16_t>(erow);
-        cells[3] = static_cast<std::uint16_t>(a.ecol);
+        cells[3] = static_cast<std::uint16_t>(ecol);
         for (int r = 0; r < new_height; ++r) {
             // The last row stays last (a frame's bottom); rows added repeat the one above it.
             const int from =
                 r == new_height - 1 ? height - 1 : std::min(r, std::max(height - 2, 0));
-            std::memcpy(&cells[4 + static_cast<std::size_t>(r) * width],
-                        &a.saved_area[4 + static_cast<std::size_t>(from) * width],
-                        static_cast<std::size_t>(width) * sizeof(std::uint16_t));
+            stretch_row(&a.saved_area[4 + static_cast<std::size_t>(from) * width], width,
+                        &cells[4 + static_cast<std::size_t>(r) * new_width], new_width);
         }
         a.saved_area = std::move(cells);
         a.srow = srow;
         a.erow = erow;
+        a.scol = scol;
+        a.ecol = ecol;
         a.cursor_row = std::clamp(a.cursor_row + shift, srow, erow);
+        a.cursor_col = std::clamp(a.cursor_col + (widen ? 0 : move), scol, ecol);
         swap_with_saved(a);
         if (a.shadow_cells) {
             a.shadow_cells =

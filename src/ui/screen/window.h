@@ -91,11 +91,14 @@ void window_unshadow();
 // Scrolls the client area by count lines, up when up is nonzero; the cursor stays.
 void window_scroll(int count, int up);
 
-// Lays every open window out again on a screen of another height: a window over all rows (the
+// Lays every open window out again on a screen of another size: a window over all rows (the
 // background) gets the new height, one that reaches the bottom row keeps its place at the bottom,
-// the others stay where they are unless they would run off the screen. Each keeps what it shows
-// (a window that gets taller repeats its last row but one), its shadow and its cursor.
-void window_relayout(int rows);
+// the others stay where they are unless they would run off the screen. A window over all
+// columns (the background, the status row) gets the new width; the others move with the
+// picture, which stays centred. Each keeps what it shows (a window that gets taller repeats its
+// last row but one, one that gets wider repeats columns at a quarter and three quarters of its
+// width), its shadow and its cursor.
+void window_relayout(int rows, int columns);
 
 // For its lifetime, makes an open window the one the window routines draw into without moving
 // it in the stack: the windows above it are lifted off the screen meanwhile and laid back over

@@ -67,7 +67,7 @@ class FilePickTest : public ::testing::Test {
     }
     const char* pick(std::initializer_list<KeyCode> keys, const char* pattern = "*.*") {
         backend_->script_keys(keys);
-        return file_pick(10, 10, 20, 65, 0, 0x1B, 0x13, 0x71, 1, pattern, nullptr);
+        return file_pick({10, 10, 20, 65, 0, 0x1B, 0x13, 0x71}, 1, pattern, nullptr);
     }
 
     platform::HeadlessBackend* backend_ = nullptr;

@@ -43,7 +43,7 @@ class PickListTest : public ::testing::Test {
     int run(std::initializer_list<KeyCode> keys, int srow, int scol, int erow, int ecol,
             int initial = 0, int style = 0) {
         backend_->script_keys(keys);
-        return pick_list(srow, scol, erow, ecol, style, 0x4A, 0x4B, 0x74, items_.data(), initial,
+        return pick_list({srow, scol, erow, ecol, style, 0x4A, 0x4B, 0x74}, items_.data(), initial,
                          nullptr);
     }
 
@@ -124,7 +124,7 @@ TEST_F(PickListTest, PagingScrollingHomeAndEnd) {
         for (KeyCode k : c.keys) backend_->script_key(k);
         backend_->script_key(kKeyEnter);
         EXPECT_EQ(
-            pick_list(top, left, bottom, right, 0, 0x4A, 0x4B, 0x74, items_.data(), 0, nullptr),
+            pick_list({top, left, bottom, right, 0, 0x4A, 0x4B, 0x74}, items_.data(), 0, nullptr),
             c.chosen)
             << c.keys.size();
     }
@@ -139,7 +139,7 @@ TEST_F(PickListTest, PageDownNearTheEndAndTheVisibleRows) {
                            kKeyPgDn, kSnap, kKeyEnter});
     // Down x 3 from 3: 7, 11, then the page scrolls one row with the bar on 15. PgDn: the page
     // ends at 22 and starts at 12; the offset 11 would pass the last string, so 19.
-    EXPECT_EQ(pick_list(5, 0, 9, 26, 0, 0x4A, 0x4B, 0x74, items_.data(), 0, nullptr), 19);
+    EXPECT_EQ(pick_list({5, 0, 9, 26, 0, 0x4A, 0x4B, 0x74}, items_.data(), 0, nullptr), 19);
     ASSERT_EQ(first_rows.size(), 2u);
     // Spare 13 over five gaps: gaps of 2 and a margin of 1.
     EXPECT_EQ(first_rows[0], "   nn4  nn5  nn6  nn7    ");
@@ -164,7 +164,7 @@ TEST_F(PickListTest, FirstLetterSearchWrapsAndIgnoresCase) {
          }) {
         for (KeyCode k : c.keys) backend_->script_key(k);
         backend_->script_key(kKeyEnter);
-        EXPECT_EQ(pick_list(2, 2, 12, 30, 0, 0x4A, 0x4B, 0x74, items_.data(), 0, nullptr),
+        EXPECT_EQ(pick_list({2, 2, 12, 30, 0, 0x4A, 0x4B, 0x74}, items_.data(), 0, nullptr),
                   c.chosen);
     }
 }
@@ -186,7 +186,7 @@ TEST_F(PickListTest, InitialTooWideAndFarJumps) {
     const auto before = test::screen_cells();
     texts_ = {"short", "much too long for this window"};
     point();
-    EXPECT_EQ(pick_list(2, 2, 8, 12, 0, 0x4A, 0x4B, 0x74, items_.data(), 0, nullptr), -1);
+    EXPECT_EQ(pick_list({2, 2, 8, 12, 0, 0x4A, 0x4B, 0x74}, items_.data(), 0, nullptr), -1);
     EXPECT_EQ(window_error, 8);
     EXPECT_EQ(test::screen_cells(), before);
     EXPECT_TRUE(backend_->script_done());
@@ -203,7 +203,7 @@ TEST(PickListMouse, ClickChoosesRightClickLeavesArrowsScroll) {
     items.push_back(nullptr);
     // One column at rows 3-10 (six rows), columns 10-19: the arrows at column 19.
     auto pick = [&] {
-        return pick_list(3, 10, 10, 19, 0, 0x4A, 0x4B, 0x74, items.data(), 0, nullptr);
+        return pick_list({3, 10, 10, 19, 0, 0x4A, 0x4B, 0x74}, items.data(), 0, nullptr);
     };
     // A click acts where the terminal's pointer is, wherever the driver's own pointer was put.
     auto click = [&](int row, int col, int button) {

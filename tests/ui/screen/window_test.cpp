@@ -276,7 +276,7 @@ TEST(WindowRelayout, BackgroundStretchesBottomRowMovesOthersStay) {
     const std::string menu_row = test::screen_text(10, 0, 80);
     const std::uint16_t shadow_cell = screen_get_cell(19, 40);
 
-    window_relayout(24);
+    window_relayout(24, 80);
     EXPECT_EQ(screen_info.rows, 24);
     EXPECT_EQ(platform::video_rows(), 24);
     EXPECT_EQ(test::screen_text(2, 0, 80), title_row);
@@ -291,12 +291,12 @@ TEST(WindowRelayout, BackgroundStretchesBottomRowMovesOthersStay) {
     EXPECT_GE(row, 9);
     EXPECT_LE(row, 18);
 
-    window_relayout(43);
+    window_relayout(43, 80);
     EXPECT_EQ(test::screen_text(42, 0, 10), " [F1]=Help");
     EXPECT_EQ(test::screen_text(23, 0, 80), std::string(80, '\xB0'));
     EXPECT_EQ(test::screen_text(30, 0, 80), std::string(80, '\xB0'));
     EXPECT_EQ(test::screen_text(10, 0, 80), menu_row);
-    window_relayout(25);
+    window_relayout(25, 80);
     // Closed top first, each window gives back the cells under it.
     window_close();
     EXPECT_EQ(test::screen_text(10, 0, 80), std::string(80, '\xB0'));
@@ -307,6 +307,55 @@ TEST(WindowRelayout, BackgroundStretchesBottomRowMovesOthersStay) {
     window_close();
     EXPECT_EQ(test::screen_text(24, 0, 80), std::string(80, ' '));
     EXPECT_EQ(window_active(), nullptr);
+    test::reset_program_state();
+}
+
+// A new width: the windows over all columns (the background, the status row) take it, the
+// status row's texts keep their places at its ends and in its middle, the others move with the
+// centred picture, shadows included; back at 80 columns every cell is as it was, and closing
+// the windows gives back what lay under them.
+TEST(WindowRelayout, ANewWidthStretchesTheFullRowsAndMovesThePicture) {
+    test::reset_program_state(25);
+    screen_init();
+    window_fill_char = 0xB0;
+    window_open(0, 0, 24, 79, 5, 0x00, 0x3B);
+    window_open(24, 0, 24, 79, 5, 0x00, 0x47);
+    window_fill_char = ' ';
+    window_print_at(0, 1, 0x47, "[F1]=Help");
+    window_print_centred(0, 0x47, "Select function.");
+    window_print_right(0, 78, 0x47, "[ESC]=Quit");
+    window_open(9, 27, 18, 53, 0, 0x19, 0x19);
+    window_shadow(0x07);
+    window_print_at(1, 2, 0x19, "View Records");
+    const auto at_80 = test::screen_cells();
+    const std::string menu_row = test::screen_text(10, 27, 27);
+    const std::uint16_t shadow_cell = screen_get_cell(19, 40);
+
+    const struct {
+        int columns;
+        int centre;  // where "Select function." starts
+    } widths[] = {{200, 92}, {121, 52}, {132, 58}};
+    for (const auto& w : widths) {
+        SCOPED_TRACE(w.columns);
+        window_relayout(25, w.columns);
+        ASSERT_EQ(screen_info.columns, w.columns);
+        const int left = (w.columns - 80) / 2;
+        EXPECT_EQ(picture_left(), left);
+        EXPECT_EQ(test::screen_text(10, left + 27, 27), menu_row);
+        EXPECT_EQ(screen_get_cell(19, left + 40), shadow_cell);
+        EXPECT_EQ(screen_get_cell(5, 0), 0x3BB0);
+        EXPECT_EQ(screen_get_cell(5, w.columns - 1), 0x3BB0);
+        const std::string status = test::screen_text(24, 0, w.columns);
+        EXPECT_EQ(status.find("[F1]=Help"), 1u) << status;
+        EXPECT_EQ(status.find("Select function."), static_cast<std::size_t>(w.centre)) << status;
+        EXPECT_EQ(status.find("[ESC]=Quit"), static_cast<std::size_t>(w.columns - 11)) << status;
+    }
+    window_relayout(25, 80);
+    EXPECT_EQ(test::screen_cells(), at_80);
+    window_close();
+    window_close();
+    window_close();
+    EXPECT_EQ(test::screen_text(10, 0, 80), std::string(80, ' '));
     test::reset_program_state();
 }
 

@@ -1,0 +1,447 @@
+#include "batch/sorted_listing.h"
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "base/block_engine.h"
+#include "base/dates.h"
+#include "batch/batch_output.h"
+#include "batch/record_export.h"
+#include "batch/record_filter.h"
+#include "batch/record_stream.h"
+#include "platform/cp437.h"
+#include "records/block_walk.h"
+#include "records/record_listing.h"
+
+namespace mirtal {
+
+namespace {
+
+constexpr std::size_t kRecordBytes = 4;  // the record's number, last in every key
+constexpr std::size_t kDateKey = 7;
+
+// The place of each character of the PC's set in the order of its UTF-8 (the order of the
+// code points), from 1 on; 0 stands for the end of a text.
+struct CharacterRanks {
+    std::array<std::uint8_t, 256> rank{};
+    CharacterRanks() {
+        std::array<int, 255> order{};
+        for (int c = 1; c < 256; ++c) order[static_cast<std::size_t>(c - 1)] = c;
+        std::sort(order.begin(), order.end(), [](int a, int b) {
+            return platform::cp437_utf8(static_cast<std::uint8_t>(a)) <
+                   platform::cp437_utf8(static_cast<std::uint8_t>(b));
+        });
+        for (std::size_t i = 0; i < order.size(); ++i)
+            rank[static_cast<std::size_t>(order[i])] = static_cast<std::uint8_t>(i + 1);
+    }
+};
+const CharacterRanks kRanks;
+
+std::size_t field_key_size(int column) {
+    const UserRecordField* f = export_column_field(static_cast<std::size_t>(column));
+    if (f == nullptr) return 4;
+    switch (f->encoding) {
+        case FieldEncoding::text:
+            return f->width;
+        case FieldEncoding::character:
+        case FieldEncoding::unsigned8:
+            return 1;
+        case FieldEncoding::signed16:
+            return 2;
+        case FieldEncoding::date:
+            return kDateKey;
+        case FieldEncoding::mbf_double:
+            return 8;
+        case FieldEncoding::area_set:
+            break;
+    }
+    return 0;
+}
+
+void put_big_endian(unsigned char* out, std::uint64_t v, std::size_t bytes) {
+    for (std::size_t i = 0; i < bytes; ++i)
+        out[i] = static_cast<unsigned char>(v >> (8 * (bytes - 1 - i)));
+}
+
+// The key of one field, ascending, at out (field_key_size bytes).
+void field_key(const UserRecord& r, std::int64_t record, int column, unsigned char* out) {
+    const UserRecordField* f = export_column_field(static_cast<std::size_t>(column));
+    if (f == nullptr) {
+        put_big_endian(out, static_cast<std::uint64_t>(record), 4);
+        return;
+    }
+    const auto* p = reinterpret_cast<const unsigned char*>(&r) + f->offset;
+    switch (f->encoding) {
+        case FieldEncoding::text: {
+            // As exported: up to a zero byte, without the blanks that pad it.
+            std::size_t n = 0;
+            while (n < f->width && p[n] != 0) ++n;
+            while (n > 0 && p[n - 1] == ' ') --n;
+            for (std::size_t i = 0; i < n; ++i) out[i] = kRanks.rank[p[i]];
+            std::memset(out + n, 0, f->width - n);
+            return;
+        }
+        case FieldEncoding::character:
+            *out = kRanks.rank[*p];
+            return;
+        case FieldEncoding::unsigned8:
+            *out = *p;
+            return;
+        case FieldEncoding::signed16: {
+            std::int16_t v;
+            std::memcpy(&v, p, sizeof v);
+            put_big_endian(out, static_cast<std::uint16_t>(v) ^ 0x8000U, 2);
+            return;
+        }
+        case FieldEncoding::date: {
+            const char stored[7] = {static_cast<char>(p[0]),
+                                    static_cast<char>(p[1]),
+                                    static_cast<char>(p[2]),
+                                    static_cast<char>(p[3]),
+                                    static_cast<char>(p[4]),
+                                    static_cast<char>(p[5]),
+                                    0};
+            const std::size_t n = date_order_key(stored, out);
+            std::memset(out + n, 0, kDateKey - n);
+            return;
+        }
+        case FieldEncoding::mbf_double: {
+            // The export's whole number; a double's bits in an order that holds for negative
+            // numbers too.
+            const double v = std::nearbyint(mbf_double_to_double(p)) + 0.0;
+            std::uint64_t bits;
+            std::memcpy(&bits, &v, sizeof bits);
+            bits = (bits >> 63) ? ~bits : bits | (std::uint64_t{1} << 63);
+            put_big_endian(out, bits, 8);
+            return;
+        }
+        case FieldEncoding::area_set:
+            return;
+    }
+}
+
+// A key of at most 16 bytes as two numbers: the field keys from the first byte, the record's
+// number in the last four.
+struct ShortKey {
+    std::uint64_t high = 0, low = 0;
+    bool operator<(const ShortKey& o) const { return high != o.high ? high < o.high : low < o.low; }
+    std::uint32_t record() const { return static_cast<std::uint32_t>(low); }
+};
+
+std::uint64_t load_big_endian(const unsigned char* p) {
+    std::uint64_t v = 0;
+    for (int i = 0; i < 8; ++i) v = (v << 8) | p[i];
+    return v;
+}
+
+// The record numbers of the keys in their order, the first top of them (-1: all).
+std::vector<std::uint32_t> sorted_records(const std::vector<unsigned char>& keys, std::size_t size,
+                                          std::int64_t top) {
+    const std::size_t n = keys.size() / size;
+    const std::size_t wanted = top < 0 ? n : std::min(n, static_cast<std::size_t>(top));
+    std::vector<std::uint32_t> records;
+    records.reserve(wanted);
+    const auto order = [&](auto& items, auto less, auto record_of) {
+        if (wanted < n) {
+            std::nth_element(items.begin(), items.begin() + static_cast<std::ptrdiff_t>(wanted),
+                             items.end(), less);
+            items.resize(wanted);
+        }
+        std::sort(items.begin(), items.end(), less);
+        for (const auto& item : items) records.push_back(record_of(item));
+    };
+    if (size <= 16) {
+        std::vector<ShortKey> items(n);
+        for (std::size_t i = 0; i < n; ++i) {
+            unsigned char k[16] = {};
+            const unsigned char* from = keys.data() + i * size;
+            std::memcpy(k, from, size - kRecordBytes);
+            std::memcpy(k + 12, from + size - kRecordBytes, kRecordBytes);
+            items[i] = {load_big_endian(k), load_big_endian(k + 8)};
+        }
+        order(items, std::less<ShortKey>(), [](const ShortKey& k) { return k.record(); });
+    } else {
+        std::vector<std::uint32_t> items(n);
+        for (std::uint32_t i = 0; i < n; ++i) items[i] = i;
+        const unsigned char* base = keys.data();
+        order(
+            items,
+            [base, size](std::uint32_t a, std::uint32_t b) {
+                return std::memcmp(base + a * size, base + b * size, size) < 0;
+            },
+            [base, size](std::uint32_t i) {
+                const unsigned char* r = base + (i + 1) * size - kRecordBytes;
+                return static_cast<std::uint32_t>(load_big_endian(r - 4) & 0xFFFFFFFFU);
+            });
+    }
+    return records;
+}
+
+// Records a block of the file may hold, on average, before the listing reads the file through
+// again rather than each record by itself.
+constexpr std::size_t kFewPerBlock = 4;
+// The room for the text of the records placed in one read of the file: with the keys and the
+// places, a sorted listing of a million records takes at most 64 MB more than one in file order.
+constexpr std::size_t kPlacedText = std::size_t{28} << 20;
+
+// The listed records read one by one, in their order.
+void write_few(const RecordReader& reader, const std::vector<std::uint32_t>& records,
+               const BlockPlan& blocks, const ListingPlan& plan, BatchOutput& output,
+               ListingResult& result) {
+    NodeList nodes;
+    nodes.reserve(records.size());
+    for (const std::uint32_t r : records) nodes.push_back(IndexNode{r});
+    std::atomic<int> read_error{0};
+    std::atomic<std::int64_t> gone_at{-1};
+    const RecordsReadAt read = [&](std::int64_t first, UserRecord* into, std::size_t count) {
+        const RecordRead got = reader.read_at(first, into, count);
+        if (got.error != 0) {
+            int none = 0;
+            read_error.compare_exchange_strong(none, got.error);
+            return std::size_t{0};
+        }
+        if (got.gone) {
+            std::int64_t was = -1;
+            gone_at.compare_exchange_strong(was, first + static_cast<std::int64_t>(got.count));
+        }
+        return got.count;
+    };
+    NodeWalkPlan walk;
+    walk.blocks = blocks;
+    walk.blocks.hand_anywhere = true;
+    ListingSlots text(block_slots(walk.blocks), plan.format, plan.row_most, plan.columns);
+    walk_nodes(
+        nodes, read, walk, [&](std::size_t slot) { text.begin(slot); },
+        [&](unsigned, std::size_t slot, std::size_t i, const UserRecord& r) {
+            text.add(slot, r, nodes[i].record);
+        },
+        [&](std::uint64_t, std::size_t slot) {
+            const std::string_view t = text.text(slot);
+            if (!t.empty()) output.write_through(t);
+            result.records += text[slot].records;
+            return output.error() == 0 && read_error.load() == 0;
+        });
+    result.read_error = read_error.load();
+    result.gone_at = gone_at.load();
+}
+
+// Text written at its end, grown as needed, never zeroed.
+struct TextRoom {
+    std::unique_ptr<char[]> data;
+    std::size_t size = 0, room = 0;
+    char* at_end(std::size_t n) {
+        if (room - size < n) {
+            const std::size_t bigger = std::max(room + room / 4, size + n + (std::size_t{1} << 16));
+            auto grown = std::make_unique_for_overwrite<char[]>(bigger);
+            if (size > 0) std::memcpy(grown.get(), data.get(), size);
+            data = std::move(grown);
+            room = bigger;
+        }
+        return data.get() + size;
+    }
+};
+
+// The listed records placed: each read of the file through formats those of the next places of
+// the order, each thread into text of its own, and then writes them in their order.
+void write_placed(const RecordReader& reader, const std::vector<std::uint32_t>& records,
+                  std::size_t file_records, BlockPlan blocks, std::size_t block,
+                  const ListingPlan& plan, BatchOutput& output, ListingResult& result) {
+    constexpr std::uint32_t kUnlisted = ~std::uint32_t{0};
+    std::vector<std::uint32_t> place(file_records, kUnlisted);
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        if (records[i] < file_records) place[records[i]] = static_cast<std::uint32_t>(i);
+    }
+    const unsigned threads = blocks.threads + 1;
+    std::vector<std::unique_ptr<UserRecord[]>> buffers(threads);
+    for (auto& b : buffers) b = std::make_unique_for_overwrite<UserRecord[]>(block);
+    std::vector<TextRoom> text(threads);
+    // Each thread places about its share of a read's text.
+    for (TextRoom& t : text) t.at_end(kPlacedText / threads + kPlacedText / threads / 4);
+    // Where each placed record's text is: the thread's text, its start and its end.
+    struct Placed {
+        std::uint32_t thread = 0, begin = 0, end = 0;
+    };
+    std::vector<RecordRead> reads(block_slots(blocks));
+    std::size_t from = 0;
+    // The first read takes as many as a typical row of the format leaves room for; the later
+    // ones as many as the rows so far say.
+    std::size_t per_pass =
+        std::max<std::size_t>(kPlacedText / std::min<std::size_t>(plan.row_most, 1024), 1);
+    while (from < records.size() && output.error() == 0) {
+        const std::size_t to = std::min(records.size(), from + per_pass);
+        std::vector<Placed> placed(to - from);
+        for (TextRoom& t : text) t.size = 0;
+        run_blocks(
+            blocks,
+            [&](std::uint64_t k, std::size_t slot, unsigned worker) {
+                const auto first = static_cast<std::int64_t>(k * block);
+                UserRecord* const mine = buffers[worker].get();
+                const RecordRead got = reader.read_at(first, mine, block);
+                reads[slot] = got;
+                TextRoom& out = text[worker];
+                for (std::size_t i = 0; i < got.count; ++i) {
+                    const std::size_t number = static_cast<std::size_t>(first) + i;
+                    const std::uint32_t at = number < file_records ? place[number] : kUnlisted;
+                    if (at == kUnlisted || at < from || at >= to) continue;
+                    const std::size_t begin = out.size;
+                    char* const end = plan.format(out.at_end(plan.row_most), mine[i],
+                                                  static_cast<std::int64_t>(number), plan.columns);
+                    out.size = static_cast<std::size_t>(end - out.data.get());
+                    placed[at - from] = {worker, static_cast<std::uint32_t>(begin),
+                                         static_cast<std::uint32_t>(out.size)};
+                }
+                return got.end || got.gone || got.error != 0;
+            },
+            [&](std::uint64_t k, std::size_t slot) {
+                const RecordRead& got = reads[slot];
+                if (got.error != 0) {
+                    result.read_error = got.error;
+                    return false;
+                }
+                if (got.gone) {
+                    result.gone_at = static_cast<std::int64_t>(k * block + got.count);
+                    return false;
+                }
+                return true;
+            });
+        if (result.read_error != 0 || result.gone_at >= 0) return;
+        std::size_t bytes = 0;
+        for (const Placed& p : placed) {
+            output.append({text[p.thread].data.get() + p.begin, p.end - p.begin});
+            bytes += p.end - p.begin;
+        }
+        result.records += static_cast<std::int64_t>(to - from);
+        // As many next time as the room holds, at the size these took.
+        const std::size_t each = std::max<std::size_t>(bytes / (to - from), 64);
+        per_pass = std::max<std::size_t>(kPlacedText / (each + each / 4), 1);
+        from = to;
+    }
+}
+
+}  // namespace
+
+bool sortable_column(int column, std::string& error) {
+    if (field_key_size(column) > 0) return true;
+    error = std::string("'") + export_column_name(static_cast<std::size_t>(column)) +
+            "' is a set of areas, which has no order";
+    return false;
+}
+
+std::size_t sort_key_size(const std::vector<SortField>& fields) {
+    std::size_t size = kRecordBytes;
+    for (const SortField& f : fields) size += field_key_size(f.column);
+    return size;
+}
+
+void sort_key(const UserRecord& r, std::int64_t record, const std::vector<SortField>& fields,
+              unsigned char* key) {
+    for (const SortField& f : fields) {
+        const std::size_t n = field_key_size(f.column);
+        field_key(r, record, f.column, key);
+        if (f.descending) {
+            for (std::size_t i = 0; i < n; ++i) key[i] = static_cast<unsigned char>(~key[i]);
+        }
+        key += n;
+    }
+    // Ties keep the file's order, whichever way the fields go.
+    put_big_endian(key, static_cast<std::uint64_t>(record), kRecordBytes);
+}
+
+ListingResult list_sorted(const RecordReader& reader, const RecordFilter& filter,
+                          const std::vector<SortField>& fields, std::int64_t top,
+                          const ListingPlan& plan, BatchOutput& output) {
+    ListingResult result;
+    const std::size_t size = sort_key_size(fields);
+    const bool all = filter.empty();
+    // The keys of the records passed, block by block on every thread, gathered in file order.
+    BlockPlan blocks;
+    blocks.threads = plan.threads > 0 ? plan.threads - 1 : 0;
+    const std::size_t block = std::max<std::size_t>(plan.block_records, 1);
+    const std::size_t slots = block_slots(blocks);
+    std::vector<std::vector<unsigned char>> slot_keys(slots);
+    std::vector<RecordRead> slot_reads(slots);
+    std::vector<std::unique_ptr<UserRecord[]>> buffers(blocks.threads + 1);
+    for (auto& b : buffers) b = std::make_unique_for_overwrite<UserRecord[]>(block);
+    std::vector<unsigned char> keys;
+    keys.reserve(static_cast<std::size_t>(reader.size() / std::int64_t{sizeof(UserRecord)} + 1) *
+                 (all ? size : 0));
+    run_blocks(
+        blocks,
+        [&](std::uint64_t k, std::size_t slot, unsigned worker) {
+            const auto first = static_cast<std::int64_t>(k * block);
+            UserRecord* const mine = buffers[worker].get();
+            const RecordRead got = reader.read_at(first, mine, block);
+            slot_reads[slot] = got;
+            std::vector<unsigned char>& out = slot_keys[slot];
+            out.clear();
+            for (std::size_t i = 0; i < got.count; ++i) {
+                if (!all && !filter.matches(mine[i])) continue;
+                out.resize(out.size() + size);
+                sort_key(mine[i], first + static_cast<std::int64_t>(i), fields,
+                         out.data() + out.size() - size);
+            }
+            return got.end || got.gone || got.error != 0;
+        },
+        [&](std::uint64_t k, std::size_t slot) {
+            const RecordRead& got = slot_reads[slot];
+            if (got.error != 0) {
+                result.read_error = got.error;
+                return false;
+            }
+            keys.insert(keys.end(), slot_keys[slot].begin(), slot_keys[slot].end());
+            if (got.gone) {
+                result.gone_at = static_cast<std::int64_t>(k * block + got.count);
+                return false;
+            }
+            return true;
+        });
+    if (result.read_error != 0 || result.gone_at >= 0) return result;
+    std::vector<std::uint32_t> records = sorted_records(keys, size, top);
+    std::vector<unsigned char>().swap(keys);
+    const std::size_t file_records = static_cast<std::size_t>(
+        (reader.size() + std::int64_t{sizeof(UserRecord)} - 1) / std::int64_t{sizeof(UserRecord)});
+    // A few records are read one by one; many are better placed while the file is read
+    // through again, as many at a time as the room for their text allows.
+    if (records.size() * kFewPerBlock < file_records / block + 1)
+        write_few(reader, records, blocks, plan, output, result);
+    else
+        write_placed(reader, records, file_records, blocks, block, plan, output, result);
+    return result;
+}
+
+ListingResult list_sorted(RecordStream& stream, const RecordFilter& filter,
+                          const std::vector<SortField>& fields, std::int64_t top,
+                          const ListingPlan& plan, BatchOutput& output) {
+    ListingResult result;
+    const std::size_t size = sort_key_size(fields);
+    const bool all = filter.empty();
+    std::vector<UserRecord> kept;
+    std::vector<std::int64_t> numbers;
+    std::vector<unsigned char> keys;
+    while (const UserRecord* r = stream.next()) {
+        if (!all && !filter.matches(*r)) continue;
+        // Keyed by their place among those kept; their numbers in the file are kept beside.
+        keys.resize(keys.size() + size);
+        sort_key(*r, stream.record_number(), fields, keys.data() + keys.size() - size);
+        put_big_endian(keys.data() + keys.size() - kRecordBytes, kept.size(), kRecordBytes);
+        kept.push_back(*r);
+        numbers.push_back(stream.record_number());
+    }
+    result.read_error = stream.error();
+    if (result.read_error != 0) return result;
+    for (const std::uint32_t i : sorted_records(keys, size, top)) {
+        ++result.records;
+        char* const room = output.room(plan.row_most);
+        output.commit(plan.format(room, kept[i], numbers[i], plan.columns));
+        if (output.error() != 0) break;
+    }
+    return result;
+}
+
+}  // namespace mirtal
