@@ -86,7 +86,7 @@ namespace record_dates_detail {
 inline bool date_to_iso(const char* stored, char* out) {
     out[0] = '\0';
     std::uint64_t x;
-    int yy, month;
+    int yy = 0, month = 0;
     if (!record_dates_detail::date_decode(stored, x, yy, month)) return false;
     // YYYY-MM- made in a register and stored at once, then DD and the terminator.
     const std::uint64_t text = (yy >= 80 ? 0x3931u : 0x3032u) |  // "19" or "20"
@@ -106,7 +106,7 @@ constexpr int kWindowFirstYear = 1980;
 // 2079), or -1 when date_to_iso would find no date in it.
 inline int date_month_number(const char* stored) {
     std::uint64_t x;
-    int yy, month;
+    int yy = 0, month = 0;
     if (!record_dates_detail::date_decode(stored, x, yy, month)) return -1;
     return (date_full_year(yy) - kWindowFirstYear) * 12 + month - 1;
 }
