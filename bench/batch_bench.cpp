@@ -32,6 +32,7 @@ void run(benchmark::State& state, std::vector<std::string> args, bool random = f
     argv.push_back(nullptr);
     const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
     for (auto _ : state) {
+        mirtal::bench::keep_cached(state, args[args.size() - 1]);
         if (mirtal::batch_main(static_cast<int>(args.size()), argv.data(), "", null) != 0) {
             state.SkipWithError("the report failed");
             break;
@@ -83,6 +84,8 @@ void BM_BatchDiff(benchmark::State& state) {
     argv.push_back(nullptr);
     const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
     for (auto _ : state) {
+        mirtal::bench::keep_cached(state, args[2]);
+        mirtal::bench::keep_cached(state, args[3]);
         if (mirtal::batch_main(static_cast<int>(args.size()), argv.data(), "", null) != 1) {
             state.SkipWithError("the comparison found no difference or failed");
             break;
@@ -98,6 +101,8 @@ void BM_BatchReadBoth(benchmark::State& state) {
     const std::string& old = mirtal::bench::user_file(n);
     const std::string& changed = mirtal::bench::changed_user_file(n);
     for (auto _ : state) {
+        mirtal::bench::keep_cached(state, old);
+        mirtal::bench::keep_cached(state, changed);
         benchmark::DoNotOptimize(mirtal::bench::read_file_through(old, 2560 * 400));
         benchmark::DoNotOptimize(mirtal::bench::read_file_through(changed, 2560 * 400));
     }
@@ -120,8 +125,10 @@ void BM_BatchStatsActivity(benchmark::State& state) {
 // The reference: open the file and read it through once in large blocks.
 void BM_BatchSequentialRead(benchmark::State& state) {
     const std::string& path = mirtal::bench::user_file(static_cast<std::uint32_t>(state.range(0)));
-    for (auto _ : state)
+    for (auto _ : state) {
+        mirtal::bench::keep_cached(state, path);
         benchmark::DoNotOptimize(mirtal::bench::read_file_through(path, 2560 * 400));
+    }
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 
@@ -132,6 +139,7 @@ void BM_BatchParallelRead(benchmark::State& state) {
     const unsigned threads = mirtal::listing_thread_count();
     constexpr std::size_t kBlock = 2560 * 400;
     for (auto _ : state) {
+        mirtal::bench::keep_cached(state, path);
         const int fd = ::open(path.c_str(), O_RDONLY);
         std::atomic<std::int64_t> next{0};
         std::atomic<std::size_t> total{0};

@@ -88,6 +88,8 @@ void prepare(benchmark::State& state, const std::string& path) {
 void BM_ListRecordsProcess(benchmark::State& state) {
     listing_bytes(state.range(0));
     for (auto _ : state) {
+        mirtal::bench::keep_cached(
+            state, mirtal::bench::user_file(static_cast<std::uint32_t>(state.range(0))));
         prepare(state, listing_path());
         state.SetIterationTime(list_records_once(state.range(0)));
     }

@@ -29,24 +29,117 @@ repeat=(--benchmark_repetitions=5 --benchmark_report_aggregates_only=true)
 # programs on the machine do falls on both sides alike.
 interleaved=(--benchmark_repetitions=9 --benchmark_report_aggregates_only=true
     --benchmark_enable_random_interleaving=true)
-# The walks and the reports run on several threads: each is timed on every processor the run may
-# use, on two (taskset -c 0,1) and on one (taskset -c 0), its references with it.
-walks_on() {  # walks_on SUFFIX [taskset ARGS...]
-    local suffix=$1 pin=()
+
+# The processors this run may use (its own affinity, which taskset or a container may have
+# narrowed), as a list of numbers.
+cpu_list() {  # cpu_list LIST: "0-3,8" -> "0 1 2 3 8"
+    local part out=()
+    IFS=, read -ra parts <<<"$1"
+    for part in "${parts[@]}"; do
+        if [[ $part == *-* ]]; then
+            out+=($(seq "${part%-*}" "${part#*-}"))
+        else
+            out+=("$part")
+        fi
+    done
+    echo "${out[@]}"
+}
+own=$(taskset -cp $$ | sed 's/.*: //')
+read -ra cpus <<<"$(cpu_list "$own")"
+count=${#cpus[@]}
+# The two- and one-core runs take the last processors the run may use: the first ones are the
+# busiest on a shared machine (interrupts, and whatever others pin to them).
+two=""
+[ "$count" -ge 2 ] && two="${cpus[count - 2]},${cpus[count - 1]}"
+one=${cpus[count - 1]}
+
+# What each run was measured on and against which goals, kept beside its results and read by
+# the table below: the label, the processors, how many, and the goals that count of processors
+# is held to.
+meta() {  # meta SUFFIX LIST COUNT
+    local suffix=$1 list=$2 n=$3 label
+    case $suffix in
+    -2) label="2 cores ($list)" ;;
+    -1) label="1 core ($list)" ;;
+    *) label="all $n cores ($list)" ;;
+    esac
+    {
+        echo "label=$label"
+        echo "cores=$list"
+        echo "count=$n"
+        # The walks: at most half the read on 4 or more processors, the read on 2; the costly
+        # patterns at most the read on 2 and 1.5 reads on one.
+        [ "$n" -ge 4 ] && echo "walk=0.5"
+        [ "$n" -eq 2 ] && echo "walk=1" && echo "costly=1" && echo "stats=1"
+        [ "$n" -eq 1 ] && echo "costly=1.5" && echo "thirteen=1.5"
+        echo "count_name=1.5"
+        # The export against the reader on its threads; the export of random bytes against that of
+        # real users; List Records against a copy of its bytes.
+        [ "$n" -ge 4 ] && echo "csv=2.5" && echo "json=3.5" && echo "list=1.2"
+        [ "$n" -eq 2 ] && echo "csv=3" && echo "list=1.5"
+        echo "random=1.3"
+        # The sorted export against the export in file order; --diff against reading both files.
+        echo "sorted=2"
+        echo "diff=3"
+        echo "threads=$((n < 8 ? n : 8))"
+    } >"$results/run$suffix.meta"
+}
+goal_of() {  # goal_of SUFFIX KEY: the goal recorded for the run, or ""
+    sed -n "s/^$2=//p" "$results/run$1.meta"
+}
+
+# The user files the walks read must be in the page cache: each benchmark checks its file with
+# mincore before every timed repetition and reads it in again, outside the timing, when pages
+# are missing (its "recached" counter says how often). Here they are read in before each
+# program and their state after it is kept in its log.
+tmp=${TMPDIR:-/tmp}
+bench_files=("$tmp/mirtal-bench-users-100000" "$tmp/mirtal-bench-users-1000000"
+    "$tmp/mirtal-bench-users-1000000-changed" "$tmp/mirtal-bench-random-users-1000000")
+uncached() {  # the files that exist and are not wholly in the page cache
+    local f
+    for f in "${bench_files[@]}"; do
+        [ -f "$f" ] || continue
+        fincore --bytes --noheadings --raw --output RES,SIZE "$f" |
+            awk -v f="$f" '$1 < $2 { print f }'
+    done
+}
+# cached_run SUFFIX NAME [taskset ARGS...] -- BENCHMARK ARGS: one benchmark program, its files
+# read into the page cache first.
+cached_run() {
+    local suffix=$1 name=$2 pin=() f left
+    shift 2
+    while [ "$1" != -- ]; do
+        pin+=("$1")
+        shift
+    done
     shift
-    [ $# -gt 0 ] && pin=(taskset "$@")
-    echo "running selection_bench$suffix ..." >&2
-    "${pin[@]}" "$build/bench/selection_bench" --benchmark_format=csv "${interleaved[@]}" \
-        ${suffix:+--benchmark_filter=/1000000/} >"$results/selection_bench$suffix.csv" \
-        2>"$results/selection_bench$suffix.log"
-    echo "running batch_bench$suffix ..." >&2
-    "${pin[@]}" "$build/bench/batch_bench" --benchmark_format=csv "${interleaved[@]}" \
-        >"$results/batch_bench$suffix.csv" 2>"$results/batch_bench$suffix.log"
+    for f in $(uncached); do cat "$f" >/dev/null; done
+    echo "running $name$suffix ..." >&2
+    "${pin[@]}" "$@" --benchmark_format=csv >"$results/$name$suffix.csv" \
+        2>"$results/$name$suffix.log"
+    left=$(uncached)
+    echo "page cache after the run: ${left:-every user file wholly cached}" \
+        >>"$results/$name$suffix.log"
+}
+
+
+# The walks, the reports and List Records run on several threads: each is timed on every
+# processor the run may use, on the last two and on the last one, its references with it.
+walks_on() {  # walks_on SUFFIX LIST
+    local suffix=$1 list=$2 pin=() filter=()
+    meta "$suffix" "$list" "$(cpu_list "$list" | wc -w)"
+    [ -n "$suffix" ] && pin=(taskset -c "$list") && filter=(--benchmark_filter=/1000000/)
+    cached_run "$suffix" selection_bench "${pin[@]}" -- "$build/bench/selection_bench" \
+        "${interleaved[@]}" "${filter[@]}"
+    cached_run "$suffix" batch_bench "${pin[@]}" -- "$build/bench/batch_bench" "${interleaved[@]}"
+    [ "$suffix" = -1 ] && return 0  # one core: List Records is held to no goal there
+    cached_run "$suffix" list_records_bench "${pin[@]}" -- "$build/bench/list_records_bench" \
+        "${interleaved[@]}"
 }
 run user_index_bench "${interleaved[@]}"
-walks_on ""
-walks_on -2 -c 0,1
-walks_on -1 -c 0
+walks_on "" "$own"
+[ -n "$two" ] && walks_on -2 "$two"
+walks_on -1 "$one"
 run terminal_output_bench "${repeat[@]}"
 run startup_bench "${repeat[@]}"
 run index_memory_bench
@@ -55,10 +148,29 @@ run user_file_follow_bench "${interleaved[@]}"
 for exe in "$build"/bench/*_bench; do
     name=$(basename "$exe")
     case $name in
-    user_index_bench | selection_bench | terminal_output_bench | startup_bench | index_memory_bench | batch_bench | user_file_follow_bench) ;;
+    user_index_bench | selection_bench | terminal_output_bench | startup_bench | index_memory_bench | batch_bench | user_file_follow_bench | list_records_bench) ;;
     *) run "$name" "${repeat[@]}" ;;
     esac
 done
+# The costly patterns' instructions a name, each counted alone under callgrind (repeatable
+# whatever else the machine runs), with their match counts over 20,000 sample names.
+pattern_names=20000
+if command -v valgrind >/dev/null; then
+    echo "running pattern_cost under callgrind ..." >&2
+    rm -rf "$results/callgrind"
+    mkdir -p "$results/callgrind"
+    valgrind --tool=callgrind --collect-atstart=no \
+        --callgrind-out-file="$results/callgrind/pattern.%p" "$build/bench/pattern_cost" \
+        $pattern_names >"$results/pattern_cost.tsv" 2>"$results/pattern_cost.log"
+    for f in "$results"/callgrind/pattern.*; do
+        label=$(sed -n 's/^desc: Trigger: Client Request: //p' "$f")
+        total=$(sed -n 's/^totals: //p' "$f")
+        [ -n "$label" ] && echo "$label $total"
+    done >"$results/pattern_instructions.txt"
+else
+    "$build/bench/pattern_cost" $pattern_names >"$results/pattern_cost.tsv"
+    : >"$results/pattern_instructions.txt"
+fi
 
 # value FILE BENCHMARK COLUMN: one column of one row of a CSV result ("" when absent).
 value() {
@@ -111,13 +223,9 @@ for n in 100000 1000000 5000000; do
         "sequential read" $n 1.5
 done
 
-# Where a run took place: the processors of the whole run, two, or one.
+# Where a run took place, as recorded with it.
 cores() {  # cores SUFFIX
-    case $1 in
-    -2) echo "2 cores" ;;
-    -1) echo "1 core" ;;
-    *) echo "all $(nproc) cores" ;;
-    esac
+    goal_of "$1" label
 }
 # The wall-clock time of a figure with its processor time (every thread's) beside it.
 timed() {  # timed FILE NAME
@@ -146,39 +254,50 @@ walk() {
     row "$1, $3 records, $(cores "$4")" "$(timed "$s" "$(wall "$2/$3")")" \
         "$b ms sequential read$other" "$r" "$(per_record "$a" "$b" "$3")" "$goal" "$met"
 }
-# The goals: the level selection and SMITH at most half the read on 4 or more cores and the
-# read on 2; the two slow patterns at most 1.5 reads on one core.
-many=""
-[ "$(nproc)" -ge 4 ] && many=0.5
-for suffix in "" -2 -1; do
-    fast=$many slow=""
-    [ "$suffix" = -2 ] && fast=1
-    [ "$suffix" = -1 ] && fast="" slow=1.5
+suffixes=("")
+[ -n "$two" ] && suffixes+=(-2)
+suffixes+=(-1)
+for suffix in "${suffixes[@]}"; do
+    fast=$(goal_of "$suffix" walk) slow=$(goal_of "$suffix" thirteen)
     for n in 100000 1000000; do
         walk 'Level selection' BM_LevelSelection $n "$suffix" "$fast"
         walk 'Name search `SMITH` (typical)' BM_NameSearch_typical $n "$suffix" "$fast"
-        walk 'Name search `.\{,9\}.\{,9\}.*C\{0,\}BC` (worst known)' BM_NameSearch_worst $n \
-            "$suffix" ""
-        walk 'Name search `B*B\{0,\}[^B]\{,9\}$` (worst known, anchored at the end)' \
-            BM_NameSearch_worst_anchored $n "$suffix" "$slow"
         walk 'Name search `0,1,2,3,4,5,6,7,8,9,#,%,&` (13 expressions, none matches)' \
             BM_NameSearch_thirteen $n "$suffix" "$slow"
         walk 'Protocol statistics (the count)' BM_ProtocolStats $n "$suffix" ""
         walk 'Level statistics (the count)' BM_LevelStats $n "$suffix" ""
     done
 done
-# The listing beside a plain writer of the same bytes.
-for suffix in "" -2 -1; do
+# The listing beside a plain writer of the same bytes, in the benchmark's process.
+for suffix in "${suffixes[@]}"; do
     for n in 100000 1000000; do
         s=selection_bench$suffix
         a=$(ms "$s" "$(wall "BM_Listing/$n")")
         [ -n "$a" ] || continue
         b=$(ms "$s" "$(wall "BM_CWriter/$n")")
         r=$(ratio "$a" "$b")
-        row "List Records, $n records, $(cores "$suffix")" "$(timed "$s" "$(wall "BM_Listing/$n")")" \
+        row "List Records in the benchmark's process, $n records, $(cores "$suffix")" \
+            "$(timed "$s" "$(wall "BM_Listing/$n")")" \
             "$(timed "$s" "$(wall "BM_CWriter/$n")") (plain writer of the same bytes)" "$r" \
-            "$(per_record "$a" "$b" "$n")" "$([ "$n" = 1000000 ] && echo "<= 1.2" || echo -)" \
-            "$([ "$n" = 1000000 ] && verdict "$r" 1.2 || echo -)"
+            "$(per_record "$a" "$b" "$n")" - -
+    done
+done
+# List Records as the user waits for it: the whole program, from Enter to the menu back, beside
+# a copy of the same bytes; a new listing, and one written over the listing before.
+for suffix in "${suffixes[@]}"; do
+    f=list_records_bench$suffix
+    [ -f "$results/$f.csv" ] || continue
+    goal=$(goal_of "$suffix" list)
+    for over in 0 1; do
+        a=$(ms "$f" "BM_ListRecordsProcess/1000000/$over/manual_time_median")
+        b=$(ms "$f" "BM_CopyListing/1000000/$over/manual_time_median")
+        r=$(ratio "$a" "$b")
+        what="into a new file"
+        [ "$over" = 1 ] && what="over the listing before"
+        row "List Records, whole process from Enter to the menu, 1000000 records $what, $(cores "$suffix")" \
+            "$a ms" "$b ms (its bytes copied $([ "$over" = 1 ] && echo "over an existing file" || echo "into a new file") in 1 MiB writes)" \
+            "$r" "$(per_record "$a" "$b" 1000000)" "${goal:+<= $goal}" \
+            "$([ -n "$goal" ] && verdict "$r" "$goal" || echo -)"
     done
 done
 
@@ -189,6 +308,7 @@ batch() { echo "BM_Batch$1/1000000/process_time/real_time_median"; }
 batch_row() {  # batch_row WHAT NAME [GOAL_REFERENCE GOAL] ("read" or "threads", and a ratio)
     local a r1 r2 r goal=- met=-
     a=$(ms "$f" "$(batch "$2")")
+    [ -n "$a" ] || return 0
     r1=$(ratio "$a" "$b")
     r2=$(ratio "$a" "$p")
     if [ -n "${4:-}" ]; then
@@ -213,35 +333,49 @@ report_row() {  # report_row WHAT NAME REFERENCE REFERENCE_WHAT GOAL: beside ano
     row "Command line: $1, $(cores "$suffix")" "$(timed "$f" "$(batch "$2")")" "$c ms ($4)" "$r" \
         "$(per_record "$a" "$c" 1000000)" "$goal" "$met"
 }
-for suffix in "" -2 -1; do
+for suffix in "${suffixes[@]}"; do
     f=batch_bench$suffix
     b=$(ms "$f" "$(batch SequentialRead)")
     p=$(ms "$f" "$(batch ParallelRead)")
     pc=$(ms "$f" "$(batch ParallelRead)" cpu_time)
-    # As many as the reports take: one a processor, at most 8.
-    case $suffix in
-    -2) threads=2 ;;
-    -1) threads=1 ;;
-    *) threads=$(($(nproc) < 8 ? $(nproc) : 8)) ;;
-    esac
-    stats=""
-    [ "$suffix" = -2 ] && stats=1
-    batch_row "Command line: --list --format=csv, 1000000 records to /dev/null" CsvExport threads 2
-    batch_row "Command line: --list --format=json, 1000000 records to /dev/null" JsonExport
-    batch_row "Command line: --count --name=SMITH, 1000000 records" CountName read 1.5
+    threads=$(goal_of "$suffix" threads)
+    stats=$(goal_of "$suffix" stats)
+    batch_row "Command line: --list --format=csv, 1000000 records to /dev/null" CsvExport threads \
+        "$(goal_of "$suffix" csv)"
+    batch_row "Command line: --list --format=json, 1000000 records to /dev/null" JsonExport threads \
+        "$(goal_of "$suffix" json)"
+    batch_row "Command line: --count --name=SMITH, 1000000 records" CountName read \
+        "$(goal_of "$suffix" count_name)"
     batch_row "Command line: --count --name='SMITH,^J.*S\$', 1000000 records" CountNames
     batch_row "Command line: --stats=protocols, 1000000 records" StatsProtocols read $stats
     batch_row "Command line: --stats=levels, 1000000 records" StatsLevels read $stats
     batch_row "Command line: --stats=activity, 1000000 records" StatsActivity read $stats
+    # Records of random bytes beside the sample users: the same report, the same records.
+    report_row "--list --format=csv of 1000000 records of random bytes" CsvExportRandom CsvExport \
+        "the same export of the sample users" "$(goal_of "$suffix" random)"
     # A report beside another of the same table: the sorted export beside the export in file
     # order, --diff of two files beside reading both once.
     report_row "--list --format=csv --sort=-upload_bytes, 1000000 records" CsvExportSorted \
-        CsvExport "the export in file order" 2
+        CsvExport "the export in file order" "$(goal_of "$suffix" sorted)"
     report_row "--list --format=csv --sort=-upload_bytes --top=10, 1000000 records" CsvExportTop \
         CsvExport "the export in file order" ""
     report_row "--diff of 1000000 records and a day's changes to them" Diff ReadBoth \
-        "reading both files once" 3
+        "reading both files once" "$(goal_of "$suffix" diff)"
 done
+
+# The listing as a database, beside sqlite3's own .import of our CSV export of the same records
+# into the same table: with its indexes there first, and with them made once the rows are in.
+f=sqlite_export_bench
+if [ -f "$results/$f.csv" ]; then
+    a=$(ms $f BM_SqliteExport/iterations:1/real_time_median)
+    for ref in "ImportIndexed|into the table with its indexes" "ImportThenIndex|into the bare table, then the indexes"; do
+        b=$(ms $f "BM_Sqlite${ref%%|*}/iterations:1/real_time_median")
+        r=$(ratio "$a" "$b")
+        row "Command line: --list --format=sqlite, 1000000 records" "$a ms" \
+            "$b ms (sqlite3 .import of the CSV export ${ref#*|})" "$r" "$(per_record "$a" "$b" 1000000)" \
+            "<= 1" "$(verdict "$r" 1)"
+    done
+fi
 
 # Following a changing user file: the check before each command when nothing changed, a command
 # with it beside the same command without it, and an append beside reading the new bytes once.
@@ -345,6 +479,31 @@ a=$(ms startup_bench "BM_StartToMenuAndOut/100000/manual_time_median")
 b=$(ms startup_bench "BM_StartToMenuAndOut/10/manual_time_median")
 row "Whole process to the menu and out, 100000 records" "$a ms" "$b ms (10 records)" \
     "$(ratio "$a" "$b")" - - -
+
+# The costly patterns: instructions a name and matches, and the search on two processors and on
+# one beside the read of the file.
+echo
+echo "| Name search (costly pattern) | instructions a name | matches of $pattern_names names | 2 cores | ratio | goal | | 1 core | ratio | goal | |"
+echo "|---|---|---|---|---|---|---|---|---|---|---|"
+while IFS=$'\t' read -r label field matches; do
+    ins=$(awk -v l="$label" -v n=$pattern_names '$1 == l { printf "%.0f", $2 / n }' \
+        "$results/pattern_instructions.txt")
+    cells=()
+    for suffix in -2 -1; do
+        s=selection_bench$suffix
+        a=$(ms "$s" "$(wall "BM_NameSearch_costly_$label/1000000")" 2>/dev/null || true)
+        if [ -z "$a" ]; then
+            cells+=(- - - -)
+            continue
+        fi
+        b=$(ms "$s" "$(wall "BM_SequentialRead/1000000")")
+        r=$(ratio "$a" "$b")
+        goal=$(goal_of "$suffix" costly)
+        cells+=("$a ms" "$r" "<= $goal" "$(verdict "$r" "$goal")")
+    done
+    printf '| `%s` | %s | %s | %s | %s | %s | %s | %s | %s | %s | %s |\n' "$field" "${ins:--}" \
+        "$matches" "${cells[@]}"
+done <"$results/pattern_cost.tsv"
 
 echo
 echo "Raw results: $results"

@@ -41,6 +41,12 @@ HeadlessBackend& load(std::int64_t records) {
     return dynamic_cast<HeadlessBackend&>(mirtal::platform::backend());
 }
 
+// The user file of the benchmark's size, in the page cache before each repetition.
+void keep_cached(benchmark::State& state) {
+    mirtal::bench::keep_cached(
+        state, mirtal::bench::user_file(static_cast<std::uint32_t>(state.range(0))));
+}
+
 // The output of the run before goes outside the timing: freeing the pages of an 850 MB file
 // takes as long as a good part of writing it, and neither side of a comparison should pay for it.
 void remove_untimed(benchmark::State& state, const std::string& path) {
@@ -53,8 +59,10 @@ void remove_untimed(benchmark::State& state, const std::string& path) {
 // The floor: open the file, read it through in 128 KiB blocks as cat does, close it.
 void BM_SequentialRead(benchmark::State& state) {
     const std::string& path = mirtal::bench::user_file(static_cast<std::uint32_t>(state.range(0)));
-    for (auto _ : state)
+    for (auto _ : state) {
+        mirtal::bench::keep_cached(state, path);
         benchmark::DoNotOptimize(mirtal::bench::read_file_through(path, 128 * 1024));
+    }
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 
@@ -64,6 +72,7 @@ void BM_PreadLoop(benchmark::State& state) {
     const mirtal::UserIndexState& index = mirtal::user_index_state();
     mirtal::UserRecord record{};
     for (auto _ : state) {
+        keep_cached(state);
         std::int64_t matches = 0;
         for (const mirtal::IndexNode& node : index.user_index) {
             if (::pread(index.reader.descriptor(), &record, sizeof record, node.position()) !=
@@ -82,6 +91,7 @@ void BM_PreadLoop(benchmark::State& state) {
 void BM_LevelSelection(benchmark::State& state) {
     HeadlessBackend& keys = load(state.range(0));
     for (auto _ : state) {
+        keep_cached(state);
         keys.script_text("10");
         keys.script_keys({mirtal::kKeyEnter, mirtal::kKeyEsc});
         mirtal::level_selection();
@@ -95,8 +105,8 @@ void BM_LevelSelection(benchmark::State& state) {
 }
 
 // The name search as the user runs it: the field typed, Enter, and Esc in the browser when
-// something matched ("No matches located" waits on the headless clock only). A field meant to
-// match nothing is checked to match nothing, so that no expression of it answers early.
+// something matched ("No matches located" waits on the headless clock only, nothing typed). A field
+// meant to match nothing is checked to match nothing, so that no expression of it answers early.
 void name_search(benchmark::State& state, const std::string& field, bool matches_none) {
     HeadlessBackend& keys = load(state.range(0));
     mirtal::expression_list_clear();
@@ -114,9 +124,13 @@ void name_search(benchmark::State& state, const std::string& field, bool matches
         return;
     }
     for (auto _ : state) {
+        keep_cached(state);
         keys.script_text(field);
         keys.script_key(mirtal::kKeyEnter);
-        if (any) keys.script_key(mirtal::kKeyEsc);
+        if (any)
+            keys.script_key(mirtal::kKeyEsc);
+        else
+            keys.script_idle();  // "No matches located" goes by itself
         mirtal::name_search();
         if (!keys.script_done()) {
             state.SkipWithError("the name search did not take the keys as expected");
@@ -132,6 +146,7 @@ void name_search(benchmark::State& state, const std::string& field, bool matches
 void BM_ProtocolStats(benchmark::State& state) {
     load(state.range(0));
     for (auto _ : state) {
+        keep_cached(state);
         mirtal::breakdown_reset();
         mirtal::count_protocols();
         benchmark::DoNotOptimize(mirtal::breakdown_state().protocol_counts);
@@ -145,6 +160,7 @@ void BM_ProtocolStats(benchmark::State& state) {
 void BM_LevelStats(benchmark::State& state) {
     load(state.range(0));
     for (auto _ : state) {
+        keep_cached(state);
         mirtal::level_stats_reset();
         benchmark::DoNotOptimize(mirtal::count_levels());
     }
@@ -157,6 +173,7 @@ void BM_Listing(benchmark::State& state) {
     load(state.range(0));
     const std::string out = mirtal::bench::temp_file("mirtal-bench-users.lst");
     for (auto _ : state) {
+        keep_cached(state);
         remove_untimed(state, out);
         mirtal::platform::TextFile file;
         file.open(out.c_str(), "wt+");

@@ -3,7 +3,9 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/ioctl.h>
+#include <sys/mman.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -214,6 +216,37 @@ ProcessRun run_program_report(const std::vector<std::string>& args, int status_a
     run.seconds = std::chrono::duration<double>(end - start).count();
     run.peak_rss_kib = usage.ru_maxrss;
     return run;
+}
+
+bool wholly_cached(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    struct stat st {};
+    bool all = ::fstat(fd, &st) == 0;
+    if (all && st.st_size > 0) {
+        const auto size = static_cast<std::size_t>(st.st_size);
+        void* map = ::mmap(nullptr, size, PROT_READ, MAP_SHARED, fd, 0);
+        if (map == MAP_FAILED) {
+            all = false;
+        } else {
+            const long page = ::sysconf(_SC_PAGESIZE);
+            std::vector<unsigned char> in((size + page - 1) / page);
+            all = ::mincore(map, size, in.data()) == 0;
+            for (std::size_t i = 0; all && i < in.size(); ++i) all = (in[i] & 1) != 0;
+            ::munmap(map, size);
+        }
+    }
+    ::close(fd);
+    return all;
+}
+
+void keep_cached(benchmark::State& state, const std::string& path) {
+    state.PauseTiming();
+    if (!wholly_cached(path)) {
+        read_file_through(path, 1 << 20);
+        state.counters["recached"] += 1;
+    }
+    state.ResumeTiming();
 }
 
 std::size_t read_file_through(const std::string& path, std::size_t block_bytes) {

@@ -2,6 +2,8 @@
 // on a pseudo-terminal.
 #pragma once
 
+#include <benchmark/benchmark.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -16,6 +18,15 @@ const std::string& user_file(std::uint32_t records);
 // A user file of the given number of records of random bytes (the same bytes in every run), in
 // the temporary directory, written once and reused while its size is right.
 const std::string& random_user_file(std::uint32_t records);
+
+// Whether every page of the file is in the page cache (mincore of a mapping of it).
+bool wholly_cached(const std::string& path);
+
+// Before a timed repetition: makes sure the file is wholly in the page cache, reading it through
+// outside the timing when it is not (something else on the machine pushed pages out), and counts
+// those repetitions in the benchmark's "recached" counter, so that no figure or reference is
+// measured from the disk.
+void keep_cached(benchmark::State& state, const std::string& path);
 
 // The file of that many records as the board has it a day later: packed (every 1000th user
 // removed, the rest moved up), every 997th user's level changed, 1000 users signed up at the end.

@@ -7,7 +7,6 @@
 #include "base/digit_grouping.h"
 #include "records/record_reader.h"
 #include "records/user_index.h"
-#include "records/whole_number.h"
 #include "reports/activity_stats.h"
 #include "reports/breakdown_stats.h"
 #include "reports/level_stats.h"

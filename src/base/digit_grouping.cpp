@@ -1,8 +1,9 @@
 #include "base/digit_grouping.h"
 
-#include <charconv>
 #include <cstddef>
 #include <cstring>
+
+#include "base/whole_number.h"
 
 namespace mirtal {
 
@@ -23,7 +24,7 @@ char* group_thousands(char* text) {
 
 std::string grouped(std::int64_t n) {
     char text[40];
-    *std::to_chars(text, text + sizeof text, n).ptr = '\0';
+    *put_int(text, n) = '\0';
     // The sign stands before the digits, which alone are grouped.
     group_thousands(text + (*text == '-'));
     return text;

@@ -18,6 +18,14 @@ unsigned listing_thread_count() {
 
 ListingResult list_in_parallel(const RecordReader& reader, const RecordFilter& filter,
                                const ListingPlan& plan, BatchOutput& output) {
+    return list_in_parallel(reader, filter, plan, [&output](std::string_view text) {
+        output.write_through(text);
+        return output.error() == 0;
+    });
+}
+
+ListingResult list_in_parallel(const RecordReader& reader, const RecordFilter& filter,
+                               const ListingPlan& plan, const ListingSink& write) {
     BlockPlan blocks;
     blocks.threads = plan.threads > 0 ? plan.threads - 1 : 0;
     // The output and the result are touched by one thread at a time, whichever it is.
@@ -62,14 +70,14 @@ ListingResult list_in_parallel(const RecordReader& reader, const RecordFilter& f
                 return false;
             }
             const std::string_view text = slots.text(slot);
-            if (!text.empty()) output.write_through(text);
+            const bool written = text.empty() || write(text);
             result.records += s.records;
             // The records before one that is gone are written; nothing after it.
             if (s.gone_at >= 0) {
                 result.gone_at = s.gone_at;
                 return false;
             }
-            return output.error() == 0;
+            return written;
         });
     if (plan.counts) {
         for (const StatisticsCounts& part : counts) plan.counts->add(part);

@@ -6,6 +6,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <string_view>
 
 #include "records/record_listing.h"
 #include "records/record_reader.h"
@@ -47,5 +49,11 @@ unsigned listing_thread_count();
 // started, works on the calling one.
 ListingResult list_in_parallel(const RecordReader& reader, const RecordFilter& filter,
                                const ListingPlan& plan, BatchOutput& output);
+
+// The same, handing the text of the blocks in file order to write (on one thread at a time,
+// whichever), which returns false when it failed: nothing more is read then.
+using ListingSink = std::function<bool(std::string_view text)>;
+ListingResult list_in_parallel(const RecordReader& reader, const RecordFilter& filter,
+                               const ListingPlan& plan, const ListingSink& write);
 
 }  // namespace mirtal

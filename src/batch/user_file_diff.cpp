@@ -242,6 +242,7 @@ class DiffWriter {
         const std::string number = std::to_string(at);
         switch (plan_.format) {
             case BatchFormat::text:
+            case BatchFormat::sqlite:  // refused for --diff on the command line
                 out.append(change).append(" record ").append(number).append(" ");
                 out.append(name).append(eol_);
                 break;
@@ -286,6 +287,7 @@ class DiffWriter {
             const char* field = export_column_name(c);
             switch (plan_.format) {
                 case BatchFormat::text:
+                case BatchFormat::sqlite:  // refused for --diff on the command line
                     out.append("  ").append(field).append(": ").append(was).append(" -> ");
                     out.append(now).append(eol_);
                     break;
@@ -314,6 +316,7 @@ class DiffWriter {
                       const std::string& name) {
         switch (plan_.format) {
             case BatchFormat::text:
+            case BatchFormat::sqlite:  // refused for --diff on the command line
                 out.append("changed record ").append(std::to_string(o));
                 if (o != n) out.append(" -> ").append(std::to_string(n));
                 out.append(" ").append(name).append(" (matched by ").append(how).append(")");

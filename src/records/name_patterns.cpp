@@ -99,9 +99,32 @@ NameListMatcher::NameListMatcher(const StoredExpression* list) {
     for (const StoredExpression* e = list; e; e = e->next.get()) {
         const MatchNeeds needs = expr_match_needs(e->code.data(), e->anchored != 0);
         if (needs.always) always_ = true;
-        Entry entry{
-            e->code.data(), e->anchored != 0, e->required, needs.shortest, {}, needs.literal, {}};
-        entry.positions.build(e->code.data());
+        Entry entry{e->code.data(),
+                    e->anchored != 0,
+                    e->required,
+                    needs.shortest,
+                    {},
+                    needs.literal,
+                    {},
+                    {},
+                    false};
+        if (entry.positions.build(e->code.data())) {
+            // A set of one byte is compared and a set of every byte is the name itself, with
+            // no byte looked up: the ordered letters of `A.*N.*D.*E.*R` need no table.
+            const std::array<std::uint8_t, 256>& sets_of = entry.positions.sets_of();
+            for (std::size_t k = 0; k < entry.positions.set_count(); ++k) {
+                int members = 0, byte = 0;
+                for (int c = 1; c < 256; ++c) {
+                    if ((sets_of[static_cast<std::size_t>(c)] >> k) & 1u) {
+                        ++members;
+                        byte = c;
+                    }
+                }
+                const int how = members == 255 ? kEveryByte : members == 1 ? byte : kLookedUp;
+                entry.set_bytes.push_back(how);
+                entry.looked_up = entry.looked_up || how == kLookedUp;
+            }
+        }
         for (const auto& set : needs.characters) {
             CharacterSet words{};
             for (unsigned c = 0; c < 256; ++c) {
@@ -202,11 +225,23 @@ bool NameListMatcher::matches(const UserRecord& record) const {
         if (length < e.shortest) continue;
         if (e.positions.usable()) {
             // The sets each byte of the window is in, then the name's positions in each set.
-            alignas(16) std::uint8_t sets[kNameWindow] = {};
-            const std::array<std::uint8_t, 256>& sets_of = e.positions.sets_of();
-            for (std::size_t i = 0; i < length; ++i) sets[i] = sets_of[name[i]];
             std::uint32_t masks[PositionMatcher::kMaxSets];
-            bit_planes(sets, e.positions.set_count(), masks);
+            if (e.looked_up) {
+                // The whole field, a loop of known length; what follows the name is masked off.
+                alignas(16) std::uint8_t sets[kNameWindow] = {};
+                const std::array<std::uint8_t, 256>& sets_of = e.positions.sets_of();
+                for (std::size_t i = 0; i < sizeof record.user_name; ++i)
+                    sets[i] = sets_of[name[i]];
+                bit_planes(sets, e.positions.set_count(), masks);
+                for (std::size_t k = 0; k < e.positions.set_count(); ++k) masks[k] &= in_name;
+            } else {
+                for (std::size_t k = 0; k < e.set_bytes.size(); ++k) {
+                    const int b = e.set_bytes[k];
+                    masks[k] = b == kEveryByte
+                                   ? in_name
+                                   : bytes_equal(name, kNameWindow, static_cast<char>(b)) & in_name;
+                }
+            }
             if (e.positions.matches(masks, length, e.anchored)) return true;
             continue;
         }

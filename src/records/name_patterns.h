@@ -82,7 +82,13 @@ class NameListMatcher {
         bool literal;  // a name that holds the required text matches
         // The answer for every name, the matcher's alone, when it takes the code.
         PositionMatcher positions;
+        // For each of its sets: the one byte it holds, kEveryByte for a set of every byte, or
+        // kLookedUp for one whose bytes are looked up in sets_of() (then they all are).
+        std::vector<int> set_bytes;
+        bool looked_up = false;
     };
+    static constexpr int kEveryByte = 256;
+    static constexpr int kLookedUp = -1;
     std::vector<Entry> entries_;  // in the list's order
     // For each 64 entries in turn, per character: the entries whose required text begins with it.
     std::vector<std::array<std::uint64_t, 256>> first_;

@@ -1,12 +1,12 @@
 #include "records/record_display.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cstdio>
 #include <cstring>
 
 #include "base/digit_grouping.h"
-#include "records/whole_number.h"
+#include "base/whole_number.h"
+#include "records/byte_total.h"
 
 namespace mirtal {
 
@@ -117,9 +117,8 @@ struct LineWriter {
         left(f, length(f, N), width);
     }
     void number(int value, std::size_t width, bool left_aligned = false) {
-        char digits[16];
-        const std::size_t n = static_cast<std::size_t>(
-            std::to_chars(digits, digits + sizeof digits, value).ptr - digits);
+        char digits[32];  // put_int may write 8 bytes past the digits
+        const std::size_t n = static_cast<std::size_t>(put_int(digits, value) - digits);
         left_aligned ? left(digits, n, width) : right(digits, n, width);
     }
     void character(char c) { record_text(&c, 1); }

@@ -166,8 +166,9 @@ TEST_F(BatchProcess, StandardStreamsThatAreTheUserFileAreRefused) {
     }
     ASSERT_EQ(::link(users.c_str(), dir.file("link").c_str()), 0);
     const std::vector<std::string> reports = {
-        "--list",  "--list --format=csv", "--list --format=json",
-        "--count", "--stats=levels",      "--stats=protocols --format=csv"};
+        "--list",      "--list --format=csv", "--list --format=json",
+        "--count",     "--stats=levels",      "--stats=protocols --format=csv",
+        "--diff users"};  // the file compared with itself
     struct Case {
         std::string report;
         const char* redirect;

@@ -77,8 +77,7 @@ TEST_F(NameListMatcherTest, KnownLists) {
                                  "#1 FAN",
                                  "B B B B",
                                  std::string("JO\0SMITHSON W69 BN", 19),
-                                 "\xC1L \xC5"
-                                 "D \x80\xFF\x7F"};
+                                 "\xC1L \xC5\104 \x80\xFF\x7F"};
     std::string seventy;  // more than 64 expressions, the last few of which find something
     for (int i = 0; i < 70; ++i)
         seventy += (i ? "," : "") + std::string(i < 66 ? "Q" : "") + std::to_string(i);

@@ -1,4 +1,4 @@
-#include "records/whole_number.h"
+#include "base/whole_number.h"
 
 #include <bit>
 #include <cstdio>
