@@ -215,6 +215,7 @@ const std::vector<char>& listing_bytes(std::int64_t records) {
 void BM_CWriter(benchmark::State& state) {
     const std::vector<char>& bytes = listing_bytes(state.range(0));
     const std::string out = mirtal::bench::temp_file("mirtal-bench-writer.lst");
+    state.counters["recached"] = 0;  // it reads no user file
     for (auto _ : state) {
         remove_untimed(state, out);
         const int fd = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
