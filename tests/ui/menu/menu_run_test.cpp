@@ -67,7 +67,7 @@ const char* const kDescPull = "Pull things down";
 const char* const kDescUsage = "Usage of it";
 
 // How each kind of menu in these tests ends: the root's colours, the bar's, a pull-down's.
-MenuEndSpec root_end(int type = MENU_VERTICAL, int bar_width = 0, int text_offset = 0) {
+MenuEndDef root_end(int type = MENU_VERTICAL, int bar_width = 0, int text_offset = 0) {
     return {.initial_tag = 1,
             .type = type,
             .bar_width = bar_width,
@@ -77,7 +77,7 @@ MenuEndSpec root_end(int type = MENU_VERTICAL, int bar_width = 0, int text_offse
             .disabled_attr = 0x18,
             .bar_attr = 0x71};
 }
-MenuEndSpec bar_end(int initial_tag, int type = MENU_HORIZONTAL) {
+MenuEndDef bar_end(int initial_tag, int type = MENU_HORIZONTAL) {
     return {.initial_tag = initial_tag,
             .type = type,
             .text_attr = 0x1D,
@@ -85,7 +85,7 @@ MenuEndSpec bar_end(int initial_tag, int type = MENU_HORIZONTAL) {
             .disabled_attr = 0x18,
             .bar_attr = 0x7E};
 }
-MenuEndSpec pulldown_end(int initial_tag) {
+MenuEndDef pulldown_end(int initial_tag) {
     return {.initial_tag = initial_tag,
             .type = MENU_PULLDOWN,
             .text_offset = 1,
