@@ -88,6 +88,7 @@ void BM_ListRecordsProcess(benchmark::State& state) {
 void BM_CopyListing(benchmark::State& state) {
     const std::vector<char>& bytes = listing_bytes(state.range(0));
     const std::string out = (fs::path(work_dir()) / "copy.lst").string();
+    state.counters["recached"] = 0;  // it reads no user file
     for (auto _ : state) {
         prepare(state, out);
         const auto start = std::chrono::steady_clock::now();

@@ -207,6 +207,7 @@ const std::vector<char>& listing_bytes(std::int64_t records) {
 void BM_CWriter(benchmark::State& state) {
     const std::vector<char>& bytes = listing_bytes(state.range(0));
     const std::string out = mirtal::bench::temp_file("mirtal-bench-writer.lst");
+    state.counters["recached"] = 0;  // it reads no user file
     for (auto _ : state) {
         remove_untimed(state, out);
         mirtal::bench::write_file_in_blocks(out, bytes);

@@ -272,9 +272,11 @@ bool wholly_cached(const std::string& path) {
 
 void keep_cached(benchmark::State& state, const std::string& path) {
     state.PauseTiming();
+    // Every benchmark of a program reports the counter, which its CSV output needs.
+    benchmark::Counter& recached = state.counters["recached"];
     if (!wholly_cached(path)) {
         read_file_through(path, 1 << 20);
-        state.counters["recached"] += 1;
+        recached += 1;
     }
     state.ResumeTiming();
 }

@@ -186,9 +186,6 @@ std::vector<std::uint32_t> sorted_records(const std::vector<unsigned char>& keys
 // Records a block of the file may hold, on average, before the listing reads the file through
 // again rather than each record by itself.
 constexpr std::size_t kFewPerBlock = 4;
-// The room for the text of the records placed in one read of the file: with the keys and the
-// places, a sorted listing of a million records takes at most 64 MB more than one in file order.
-constexpr std::size_t kPlacedText = std::size_t{28} << 20;
 
 // The listed records read one by one, in their order.
 void write_few(const RecordReader& reader, const std::vector<std::uint32_t>& records,
@@ -261,7 +258,8 @@ void write_placed(const RecordReader& reader, const std::vector<std::uint32_t>& 
     const auto buffers = record_buffers(threads, block);
     std::vector<TextRoom> text(threads);
     // Each thread places about its share of a read's text.
-    for (TextRoom& t : text) t.at_end(kPlacedText / threads + kPlacedText / threads / 4);
+    const std::size_t room = std::max<std::size_t>(plan.sorted_text_room, plan.row_most);
+    for (TextRoom& t : text) t.at_end(room / threads + room / threads / 4);
     // Where each placed record's text is: the thread's text, its start and its end.
     struct Placed {
         std::uint32_t thread = 0, begin = 0, end = 0;
@@ -271,7 +269,7 @@ void write_placed(const RecordReader& reader, const std::vector<std::uint32_t>& 
     // The first read takes as many as a typical row of the format leaves room for; the later
     // ones as many as the rows so far say.
     std::size_t per_pass =
-        std::max<std::size_t>(kPlacedText / std::min<std::size_t>(plan.row_most, 1024), 1);
+        std::max<std::size_t>(room / std::min<std::size_t>(plan.row_most, 1024), 1);
     while (from < records.size() && output.error() == 0) {
         const std::size_t to = std::min(records.size(), from + per_pass);
         std::vector<Placed> placed(to - from);
@@ -310,7 +308,7 @@ void write_placed(const RecordReader& reader, const std::vector<std::uint32_t>& 
         result.records += static_cast<std::int64_t>(to - from);
         // As many next time as the room holds, at the size these took.
         const std::size_t each = std::max<std::size_t>(bytes / (to - from), 64);
-        per_pass = std::max<std::size_t>(kPlacedText / (each + each / 4), 1);
+        per_pass = std::max<std::size_t>(room / (each + each / 4), 1);
         from = to;
     }
 }
