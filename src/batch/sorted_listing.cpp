@@ -255,8 +255,7 @@ void write_placed(const RecordReader& reader, const std::vector<std::uint32_t>& 
         if (records[i] < file_records) place[records[i]] = static_cast<std::uint32_t>(i);
     }
     const unsigned threads = blocks.threads + 1;
-    std::vector<std::unique_ptr<UserRecord[]>> buffers(threads);
-    for (auto& b : buffers) b = std::make_unique_for_overwrite<UserRecord[]>(block);
+    const auto buffers = record_buffers(threads, block);
     std::vector<TextRoom> text(threads);
     // Each thread places about its share of a read's text.
     const std::size_t room = std::max<std::size_t>(plan.sorted_text_room, plan.row_most);
@@ -294,19 +293,11 @@ void write_placed(const RecordReader& reader, const std::vector<std::uint32_t>& 
                     placed[at - from] = {worker, static_cast<std::uint32_t>(begin),
                                          static_cast<std::uint32_t>(out.size)};
                 }
-                return got.end || got.gone || got.error != 0;
+                return got.last();
             },
             [&](std::uint64_t k, std::size_t slot) {
-                const RecordRead& got = reads[slot];
-                if (got.error != 0) {
-                    result.read_error = got.error;
-                    return false;
-                }
-                if (got.gone) {
-                    result.gone_at = static_cast<std::int64_t>(k * block + got.count);
-                    return false;
-                }
-                return true;
+                return reads[slot].goes_on(static_cast<std::int64_t>(k * block), result.read_error,
+                                           result.gone_at);
             });
         if (result.read_error != 0 || result.gone_at >= 0) return;
         std::size_t bytes = 0;
@@ -364,8 +355,7 @@ ListingResult list_sorted(const RecordReader& reader, const RecordFilter& filter
     const std::size_t slots = block_slots(blocks);
     std::vector<std::vector<unsigned char>> slot_keys(slots);
     std::vector<RecordRead> slot_reads(slots);
-    std::vector<std::unique_ptr<UserRecord[]>> buffers(blocks.threads + 1);
-    for (auto& b : buffers) b = std::make_unique_for_overwrite<UserRecord[]>(block);
+    const auto buffers = record_buffers(blocks.threads + 1, block);
     std::vector<unsigned char> keys;
     keys.reserve(static_cast<std::size_t>(reader.size() / std::int64_t{sizeof(UserRecord)} + 1) *
                  (all ? size : 0));
@@ -384,20 +374,13 @@ ListingResult list_sorted(const RecordReader& reader, const RecordFilter& filter
                 sort_key(mine[i], first + static_cast<std::int64_t>(i), fields,
                          out.data() + out.size() - size);
             }
-            return got.end || got.gone || got.error != 0;
+            return got.last();
         },
         [&](std::uint64_t k, std::size_t slot) {
-            const RecordRead& got = slot_reads[slot];
-            if (got.error != 0) {
-                result.read_error = got.error;
-                return false;
-            }
+            // A failed read gives no keys; those before a record gone are kept.
             keys.insert(keys.end(), slot_keys[slot].begin(), slot_keys[slot].end());
-            if (got.gone) {
-                result.gone_at = static_cast<std::int64_t>(k * block + got.count);
-                return false;
-            }
-            return true;
+            return slot_reads[slot].goes_on(static_cast<std::int64_t>(k * block), result.read_error,
+                                            result.gone_at);
         });
     if (result.read_error != 0 || result.gone_at >= 0) return result;
     std::vector<std::uint32_t> records = sorted_records(keys, size, top);

@@ -13,6 +13,7 @@
 #include <random>
 
 #include "batch/record_export.h"
+#include "platform/regular_file.h"
 
 #if MIRTAL_SQLITE
 #include <sqlite3.h>
@@ -149,7 +150,7 @@ SqliteExport::Open SqliteExport::open(const std::string& path,
         const platform::FileIdentity there{st.st_dev, st.st_ino, true};
         if (platform::same_identity(there, protect)) return Open::protect;
         if (!S_ISREG(st.st_mode)) {
-            error = S_ISDIR(st.st_mode) ? errno_text(EISDIR) : "not a regular file";
+            error = platform::not_regular_reason(st.st_mode);
             return Open::failed;
         }
     }
