@@ -364,6 +364,20 @@ for suffix in "${suffixes[@]}"; do
         "reading both files once" "$(goal_of "$suffix" diff)"
 done
 
+# The listing as a database, beside sqlite3's own .import of our CSV export of the same records
+# into the same table: with its indexes there first, and with them made once the rows are in.
+f=sqlite_export_bench
+if [ -f "$results/$f.csv" ]; then
+    a=$(ms $f BM_SqliteExport/iterations:1/real_time_median)
+    for ref in "ImportIndexed|into the table with its indexes" "ImportThenIndex|into the bare table, then the indexes"; do
+        b=$(ms $f "BM_Sqlite${ref%%|*}/iterations:1/real_time_median")
+        r=$(ratio "$a" "$b")
+        row "Command line: --list --format=sqlite, 1000000 records" "$a ms" \
+            "$b ms (sqlite3 .import of the CSV export ${ref#*|})" "$r" "$(per_record "$a" "$b" 1000000)" \
+            "<= 1" "$(verdict "$r" 1)"
+    done
+fi
+
 # Following a changing user file: the check before each command when nothing changed, a command
 # with it beside the same command without it, and an append beside reading the new bytes once.
 f=user_file_follow_bench

@@ -15,6 +15,7 @@
 #include "batch/record_export.h"
 #include "batch/record_stream.h"
 #include "batch/sorted_listing.h"
+#include "batch/sqlite_export.h"
 #include "batch/user_file_diff.h"
 #include "platform/cp437.h"
 #include "platform/output_file.h"
@@ -258,6 +259,7 @@ void stats_rows(const StatsTable& table, const BatchOptions& o, std::string& out
                 out += "}\n";
                 break;
             case BatchFormat::text:
+            case BatchFormat::sqlite:  // only a listing is written as a database
                 append_text(out, row.shown, o.crlf);
                 break;
         }
@@ -277,6 +279,10 @@ ListingPlan listing_plan(const BatchOptions& o) {
         case BatchFormat::json:
             plan.format = json_row;
             if (!o.columns.empty()) plan.columns = &o.columns;
+            plan.row_most = kExportRowMost;
+            break;
+        case BatchFormat::sqlite:
+            plan.format = sql_row;
             plan.row_most = kExportRowMost;
             break;
         case BatchFormat::text:
@@ -398,12 +404,11 @@ int run_diff(BatchOptions& o, int out_fd, std::FILE* err, int in_fd) {
         }
         ids[i] = platform::regular_file_identity(from_input ? in_fd : readers[i].descriptor());
     }
+    // The same check as every report's: standard output or standard error on either file.
     for (int i = 0; i < 2; ++i) {
-        if (o.output.empty() && platform::same_file(out_fd, ids[i])) {
-            std::fprintf(err, "mirtal: standard output is the %s itself\n",
-                         user_file_named(*paths[i]).c_str());
+        if (refuse_streams_on_user_file(ids[i], user_file_named(*paths[i]), out_fd,
+                                        o.output.empty(), err) >= 0)
             return kTrouble;
-        }
     }
     BatchOutput output;
     if (o.output.empty()) output.adopt(out_fd);
@@ -426,7 +431,7 @@ int run_diff(BatchOptions& o, int out_fd, std::FILE* err, int in_fd) {
             std::fprintf(err,
                          "mirtal: %s became shorter while it was read: record %lld is no longer "
                          "in it\n",
-                         named.c_str(), static_cast<long long>(read.gone_at + 1));
+                         named.c_str(), static_cast<long long>(read.gone_at));
         }
         return read.through();
     };
@@ -482,6 +487,62 @@ int run_diff(BatchOptions& o, int out_fd, std::FILE* err, int in_fd) {
     return found > 0 ? 1 : 0;
 }
 
+// The listing as a database at --output: written beside it and put in its place only when every
+// record was read and written.
+int sqlite_report(const BatchOptions& o, RecordReader& reader,
+                  const platform::FileIdentity& user_file, int in_fd, std::FILE* err) {
+    const auto say_cut = [&](std::int64_t size) {
+        const std::string said = short_piece_text(user_file_named(o), size);
+        if (!said.empty()) std::fprintf(err, "mirtal: %s\n", said.c_str());
+    };
+    SqliteExport db;
+    std::string error;
+    switch (db.open(o.output, user_file, error)) {
+        case SqliteExport::Open::opened:
+            break;
+        case SqliteExport::Open::protect:
+            std::fprintf(err, "mirtal: --output names the %s itself\n", user_file_named(o).c_str());
+            return 2;
+        case SqliteExport::Open::failed:
+            std::fprintf(err, "mirtal: cannot write '%s': %s\n", shown(o.output).c_str(),
+                         error.c_str());
+            return 1;
+    }
+    ListingPlan plan = listing_plan(o);
+    ReadEnd read;
+    if (o.user_file == kStandardInput) {
+        RecordStream stream(in_fd);
+        // Rows go in a run at a time, as the threads hand them on from a file.
+        std::string rows;
+        char row[kExportRowMost];
+        const bool all = o.filter.empty();
+        bool written = true;
+        while (const UserRecord* r = written ? stream.next() : nullptr) {
+            if (!all && !o.filter.matches(*r)) continue;
+            rows.append(row, sql_row(row, *r, stream.record_number(), nullptr));
+            if (rows.size() >= (1u << 18)) {
+                written = db.insert(rows);
+                rows.clear();
+            }
+        }
+        if (written) db.insert(rows);
+        read = {stream.error(), -1};
+        if (read.error == 0) say_cut(stream.bytes_read());
+    } else {
+        say_cut(reader.size());
+        read = read_end(list_in_parallel(reader, o.filter, plan,
+                                         [&db](std::string_view rows) { return db.insert(rows); }));
+    }
+    // A database of part of the records would pass for all of them: none is put in place.
+    if (db.error().empty() && !read_through(o, read, err)) return 1;
+    if (!db.error().empty() || !db.finish()) {
+        std::fprintf(err, "mirtal: error writing '%s': %s\n", shown(o.output).c_str(),
+                     db.error().c_str());
+        return 1;
+    }
+    return 0;
+}
+
 }  // namespace
 
 int refuse_streams_on_user_file(const platform::FileIdentity& user_file, const std::string& named,
@@ -526,6 +587,7 @@ int batch_run_on(BatchOptions& o, RecordReader& reader, int out_fd, std::FILE* e
     const int refused =
         refuse_streams_on_user_file(user_file, user_file_named(o), out_fd, o.output.empty(), err);
     if (refused >= 0) return refused;
+    if (o.format == BatchFormat::sqlite) return sqlite_report(o, reader, user_file, in_fd, err);
     BatchOutput output;
     if (o.output.empty()) output.adopt(out_fd);
     const platform::OutputOpen opened = output.open(o.output, user_file, error);

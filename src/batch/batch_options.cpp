@@ -8,6 +8,7 @@
 
 #include "base/dates.h"
 #include "batch/record_export.h"
+#include "batch/sqlite_export.h"
 #include "platform/cp437.h"
 #include "platform/program_exit.h"
 #include "platform/utf8.h"
@@ -527,8 +528,14 @@ bool parse_value(const LongOption& known, string_view value, std::optional<Calen
                 o.format = BatchFormat::csv;
             } else if (value == "json") {
                 o.format = BatchFormat::json;
+            } else if (value == "sqlite") {
+                if (!sqlite_export_built()) {
+                    error = "--format=sqlite: this mirtal was built without SQLite";
+                    return false;
+                }
+                o.format = BatchFormat::sqlite;
             } else {
-                error = "--format: " + quoted(value) + " is none of text, csv, json";
+                error = "--format: " + quoted(value) + " is none of text, csv, json, sqlite";
                 return false;
             }
             return true;
@@ -758,12 +765,31 @@ bool batch_parse(int argc, char** argv, BatchOptions& o, std::string& error,
         error = "--count prints one number: --crlf does not apply";
         return false;
     }
+    if (o.format == BatchFormat::sqlite && o.mode != BatchMode::list) {
+        error = "--format=sqlite: only for --list";
+        return false;
+    }
+    if (o.format == BatchFormat::sqlite && o.output.empty()) {
+        error = "--format=sqlite: needs --output=FILE, the database to write";
+        return false;
+    }
+    if (o.crlf && o.format == BatchFormat::sqlite) {
+        error = "--crlf: a database has no line ends";
+        return false;
+    }
+    // A table keeps no order: its questions ask for one (ORDER BY, LIMIT).
+    if ((!o.sort.empty() || o.top >= 0) && o.format == BatchFormat::sqlite) {
+        error = std::string(o.sort.empty() ? "--top" : "--sort") +
+                ": not for --format=sqlite; ask the database with ORDER BY and LIMIT";
+        return false;
+    }
     if (o.crlf && o.format == BatchFormat::json) {
         error = "--crlf: JSON Lines end each line with LF";
         return false;
     }
     if (!o.columns.empty() && o.mode != BatchMode::diff &&
-        (o.mode != BatchMode::list || o.format == BatchFormat::text)) {
+        (o.mode != BatchMode::list || o.format == BatchFormat::text ||
+         o.format == BatchFormat::sqlite)) {
         error = "--fields: only for --list with --format=csv or --format=json, and --diff";
         return false;
     }

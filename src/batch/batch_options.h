@@ -13,7 +13,7 @@
 namespace mirtal {
 
 enum class BatchMode { none, list, count, stats, diff };
-enum class BatchFormat { text, csv, json };
+enum class BatchFormat { text, csv, json, sqlite };
 enum class BatchStats { protocols, usage, levels, activity };
 
 // A day of the calendar; `today` in a date is the local one of the run.

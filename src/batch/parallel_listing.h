@@ -6,6 +6,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <string_view>
 
 #include "records/record_listing.h"
 #include "records/record_reader.h"
@@ -23,6 +25,10 @@ struct ListingPlan {
     std::size_t row_most = 0;                 // the most bytes format writes for one record
     unsigned threads = 1;                     // threads in all; 0 or 1: the calling thread alone
     std::size_t block_records = 512;          // records read at a time
+    // The room for the text a sorted listing places in one read of the file through: with the
+    // keys and the places, a sorted listing of a million records takes at most 64 MB more than
+    // one in file order.
+    std::size_t sorted_text_room = std::size_t{28} << 20;
     // When given, the records the filter passes are counted here as well, in the breakdowns it
     // wants: each thread counts its own and adds them in when it ends.
     StatisticsCounts* counts = nullptr;
@@ -47,5 +53,11 @@ unsigned listing_thread_count();
 // started, works on the calling one.
 ListingResult list_in_parallel(const RecordReader& reader, const RecordFilter& filter,
                                const ListingPlan& plan, BatchOutput& output);
+
+// The same, handing the text of the blocks in file order to write (on one thread at a time,
+// whichever), which returns false when it failed: nothing more is read then.
+using ListingSink = std::function<bool(std::string_view text)>;
+ListingResult list_in_parallel(const RecordReader& reader, const RecordFilter& filter,
+                               const ListingPlan& plan, const ListingSink& write);
 
 }  // namespace mirtal

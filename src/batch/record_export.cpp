@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <iterator>
@@ -357,6 +358,66 @@ char* json_fields(char* out, const UserRecord& r, std::index_sequence<I...>) {
 
 constexpr auto kFieldIndexes = std::make_index_sequence<kFieldCount>();
 
+template <typename T>
+[[gnu::always_inline]] inline char* put_sql_number(char* out, char tag, T value) {
+    *out++ = tag;
+    std::memcpy(out, &value, sizeof value);
+    return out + sizeof value;
+}
+
+// A text written by put_text after its tag and length.
+template <typename PutText>
+[[gnu::always_inline]] inline char* put_sql_text(char* out, PutText put_text) {
+    *out = kSqlText;
+    char* const start = out + 1 + sizeof(std::uint16_t);
+    const auto length = static_cast<std::uint16_t>(put_text(start) - start);
+    std::memcpy(out + 1, &length, sizeof length);
+    return start + length;
+}
+
+template <std::size_t I>
+[[gnu::always_inline]] inline char* sql_value(char* out, const UserRecord& r) {
+    constexpr Field f = kFields[I];
+    const auto* p = reinterpret_cast<const std::uint8_t*>(&r) + f.offset;
+    if constexpr (f.encoding == FieldEncoding::text) {
+        return put_sql_text(out, [&](char* at) { return put_utf8(at, text_span(r, f)); });
+    } else if constexpr (f.encoding == FieldEncoding::character) {
+        // A zero byte is no character, as in CSV.
+        return put_sql_text(out, [&](char* at) {
+            if (*p == 0) return at;
+            std::memcpy(at, tables().utf8[*p].data(), 4);
+            return at + tables().utf8_size[*p];
+        });
+    } else if constexpr (f.encoding == FieldEncoding::date) {
+        const char* stored = reinterpret_cast<const char*>(p);
+        if (date_blank(stored)) {
+            *out = kSqlNull;
+            return out + 1;
+        }
+        return put_sql_text(out, [&](char* at) {
+            return date_to_iso(stored, at) ? at + 10 : put_utf8(at, text_span(r, f));
+        });
+    } else if constexpr (f.encoding == FieldEncoding::unsigned8) {
+        return put_sql_number(out, kSqlInteger, std::int64_t{*p});
+    } else if constexpr (f.encoding == FieldEncoding::signed16) {
+        std::int16_t v;
+        std::memcpy(&v, p, sizeof v);
+        return put_sql_number(out, kSqlInteger, std::int64_t{v});
+    } else if constexpr (f.encoding == FieldEncoding::area_set) {
+        return put_sql_text(out, [&](char* at) { return put_areas(at, p, ' '); });
+    } else {
+        // The whole number CSV writes (rounded half to even), without a minus zero.
+        const double whole = std::nearbyint(mbf_double_to_double(p));
+        return put_sql_number(out, kSqlReal, whole == 0 ? 0.0 : whole);
+    }
+}
+
+template <std::size_t... I>
+char* sql_fields(char* out, const UserRecord& r, std::index_sequence<I...>) {
+    ((out = sql_value<I>(out, r)), ...);
+    return out;
+}
+
 // The writers of the values of each column, for rows of chosen columns: column 0 is the record's
 // number, column i + 1 field i.
 using ValueWriter = char* (*)(char* out, const UserRecord& r);
@@ -408,6 +469,28 @@ int export_column(std::string_view name) {
         if (name == export_column_name(i)) return static_cast<int>(i);
     }
     return -1;
+}
+
+const char* export_column_sql_type(std::size_t column) {
+    if (column == 0) return "INTEGER";
+    switch (kFields[column - 1].encoding) {
+        case FieldEncoding::unsigned8:
+        case FieldEncoding::signed16:
+            return "INTEGER";
+        case FieldEncoding::mbf_double:
+            return "REAL";
+        case FieldEncoding::text:
+        case FieldEncoding::character:
+        case FieldEncoding::date:
+        case FieldEncoding::area_set:
+            break;
+    }
+    return "TEXT";
+}
+
+char* sql_row(char* out, const UserRecord& r, std::int64_t record, const ExportColumns*) {
+    out = put_sql_number(out, kSqlInteger, record);
+    return sql_fields(out, r, kFieldIndexes);
 }
 
 std::string csv_header(const ExportColumns& columns) {

@@ -44,6 +44,18 @@ char* json_row(char* out, const UserRecord& r, std::int64_t record, const Export
 char* csv_column_value(char* out, const UserRecord& r, std::int64_t record, std::size_t column);
 char* json_column_value(char* out, const UserRecord& r, std::int64_t record, std::size_t column);
 
+// The SQL type of a column in a database of the export: INTEGER for the record's number (the
+// table's key), counts and levels, REAL for byte totals, TEXT for the others (dates as
+// YYYY-MM-DD, area sets as the numbers of their areas).
+const char* export_column_sql_type(std::size_t column);
+
+// One record's values for a database, every column in order, written at out (room for
+// kExportRowMost bytes) as a tag and its value each: kSqlNull; kSqlInteger and an int64_t;
+// kSqlReal and a double; kSqlText, a uint16_t length and the UTF-8 bytes. Texts are those of
+// CSV, unquoted; a date field that holds nothing is null. Returns the end.
+constexpr char kSqlNull = 'n', kSqlInteger = 'i', kSqlReal = 'r', kSqlText = 't';
+char* sql_row(char* out, const UserRecord& r, std::int64_t record, const ExportColumns* unused);
+
 // A CSV field of UTF-8 text: quoted (quotes doubled) when it holds a comma, a quote or a line end.
 void csv_field(std::string& out, std::string_view text);
 // A JSON string of UTF-8 text with its quotes.

@@ -242,6 +242,7 @@ class DiffWriter {
         const std::string number = std::to_string(at);
         switch (plan_.format) {
             case BatchFormat::text:
+            case BatchFormat::sqlite:  // refused for --diff on the command line
                 out.append(change).append(" record ").append(number).append(" ");
                 out.append(name).append(eol_);
                 break;
@@ -286,6 +287,7 @@ class DiffWriter {
             const char* field = export_column_name(c);
             switch (plan_.format) {
                 case BatchFormat::text:
+                case BatchFormat::sqlite:  // refused for --diff on the command line
                     out.append("  ").append(field).append(": ").append(was).append(" -> ");
                     out.append(now).append(eol_);
                     break;
@@ -314,6 +316,7 @@ class DiffWriter {
                       const std::string& name) {
         switch (plan_.format) {
             case BatchFormat::text:
+            case BatchFormat::sqlite:  // refused for --diff on the command line
                 out.append("changed record ").append(std::to_string(o));
                 if (o != n) out.append(" -> ").append(std::to_string(n));
                 out.append(" ").append(name).append(" (matched by ").append(how).append(")");
@@ -473,8 +476,7 @@ FileLoad load_user_file(const RecordReader& reader, UserFileImage& image) {
     blocks.threads = walk_thread_count();
     blocks.hand_anywhere = true;
     std::vector<RecordRead> reads(block_slots(blocks));
-    std::vector<std::unique_ptr<UserRecord[]>> buffers(blocks.threads + 1);
-    for (auto& b : buffers) b = std::make_unique_for_overwrite<UserRecord[]>(kLoadBlock);
+    const auto buffers = record_buffers(blocks.threads + 1, kLoadBlock);
     const std::size_t last = (count - 1) / kLoadBlock;
     run_blocks(
         blocks,
@@ -491,16 +493,8 @@ FileLoad load_user_file(const RecordReader& reader, UserFileImage& image) {
             return k == last || reads[slot].gone || reads[slot].error != 0;
         },
         [&](std::uint64_t k, std::size_t slot) {
-            const RecordRead& got = reads[slot];
-            if (got.error != 0) {
-                load.error = got.error;
-                return false;
-            }
-            if (got.gone) {
-                load.gone_at = static_cast<std::int64_t>(k * kLoadBlock + got.count);
-                return false;
-            }
-            return true;
+            return reads[slot].goes_on(static_cast<std::int64_t>(k * kLoadBlock), load.error,
+                                       load.gone_at);
         });
     if (load.through()) image.count = count;
     return load;

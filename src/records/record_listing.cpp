@@ -30,8 +30,10 @@ void ListingSlots::grow(Slot& s) const {
 
 ListingWrite write_node_listing(const NodeList& nodes, NodeWalkPlan plan, RecordFormat format,
                                 std::size_t row_most,
-                                const std::function<bool(std::string_view)>& write) {
+                                const std::function<bool(std::string_view)>& write,
+                                std::int64_t* records) {
     bool written = true;
+    std::int64_t listed = 0;
     try {
         ListingSlots slots(block_slots(plan.blocks), format, row_most);
         walk_nodes(
@@ -42,13 +44,16 @@ ListingWrite write_node_listing(const NodeList& nodes, NodeWalkPlan plan, Record
             [&](std::uint64_t, std::size_t slot) {
                 const std::string_view text = slots.text(slot);
                 written = text.empty() || write(text);
+                if (written) listed += slots[slot].records;
                 return written;
             });
     } catch (const std::bad_alloc&) {
         // A slot's text that could not grow, on whichever thread: the walk has ended, and what
         // was written is only part of the listing.
+        if (records) *records = listed;
         return ListingWrite::no_memory;
     }
+    if (records) *records = listed;
     return written ? ListingWrite::written : ListingWrite::write_failed;
 }
 

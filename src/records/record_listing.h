@@ -89,9 +89,11 @@ enum class ListingWrite { written, write_failed, no_memory };
 
 // Writes the text of every record of the node list that the file holds to write, in list order;
 // the text is made on the plan's workers (format writes at most row_most bytes a record). write
-// returns false when it failed, and nothing more is written then.
+// returns false when it failed, and nothing more is written then. records, when given, receives
+// how many records' text was written (the records the file no longer holds are not).
 ListingWrite write_node_listing(const NodeList& nodes, NodeWalkPlan plan, RecordFormat format,
                                 std::size_t row_most,
-                                const std::function<bool(std::string_view)>& write);
+                                const std::function<bool(std::string_view)>& write,
+                                std::int64_t* records = nullptr);
 
 }  // namespace mirtal

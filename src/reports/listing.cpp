@@ -71,7 +71,8 @@ int listing_close(ListingFile& file, bool written) {
     return error;
 }
 
-ListingWrite write_listing(platform::TextFile& file) {
+ListingWrite write_listing(platform::TextFile& file, std::int64_t* records) {
+    if (records) *records = 0;
     const CurrentList& list = user_index_state().list;
     if (list.empty()) return file.failed() ? ListingWrite::write_failed : ListingWrite::written;
     // The text is made with the file's own line ends, so it is written as it stands; the walk's
@@ -81,9 +82,9 @@ ListingWrite write_listing(platform::TextFile& file) {
     // writer would), so the text under way stays about 16 MB; more slots made it no faster.
     NodeWalkPlan plan = screen_walk_plan();
     plan.blocks.slots = 2 * (std::size_t{plan.blocks.threads} + 1);
-    const ListingWrite written =
-        write_node_listing(*list.nodes, plan, format, kUserRecordTextMax,
-                           [&file](std::string_view text) { return file.write_bytes(text); });
+    const ListingWrite written = write_node_listing(
+        *list.nodes, plan, format, kUserRecordTextMax,
+        [&file](std::string_view text) { return file.write_bytes(text); }, records);
     if (written == ListingWrite::written && file.failed()) return ListingWrite::write_failed;
     return written;
 }
@@ -121,6 +122,7 @@ void list_records_to_file() {
     message += shown_name(name);
     const bool box = centre_box_open(message.c_str(), colour(ColourRole::listing_box));
     bool listed = false;
+    std::int64_t count = 0;
     ListingFile file;
     const ListingOpened opened = listing_open(name, file);
     if (opened.result == ListingOpen::user_file) {
@@ -130,7 +132,7 @@ void list_records_to_file() {
     } else if (opened.result == ListingOpen::failed) {
         error_box_opening(name, opened.error);
     } else {
-        const ListingWrite written = write_listing(file.text);
+        const ListingWrite written = write_listing(file.text, &count);
         const int write_error = file.text.error();
         const int closed = listing_close(file, written == ListingWrite::written);
         if (written == ListingWrite::no_memory)
@@ -145,7 +147,6 @@ void list_records_to_file() {
     if (box) window_close();
     // Said, so that nobody runs it again to be sure; it goes by itself, or with a key.
     if (listed) {
-        const std::int32_t count = user_index_state().list.size();
         notice_message({grouped(count) + (count == 1 ? " record" : " records") + " written to " +
                         shown_name(name)},
                        colour(ColourRole::listing_box), 36);

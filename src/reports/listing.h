@@ -2,6 +2,7 @@
 // record screen, without passwords.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "platform/output_file.h"
@@ -34,8 +35,9 @@ ListingOpened listing_open(const std::string& name, ListingFile& file);
 // removed and the file of that name stays as it was. 0, or the errno of the close or the rename.
 int listing_close(ListingFile& file, bool written);
 
-// Writes each record of the current list, in order, to the open file.
-ListingWrite write_listing(platform::TextFile& file);
+// Writes each record of the current list that the file still holds, in order, to the open file;
+// records, when given, receives how many were written.
+ListingWrite write_listing(platform::TextFile& file, std::int64_t* records = nullptr);
 
 // The "List Records" item and the Alt-F hot key.
 void list_records_to_file();

@@ -94,8 +94,8 @@ class BatchActivity : public test::FlowTest {
                                    "000229",
                                    "991301",
                                    "      ",
-                                   "89\0"
-                                   "0101",
+                                   ("89\0"
+                                    "0101"),
                                    "150631"};
         for (const char* date : odd) {
             UserRecord r = user("ODD");

@@ -17,42 +17,6 @@ namespace {
 
 using Row = std::vector<std::string>;
 
-// RFC 4180: fields separated by commas, rows by CR LF; a quoted field may hold commas, quotes
-// (doubled) and line ends.
-std::vector<Row> parse_csv(const std::string& text) {
-    std::vector<Row> rows;
-    Row row;
-    std::string field;
-    bool quoted = false;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const char c = text[i];
-        if (quoted) {
-            if (c == '"' && i + 1 < text.size() && text[i + 1] == '"') {
-                field += '"';
-                ++i;
-            } else if (c == '"') {
-                quoted = false;
-            } else {
-                field += c;
-            }
-        } else if (c == '"') {
-            quoted = true;
-        } else if (c == ',') {
-            row.push_back(field);
-            field.clear();
-        } else if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') {
-            row.push_back(field);
-            rows.push_back(row);
-            row.clear();
-            field.clear();
-            ++i;
-        } else {
-            field += c;
-        }
-    }
-    return rows;
-}
-
 class BatchSort : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -65,7 +29,7 @@ class BatchSort : public ::testing::Test {
         const test::BatchResult all = test::run_batch({"--list", "--format=csv", users});
         ASSERT_EQ(all.status, 0) << all.err;
         csv = all.out;
-        rows = parse_csv(csv);
+        rows = test::parse_csv(csv);
         header = rows.front();
         rows.erase(rows.begin());
         ASSERT_EQ(rows.size(), kUsers);

@@ -136,12 +136,15 @@ TEST_F(Listing, SaysHowManyRecordsItWroteAndWhere) {
         int users;
         const char* typed;  // over "users.lst"
         bool fails;         // the name is a directory
+        int kept;           // records the file still holds when the listing runs; -1: all
         const char* message;
     } cases[] = {
-        {1, "", false, "1 record written to users.lst"},
-        {1234, "out.txt  ", false, "1,234 records written to out.txt"},
-        {0, "empty    ", false, "0 records written to empty"},
-        {3, "dir      ", true, "Error opening dir: Is a directory"},
+        {1, "", false, -1, "1 record written to users.lst"},
+        {1234, "out.txt  ", false, -1, "1,234 records written to out.txt"},
+        {0, "empty    ", false, -1, "0 records written to empty"},
+        {3, "dir      ", true, -1, "Error opening dir: Is a directory"},
+        // Records cut from the file are skipped, and the count says what was written.
+        {10, "cut      ", false, 4, "4 records written to cut"},
     };
     ASSERT_EQ(::mkdir(dir.file("dir").c_str(), 0755), 0);
     for (const auto& c : cases) {
@@ -149,6 +152,9 @@ TEST_F(Listing, SaysHowManyRecordsItWroteAndWhere) {
         backend->sleeps.clear();
         backend->key_waits.clear();
         load_users(std::vector<UserRecord>(static_cast<std::size_t>(c.users), john()));
+        if (c.kept >= 0) {
+            ASSERT_EQ(::truncate(user_file.c_str(), c.kept * 400), 0);
+        }
         type(c.typed);
         keys({kKeyEnter});
         if (c.fails)

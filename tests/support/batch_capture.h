@@ -31,4 +31,8 @@ std::string args_line(const std::vector<std::string>& args);
 // The first CSV column of each row after the header: the record numbers of a --format=csv list.
 std::vector<int> csv_record_numbers(const std::string& csv);
 
+// The rows of RFC 4180 text, the header among them: fields separated by commas, rows by CR LF; a
+// quoted field may hold commas, quotes (doubled) and line ends.
+std::vector<std::vector<std::string>> parse_csv(const std::string& text);
+
 }  // namespace mirtal::test
