@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "base/block_engine.h"
 #include "base/dates.h"
@@ -139,9 +140,58 @@ std::uint64_t load_big_endian(const unsigned char* p) {
     return v;
 }
 
-// The record numbers of the keys in their order, the first top of them (-1: all).
-std::vector<std::uint32_t> sorted_records(const std::vector<unsigned char>& keys, std::size_t size,
-                                          std::int64_t top) {
+// Sorts items on the threads of the plan: a piece for each thread sorted by itself, then
+// neighbouring pieces merged in pairs, round by round, the merges of a round side by side. The
+// items are all different, so any way of sorting them gives the same order.
+template <typename T, typename Less>
+void sort_on_threads(std::vector<T>& items, Less less, BlockPlan blocks) {
+    // Pieces large enough that starting a thread on one is worth it.
+    constexpr std::size_t kPieceLeast = std::size_t{1} << 14;
+    const std::size_t pieces =
+        std::min<std::size_t>(blocks.threads + 1, items.size() / kPieceLeast + 1);
+    if (pieces <= 1) {
+        std::sort(items.begin(), items.end(), less);
+        return;
+    }
+    std::vector<std::size_t> bounds(pieces + 1);
+    for (std::size_t i = 0; i <= pieces; ++i) bounds[i] = items.size() * i / pieces;
+    const auto at = [](std::vector<T>& v, std::size_t i) {
+        return v.begin() + static_cast<std::ptrdiff_t>(i);
+    };
+    blocks.hand_anywhere = true;
+    const BlockHand nothing = [](std::uint64_t, std::size_t) { return true; };
+    run_blocks(
+        blocks,
+        [&](std::uint64_t k, std::size_t, unsigned) {
+            if (k >= pieces) return true;
+            std::sort(at(items, bounds[k]), at(items, bounds[k + 1]), less);
+            return k + 1 == pieces;
+        },
+        nothing);
+    std::vector<T> merged(items.size());
+    for (std::size_t width = 1; width < pieces; width *= 2) {
+        const std::size_t merges = (pieces + 2 * width - 1) / (2 * width);
+        run_blocks(
+            blocks,
+            [&](std::uint64_t k, std::size_t, unsigned) {
+                if (k >= merges) return true;
+                const std::size_t first = 2 * width * static_cast<std::size_t>(k);
+                const std::size_t lo = bounds[first];
+                const std::size_t mid = bounds[std::min(pieces, first + width)];
+                const std::size_t hi = bounds[std::min(pieces, first + 2 * width)];
+                std::merge(at(items, lo), at(items, mid), at(items, mid), at(items, hi),
+                           at(merged, lo), less);
+                return k + 1 == merges;
+            },
+            nothing);
+        items.swap(merged);
+    }
+}
+
+// The record numbers of the keys in their order, the first top of them (-1: all), sorted on the
+// threads of the plan. Short keys are let go of once they are copied for the sort.
+std::vector<std::uint32_t> sorted_records(std::vector<unsigned char>&& keys, std::size_t size,
+                                          std::int64_t top, const BlockPlan& blocks) {
     const std::size_t n = keys.size() / size;
     const std::size_t wanted = top < 0 ? n : std::min(n, static_cast<std::size_t>(top));
     std::vector<std::uint32_t> records;
@@ -152,7 +202,7 @@ std::vector<std::uint32_t> sorted_records(const std::vector<unsigned char>& keys
                              items.end(), less);
             items.resize(wanted);
         }
-        std::sort(items.begin(), items.end(), less);
+        sort_on_threads(items, less, blocks);
         for (const auto& item : items) records.push_back(record_of(item));
     };
     if (size <= 16) {
@@ -164,6 +214,7 @@ std::vector<std::uint32_t> sorted_records(const std::vector<unsigned char>& keys
             std::memcpy(k + 12, from + size - kRecordBytes, kRecordBytes);
             items[i] = {load_big_endian(k), load_big_endian(k + 8)};
         }
+        std::vector<unsigned char>().swap(keys);
         order(items, std::less<ShortKey>(), [](const ShortKey& k) { return k.record(); });
     } else {
         std::vector<std::uint32_t> items(n);
@@ -179,6 +230,7 @@ std::vector<std::uint32_t> sorted_records(const std::vector<unsigned char>& keys
                 return static_cast<std::uint32_t>(load_big_endian(r - 4) & 0xFFFFFFFFU);
             });
     }
+    std::vector<unsigned char>().swap(keys);
     return records;
 }
 
@@ -299,8 +351,7 @@ ListingResult list_sorted(const RecordReader& reader, const RecordFilter& filter
                                             result.gone_at);
         });
     if (result.read_error != 0 || result.gone_at >= 0) return result;
-    std::vector<std::uint32_t> records = sorted_records(keys, size, top);
-    std::vector<unsigned char>().swap(keys);
+    std::vector<std::uint32_t> records = sorted_records(std::move(keys), size, top, blocks);
     write_sorted(reader, records, blocks, block, plan, output, result);
     return result;
 }
@@ -325,7 +376,7 @@ ListingResult list_sorted(RecordStream& stream, const RecordFilter& filter,
     }
     result.read_error = stream.error();
     if (result.read_error != 0) return result;
-    for (const std::uint32_t i : sorted_records(keys, size, top)) {
+    for (const std::uint32_t i : sorted_records(std::move(keys), size, top, BlockPlan{})) {
         ++result.records;
         char* const room = output.room(plan.row_most);
         output.commit(plan.format(room, kept[i], numbers[i], plan.columns));
