@@ -4,8 +4,6 @@
 // memory with 1 MiB writes into a new file, and over an existing file of the same size (opened
 // with O_TRUNC, as cp does), so that both sides pay for the old file's pages alike.
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
@@ -59,13 +57,7 @@ const std::vector<char>& listing_bytes(std::int64_t records) {
     if (bytes.empty()) {
         fs::remove(listing_path());
         list_records_once(records);
-        bytes.resize(fs::file_size(listing_path()));
-        const int fd = ::open(listing_path().c_str(), O_RDONLY);
-        std::size_t got = 0;
-        for (ssize_t n;
-             got < bytes.size() && (n = ::read(fd, bytes.data() + got, bytes.size() - got)) > 0;)
-            got += static_cast<std::size_t>(n);
-        ::close(fd);
+        bytes = mirtal::bench::read_whole_file(listing_path());
     }
     return bytes;
 }
@@ -78,10 +70,7 @@ void prepare(benchmark::State& state, const std::string& path) {
         fs::remove(path, ignored);
     } else if (!fs::exists(path)) {
         // The first repetition too finds a listing there, of the size it writes.
-        const std::vector<char>& bytes = listing_bytes(state.range(0));
-        const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        (void)!::write(fd, bytes.data(), bytes.size());
-        ::close(fd);
+        mirtal::bench::write_file_in_blocks(path, listing_bytes(state.range(0)));
     }
 }
 
@@ -99,17 +88,11 @@ void BM_ListRecordsProcess(benchmark::State& state) {
 void BM_CopyListing(benchmark::State& state) {
     const std::vector<char>& bytes = listing_bytes(state.range(0));
     const std::string out = (fs::path(work_dir()) / "copy.lst").string();
+    state.counters["recached"] = 0;  // it reads no user file
     for (auto _ : state) {
         prepare(state, out);
         const auto start = std::chrono::steady_clock::now();
-        const int fd = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        for (std::size_t at = 0; at < bytes.size();) {
-            const std::size_t n = std::min<std::size_t>(1024 * 1024, bytes.size() - at);
-            const ssize_t w = ::write(fd, bytes.data() + at, n);
-            if (w <= 0) break;
-            at += static_cast<std::size_t>(w);
-        }
-        ::close(fd);
+        mirtal::bench::write_file_in_blocks(out, bytes);
         state.SetIterationTime(
             std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
     }

@@ -3,8 +3,6 @@
 // loop of one pread per record that the walks used to be. The listing is set beside a plain
 // writer of the same bytes. The file is in the page cache (it is read before the timings).
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <map>
@@ -198,13 +196,7 @@ const std::vector<char>& listing_bytes(std::int64_t records) {
             mirtal::write_listing(file);
         }
         mirtal::user_index_reset();
-        bytes.resize(std::filesystem::file_size(out));
-        const int fd = ::open(out.c_str(), O_RDONLY);
-        std::size_t got = 0;
-        for (ssize_t n;
-             got < bytes.size() && (n = ::read(fd, bytes.data() + got, bytes.size() - got)) > 0;)
-            got += static_cast<std::size_t>(n);
-        ::close(fd);
+        bytes = mirtal::bench::read_whole_file(out);
         std::filesystem::remove(out);
     }
     return bytes;
@@ -215,16 +207,10 @@ const std::vector<char>& listing_bytes(std::int64_t records) {
 void BM_CWriter(benchmark::State& state) {
     const std::vector<char>& bytes = listing_bytes(state.range(0));
     const std::string out = mirtal::bench::temp_file("mirtal-bench-writer.lst");
+    state.counters["recached"] = 0;  // it reads no user file
     for (auto _ : state) {
         remove_untimed(state, out);
-        const int fd = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        for (std::size_t at = 0; at < bytes.size();) {
-            const std::size_t n = std::min<std::size_t>(1024 * 1024, bytes.size() - at);
-            const ssize_t w = ::write(fd, bytes.data() + at, n);
-            if (w <= 0) break;
-            at += static_cast<std::size_t>(w);
-        }
-        ::close(fd);
+        mirtal::bench::write_file_in_blocks(out, bytes);
     }
     std::filesystem::remove(out);
     state.SetItemsProcessed(state.iterations() * state.range(0));

@@ -81,8 +81,11 @@ std::string date_text(std::mt19937& rng) {
     if (roll < 3) return "      ";  // never set
     if (roll < 5) return "000101";  // year 00
     if (roll < 6) return "991231";
-    std::snprintf(buf, sizeof buf, "%02u%02u%02u", 80 + static_cast<unsigned>(rng() % 20),
-                  1 + static_cast<unsigned>(rng() % 12), 1 + static_cast<unsigned>(rng() % 28));
+    // Each draw in a statement of its own: the order of a call's arguments is the compiler's.
+    const unsigned day = 1 + static_cast<unsigned>(rng() % 28);
+    const unsigned month = 1 + static_cast<unsigned>(rng() % 12);
+    const unsigned year = 80 + static_cast<unsigned>(rng() % 20);
+    std::snprintf(buf, sizeof buf, "%02u%02u%02u", year, month, day);
     return buf;
 }
 
@@ -108,22 +111,28 @@ UserRecord sample_user(std::uint32_t seed, std::uint32_t number) {
     UserRecord r;
     std::memset(&r, 0, sizeof r);
     // Boards keep names in capitals, as the name search expects them.
-    std::string name = std::string(pick(rng, kFirst)) + " " + pick(rng, kLast);
+    // The draws in the order the generator has always made them (the last name first), so every
+    // sample file stays the same whatever the compiler.
+    const char* const last = pick(rng, kLast);
+    const char* const first = pick(rng, kFirst);
+    std::string name = std::string(first) + " " + last;
     for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     put_field(r.user_name, sizeof r.user_name, name);
     put_field(r.city, sizeof r.city, pick(rng, kCity));
     char buf[32];
     std::snprintf(buf, sizeof buf, "pw%06u", static_cast<unsigned>(rng() % 1000000));
     put_field(r.password, sizeof r.password, buf);
-    std::snprintf(buf, sizeof buf, "%03u-%03u-%04u", 200 + static_cast<unsigned>(rng() % 800),
-                  static_cast<unsigned>(rng() % 1000), static_cast<unsigned>(rng() % 10000));
-    put_field(r.data_phone, sizeof r.data_phone, buf);
-    std::snprintf(buf, sizeof buf, "%03u-%03u-%04u", 200 + static_cast<unsigned>(rng() % 800),
-                  static_cast<unsigned>(rng() % 1000), static_cast<unsigned>(rng() % 10000));
-    put_field(r.home_phone, sizeof r.home_phone, buf);
+    for (char* phone : {r.data_phone, r.home_phone}) {
+        const unsigned line = static_cast<unsigned>(rng() % 10000);
+        const unsigned exchange = static_cast<unsigned>(rng() % 1000);
+        const unsigned area = 200 + static_cast<unsigned>(rng() % 800);
+        std::snprintf(buf, sizeof buf, "%03u-%03u-%04u", area, exchange, line);
+        put_field(phone, sizeof r.data_phone, buf);
+    }
     std::memcpy(r.last_on_date, date_text(rng).data(), 6);
-    std::snprintf(buf, sizeof buf, "%02u:%02u", static_cast<unsigned>(rng() % 24),
-                  static_cast<unsigned>(rng() % 60));
+    const unsigned minute = static_cast<unsigned>(rng() % 60);
+    const unsigned hour = static_cast<unsigned>(rng() % 24);
+    std::snprintf(buf, sizeof buf, "%02u:%02u", hour, minute);
     std::memcpy(r.last_on_time, buf, 5);
     r.expert_flag = (rng() % 3 == 0) ? 'Y' : 'N';
     r.protocol = kProtocols[rng() % (sizeof kProtocols - 1)];

@@ -92,6 +92,36 @@ const std::string& changed_user_file(std::uint32_t records) {
     return path;
 }
 
+std::vector<char> read_whole_file(const std::string& path) {
+    std::error_code error;
+    const auto size = std::filesystem::file_size(path, error);
+    const int fd = ::open(path.c_str(), O_RDONLY);
+    if (error || fd < 0) {
+        if (fd >= 0) ::close(fd);
+        return {};
+    }
+    std::vector<char> bytes(size);
+    std::size_t got = 0;
+    for (ssize_t n;
+         got < bytes.size() && (n = ::read(fd, bytes.data() + got, bytes.size() - got)) > 0;)
+        got += static_cast<std::size_t>(n);
+    ::close(fd);
+    bytes.resize(got);
+    return bytes;
+}
+
+void write_file_in_blocks(const std::string& path, const std::vector<char>& bytes) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (fd < 0) return;
+    for (std::size_t at = 0; at < bytes.size();) {
+        const std::size_t n = std::min<std::size_t>(1024 * 1024, bytes.size() - at);
+        const ssize_t w = ::write(fd, bytes.data() + at, n);
+        if (w <= 0) break;
+        at += static_cast<std::size_t>(w);
+    }
+    ::close(fd);
+}
+
 std::string program_path() {
     char buf[4096];
     const ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf - 1);
@@ -242,9 +272,11 @@ bool wholly_cached(const std::string& path) {
 
 void keep_cached(benchmark::State& state, const std::string& path) {
     state.PauseTiming();
+    // Every benchmark of a program reports the counter, which its CSV output needs.
+    benchmark::Counter& recached = state.counters["recached"];
     if (!wholly_cached(path)) {
         read_file_through(path, 1 << 20);
-        state.counters["recached"] += 1;
+        recached += 1;
     }
     state.ResumeTiming();
 }

@@ -36,6 +36,14 @@ const std::string& changed_user_file(std::uint32_t records);
 // close it. Returns the bytes read.
 std::size_t read_file_through(const std::string& path, std::size_t block_bytes);
 
+// A whole file's bytes, read in as few reads as the system gives them (empty when it cannot be
+// opened).
+std::vector<char> read_whole_file(const std::string& path);
+
+// The floor of writing a file: create it (or cut the one there to nothing), write the bytes in
+// writes of 1 MiB, close it.
+void write_file_in_blocks(const std::string& path, const std::vector<char>& bytes);
+
 // The program beside the benchmarks (BUILD/mirtal for BUILD/bench/NAME).
 std::string program_path();
 

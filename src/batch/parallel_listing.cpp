@@ -34,11 +34,8 @@ ListingResult list_in_parallel(const RecordReader& reader, const RecordFilter& f
     // processors' caches, and whichever thread is free writes, so none waits long for a slot.
     const std::size_t block = std::max<std::size_t>(plan.block_records, 1);
     ListingSlots slots(block_slots(blocks), plan.format, plan.row_most, plan.columns);
-    // Each thread's records and counts, the calling thread's last. The buffers are left as they
-    // come: each thread's first read fills its own, while the others read theirs, where zeroing
-    // them all here would hold every thread up for it.
-    std::vector<std::unique_ptr<UserRecord[]>> records(blocks.threads + 1);
-    for (auto& r : records) r = std::make_unique_for_overwrite<UserRecord[]>(block);
+    // Each thread's records and counts, the calling thread's last.
+    const auto records = record_buffers(blocks.threads + 1, block);
     std::vector<StatisticsCounts> counts;
     if (plan.counts)
         counts.assign(blocks.threads + 1,
@@ -61,7 +58,7 @@ ListingResult list_in_parallel(const RecordReader& reader, const RecordFilter& f
                 if (plan.counts) counts[worker].add(r);
                 slots.add(slot, r, first + static_cast<std::int64_t>(i));
             }
-            return got.end || got.gone || got.error != 0;
+            return got.last();
         },
         [&](std::uint64_t, std::size_t slot) {
             const ListingSlots::Slot& s = slots[slot];

@@ -186,9 +186,6 @@ std::vector<std::uint32_t> sorted_records(const std::vector<unsigned char>& keys
 // Records a block of the file may hold, on average, before the listing reads the file through
 // again rather than each record by itself.
 constexpr std::size_t kFewPerBlock = 4;
-// The room for the text of the records placed in one read of the file: with the keys and the
-// places, a sorted listing of a million records takes at most 64 MB more than one in file order.
-constexpr std::size_t kPlacedText = std::size_t{28} << 20;
 
 // The listed records read one by one, in their order.
 void write_few(const RecordReader& reader, const std::vector<std::uint32_t>& records,
@@ -258,11 +255,11 @@ void write_placed(const RecordReader& reader, const std::vector<std::uint32_t>& 
         if (records[i] < file_records) place[records[i]] = static_cast<std::uint32_t>(i);
     }
     const unsigned threads = blocks.threads + 1;
-    std::vector<std::unique_ptr<UserRecord[]>> buffers(threads);
-    for (auto& b : buffers) b = std::make_unique_for_overwrite<UserRecord[]>(block);
+    const auto buffers = record_buffers(threads, block);
     std::vector<TextRoom> text(threads);
     // Each thread places about its share of a read's text.
-    for (TextRoom& t : text) t.at_end(kPlacedText / threads + kPlacedText / threads / 4);
+    const std::size_t room = std::max<std::size_t>(plan.sorted_text_room, plan.row_most);
+    for (TextRoom& t : text) t.at_end(room / threads + room / threads / 4);
     // Where each placed record's text is: the thread's text, its start and its end.
     struct Placed {
         std::uint32_t thread = 0, begin = 0, end = 0;
@@ -272,7 +269,7 @@ void write_placed(const RecordReader& reader, const std::vector<std::uint32_t>& 
     // The first read takes as many as a typical row of the format leaves room for; the later
     // ones as many as the rows so far say.
     std::size_t per_pass =
-        std::max<std::size_t>(kPlacedText / std::min<std::size_t>(plan.row_most, 1024), 1);
+        std::max<std::size_t>(room / std::min<std::size_t>(plan.row_most, 1024), 1);
     while (from < records.size() && output.error() == 0) {
         const std::size_t to = std::min(records.size(), from + per_pass);
         std::vector<Placed> placed(to - from);
@@ -296,19 +293,11 @@ void write_placed(const RecordReader& reader, const std::vector<std::uint32_t>& 
                     placed[at - from] = {worker, static_cast<std::uint32_t>(begin),
                                          static_cast<std::uint32_t>(out.size)};
                 }
-                return got.end || got.gone || got.error != 0;
+                return got.last();
             },
             [&](std::uint64_t k, std::size_t slot) {
-                const RecordRead& got = reads[slot];
-                if (got.error != 0) {
-                    result.read_error = got.error;
-                    return false;
-                }
-                if (got.gone) {
-                    result.gone_at = static_cast<std::int64_t>(k * block + got.count);
-                    return false;
-                }
-                return true;
+                return reads[slot].goes_on(static_cast<std::int64_t>(k * block), result.read_error,
+                                           result.gone_at);
             });
         if (result.read_error != 0 || result.gone_at >= 0) return;
         std::size_t bytes = 0;
@@ -319,7 +308,7 @@ void write_placed(const RecordReader& reader, const std::vector<std::uint32_t>& 
         result.records += static_cast<std::int64_t>(to - from);
         // As many next time as the room holds, at the size these took.
         const std::size_t each = std::max<std::size_t>(bytes / (to - from), 64);
-        per_pass = std::max<std::size_t>(kPlacedText / (each + each / 4), 1);
+        per_pass = std::max<std::size_t>(room / (each + each / 4), 1);
         from = to;
     }
 }
@@ -366,8 +355,7 @@ ListingResult list_sorted(const RecordReader& reader, const RecordFilter& filter
     const std::size_t slots = block_slots(blocks);
     std::vector<std::vector<unsigned char>> slot_keys(slots);
     std::vector<RecordRead> slot_reads(slots);
-    std::vector<std::unique_ptr<UserRecord[]>> buffers(blocks.threads + 1);
-    for (auto& b : buffers) b = std::make_unique_for_overwrite<UserRecord[]>(block);
+    const auto buffers = record_buffers(blocks.threads + 1, block);
     std::vector<unsigned char> keys;
     keys.reserve(static_cast<std::size_t>(reader.size() / std::int64_t{sizeof(UserRecord)} + 1) *
                  (all ? size : 0));
@@ -386,20 +374,13 @@ ListingResult list_sorted(const RecordReader& reader, const RecordFilter& filter
                 sort_key(mine[i], first + static_cast<std::int64_t>(i), fields,
                          out.data() + out.size() - size);
             }
-            return got.end || got.gone || got.error != 0;
+            return got.last();
         },
         [&](std::uint64_t k, std::size_t slot) {
-            const RecordRead& got = slot_reads[slot];
-            if (got.error != 0) {
-                result.read_error = got.error;
-                return false;
-            }
+            // A failed read gives no keys; those before a record gone are kept.
             keys.insert(keys.end(), slot_keys[slot].begin(), slot_keys[slot].end());
-            if (got.gone) {
-                result.gone_at = static_cast<std::int64_t>(k * block + got.count);
-                return false;
-            }
-            return true;
+            return slot_reads[slot].goes_on(static_cast<std::int64_t>(k * block), result.read_error,
+                                            result.gone_at);
         });
     if (result.read_error != 0 || result.gone_at >= 0) return result;
     std::vector<std::uint32_t> records = sorted_records(keys, size, top);

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <limits.h>
+#include <pthread.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -12,6 +13,7 @@
 #include <random>
 
 #include "batch/record_export.h"
+#include "platform/regular_file.h"
 
 #if MIRTAL_SQLITE
 #include <sqlite3.h>
@@ -148,20 +150,28 @@ SqliteExport::Open SqliteExport::open(const std::string& path,
         const platform::FileIdentity there{st.st_dev, st.st_ino, true};
         if (platform::same_identity(there, protect)) return Open::protect;
         if (!S_ISREG(st.st_mode)) {
-            error = S_ISDIR(st.st_mode) ? errno_text(EISDIR) : "not a regular file";
+            error = platform::not_regular_reason(st.st_mode);
             return Open::failed;
         }
     }
     auto db = std::make_unique<Db>();
     db->path = path;
+    // A signal that comes between making the file and taking it in charge waits until the
+    // file is known to the handler, which then removes it.
+    sigset_t endings, before;
+    sigemptyset(&endings);
+    for (const int s : kEndingSignals) sigaddset(&endings, s);
+    ::pthread_sigmask(SIG_BLOCK, &endings, &before);
     const platform::OutputFile made = make_beside(path, protect, db->temp);
+    if (made.result == platform::OutputOpen::opened)
+        db->on_signal = std::make_unique<RemovedOnSignal>(db->temp);
+    ::pthread_sigmask(SIG_SETMASK, &before, nullptr);
     if (made.result != platform::OutputOpen::opened) {
         db->temp.clear();  // nothing was made
         error = errno_text(made.error != 0 ? made.error : EEXIST);
         return made.result == platform::OutputOpen::protect ? Open::protect : Open::failed;
     }
     ::close(made.fd);
-    db->on_signal = std::make_unique<RemovedOnSignal>(db->temp);
     // The empty file just made is a new database to SQLite. It is still the file made: a link
     // put in its place is not followed, and another file is refused. The connection goes from
     // thread to thread but is used by one at a time, so it needs no locks of its own.

@@ -476,8 +476,7 @@ FileLoad load_user_file(const RecordReader& reader, UserFileImage& image) {
     blocks.threads = walk_thread_count();
     blocks.hand_anywhere = true;
     std::vector<RecordRead> reads(block_slots(blocks));
-    std::vector<std::unique_ptr<UserRecord[]>> buffers(blocks.threads + 1);
-    for (auto& b : buffers) b = std::make_unique_for_overwrite<UserRecord[]>(kLoadBlock);
+    const auto buffers = record_buffers(blocks.threads + 1, kLoadBlock);
     const std::size_t last = (count - 1) / kLoadBlock;
     run_blocks(
         blocks,
@@ -494,16 +493,8 @@ FileLoad load_user_file(const RecordReader& reader, UserFileImage& image) {
             return k == last || reads[slot].gone || reads[slot].error != 0;
         },
         [&](std::uint64_t k, std::size_t slot) {
-            const RecordRead& got = reads[slot];
-            if (got.error != 0) {
-                load.error = got.error;
-                return false;
-            }
-            if (got.gone) {
-                load.gone_at = static_cast<std::int64_t>(k * kLoadBlock + got.count);
-                return false;
-            }
-            return true;
+            return reads[slot].goes_on(static_cast<std::int64_t>(k * kLoadBlock), load.error,
+                                       load.gone_at);
         });
     if (load.through()) image.count = count;
     return load;

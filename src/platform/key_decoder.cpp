@@ -477,18 +477,22 @@ KeyDecoder::Parse KeyDecoder::parse_escape(std::size_t start, std::size_t& pos, 
     return Parse::done;
 }
 
+// ESC [ or ESC O and nothing more: Alt-[ or Alt-O (after an Esc of its own when an ESC came
+// first), once no more bytes can come.
+KeyDecoder::Parse KeyDecoder::lone_introducer(char introducer, std::size_t i, std::size_t& pos,
+                                              bool final, bool alt, std::vector<InputEvent>& out) {
+    if (!final) return Parse::incomplete;
+    if (alt) push_key(0x011B, out);
+    push_key(alt_char_key(static_cast<std::uint8_t>(introducer)), out);
+    pos = i;
+    return Parse::done;
+}
+
 KeyDecoder::Parse KeyDecoder::parse_csi(std::size_t start, std::size_t& pos, bool final, bool alt,
                                         std::vector<InputEvent>& out) {
     const std::size_t n = buffer_.size();
     std::size_t i = start + 2;
-    if (i >= n) {
-        if (!final) return Parse::incomplete;
-        // ESC [ and nothing more: Alt-[ (after an Esc of its own when an ESC came first).
-        if (alt) push_key(0x011B, out);
-        push_key(alt_char_key('['), out);
-        pos = i;
-        return Parse::done;
-    }
+    if (i >= n) return lone_introducer('[', i, pos, final, alt, out);
     const int extra = alt ? kAlt : 0;
     if (buffer_[i] == '[') return parse_linux_function_key(i, pos, final, extra, out);
     // Parameters, intermediates, final byte.
@@ -645,14 +649,7 @@ KeyDecoder::Parse KeyDecoder::parse_ss3(std::size_t start, std::size_t& pos, boo
                                         std::vector<InputEvent>& out) {
     const std::size_t n = buffer_.size();
     std::size_t i = start + 2;
-    if (i >= n) {
-        if (!final) return Parse::incomplete;
-        // ESC O and nothing more: Alt-O.
-        if (alt) push_key(0x011B, out);
-        push_key(alt_char_key('O'), out);
-        pos = i;
-        return Parse::done;
-    }
+    if (i >= n) return lone_introducer('O', i, pos, final, alt, out);
     // Some terminals put a modifier parameter between O and the final byte.
     const std::size_t params_begin = i;
     while (i < n && ((buffer_[i] >= '0' && buffer_[i] <= '9') || buffer_[i] == ';')) {

@@ -51,6 +51,8 @@ class KeyDecoder {
                        std::vector<InputEvent>& out);
     Parse parse_csi(std::size_t start, std::size_t& pos, bool final, bool alt,
                     std::vector<InputEvent>& out);
+    static Parse lone_introducer(char introducer, std::size_t i, std::size_t& pos, bool final,
+                                 bool alt, std::vector<InputEvent>& out);
     Parse parse_x10_mouse(std::size_t i, std::size_t& pos, bool final,
                           std::vector<InputEvent>& out);
     Parse parse_linux_function_key(std::size_t i, std::size_t& pos, bool final, int extra,

@@ -41,6 +41,10 @@ std::size_t read_full(int fd, void* buffer, std::size_t n, int* error) {
     });
 }
 
+const char* not_regular_reason(unsigned mode) {
+    return S_ISDIR(mode) ? std::strerror(EISDIR) : "not a regular file";
+}
+
 int open_regular_file(const char* path, std::string& error, bool* not_regular) {
     if (not_regular != nullptr) *not_regular = false;
     // Non-blocking, so that a FIFO nobody writes to cannot hold the open; the flag goes again
@@ -57,7 +61,7 @@ int open_regular_file(const char* path, std::string& error, bool* not_regular) {
     if (::fstat(fd, &st) != 0) {
         refused = std::strerror(errno);
     } else if (!S_ISREG(st.st_mode)) {
-        refused = S_ISDIR(st.st_mode) ? std::strerror(EISDIR) : "not a regular file";
+        refused = not_regular_reason(st.st_mode);
         if (not_regular != nullptr) *not_regular = true;
     } else if (::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
         refused = std::strerror(errno);

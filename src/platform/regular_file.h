@@ -15,6 +15,10 @@ namespace mirtal::platform {
 // failed, errno is its reason.
 int open_regular_file(const char* path, std::string& error, bool* not_regular = nullptr);
 
+// Why a file of this st_mode is refused where only a regular file will do: the reason of EISDIR
+// for a directory, "not a regular file" for a FIFO, a device or a socket.
+const char* not_regular_reason(unsigned mode);
+
 // Reads up to n bytes at pos, retrying interrupted and partial reads, until n bytes, the end of
 // the file or a failed read; returns the bytes read. error, when given, gets the errno of a
 // failed read (0 when none failed). Several threads may read one descriptor at once.

@@ -94,9 +94,15 @@ const UserRecord* RecordReader::refill() {
     UserRecord* const records = block_.start_next(kBlockRecords);
     const RecordRead got = read_at(block_.first(), records, block_.room());
     error_ = got.error;
-    end_ = got.end || got.gone || got.error != 0;
+    end_ = got.last();
     if (got.gone) gone_at_ = block_.first() + static_cast<std::int64_t>(got.count);
     return block_.filled(got.count);
+}
+
+std::vector<std::unique_ptr<UserRecord[]>> record_buffers(std::size_t threads, std::size_t block) {
+    std::vector<std::unique_ptr<UserRecord[]>> buffers(threads);
+    for (auto& b : buffers) b = std::make_unique_for_overwrite<UserRecord[]>(block);
+    return buffers;
 }
 
 }  // namespace mirtal

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -22,7 +23,30 @@ struct RecordRead {
     // then are gone (a record cut since counts as gone, not as a short piece).
     bool gone = false;
     int error = 0;  // errno of a read that failed; no records are given then
+
+    // Whether no read further on gives more: the file ends within these, a record is gone or the
+    // read failed.
+    bool last() const { return end || gone || error != 0; }
+    // Whether a walk of the file in order goes on after this read of the records from first: not
+    // after a failed read (its errno to read_error) nor after a record gone (its number to
+    // gone_at).
+    bool goes_on(std::int64_t first, int& read_error, std::int64_t& gone_at) const {
+        if (error != 0) {
+            read_error = error;
+            return false;
+        }
+        if (gone) {
+            gone_at = first + static_cast<std::int64_t>(count);
+            return false;
+        }
+        return true;
+    }
 };
+
+// A buffer of block records for each of threads threads reading the file in blocks. They are
+// left as they come: each thread's first read fills its own, where zeroing them all here would
+// hold every thread up for it.
+std::vector<std::unique_ptr<UserRecord[]>> record_buffers(std::size_t threads, std::size_t block);
 
 // The sentence that says a file of this size ends inside a record ("users ends inside record 2:
 // 200 of its 400 bytes are missing", the record counted from 0 as the browser and the CSV count

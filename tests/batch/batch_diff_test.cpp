@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -44,27 +43,23 @@ struct Made {
 class BatchDiff : public ::testing::Test {
   protected:
     void SetUp() override {
-        for (std::uint32_t i = 0; i < kUsers; ++i) old_users.push_back(tools::sample_user(7, i));
-        // A user with no name, matched by position among the nameless.
-        tools::put_field(old_users[40].user_name, sizeof old_users[40].user_name, "");
-        std::map<std::string, std::vector<int>> by_name;
-        for (int i = 0; i < static_cast<int>(kUsers); ++i)
-            by_name[trimmed_name(old_users[static_cast<std::size_t>(i)])].push_back(i);
-        const auto unique_from = [&](int from) {
-            for (int i = from;; ++i) {
-                const std::string name = trimmed_name(old_users[static_cast<std::size_t>(i)]);
-                if (!name.empty() && by_name[name].size() == 1) return i;
-            }
-        };
-        int shared = -1;  // the second user of a name that several users have
-        for (const auto& [name, records] : by_name) {
-            if (!name.empty() && records.size() >= 2 && shared < 0) shared = records[1];
+        // Users of names of their own over several blocks of the comparison, three of one
+        // name, and one with no name; the last two are matched by position.
+        for (std::uint32_t i = 0; i < kUsers; ++i) {
+            UserRecord u = tools::sample_user(7, i);
+            const std::string name = "U" + std::to_string(i) + " " + trimmed_name(u);
+            tools::put_field(u.user_name, sizeof u.user_name, name);
+            old_users.push_back(u);
         }
-        ASSERT_GE(shared, 0);
-        level_user = unique_from(10);
-        city_user = unique_from(level_user + 1);
-        removed_user = unique_from(city_user + 1);
-        moved_user = unique_from(removed_user + 1);
+        for (const int namesake : {4100, 4200, 4300})
+            tools::put_field(old_users[static_cast<std::size_t>(namesake)].user_name,
+                             sizeof old_users[0].user_name, "SAME NAME");
+        tools::put_field(old_users[40].user_name, sizeof old_users[40].user_name, "");
+        const int shared = 4200;  // the second of the three
+        level_user = 8000;
+        city_user = 30;
+        removed_user = 5000;
+        moved_user = 100;
 
         // Today's file: the board packed the file (the removed user gone, everybody after moves
         // up), moved one user to the end, and a user signed up.
@@ -140,7 +135,7 @@ class BatchDiff : public ::testing::Test {
         return out;
     }
 
-    static constexpr std::uint32_t kUsers = 300;
+    static constexpr std::uint32_t kUsers = 9000;
     test::TempDir dir;
     std::vector<UserRecord> old_users, new_users;
     std::vector<Made> made;

@@ -6,6 +6,8 @@
 #include <utility>
 #include <vector>
 
+#include "pattern/compiled.h"
+
 namespace mirtal::test {
 
 class ExpressionGenerator {
@@ -116,6 +118,22 @@ class ExpressionGenerator {
 
     std::mt19937 rng_;
 };
+
+// Calls check(expression, subject) with six generated subjects of at most max_subject characters
+// for each of `count` generated expressions that compile, in the full syntax from one seed and
+// in the POSIX subset from another.
+template <typename Check>
+void for_generated_pairs(std::uint32_t full_seed, std::uint32_t posix_seed, int count,
+                         int max_subject, Check check) {
+    for (const bool posix : {false, true}) {
+        ExpressionGenerator gen(posix ? posix_seed : full_seed);
+        for (int e = 0; e < count; ++e) {
+            const std::string expression = gen.expression(posix, 8);
+            if (!compile(expression).ok) continue;
+            for (int s = 0; s < 6; ++s) check(expression, gen.subject(max_subject));
+        }
+    }
+}
 
 // Expressions whose backtracking grows fast with the subject, each with a subject that makes it
 // work: stacked repetitions against runs of one letter, short enough for a plain backtracker.

@@ -37,18 +37,11 @@ class PositionMatcherTest : public ::testing::Test {
 TEST_F(PositionMatcherTest, AgreesWithTheMatcherOnGeneratedExpressions) {
     int built = 0;
     int tried = 0;
-    for (const bool posix : {false, true}) {
-        test::ExpressionGenerator gen(posix ? 5151 : 99);
-        for (int e = 0; e < 2000; ++e) {
-            const std::string expression = gen.expression(posix, 8);
-            if (!test::compile(expression).ok) continue;
-            for (int s = 0; s < 6; ++s) {
-                std::string subject = gen.subject(static_cast<int>(PositionMatcher::kMaxSubject));
-                built += expect_agrees(expression, subject);
-                ++tried;
-            }
-        }
-    }
+    test::for_generated_pairs(99, 5151, 2000, static_cast<int>(PositionMatcher::kMaxSubject),
+                              [&](const std::string& expression, const std::string& subject) {
+                                  built += expect_agrees(expression, subject);
+                                  ++tried;
+                              });
     // Only codes of more than eight character sets go without.
     EXPECT_GT(built, tried * 9 / 10);
 }

@@ -41,17 +41,11 @@ class PrefilterTest : public ::testing::Test {
 TEST_F(PrefilterTest, AgreesWithTheMatcherOnGeneratedExpressions) {
     int built = 0;
     int tried = 0;
-    for (const bool posix : {false, true}) {
-        test::ExpressionGenerator gen(posix ? 20240611 : 77);
-        for (int e = 0; e < 1500; ++e) {
-            const std::string expression = gen.expression(posix, 8);
-            if (!test::compile(expression).ok) continue;
-            for (int s = 0; s < 6; ++s) {
-                built += expect_agrees(expression, gen.subject(16));
-                ++tried;
-            }
-        }
-    }
+    test::for_generated_pairs(77, 20240611, 1500, 16,
+                              [&](const std::string& expression, const std::string& subject) {
+                                  built += expect_agrees(expression, subject);
+                                  ++tried;
+                              });
     // Only the codes that match at once (no position that takes a character) go without.
     EXPECT_GT(built, tried * 8 / 10);
 }

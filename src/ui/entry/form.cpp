@@ -629,18 +629,18 @@ int form_begin(int field_attr, int current_attr) {
     return set_error(kWinOk);
 }
 
-int form_field(const FormFieldSpec& spec) {
+int form_field(const FormFieldDef& def) {
     Window* w = window_active();
     Form* form = newest_form(w);
     if (form == nullptr) return set_error(kFormNoForm);
-    const int moved = window_goto(spec.row, spec.col);
+    const int moved = window_goto(def.row, def.col);
     if (moved != 0) return set_error(moved);
     int width = 0;
     int length = 0;
     int decimal = 0;
-    mask_parse(spec.mask, width, length, decimal);
+    mask_parse(def.mask, width, length, decimal);
     if (length == 0) return set_error(kFormBadMask);
-    if (spec.keep != 0) text_pad(spec.buffer, length);
+    if (def.keep != 0) text_pad(def.buffer, length);
     std::unique_ptr<FormField> field;
     try {
         field = std::make_unique<FormField>();
@@ -649,26 +649,26 @@ int form_field(const FormFieldSpec& spec) {
     } catch (const std::bad_alloc&) {
         return set_error(kWinNoMemory);
     }
-    if (spec.keep == 0) {
-        std::memset(spec.buffer, ' ', static_cast<std::size_t>(length));
-        spec.buffer[length] = '\0';
+    if (def.keep == 0) {
+        std::memset(def.buffer, ' ', static_cast<std::size_t>(length));
+        def.buffer[length] = '\0';
     }
     FormField& f = *field;
     f.text = f.text_storage.get();
-    std::memcpy(f.text, spec.buffer, static_cast<std::size_t>(length));
+    std::memcpy(f.text, def.buffer, static_cast<std::size_t>(length));
     f.text[length] = '\0';
-    f.buffer = spec.buffer;
-    f.mask = spec.mask;
-    f.validate = spec.validate;
-    f.help_category = static_cast<std::uint16_t>(spec.help_category);
+    f.buffer = def.buffer;
+    f.mask = def.mask;
+    f.validate = def.validate;
+    f.help_category = static_cast<std::uint16_t>(def.help_category);
     f.length = length;
     f.width = width;
-    f.mask_length = static_cast<int>(std::strlen(spec.mask));
-    f.row = spec.row;
-    f.col = spec.col;
-    f.keep = spec.keep;
+    f.mask_length = static_cast<int>(std::strlen(def.mask));
+    f.row = def.row;
+    f.col = def.col;
+    f.keep = def.keep;
     f.decimal = decimal;
-    f.conversion = spec.conversion;
+    f.conversion = def.conversion;
     f.prev = form->last_field;
     if (f.prev != nullptr) f.prev->next = &f;
     form->last_field = &f;

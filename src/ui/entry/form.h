@@ -83,7 +83,7 @@ int form_begin(int field_attr, int current_attr);
 // A field of the newest form: where it stands in the window, the caller's buffer it edits
 // (room for the mask's input positions and a NUL), its mask and conversion, what of the buffer
 // it keeps (0: starts blank), its validation routine and the help category it makes current.
-struct FormFieldSpec {
+struct FormFieldDef {
     int row = 0;
     int col = 0;
     char* buffer = nullptr;
@@ -94,7 +94,7 @@ struct FormFieldSpec {
     int help_category = 0;
 };
 // 0, 19 the window has no form, 5 outside the window, 6 bad mask, 2 no memory.
-int form_field(const FormFieldSpec& spec);
+int form_field(const FormFieldDef& def);
 // Makes the field defined last sound the bell at a typed character its mask refuses, for a field
 // whose refusals would otherwise go unnoticed. 0, 19 the window has no form, 7 no field.
 int form_field_bell();

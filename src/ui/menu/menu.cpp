@@ -132,7 +132,7 @@ int menu_begin_in_window() {
     return 0;
 }
 
-int menu_item(const MenuItemSpec& spec) {
+int menu_item(const MenuItemDef& def) {
     if (!definition_open()) return fail(17);
     Menu* menu = menu_current();
 
@@ -146,15 +146,15 @@ int menu_item(const MenuItemSpec& spec) {
     MenuItem* raw = item.get();
     menu->items.back() = std::move(item);
 
-    raw->row = static_cast<std::int16_t>(spec.row);
-    raw->col = static_cast<std::uint8_t>(spec.col);
-    raw->text = spec.text != nullptr ? spec.text : "";  // drawing and movement measure the text
-    raw->hot_letter = static_cast<std::uint8_t>(spec.hot_letter);
-    raw->tag = static_cast<std::int16_t>(spec.tag);
-    raw->flags = static_cast<std::uint8_t>(spec.flags);
-    raw->select_routine = spec.select_routine;
-    raw->hot_key = static_cast<std::uint16_t>(spec.hot_key);
-    raw->help_category = static_cast<std::uint16_t>(spec.help_category);
+    raw->row = static_cast<std::int16_t>(def.row);
+    raw->col = static_cast<std::uint8_t>(def.col);
+    raw->text = def.text != nullptr ? def.text : "";  // drawing and movement measure the text
+    raw->hot_letter = static_cast<std::uint8_t>(def.hot_letter);
+    raw->tag = static_cast<std::int16_t>(def.tag);
+    raw->flags = static_cast<std::uint8_t>(def.flags);
+    raw->select_routine = def.select_routine;
+    raw->hot_key = static_cast<std::uint16_t>(def.hot_key);
+    raw->help_category = static_cast<std::uint16_t>(def.help_category);
 
     raw->prev = menu->last_item;
     if (menu->last_item != nullptr) menu->last_item->next = raw;
@@ -174,13 +174,13 @@ int menu_item_desc(int row, int col, int attr, const char* text) {
     return fail(0);
 }
 
-int menu_end(const MenuEndSpec& spec) {
+int menu_end(const MenuEndDef& def) {
     if (!definition_open() || !item_at_current_level()) return fail(14);
     Menu* menu = menu_current();
 
     bool found = false;
     for (MenuItem* item = menu->last_item; item != nullptr; item = item->prev) {
-        if (item->tag == static_cast<std::int16_t>(spec.initial_tag)) {
+        if (item->tag == static_cast<std::int16_t>(def.initial_tag)) {
             found = true;
             break;
         }
@@ -189,15 +189,15 @@ int menu_end(const MenuEndSpec& spec) {
 
     int client_width = menu->right_col - menu->left_col + 1;
     if (menu->border_style != kNoBorder) client_width -= 2;
-    int width = static_cast<std::uint8_t>(spec.bar_width);
+    int width = static_cast<std::uint8_t>(def.bar_width);
     width = std::min(width, std::max(client_width, 0));
 
-    menu->initial_tag = static_cast<std::int16_t>(spec.initial_tag);
-    menu->type = static_cast<std::uint8_t>(spec.type);
+    menu->initial_tag = static_cast<std::int16_t>(def.initial_tag);
+    menu->type = static_cast<std::uint8_t>(def.type);
     menu->bar_width = static_cast<std::uint8_t>(width);
-    menu->text_offset = width != 0 ? static_cast<std::uint8_t>(spec.text_offset) : 0;
-    menu->text_attr = mapped(spec.text_attr);
-    menu->hot_attr = mapped(spec.hot_attr);
+    menu->text_offset = width != 0 ? static_cast<std::uint8_t>(def.text_offset) : 0;
+    menu->text_attr = mapped(def.text_attr);
+    menu->hot_attr = mapped(def.hot_attr);
     // On a monochrome screen both colours can come out as one attribute: the hot letter is then
     // in reverse video, or on a reverse-video item in normal video. (Underline would not do:
     // the monochrome mapping of every drawn cell turns it into normal video.)
@@ -205,8 +205,8 @@ int menu_end(const MenuEndSpec& spec) {
         menu->hot_attr = (menu->text_attr & 0x70) == 0 ? (menu->text_attr & 0x80) | 0x70
                                                        : (menu->text_attr & 0x88) | 0x07;
     }
-    menu->disabled_attr = mapped(spec.disabled_attr);
-    menu->bar_attr = screen_info.map_mono ? attr_swap(menu->text_attr) : mapped(spec.bar_attr);
+    menu->disabled_attr = mapped(def.disabled_attr);
+    menu->bar_attr = screen_info.map_mono ? attr_swap(menu->text_attr) : mapped(def.bar_attr);
 
     menu->current_item = nullptr;
     if (menu->parent != nullptr) g_menu.current_menu = menu->parent;

@@ -132,7 +132,7 @@ int menu_begin_in_window();
 // One item of a menu: where it stands in the menu's window, its text and hot letter, the tag
 // the menu ends with for it, its ITEM_ flags, the routine choosing it runs, a hot key of its own
 // and the help category it makes current.
-struct MenuItemSpec {
+struct MenuItemDef {
     int row = 0;
     int col = 0;
     const char* text = nullptr;
@@ -143,12 +143,12 @@ struct MenuItemSpec {
     int hot_key = 0;
     int help_category = 0;
 };
-int menu_item(const MenuItemSpec& spec);
+int menu_item(const MenuItemDef& def);
 int menu_item_desc(int row, int col, int attr, const char* text);
 // How the menu being defined ends: the tag of the item the bar starts on, its MENU_ type, the
 // bar's width (0: as wide as each item) and where an item's text starts in it, and the
 // attributes of the text, the hot letters, disabled items and the bar.
-struct MenuEndSpec {
+struct MenuEndDef {
     int initial_tag = 0;
     int type = 0;
     int bar_width = 0;
@@ -158,7 +158,7 @@ struct MenuEndSpec {
     int disabled_attr = 0;
     int bar_attr = 0;
 };
-int menu_end(const MenuEndSpec& spec);
+int menu_end(const MenuEndDef& def);
 
 // The first item of the current tree with the tag (searched from the root, each menu's items
 // from the last defined back, an item's sub-menu right after the item), or null.

@@ -66,6 +66,35 @@ const char* const kDescOne = "Run one";
 const char* const kDescPull = "Pull things down";
 const char* const kDescUsage = "Usage of it";
 
+// How each kind of menu in these tests ends: the root's colours, the bar's, a pull-down's.
+MenuEndDef root_end(int type = MENU_VERTICAL, int bar_width = 0, int text_offset = 0) {
+    return {.initial_tag = 1,
+            .type = type,
+            .bar_width = bar_width,
+            .text_offset = text_offset,
+            .text_attr = 0x1B,
+            .hot_attr = 0x1F,
+            .disabled_attr = 0x18,
+            .bar_attr = 0x71};
+}
+MenuEndDef bar_end(int initial_tag, int type = MENU_HORIZONTAL) {
+    return {.initial_tag = initial_tag,
+            .type = type,
+            .text_attr = 0x1D,
+            .hot_attr = 0x1F,
+            .disabled_attr = 0x18,
+            .bar_attr = 0x7E};
+}
+MenuEndDef pulldown_end(int initial_tag) {
+    return {.initial_tag = initial_tag,
+            .type = MENU_PULLDOWN,
+            .text_offset = 1,
+            .text_attr = 0x1E,
+            .hot_attr = 0x1B,
+            .disabled_attr = 0x18,
+            .bar_attr = 0x5E};
+}
+
 struct TreeOptions {
     int bar_type = MENU_HORIZONTAL;
     int bar_initial = 11;
@@ -122,14 +151,7 @@ void define_tree(const TreeOptions& o = {}) {
                          .help_category = 22}),
               0);
     ASSERT_EQ(menu_item({.row = 2, .col = 1, .text = "Quit", .hot_letter = 'Q', .tag = 123}), 0);
-    ASSERT_EQ(menu_end({.initial_tag = 121,
-                        .type = MENU_PULLDOWN,
-                        .text_offset = 1,
-                        .text_attr = 0x1E,
-                        .hot_attr = 0x1B,
-                        .disabled_attr = 0x18,
-                        .bar_attr = 0x5E}),
-              0);
+    ASSERT_EQ(menu_end(pulldown_end(121)), 0);
     ASSERT_EQ(menu_item_desc(1, 0, 0x1A, kDescPull), 0);
     ASSERT_EQ(menu_item({.row = 0,
                          .col = kDrop,
@@ -157,14 +179,7 @@ void define_tree(const TreeOptions& o = {}) {
                          .help_category = 32}),
               0);
     ASSERT_EQ(menu_item({.row = 2, .col = 1, .text = "Quit", .hot_letter = 'Q', .tag = 133}), 0);
-    ASSERT_EQ(menu_end({.initial_tag = 131,
-                        .type = MENU_PULLDOWN,
-                        .text_offset = 1,
-                        .text_attr = 0x1E,
-                        .hot_attr = 0x1B,
-                        .disabled_attr = 0x18,
-                        .bar_attr = 0x5E}),
-              0);
+    ASSERT_EQ(menu_end(pulldown_end(131)), 0);
     ASSERT_EQ(menu_item({.row = 0,
                          .col = kUsage,
                          .text = "uSage",
@@ -184,13 +199,7 @@ void define_tree(const TreeOptions& o = {}) {
                          .help_category = 15}),
               0);
     ASSERT_EQ(menu_item({.row = 0, .col = kQuit, .text = "Quit", .hot_letter = 'Q', .tag = 16}), 0);
-    ASSERT_EQ(menu_end({.initial_tag = o.bar_initial,
-                        .type = o.bar_type,
-                        .text_attr = 0x1D,
-                        .hot_attr = 0x1F,
-                        .disabled_attr = 0x18,
-                        .bar_attr = 0x7E}),
-              0);
+    ASSERT_EQ(menu_end(bar_end(o.bar_initial, o.bar_type)), 0);
     ASSERT_EQ(menu_item({.row = 1,
                          .col = 0,
                          .text = "Run",
@@ -213,15 +222,7 @@ void define_tree(const TreeOptions& o = {}) {
         menu_item(
             {.row = 3, .col = 0, .text = "Exit", .hot_letter = 'E', .tag = 4, .help_category = 5}),
         0);
-    ASSERT_EQ(menu_end({.initial_tag = 1,
-                        .type = o.root_type,
-                        .bar_width = 20,
-                        .text_offset = 2,
-                        .text_attr = 0x1B,
-                        .hot_attr = 0x1F,
-                        .disabled_attr = 0x18,
-                        .bar_attr = 0x71}),
-              0);
+    ASSERT_EQ(menu_end(root_end(o.root_type, /*bar_width=*/20, /*text_offset=*/2)), 0);
 }
 
 class MenuRunTest : public test::MenuFixture {
@@ -241,6 +242,19 @@ class MenuRunTest : public test::MenuFixture {
         const int result = menu_run();
         EXPECT_TRUE(backend->script_done()) << backend->script_left() << " keys left unread";
         return result;
+    }
+
+    // Runs the tree with a script the run outlives: the screen is left as the last key drew it.
+    void run_out(std::initializer_list<KeyCode> keys) {
+        backend->script_keys(keys);
+        EXPECT_THROW(menu_run(), platform::HeadlessScriptExhausted);
+    }
+
+    // A fresh program, an empty log and the tree defined again, for a second run in one test.
+    void restart_tree(const TreeOptions& o = {}) {
+        start_screen();
+        g_log.clear();
+        define_tree(o);
     }
 
     // Whether the root item in client row r is drawn as the bar.
@@ -266,8 +280,7 @@ TEST_F(MenuRunTest, EscInTheRootGivesMinusOneAndPutsTheScreenBack) {
 
 TEST_F(MenuRunTest, RootIsPaintedWithBarHotLetterAndDisabledItem) {
     define_tree();
-    backend->script_keys({kKeyDown});
-    EXPECT_THROW(menu_run(), platform::HeadlessScriptExhausted);
+    run_out({kKeyDown});
     // Text from offset 2 in a bar 20 wide; Run (after Down) highlighted across the whole width.
     EXPECT_EQ(text_at(kRootRow, kRootCol, 20), "  Browse            ");
     EXPECT_EQ(text_at(kRootRow + 1, kRootCol, 20), "  Run               ");
@@ -286,8 +299,7 @@ TEST_F(MenuRunTest, RootIsPaintedWithBarHotLetterAndDisabledItem) {
 TEST_F(MenuRunTest, MonochromeHotLettersAreDrawnApart) {
     start_screen(/*mono=*/true);
     define_tree();
-    backend->script_keys({kKeyDown});
-    EXPECT_THROW(menu_run(), platform::HeadlessScriptExhausted);
+    run_out({kKeyDown});
     EXPECT_EQ(attr_at(kRootRow, kRootCol + 2), 0x70);  // 'B'
     EXPECT_EQ(attr_at(kRootRow, kRootCol + 3), 0x0F);  // 'r'
 }
@@ -309,9 +321,7 @@ TEST_F(MenuRunTest, MovementSkipsDisabledItemsAndWrapsBothWays) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::PrintToString(c.keys));
-        start_screen();
-        g_log.clear();
-        define_tree();
+        restart_tree();
         for (KeyCode k : c.keys) backend->script_key(k);
         int result = 0;
         ASSERT_NO_THROW(result = menu_run());
@@ -403,8 +413,7 @@ TEST_F(MenuRunTest, UpDownTakeTheNearestCentreAndHomeEndThePositionOrder) {
 
 TEST_F(MenuRunTest, HotLettersInEitherCaseChooseAndTheBarStaysOnARoutineItem) {
     define_tree();
-    backend->script_keys({kChar('r'), kChar('R')});
-    EXPECT_THROW(menu_run(), platform::HeadlessScriptExhausted);
+    run_out({kChar('r'), kChar('R')});
     ASSERT_EQ(g_log.size(), 2u);
     EXPECT_EQ(g_log[0].what, "run");
     // The routine runs with the menu's window open beneath it and its own category pushed.
@@ -412,8 +421,7 @@ TEST_F(MenuRunTest, HotLettersInEitherCaseChooseAndTheBarStaysOnARoutineItem) {
     EXPECT_EQ(g_log[0].help_category, 3);
     EXPECT_TRUE(root_bar_on(1));
 
-    start_screen();
-    define_tree();
+    restart_tree();
     // 'o' matches only the disabled "Off" (ignored), then 'e' chooses Exit.
     EXPECT_EQ(run({kChar('o'), kChar('x'), kChar('e')}), 4);
 }
@@ -424,8 +432,7 @@ TEST_F(MenuRunTest, RoutineCallLeavesTheMenuWindowOnTopAndHelpBalanced) {
     o.root_open = open_routine;
     define_tree(o);
     const int depth = help_stack_state().top;
-    backend->script_keys({kChar('r'), kKeyUp});
-    EXPECT_THROW(menu_run(), platform::HeadlessScriptExhausted);
+    run_out({kChar('r'), kKeyUp});
     ASSERT_EQ(g_log.size(), 2u);
     EXPECT_EQ(g_log[0].what, "open");
     EXPECT_EQ(g_log[0].open_windows, 1);
@@ -458,13 +465,7 @@ TEST_F(MenuRunTest, AllDisabledRootGives13AndLeavesTheScreenAsItWas) {
                          .tag = 1,
                          .flags = ITEM_DISABLED}),
               0);
-    ASSERT_EQ(menu_end({.initial_tag = 1,
-                        .type = MENU_VERTICAL,
-                        .text_attr = 0x1B,
-                        .hot_attr = 0x1F,
-                        .disabled_attr = 0x18,
-                        .bar_attr = 0x71}),
-              0);
+    ASSERT_EQ(menu_end(root_end()), 0);
     EXPECT_EQ(menu_run(), -1);
     EXPECT_EQ(window_error, 13);
     EXPECT_EQ(snapshot(), before);
@@ -477,20 +478,8 @@ TEST_F(MenuRunTest, SubMenuFailureEndsEveryLevelWithItsCode) {
     ASSERT_EQ(menu_item({.row = 0, .col = 0, .text = "Sub", .hot_letter = 'S', .tag = 1}), 0);
     ASSERT_EQ(menu_begin(12, 2, 15, 70, 7, 0x0E, 0x1B, nullptr), 0);  // style 7: cannot open
     ASSERT_EQ(menu_item({.row = 0, .col = 0, .text = "Never", .hot_letter = 'N', .tag = 11}), 0);
-    ASSERT_EQ(menu_end({.initial_tag = 11,
-                        .type = MENU_HORIZONTAL,
-                        .text_attr = 0x1D,
-                        .hot_attr = 0x1F,
-                        .disabled_attr = 0x18,
-                        .bar_attr = 0x7E}),
-              0);
-    ASSERT_EQ(menu_end({.initial_tag = 1,
-                        .type = MENU_VERTICAL,
-                        .text_attr = 0x1B,
-                        .hot_attr = 0x1F,
-                        .disabled_attr = 0x18,
-                        .bar_attr = 0x71}),
-              0);
+    ASSERT_EQ(menu_end(bar_end(11)), 0);
+    ASSERT_EQ(menu_end(root_end()), 0);
     EXPECT_EQ(run({kKeyEnter}), -1);
     EXPECT_EQ(window_error, 9);
     EXPECT_EQ(snapshot(), before);
@@ -499,16 +488,14 @@ TEST_F(MenuRunTest, SubMenuFailureEndsEveryLevelWithItsCode) {
 
 TEST_F(MenuRunTest, EscAndQuitAtEachLevelReturnToTheOwningItem) {
     define_tree();
-    backend->script_keys({kKeyEnter,            // Browse: the bar opens on One
-                          kKeyRight, kKeyDown,  // Pull's pull-down
-                          kKeyEsc});            // back to the bar, Pull highlighted
-    EXPECT_THROW(menu_run(), platform::HeadlessScriptExhausted);
+    run_out({kKeyEnter,            // Browse: the bar opens on One
+             kKeyRight, kKeyDown,  // Pull's pull-down
+             kKeyEsc});            // back to the bar, Pull highlighted
     EXPECT_EQ(window_state().open_count, 2);
     EXPECT_TRUE(bar_on(kPull));
     EXPECT_EQ(text_at(kPullRow, kPullCol, 6), "      ");  // the pull-down is gone
 
-    start_screen();
-    define_tree();
+    restart_tree();
     EXPECT_EQ(run({kKeyEnter, kKeyRight, kKeyDown, kChar('q'),  // pull-down Quit: bar on Pull
                    kChar('q'),                                  // bar Quit: root on Browse
                    kKeyDown, kKeyEsc}),
@@ -518,14 +505,13 @@ TEST_F(MenuRunTest, EscAndQuitAtEachLevelReturnToTheOwningItem) {
 
 TEST_F(MenuRunTest, PullDownLeftRightMovesAlongTheBarWithAutoOpen) {
     define_tree();
-    backend->script_keys({
+    run_out({
         kKeyEnter,            // bar, on One
         kKeyRight, kKeyDown,  // Pull opens
         kKeyRight,            // Pull closes, Drop (a pull-down item) opens at once
         kChar('a'),           // Alpha runs inside Drop's pull-down
         kKeyRight,            // Drop closes; uSage has no pull-down: only highlighted
     });
-    EXPECT_THROW(menu_run(), platform::HeadlessScriptExhausted);
     ASSERT_EQ(g_log.size(), 1u);
     EXPECT_EQ(g_log[0].what, "alpha");
     EXPECT_EQ(g_log[0].open_windows, 3);
@@ -535,10 +521,8 @@ TEST_F(MenuRunTest, PullDownLeftRightMovesAlongTheBarWithAutoOpen) {
     EXPECT_EQ(text_at(kBarRow + 1, kBarCol, 11), "Usage of it");
 
     // Right from a pull-down onto a pull-down item opens the neighbour's pull-down at once.
-    start_screen();
-    define_tree();
-    backend->script_keys({kKeyEnter, kKeyRight, kKeyDown, kKeyRight});
-    EXPECT_THROW(menu_run(), platform::HeadlessScriptExhausted);
+    restart_tree();
+    run_out({kKeyEnter, kKeyRight, kKeyDown, kKeyRight});
     EXPECT_EQ(window_state().open_count, 3);
     EXPECT_EQ(text_at(kDropRow, kDropCol + 1, 5), "Alpha");
     EXPECT_EQ(attr_at(kDropRow, kDropCol + 1), 0x5E);
@@ -546,16 +530,13 @@ TEST_F(MenuRunTest, PullDownLeftRightMovesAlongTheBarWithAutoOpen) {
 
     // Left with the switch still set opens Drop again; Esc there clears the switch, so the next
     // Left only moves.
-    start_screen();
-    g_log.clear();
-    define_tree();
-    backend->script_keys({kKeyEnter, kKeyRight, kKeyDown, kKeyRight, kKeyRight,
-                          kKeyLeft,    // Drop opens at once
-                          kChar('a'),  // proves it is open
-                          kKeyEsc,     // back on Drop, switch cleared
-                          kKeyLeft,    // Pull highlighted, not opened
-                          kKeyUp});    // a horizontal bar ignores Up
-    EXPECT_THROW(menu_run(), platform::HeadlessScriptExhausted);
+    restart_tree();
+    run_out({kKeyEnter, kKeyRight, kKeyDown, kKeyRight, kKeyRight,
+             kKeyLeft,    // Drop opens at once
+             kChar('a'),  // proves it is open
+             kKeyEsc,     // back on Drop, switch cleared
+             kKeyLeft,    // Pull highlighted, not opened
+             kKeyUp});    // a horizontal bar ignores Up
     ASSERT_EQ(g_log.size(), 1u);
     EXPECT_EQ(g_log[0].what, "alpha");
     EXPECT_EQ(window_state().open_count, 2);
@@ -573,26 +554,22 @@ TEST_F(MenuRunTest, QuitAllFromAPullDownClosesEveryLevel) {
 
 TEST_F(MenuRunTest, ReadingOrderWrapsAndSkipsTheDisabledItem) {
     define_tree();
-    backend->script_keys({kKeyEnter, kKeyEnd,  // Quit
-                          kKeyRight,           // wraps to One
-                          kKeyLeft,            // back to Quit
-                          kKeyLeft});          // over Gone to uSage
-    EXPECT_THROW(menu_run(), platform::HeadlessScriptExhausted);
+    run_out({kKeyEnter, kKeyEnd,  // Quit
+             kKeyRight,           // wraps to One
+             kKeyLeft,            // back to Quit
+             kKeyLeft});          // over Gone to uSage
     EXPECT_TRUE(bar_on(kUsage));
     EXPECT_EQ(attr_at(kBarRow, kBarCol + kGone), 0x18);
 
-    start_screen();
-    define_tree();
-    backend->script_keys({kKeyEnter, kKeyLeft});  // One, Left wraps to the last: Quit
-    EXPECT_THROW(menu_run(), platform::HeadlessScriptExhausted);
+    restart_tree();
+    run_out({kKeyEnter, kKeyLeft});  // One, Left wraps to the last: Quit
     EXPECT_TRUE(bar_on(kQuit));
     EXPECT_EQ(text_at(kBarRow, kBarCol + kQuit, 4), "Quit");
 }
 
 TEST_F(MenuRunTest, DescriptionShowsTheHighlightedItemAndHotLetterIsTheFirstExactOne) {
     define_tree();
-    backend->script_keys({kKeyEnter, kKeyRight, kKeyLeft});  // the longer line, then the shorter
-    EXPECT_THROW(menu_run(), platform::HeadlessScriptExhausted);
+    run_out({kKeyEnter, kKeyRight, kKeyLeft});  // the longer line, then the shorter
     EXPECT_EQ(text_at(kBarRow + 1, kBarCol, 8), "Run one ");
     EXPECT_EQ(attr_at(kBarRow + 1, kBarCol), 0x1A);
     // The rest of the line is cleared (in the description's attribute, the text attribute then).
@@ -602,16 +579,12 @@ TEST_F(MenuRunTest, DescriptionShowsTheHighlightedItemAndHotLetterIsTheFirstExac
     EXPECT_EQ(attr_at(kBarRow, kBarCol + kUsage + 1), 0x1F);
     EXPECT_EQ(attr_at(kBarRow, kBarCol + kUsage + 2), 0x1D);
 
-    start_screen();
-    define_tree();
-    backend->script_keys({kKeyEnter, kKeyRight});
-    EXPECT_THROW(menu_run(), platform::HeadlessScriptExhausted);
+    restart_tree();
+    run_out({kKeyEnter, kKeyRight});
     EXPECT_EQ(text_at(kBarRow + 1, kBarCol, 16), "Pull things down");
     // An item without a description leaves the line as the last one drew it.
-    start_screen();
-    define_tree();
-    backend->script_keys({kKeyEnter, kKeyRight, kKeyRight});
-    EXPECT_THROW(menu_run(), platform::HeadlessScriptExhausted);
+    restart_tree();
+    run_out({kKeyEnter, kKeyRight, kKeyRight});
     EXPECT_EQ(text_at(kBarRow + 1, kBarCol, 16), "Pull things down");
 }
 
@@ -620,8 +593,7 @@ TEST_F(MenuRunTest, InitialTagAppliesOnceRememberKeepsTheLastItem) {
     TreeOptions o;
     o.bar_initial = 14;
     define_tree(o);
-    backend->script_keys({kKeyEnter, kKeyEnter, kKeyEsc, kKeyEnter});
-    EXPECT_THROW(menu_run(), platform::HeadlessScriptExhausted);
+    run_out({kKeyEnter, kKeyEnter, kKeyEsc, kKeyEnter});
     ASSERT_EQ(g_log.size(), 1u);
     EXPECT_EQ(g_log[0].what, "usage");
     EXPECT_TRUE(bar_on(kOne));
@@ -630,8 +602,7 @@ TEST_F(MenuRunTest, InitialTagAppliesOnceRememberKeepsTheLastItem) {
     g_log.clear();
     o.bar_type = MENU_HORIZONTAL | MENU_REMEMBER;
     define_tree(o);
-    backend->script_keys({kKeyEnter, kKeyLeft, kKeyEsc, kKeyEnter});
-    EXPECT_THROW(menu_run(), platform::HeadlessScriptExhausted);
+    run_out({kKeyEnter, kKeyLeft, kKeyEsc, kKeyEnter});
     EXPECT_TRUE(bar_on(kDrop));
 }
 
@@ -715,21 +686,9 @@ TEST_F(MenuRunTest, ItemHotKeyRunsItsRoutineFromKeyRead) {
                          .select_routine = one_routine,
                          .hot_key = kKeyF6}),
               0);
-    ASSERT_EQ(menu_end({.initial_tag = 11,
-                        .type = MENU_HORIZONTAL,
-                        .text_attr = 0x1D,
-                        .hot_attr = 0x1F,
-                        .disabled_attr = 0x18,
-                        .bar_attr = 0x7E}),
-              0);
+    ASSERT_EQ(menu_end(bar_end(11)), 0);
     ASSERT_EQ(menu_item({.row = 1, .col = 0, .text = "Exit", .hot_letter = 'E', .tag = 2}), 0);
-    ASSERT_EQ(menu_end({.initial_tag = 1,
-                        .type = MENU_VERTICAL,
-                        .text_attr = 0x1B,
-                        .hot_attr = 0x1F,
-                        .disabled_attr = 0x18,
-                        .bar_attr = 0x71}),
-              0);
+    ASSERT_EQ(menu_end(root_end()), 0);
     EXPECT_EQ(run({kKeyF5, kKeyF6, kKeyF5, kChar('e')}), 2);
     ASSERT_EQ(g_log.size(), 2u);
     EXPECT_EQ(g_log[0].what, "alpha");

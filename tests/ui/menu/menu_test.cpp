@@ -29,6 +29,18 @@ int end_menu(int tag, int bar_width = 0, int offset = 0) {
                      .bar_attr = 0x71});
 }
 
+// The same root, ended in the colours a case tries.
+int end_in_colours(int text_attr, int hot_attr, int bar_attr) {
+    return menu_end({.initial_tag = 1,
+                     .type = MENU_VERTICAL,
+                     .bar_width = 25,
+                     .text_offset = 6,
+                     .text_attr = text_attr,
+                     .hot_attr = hot_attr,
+                     .disabled_attr = 0x00,
+                     .bar_attr = bar_attr});
+}
+
 TEST_F(MenuDefinitionTest, SubMenuNeedsAnItemFirst) {
     ASSERT_EQ(begin_root(), 0);
     EXPECT_EQ(menu_begin(10, 3, 13, 73, 0, 0x0E, 0x1B, nullptr), 14);
@@ -120,15 +132,7 @@ TEST_F(MenuDefinitionTest, MonochromeBarIsTheSwappedTextAttribute) {
     ASSERT_EQ(begin_root(), 0);
     ASSERT_EQ(add(1), 0);
     Menu* m = menu_current();
-    ASSERT_EQ(menu_end({.initial_tag = 1,
-                        .type = MENU_VERTICAL,
-                        .bar_width = 25,
-                        .text_offset = 6,
-                        .text_attr = 0x1F,
-                        .hot_attr = 0x1F,
-                        .disabled_attr = 0x00,
-                        .bar_attr = 0x4E}),
-              0);
+    ASSERT_EQ(end_in_colours(0x1F, 0x1F, 0x4E), 0);
     EXPECT_EQ(m->text_attr, attr_map_mono(0x1F));
     EXPECT_EQ(m->bar_attr, attr_swap(attr_map_mono(0x1F)));
 }
@@ -151,15 +155,7 @@ TEST_F(MenuDefinitionTest, MonochromeHotLetterStaysApartFromItsText) {
         ASSERT_EQ(begin_root(), 0);
         ASSERT_EQ(add(1), 0);
         Menu* m = menu_current();
-        ASSERT_EQ(menu_end({.initial_tag = 1,
-                            .type = MENU_VERTICAL,
-                            .bar_width = 25,
-                            .text_offset = 6,
-                            .text_attr = c.text,
-                            .hot_attr = c.hot,
-                            .disabled_attr = 0x00,
-                            .bar_attr = 0x71}),
-                  0);
+        ASSERT_EQ(end_in_colours(c.text, c.hot, 0x71), 0);
         EXPECT_EQ(m->text_attr, c.want_text) << std::hex << c.text;
         EXPECT_EQ(m->hot_attr, c.want_hot) << std::hex << c.text;
         EXPECT_EQ(attr_map_mono(m->hot_attr), m->hot_attr) << "drawn as it is";
@@ -169,15 +165,7 @@ TEST_F(MenuDefinitionTest, MonochromeHotLetterStaysApartFromItsText) {
     ASSERT_EQ(begin_root(), 0);
     ASSERT_EQ(add(1), 0);
     Menu* m = menu_current();
-    ASSERT_EQ(menu_end({.initial_tag = 1,
-                        .type = MENU_VERTICAL,
-                        .bar_width = 25,
-                        .text_offset = 6,
-                        .text_attr = 0x1B,
-                        .hot_attr = 0x1B,
-                        .disabled_attr = 0x00,
-                        .bar_attr = 0x71}),
-              0);
+    ASSERT_EQ(end_in_colours(0x1B, 0x1B, 0x71), 0);
     EXPECT_EQ(m->hot_attr, 0x1B);
 }
 

@@ -1,0 +1,94 @@
+// A sorted listing is the records in the order of their values, ties in file order, however many
+// reads of the file it takes to place them (its room for text), on any number of threads and in
+// blocks of any size.
+#include "batch/sorted_listing.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "batch/batch_output.h"
+#include "batch/record_export.h"
+#include "batch/record_filter.h"
+#include "records/record_reader.h"
+#include "sample_users.h"
+#include "support/temp_dir.h"
+
+namespace mirtal {
+namespace {
+
+TEST(SortedListing, PlacesEveryRecordWhateverTheRoomThreadsAndBlocks) {
+    test::TempDir dir;
+    constexpr std::uint32_t kRecords = 3000;
+    std::string bytes;
+    for (std::uint32_t i = 0; i < kRecords; ++i) {
+        const UserRecord u = tools::sample_user(13, i);
+        bytes.append(reinterpret_cast<const char*>(&u), sizeof u);
+    }
+    const std::string path = dir.write("users", bytes);
+    std::string error;
+
+    // The order worked out here: by the uploaded bytes, most first, ties in file order.
+    std::vector<UserRecord> records;
+    {
+        RecordReader reader;
+        ASSERT_TRUE(reader.open(path, error)) << error;
+        while (const UserRecord* r = reader.next()) records.push_back(*r);
+    }
+    std::vector<std::size_t> order(records.size());
+    for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+        return mbf_double_to_double(records[a].upload_bytes) >
+               mbf_double_to_double(records[b].upload_bytes);
+    });
+    const auto expected = [&](std::size_t top) {
+        std::string out;
+        std::vector<char> row(kExportRowMost);
+        for (std::size_t i = 0; i < std::min(top, order.size()); ++i) {
+            const std::size_t r = order[i];
+            out.append(row.data(),
+                       csv_row(row.data(), records[r], static_cast<std::int64_t>(r), nullptr));
+        }
+        return out;
+    };
+
+    const std::vector<SortField> fields = {{export_column("upload_bytes"), true}};
+    RecordFilter all;
+    for (const unsigned threads : {1u, 8u}) {
+        for (const std::size_t room :
+             {std::size_t{20000}, std::size_t{200000}, std::size_t{28} << 20}) {
+            for (const std::size_t block : {std::size_t{7}, std::size_t{512}}) {
+                for (const std::int64_t top :
+                     {std::int64_t{-1}, std::int64_t{900}, std::int64_t{2}}) {
+                    SCOPED_TRACE(std::to_string(threads) + " threads, room " +
+                                 std::to_string(room) + ", block " + std::to_string(block) +
+                                 ", top " + std::to_string(top));
+                    ListingPlan plan;
+                    plan.format = csv_row;
+                    plan.row_most = kExportRowMost;
+                    plan.threads = threads;
+                    plan.block_records = block;
+                    plan.sorted_text_room = room;
+                    RecordReader reader;
+                    ASSERT_TRUE(reader.open(path, error)) << error;
+                    const std::string target = dir.file("out");
+                    BatchOutput output;
+                    ASSERT_EQ(output.open(target, {}, error), platform::OutputOpen::opened);
+                    const ListingResult result =
+                        list_sorted(reader, all, fields, top, plan, output);
+                    EXPECT_EQ(result.read_error, 0);
+                    EXPECT_TRUE(output.finish());
+                    EXPECT_TRUE(output.keep());
+                    const std::size_t wanted = top < 0 ? kRecords : static_cast<std::size_t>(top);
+                    EXPECT_EQ(result.records, static_cast<std::int64_t>(wanted));
+                    EXPECT_EQ(test::read_file(target), expected(wanted));
+                }
+            }
+        }
+    }
+}
+
+}  // namespace
+}  // namespace mirtal
