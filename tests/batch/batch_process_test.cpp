@@ -207,25 +207,30 @@ TEST_F(BatchProcess, StandardStreamsThatAreTheUserFileAreRefused) {
 }
 
 // Under `ulimit -v` a report that runs out of memory says so on one line and ends with status 1,
-// never with an abort and a core. Limits from where the program cannot even be loaded up to
-// where every report has room; the outcome of each depends on the machine, only these three are
-// allowed.
+// never with an abort and a core, and an earlier --output file stays as it was. Limits from where
+// the program cannot even be loaded up to where every report has room; the outcome of each
+// depends on the machine, only these three are allowed.
 TEST_F(BatchProcess, OutOfMemoryIsOneLineAndStatusOne) {
     if (test::kSanitized)
         GTEST_SKIP() << "a sanitizer needs more address space than the limits leave";
     const struct {
         const char* report;
         bool runs_out;  // its buffers are large enough that some limit lets it start, not end
-    } reports[] = {{"--list", true},
-                   {"--list --format=csv", true},
-                   {"--count", false},
-                   {"--stats=levels", false}};
-    for (const auto& [report, runs_out] : reports) {
+        bool to_file;   // to --output, where an earlier file stays whole when it runs out
+    } reports[] = {{"--list", true, false},
+                   {"--list --format=csv", true, true},
+                   {"--count", false, false},
+                   {"--stats=levels", false, false}};
+    const std::string older = "an earlier report\n";
+    for (const auto& [report, runs_out, to_file] : reports) {
         int said = 0;
         for (int kib = 4000; kib <= 60000; kib += 2000) {
+            if (to_file) dir.write("out", older);
+            const std::string target =
+                to_file ? " --output='" + dir.file("out") + "'" : std::string(" >/dev/null");
             const std::string cmd = "ulimit -v " + std::to_string(kib) + " && exec '" +
-                                    test::program_path() + "' " + report + " '" + users +
-                                    "' >/dev/null";
+                                    test::program_path() + "' " + report + " '" + users + "'" +
+                                    target;
             SCOPED_TRACE(cmd);
             const Ran r = run_detached({"/bin/bash", "-c", cmd});
             if (r.status == 127) {
@@ -234,6 +239,10 @@ TEST_F(BatchProcess, OutOfMemoryIsOneLineAndStatusOne) {
             } else if (r.status == 1) {
                 EXPECT_EQ(r.err, "mirtal: out of memory\n");
                 ++said;
+                if (to_file) {
+                    EXPECT_EQ(test::read_file(dir.file("out")), older);
+                    EXPECT_EQ(dir.names(), (std::vector<std::string>{"out", "users"}));
+                }
             } else {
                 EXPECT_EQ(r.status, 0) << r.err;
                 EXPECT_EQ(r.err, "");
