@@ -1,6 +1,6 @@
 // List Records as the user waits for it: the whole program on a pseudo-terminal, timed from the
-// Enter that takes the file name to the main menu drawn again, writing a new listing and
-// writing over the listing of the run before. Beside it, the floor: the same bytes copied from
+// Enter that takes the file name to the notice that the listing is written, writing a new listing
+// and writing over the listing of the run before. Beside it, the floor: the same bytes copied from
 // memory with 1 MiB writes into a new file, and over an existing file of the same size (opened
 // with O_TRUNC, as cp does), so that both sides pay for the old file's pages alike.
 #include <benchmark/benchmark.h>
@@ -31,7 +31,7 @@ std::string listing_path() {
     return (fs::path(work_dir()) / "users.lst").string();
 }
 
-// One List Records from the main menu, timed from Enter to the menu back.
+// One List Records from the main menu, timed from Enter to the notice that it is written.
 double list_records_once(std::int64_t records) {
     const std::string& file = mirtal::bench::user_file(static_cast<std::uint32_t>(records));
     mirtal::bench::PtyProgram run(mirtal::bench::program_path(), file, work_dir());
@@ -40,11 +40,14 @@ double list_records_once(std::int64_t records) {
     if (!run.wait_for("File name")) throw std::runtime_error("no file name form");
     const auto start = std::chrono::steady_clock::now();
     run.send("\r");
-    // The box the listing runs behind, then the menu drawn again where it stood.
-    if (!run.wait_for("Listing to file") || !run.wait_for("List Records"))
-        throw std::runtime_error("the listing did not end on the menu");
+    // The box the listing runs behind, then the notice that says it is written, which stands
+    // where the box stood until a key or its time sends it away.
+    if (!run.wait_for("Listing to file") || !run.wait_for(" written to "))
+        throw std::runtime_error("the listing did not say it was written");
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    run.send(" ");
+    if (!run.wait_for("List Records")) throw std::runtime_error("no main menu after the listing");
     run.send("e");
     if (run.finish() != 0) throw std::runtime_error("the program failed");
     return seconds;

@@ -282,8 +282,9 @@ for suffix in "${suffixes[@]}"; do
             "$(per_record "$a" "$b" "$n")" - -
     done
 done
-# List Records as the user waits for it: the whole program, from Enter to the menu back, beside
-# a copy of the same bytes; a new listing, and one written over the listing before.
+# List Records as the user waits for it: the whole program, from Enter to the notice that the
+# listing is written, beside a copy of the same bytes; a new listing, and one written over the
+# listing before.
 for suffix in "${suffixes[@]}"; do
     f=list_records_bench$suffix
     [ -f "$results/$f.csv" ] || continue
@@ -294,7 +295,7 @@ for suffix in "${suffixes[@]}"; do
         r=$(ratio "$a" "$b")
         what="into a new file"
         [ "$over" = 1 ] && what="over the listing before"
-        row "List Records, whole process from Enter to the menu, 1000000 records $what, $(cores "$suffix")" \
+        row "List Records, whole process from Enter to \"written\", 1000000 records $what, $(cores "$suffix")" \
             "$a ms" "$b ms (its bytes copied $([ "$over" = 1 ] && echo "over an existing file" || echo "into a new file") in 1 MiB writes)" \
             "$r" "$(per_record "$a" "$b" 1000000)" "${goal:+<= $goal}" \
             "$([ -n "$goal" ] && verdict "$r" "$goal" || echo -)"

@@ -548,7 +548,9 @@ std::string render_too_small(TerminalScreen& s, int term_cols, int term_rows, in
     char text[96];
     std::snprintf(text, sizeof text, "Please enlarge the terminal to %d x %d (now %d x %d).",
                   kColumns, need_rows, term_cols, term_rows);
-    return notice(s, term_cols, {text});
+    // A terminal that cannot grow (a small window on a phone) must not hold the user: the
+    // interrupt key is the way out.
+    return notice(s, term_cols, {text, "Ctrl-C ends mirtal."});
 }
 
 std::string render_shorter_than_screen(TerminalScreen& s, int term_cols, int term_rows) {

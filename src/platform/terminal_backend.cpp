@@ -21,6 +21,7 @@
 #include <string_view>
 
 #include "platform/exit_hook.h"
+#include "platform/key_codes.h"
 #include "platform/terminfo.h"
 
 namespace mirtal::platform {
@@ -610,7 +611,16 @@ bool TerminalBackend::shorter_than_screen() const {
 // way back: it comes as the request to close the open screens, and what was typed before it,
 // meant for them, goes.
 bool TerminalBackend::deliver_held(std::vector<InputEvent>& out) {
-    if (held_.empty() || too_small()) return false;
+    if (held_.empty()) return false;
+    if (too_small()) {
+        // The notice's way out: Ctrl-C ends the program as the interrupt would, the terminal
+        // put back first.
+        const bool interrupt = std::any_of(held_.begin(), held_.end(), [](const InputEvent& e) {
+            return e.kind == InputEvent::Kind::key && e.key == key_for_ctrl('c');
+        });
+        if (interrupt) ::raise(SIGINT);
+        return false;
+    }
     if (shorter_than_screen()) {
         const auto esc = std::find_if(held_.begin(), held_.end(), [](const InputEvent& e) {
             return e.kind == InputEvent::Kind::key && e.key == 0x011B;
