@@ -371,6 +371,19 @@ ReadEnd report(BatchOptions& o, Records& reader, BatchOutput& output, bool termi
     return read;
 }
 
+// Says that the report's file could not be made or opened.
+void say_cannot_write(const BatchOptions& o, const std::string& reason, std::FILE* err) {
+    std::fprintf(err, "mirtal: cannot write '%s': %s\n", shown(o.output).c_str(), reason.c_str());
+}
+
+// Says that writing the report failed where it goes: its file, or standard output. (A file is
+// only ever put in place once every write to it went through.)
+void say_write_error(const BatchOptions& o, const char* reason, std::FILE* err) {
+    const std::string target =
+        o.output.empty() ? std::string("standard output") : '\'' + shown(o.output) + '\'';
+    std::fprintf(err, "mirtal: error writing %s: %s\n", target.c_str(), reason);
+}
+
 // Says how a read that did not get through the file ended; false then.
 bool read_through(const BatchOptions& o, const ReadEnd& read, std::FILE* err) {
     if (read.error != 0) {
@@ -418,8 +431,7 @@ int run_diff(BatchOptions& o, int out_fd, std::FILE* err, int in_fd) {
         return kTrouble;
     }
     if (opened != platform::OutputOpen::opened) {
-        std::fprintf(err, "mirtal: cannot write '%s': %s\n", shown(o.output).c_str(),
-                     error.c_str());
+        say_cannot_write(o, error, err);
         return kTrouble;
     }
     // Says how a read of a whole file went wrong; false then.
@@ -472,16 +484,12 @@ int run_diff(BatchOptions& o, int out_fd, std::FILE* err, int in_fd) {
     }
     const std::int64_t found = diff.found;
     if (!output.finish()) {
-        std::string target = "standard output";
-        if (!o.output.empty()) target = '\'' + shown(o.output) + '\'';
-        std::fprintf(err, "mirtal: error writing %s: %s\n", target.c_str(),
-                     std::strerror(output.error()));
+        say_write_error(o, std::strerror(output.error()), err);
         return kTrouble;
     }
     // The report file takes the place of an earlier one only once it is complete.
     if (!output.keep()) {
-        std::fprintf(err, "mirtal: error writing '%s': %s\n", shown(o.output).c_str(),
-                     std::strerror(output.error()));
+        say_write_error(o, std::strerror(output.error()), err);
         return kTrouble;
     }
     return found > 0 ? 1 : 0;
@@ -504,8 +512,7 @@ int sqlite_report(const BatchOptions& o, RecordReader& reader,
             std::fprintf(err, "mirtal: --output names the %s itself\n", user_file_named(o).c_str());
             return 2;
         case SqliteExport::Open::failed:
-            std::fprintf(err, "mirtal: cannot write '%s': %s\n", shown(o.output).c_str(),
-                         error.c_str());
+            say_cannot_write(o, error, err);
             return 1;
     }
     ListingPlan plan = listing_plan(o);
@@ -536,8 +543,7 @@ int sqlite_report(const BatchOptions& o, RecordReader& reader,
     // A database of part of the records would pass for all of them: none is put in place.
     if (db.error().empty() && !read_through(o, read, err)) return 1;
     if (!db.error().empty() || !db.finish()) {
-        std::fprintf(err, "mirtal: error writing '%s': %s\n", shown(o.output).c_str(),
-                     db.error().c_str());
+        say_write_error(o, db.error().c_str(), err);
         return 1;
     }
     return 0;
@@ -597,8 +603,7 @@ int batch_run_on(BatchOptions& o, RecordReader& reader, int out_fd, std::FILE* e
         return 2;
     }
     if (opened != platform::OutputOpen::opened) {
-        std::fprintf(err, "mirtal: cannot write '%s': %s\n", shown(o.output).c_str(),
-                     error.c_str());
+        say_cannot_write(o, error, err);
         return 1;
     }
     const bool terminal = ::isatty(output.fd()) == 1;
@@ -619,10 +624,7 @@ int batch_run_on(BatchOptions& o, RecordReader& reader, int out_fd, std::FILE* e
         read = report(o, reader, output, terminal);
     }
     if (!output.finish()) {
-        std::string target = "standard output";
-        if (!o.output.empty()) target = '\'' + shown(o.output) + '\'';
-        std::fprintf(err, "mirtal: error writing %s: %s\n", target.c_str(),
-                     std::strerror(output.error()));
+        say_write_error(o, std::strerror(output.error()), err);
         return 1;
     }
     if (from_input && read.error == 0) say_cut(stream_size);
@@ -630,8 +632,7 @@ int batch_run_on(BatchOptions& o, RecordReader& reader, int out_fd, std::FILE* e
     if (!read_through(o, read, err)) return 1;
     // A report file takes the place of an earlier one only once it is complete.
     if (!output.keep()) {
-        std::fprintf(err, "mirtal: error writing '%s': %s\n", shown(o.output).c_str(),
-                     std::strerror(output.error()));
+        say_write_error(o, std::strerror(output.error()), err);
         return 1;
     }
     return 0;

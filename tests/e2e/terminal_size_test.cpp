@@ -119,6 +119,18 @@ TEST_F(TerminalSizeE2E, TwentyThreeRowsThenTwentyFour) {
     quit_from_main_menu();
 }
 
+// A terminal that cannot be enlarged (a small window on a phone) is no trap: the notice says how
+// to leave, and Ctrl-C ends the program as the interrupt would, with the terminal put back. Other
+// keys still wait for the screen.
+TEST_F(TerminalSizeE2E, TooSmallTerminalIsLeftWithCtrlC) {
+    TmuxSession& t = launch("", 24, 60);
+    ASSERT_TRUE(t.wait_for_text("Ctrl-C ends mirtal.")) << t.capture();
+    escape();
+    t.send_keys({"C-c"});
+    ASSERT_TRUE(t.wait_for_text("mirtal-exit=130")) << t.capture();
+    EXPECT_EQ(t.format("#{alternate_on} #{cursor_flag}"), "0 1");
+}
+
 // At the main menu the height is taken at once, both ways; deeper in, growing waits for the
 // main menu.
 TEST_F(TerminalSizeE2E, MainMenuFollowsTwentyFiveTwentyFourTwentyFive) {

@@ -1,6 +1,8 @@
 // Compiles an expression into a buffer of the name search's size for the pattern tests.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -29,5 +31,19 @@ inline Compiled compile(const std::string& text, char delimiter = ',', std::size
     if (r.end) c.code.assign(buffer.data(), r.end);
     return c;
 }
+
+// A clean expression engine before and after each pattern test.
+class PatternTest : public ::testing::Test {
+  protected:
+    void SetUp() override { expr_reset(); }
+    void TearDown() override { expr_reset(); }
+
+    // An expression the test takes to be valid, compiled; where it is not, the test fails.
+    static Compiled compile_valid(const std::string& expression) {
+        Compiled c = compile(expression);
+        EXPECT_TRUE(c.ok) << "error " << c.error;
+        return c;
+    }
+};
 
 }  // namespace mirtal::test

@@ -13,11 +13,7 @@ namespace {
 using Bytes = std::vector<std::uint8_t>;
 using test::compile;
 
-class ExprCompileTest : public ::testing::Test {
-  protected:
-    void SetUp() override { expr_reset(); }
-    void TearDown() override { expr_reset(); }
-};
+using ExprCompileTest = test::PatternTest;
 
 // The 32 map bytes of a class holding the given members (or, negated, all but them and code 0).
 Bytes class_map(const std::string& members, bool negated = false) {

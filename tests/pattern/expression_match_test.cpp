@@ -11,11 +11,7 @@ namespace {
 
 using test::compile;
 
-class ExprMatchTest : public ::testing::Test {
-  protected:
-    void SetUp() override { expr_reset(); }
-    void TearDown() override { expr_reset(); }
-};
+using ExprMatchTest = test::PatternTest;
 
 struct FindCase {
     const char* expression;

@@ -46,11 +46,7 @@ void expect_same_as_naive(const std::string& expression, const std::string& subj
     }
 }
 
-class ExprMemoTest : public ::testing::Test {
-  protected:
-    void SetUp() override { expr_reset(); }
-    void TearDown() override { expr_reset(); }
-};
+using ExprMemoTest = test::PatternTest;
 
 TEST_F(ExprMemoTest, ExponentialFamiliesGiveTheNaiveAnswers) {
     for (const auto& [expression, subject] : test::exponential_families()) {

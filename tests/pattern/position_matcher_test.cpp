@@ -15,16 +15,12 @@
 namespace mirtal {
 namespace {
 
-class PositionMatcherTest : public ::testing::Test {
+class PositionMatcherTest : public test::PatternTest {
   protected:
-    void SetUp() override { expr_reset(); }
-    void TearDown() override { expr_reset(); }
-
     // Compares with the matcher; false when the code is not taken.
     bool expect_agrees(const std::string& expression, const std::string& subject) {
         SCOPED_TRACE("'" + expression + "' in '" + subject + "'");
-        const test::Compiled c = test::compile(expression);
-        EXPECT_TRUE(c.ok) << "error " << c.error;
+        const test::Compiled c = compile_valid(expression);
         if (!c.ok) return false;
         PositionMatcher m;
         if (!m.build(c.code.data())) return false;

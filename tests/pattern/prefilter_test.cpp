@@ -14,17 +14,13 @@
 namespace mirtal {
 namespace {
 
-class PrefilterTest : public ::testing::Test {
+class PrefilterTest : public test::PatternTest {
   protected:
-    void SetUp() override { expr_reset(); }
-    void TearDown() override { expr_reset(); }
-
     // Compares the automaton with the matcher left to itself; false when the code has no
     // automaton.
     bool expect_agrees(const std::string& expression, const std::string& subject) {
         SCOPED_TRACE("'" + expression + "' in '" + subject + "'");
-        const test::Compiled c = test::compile(expression);
-        EXPECT_TRUE(c.ok) << "error " << c.error;
+        const test::Compiled c = compile_valid(expression);
         if (!c.ok) return false;
         Prefilter f;
         if (!f.build(c.code.data())) return false;

@@ -13,11 +13,7 @@
 namespace mirtal {
 namespace {
 
-class RequiredTextTest : public ::testing::Test {
-  protected:
-    void SetUp() override { expr_reset(); }
-    void TearDown() override { expr_reset(); }
-};
+using RequiredTextTest = test::PatternTest;
 
 TEST_F(RequiredTextTest, IsTheLongestRunOfPlainCharacters) {
     const struct {

@@ -510,8 +510,10 @@ TEST(Renderer, TooSmallNoticeThenFullRedraw) {
     Drawn d;
     const std::string notice = render_too_small(d.screen, 60, 20, 25);
     EXPECT_NE(notice.find("Please enlarge the terminal to 80 x 25"), std::string::npos);
+    EXPECT_NE(notice.find("\x1b[2HCtrl-C ends mirtal."), std::string::npos);
+    // Each line cut to the width.
     EXPECT_EQ(render_too_small(d.screen, 10, 5, 25).size(),
-              std::string("\x1b[0m\x1b[H\x1b[2J\x1b[?25l").size() + 10);
+              std::string("\x1b[0m\x1b[H\x1b[2J\x1b[?25l").size() + 10 + 4 + 10);
     const std::string out = d.next();
     EXPECT_EQ(out.rfind("\x1b[0m\x1b[H\x1b[2J", 0), 0u);
     EXPECT_GT(out.size(), 80u * 25u);
