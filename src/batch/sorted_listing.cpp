@@ -5,9 +5,9 @@
 #include <atomic>
 #include <cmath>
 #include <cstring>
-#include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "base/block_engine.h"
 #include "base/dates.h"
@@ -140,9 +140,58 @@ std::uint64_t load_big_endian(const unsigned char* p) {
     return v;
 }
 
-// The record numbers of the keys in their order, the first top of them (-1: all).
-std::vector<std::uint32_t> sorted_records(const std::vector<unsigned char>& keys, std::size_t size,
-                                          std::int64_t top) {
+// Sorts items on the threads of the plan: a piece for each thread sorted by itself, then
+// neighbouring pieces merged in pairs, round by round, the merges of a round side by side. The
+// items are all different, so any way of sorting them gives the same order.
+template <typename T, typename Less>
+void sort_on_threads(std::vector<T>& items, Less less, BlockPlan blocks) {
+    // Pieces large enough that starting a thread on one is worth it.
+    constexpr std::size_t kPieceLeast = std::size_t{1} << 14;
+    const std::size_t pieces =
+        std::min<std::size_t>(blocks.threads + 1, items.size() / kPieceLeast + 1);
+    if (pieces <= 1) {
+        std::sort(items.begin(), items.end(), less);
+        return;
+    }
+    std::vector<std::size_t> bounds(pieces + 1);
+    for (std::size_t i = 0; i <= pieces; ++i) bounds[i] = items.size() * i / pieces;
+    const auto at = [](std::vector<T>& v, std::size_t i) {
+        return v.begin() + static_cast<std::ptrdiff_t>(i);
+    };
+    blocks.hand_anywhere = true;
+    const BlockHand nothing = [](std::uint64_t, std::size_t) { return true; };
+    run_blocks(
+        blocks,
+        [&](std::uint64_t k, std::size_t, unsigned) {
+            if (k >= pieces) return true;
+            std::sort(at(items, bounds[k]), at(items, bounds[k + 1]), less);
+            return k + 1 == pieces;
+        },
+        nothing);
+    std::vector<T> merged(items.size());
+    for (std::size_t width = 1; width < pieces; width *= 2) {
+        const std::size_t merges = (pieces + 2 * width - 1) / (2 * width);
+        run_blocks(
+            blocks,
+            [&](std::uint64_t k, std::size_t, unsigned) {
+                if (k >= merges) return true;
+                const std::size_t first = 2 * width * static_cast<std::size_t>(k);
+                const std::size_t lo = bounds[first];
+                const std::size_t mid = bounds[std::min(pieces, first + width)];
+                const std::size_t hi = bounds[std::min(pieces, first + 2 * width)];
+                std::merge(at(items, lo), at(items, mid), at(items, mid), at(items, hi),
+                           at(merged, lo), less);
+                return k + 1 == merges;
+            },
+            nothing);
+        items.swap(merged);
+    }
+}
+
+// The record numbers of the keys in their order, the first top of them (-1: all), sorted on the
+// threads of the plan. Short keys are let go of once they are copied for the sort.
+std::vector<std::uint32_t> sorted_records(std::vector<unsigned char>&& keys, std::size_t size,
+                                          std::int64_t top, const BlockPlan& blocks) {
     const std::size_t n = keys.size() / size;
     const std::size_t wanted = top < 0 ? n : std::min(n, static_cast<std::size_t>(top));
     std::vector<std::uint32_t> records;
@@ -153,7 +202,7 @@ std::vector<std::uint32_t> sorted_records(const std::vector<unsigned char>& keys
                              items.end(), less);
             items.resize(wanted);
         }
-        std::sort(items.begin(), items.end(), less);
+        sort_on_threads(items, less, blocks);
         for (const auto& item : items) records.push_back(record_of(item));
     };
     if (size <= 16) {
@@ -165,6 +214,7 @@ std::vector<std::uint32_t> sorted_records(const std::vector<unsigned char>& keys
             std::memcpy(k + 12, from + size - kRecordBytes, kRecordBytes);
             items[i] = {load_big_endian(k), load_big_endian(k + 8)};
         }
+        std::vector<unsigned char>().swap(keys);
         order(items, std::less<ShortKey>(), [](const ShortKey& k) { return k.record(); });
     } else {
         std::vector<std::uint32_t> items(n);
@@ -180,17 +230,16 @@ std::vector<std::uint32_t> sorted_records(const std::vector<unsigned char>& keys
                 return static_cast<std::uint32_t>(load_big_endian(r - 4) & 0xFFFFFFFFU);
             });
     }
+    std::vector<unsigned char>().swap(keys);
     return records;
 }
 
-// Records a block of the file may hold, on average, before the listing reads the file through
-// again rather than each record by itself.
-constexpr std::size_t kFewPerBlock = 4;
-
-// The listed records read one by one, in their order.
-void write_few(const RecordReader& reader, const std::vector<std::uint32_t>& records,
-               const BlockPlan& blocks, const ListingPlan& plan, BatchOutput& output,
-               ListingResult& result) {
+// The listed records in their order: blocks of places in the order made on every thread, each
+// reading its records by their numbers (neighbours with one read) and formatting them into a
+// slot of its own, the blocks written in order. One read of each record, none of the others.
+void write_sorted(const RecordReader& reader, const std::vector<std::uint32_t>& records,
+                  const BlockPlan& blocks, std::size_t block, const ListingPlan& plan,
+                  BatchOutput& output, ListingResult& result) {
     NodeList nodes;
     nodes.reserve(records.size());
     for (const std::uint32_t r : records) nodes.push_back(IndexNode{r});
@@ -212,7 +261,11 @@ void write_few(const RecordReader& reader, const std::vector<std::uint32_t>& rec
     NodeWalkPlan walk;
     walk.blocks = blocks;
     walk.blocks.hand_anywhere = true;
-    ListingSlots text(block_slots(walk.blocks), plan.format, plan.row_most, plan.columns);
+    // The text of the blocks under way stays within the room for it.
+    const std::size_t slots = block_slots(walk.blocks);
+    walk.block_nodes = std::clamp<std::size_t>(
+        plan.sorted_text_room / (slots * std::max<std::size_t>(plan.row_most, 1)), 1, block);
+    ListingSlots text(slots, plan.format, plan.row_most, plan.columns);
     walk_nodes(
         nodes, read, walk, [&](std::size_t slot) { text.begin(slot); },
         [&](unsigned, std::size_t slot, std::size_t i, const UserRecord& r) {
@@ -226,91 +279,6 @@ void write_few(const RecordReader& reader, const std::vector<std::uint32_t>& rec
         });
     result.read_error = read_error.load();
     result.gone_at = gone_at.load();
-}
-
-// Text written at its end, grown as needed, never zeroed.
-struct TextRoom {
-    std::unique_ptr<char[]> data;
-    std::size_t size = 0, room = 0;
-    char* at_end(std::size_t n) {
-        if (room - size < n) {
-            const std::size_t bigger = std::max(room + room / 4, size + n + (std::size_t{1} << 16));
-            auto grown = std::make_unique_for_overwrite<char[]>(bigger);
-            if (size > 0) std::memcpy(grown.get(), data.get(), size);
-            data = std::move(grown);
-            room = bigger;
-        }
-        return data.get() + size;
-    }
-};
-
-// The listed records placed: each read of the file through formats those of the next places of
-// the order, each thread into text of its own, and then writes them in their order.
-void write_placed(const RecordReader& reader, const std::vector<std::uint32_t>& records,
-                  std::size_t file_records, BlockPlan blocks, std::size_t block,
-                  const ListingPlan& plan, BatchOutput& output, ListingResult& result) {
-    constexpr std::uint32_t kUnlisted = ~std::uint32_t{0};
-    std::vector<std::uint32_t> place(file_records, kUnlisted);
-    for (std::size_t i = 0; i < records.size(); ++i) {
-        if (records[i] < file_records) place[records[i]] = static_cast<std::uint32_t>(i);
-    }
-    const unsigned threads = blocks.threads + 1;
-    const auto buffers = record_buffers(threads, block);
-    std::vector<TextRoom> text(threads);
-    // Each thread places about its share of a read's text.
-    const std::size_t room = std::max<std::size_t>(plan.sorted_text_room, plan.row_most);
-    for (TextRoom& t : text) t.at_end(room / threads + room / threads / 4);
-    // Where each placed record's text is: the thread's text, its start and its end.
-    struct Placed {
-        std::uint32_t thread = 0, begin = 0, end = 0;
-    };
-    std::vector<RecordRead> reads(block_slots(blocks));
-    std::size_t from = 0;
-    // The first read takes as many as a typical row of the format leaves room for; the later
-    // ones as many as the rows so far say.
-    std::size_t per_pass =
-        std::max<std::size_t>(room / std::min<std::size_t>(plan.row_most, 1024), 1);
-    while (from < records.size() && output.error() == 0) {
-        const std::size_t to = std::min(records.size(), from + per_pass);
-        std::vector<Placed> placed(to - from);
-        for (TextRoom& t : text) t.size = 0;
-        run_blocks(
-            blocks,
-            [&](std::uint64_t k, std::size_t slot, unsigned worker) {
-                const auto first = static_cast<std::int64_t>(k * block);
-                UserRecord* const mine = buffers[worker].get();
-                const RecordRead got = reader.read_at(first, mine, block);
-                reads[slot] = got;
-                TextRoom& out = text[worker];
-                for (std::size_t i = 0; i < got.count; ++i) {
-                    const std::size_t number = static_cast<std::size_t>(first) + i;
-                    const std::uint32_t at = number < file_records ? place[number] : kUnlisted;
-                    if (at == kUnlisted || at < from || at >= to) continue;
-                    const std::size_t begin = out.size;
-                    char* const end = plan.format(out.at_end(plan.row_most), mine[i],
-                                                  static_cast<std::int64_t>(number), plan.columns);
-                    out.size = static_cast<std::size_t>(end - out.data.get());
-                    placed[at - from] = {worker, static_cast<std::uint32_t>(begin),
-                                         static_cast<std::uint32_t>(out.size)};
-                }
-                return got.last();
-            },
-            [&](std::uint64_t k, std::size_t slot) {
-                return reads[slot].goes_on(static_cast<std::int64_t>(k * block), result.read_error,
-                                           result.gone_at);
-            });
-        if (result.read_error != 0 || result.gone_at >= 0) return;
-        std::size_t bytes = 0;
-        for (const Placed& p : placed) {
-            output.append({text[p.thread].data.get() + p.begin, p.end - p.begin});
-            bytes += p.end - p.begin;
-        }
-        result.records += static_cast<std::int64_t>(to - from);
-        // As many next time as the room holds, at the size these took.
-        const std::size_t each = std::max<std::size_t>(bytes / (to - from), 64);
-        per_pass = std::max<std::size_t>(room / (each + each / 4), 1);
-        from = to;
-    }
 }
 
 }  // namespace
@@ -383,16 +351,8 @@ ListingResult list_sorted(const RecordReader& reader, const RecordFilter& filter
                                             result.gone_at);
         });
     if (result.read_error != 0 || result.gone_at >= 0) return result;
-    std::vector<std::uint32_t> records = sorted_records(keys, size, top);
-    std::vector<unsigned char>().swap(keys);
-    const std::size_t file_records = static_cast<std::size_t>(
-        (reader.size() + std::int64_t{sizeof(UserRecord)} - 1) / std::int64_t{sizeof(UserRecord)});
-    // A few records are read one by one; many are better placed while the file is read
-    // through again, as many at a time as the room for their text allows.
-    if (records.size() * kFewPerBlock < file_records / block + 1)
-        write_few(reader, records, blocks, plan, output, result);
-    else
-        write_placed(reader, records, file_records, blocks, block, plan, output, result);
+    std::vector<std::uint32_t> records = sorted_records(std::move(keys), size, top, blocks);
+    write_sorted(reader, records, blocks, block, plan, output, result);
     return result;
 }
 
@@ -416,7 +376,7 @@ ListingResult list_sorted(RecordStream& stream, const RecordFilter& filter,
     }
     result.read_error = stream.error();
     if (result.read_error != 0) return result;
-    for (const std::uint32_t i : sorted_records(keys, size, top)) {
+    for (const std::uint32_t i : sorted_records(std::move(keys), size, top, BlockPlan{})) {
         ++result.records;
         char* const room = output.room(plan.row_most);
         output.commit(plan.format(room, kept[i], numbers[i], plan.columns));

@@ -90,5 +90,49 @@ TEST(SortedListing, PlacesEveryRecordWhateverTheRoomThreadsAndBlocks) {
     }
 }
 
+// Lists too long for one thread to sort are sorted in pieces, on as many threads as there are,
+// and merged: the order is the one a single sort gives, for keys short and long, with pieces
+// that pair up evenly and pieces that do not.
+TEST(SortedListing, SortsInPiecesOnThreadsAsOneSortWould) {
+    test::TempDir dir;
+    constexpr std::uint32_t kRecords = 50000;
+    std::string bytes;
+    for (std::uint32_t i = 0; i < kRecords; ++i) {
+        const UserRecord u = tools::sample_user(17, i);
+        bytes.append(reinterpret_cast<const char*>(&u), sizeof u);
+    }
+    const std::string path = dir.write("users", bytes);
+    std::string error;
+    const auto listed = [&](const std::vector<SortField>& fields, unsigned threads) {
+        ListingPlan plan;
+        plan.format = csv_row;
+        plan.row_most = kExportRowMost;
+        plan.threads = threads;
+        RecordReader reader;
+        EXPECT_TRUE(reader.open(path, error)) << error;
+        const std::string target = dir.file("out");
+        BatchOutput output;
+        EXPECT_EQ(output.open(target, {}, error), platform::OutputOpen::opened);
+        const ListingResult result = list_sorted(reader, RecordFilter{}, fields, -1, plan, output);
+        EXPECT_EQ(result.read_error, 0);
+        EXPECT_EQ(result.records, kRecords);
+        EXPECT_TRUE(output.finish());
+        EXPECT_TRUE(output.keep());
+        return test::read_file(target);
+    };
+    const std::vector<SortField> orders[] = {
+        {{export_column("security_level"), true}},  // a short key, with many ties
+        {{export_column("user_name"), false}},      // a key longer than two numbers
+    };
+    for (const auto& fields : orders) {
+        const std::string alone = listed(fields, 1);
+        for (const unsigned threads : {3u, 8u}) {
+            SCOPED_TRACE(std::to_string(threads) + " threads");
+            // Not EXPECT_EQ: a diff of megabytes of rows would say nothing more.
+            EXPECT_TRUE(listed(fields, threads) == alone);
+        }
+    }
+}
+
 }  // namespace
 }  // namespace mirtal
