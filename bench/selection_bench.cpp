@@ -16,6 +16,7 @@
 #include "platform/key_codes.h"
 #include "platform/platform.h"
 #include "platform/text_file.h"
+#include "records/record_walk.h"
 #include "records/user_index.h"
 #include "reports/breakdown_stats.h"
 #include "reports/level_stats.h"
@@ -140,6 +141,24 @@ void name_search(benchmark::State& state, const std::string& field, bool matches
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 
+// The walk a selection falls back on when it has no room for the blocks' results: the records
+// read in blocks, each copied to the current record and visited in turn, here with a level
+// compare.
+void BM_RecordWalk(benchmark::State& state) {
+    load(state.range(0));
+    const mirtal::NodeList& nodes = mirtal::user_index_state().user_index;
+    for (auto _ : state) {
+        keep_cached(state);
+        std::int64_t matches = 0;
+        mirtal::walk_records(nodes, [&](const mirtal::IndexNode&, const mirtal::UserRecord& r) {
+            matches += r.security_level == 10;
+        });
+        benchmark::DoNotOptimize(matches);
+    }
+    mirtal::user_index_reset();
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
 // The protocol breakdown's count over the whole file.
 void BM_ProtocolStats(benchmark::State& state) {
     load(state.range(0));
@@ -241,6 +260,7 @@ void register_all() {
         add("BM_SequentialRead", BM_SequentialRead);
         add("BM_PreadLoop", BM_PreadLoop);
         add("BM_LevelSelection", BM_LevelSelection);
+        add("BM_RecordWalk", BM_RecordWalk);
         for (const auto& f : kNameFields) {
             const std::string field = f.field;
             const bool none = f.matches_none;

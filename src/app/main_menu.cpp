@@ -69,6 +69,19 @@ void describe(const char* description) {
     menu_item_desc(1, 0, colour(ColourRole::description), description);
 }
 
+// An item of the View Records bar that runs a selection, and the line that tells what it does.
+void selection_item(int col, const char* text, char hot, int tag, void (*routine)(),
+                    const char* description) {
+    menu_item({.row = 0,
+               .col = col,
+               .text = text,
+               .hot_letter = hot,
+               .tag = tag,
+               .select_routine = routine,
+               .help_category = kHelpViewRecords});
+    describe(description);
+}
+
 // "Downloads" and "Uploads" of the View Records bar: each drops a Number/Totals pull-down, ten
 // columns wide from the column `left` (tags tag*10 + 1..3).
 void transfer_item(int col, int left, const char* text, char hot, int tag, void (*number)(),
@@ -146,46 +159,16 @@ void dates_pulldown() {
 void view_records_bar() {
     menu_begin(10, 3, 13, 73, 0, colour(ColourRole::bar_frame), colour(ColourRole::bar_window),
                nullptr);
-    menu_item({.row = 0,
-               .col = 0,
-               .text = "All",
-               .hot_letter = 'A',
-               .tag = 11,
-               .select_routine = command<browse_all_records>,
-               .help_category = kHelpViewRecords});
-    describe("Display all user records            ");
-    menu_item({.row = 0,
-               .col = 5,
-               .text = "Names",
-               .hot_letter = 'N',
-               .tag = 12,
-               .select_routine = command<name_search>,
-               .help_category = kHelpViewRecords});
-    describe("Display matches of certain names    ");
-    menu_item({.row = 0,
-               .col = 12,
-               .text = "Protocols",
-               .hot_letter = 'P',
-               .tag = 13,
-               .select_routine = command<protocol_selection>,
-               .help_category = kHelpViewRecords});
-    describe("Display users with certain protocols");
-    menu_item({.row = 0,
-               .col = 23,
-               .text = "Levels",
-               .hot_letter = 'L',
-               .tag = 14,
-               .select_routine = command<level_selection>,
-               .help_category = kHelpViewRecords});
-    describe("Display users by security levels    ");
-    menu_item({.row = 0,
-               .col = 31,
-               .text = "uSage",
-               .hot_letter = 'S',
-               .tag = 15,
-               .select_routine = command<usage_selection>,
-               .help_category = kHelpViewRecords});
-    describe("Display users by times on           ");
+    selection_item(0, "All", 'A', 11, command<browse_all_records>,
+                   "Display all user records            ");
+    selection_item(5, "Names", 'N', 12, command<name_search>,
+                   "Display matches of certain names    ");
+    selection_item(12, "Protocols", 'P', 13, command<protocol_selection>,
+                   "Display users with certain protocols");
+    selection_item(23, "Levels", 'L', 14, command<level_selection>,
+                   "Display users by security levels    ");
+    selection_item(31, "uSage", 'S', 15, command<usage_selection>,
+                   "Display users by times on           ");
 
     transfer_item(38, 42, "Downloads", 'D', 16, command<download_count_selection>,
                   command<download_bytes_selection>, "Display users with download levels  ");

@@ -459,8 +459,99 @@ bool set_mode(BatchOptions& o, BatchMode mode, string_view option, std::string& 
     return true;
 }
 
-bool parse_value(const LongOption& known, string_view value, std::optional<CalendarDate>& today,
-                 BatchOptions& o, std::string& error) {
+bool parse_colours(string_view value, BatchOptions& o, std::string& error) {
+    if (value != "contrast" && value != "16") {
+        error = "--colors: " + quoted(value) + " is neither contrast nor 16";
+        return false;
+    }
+    o.colours = value;
+    return true;
+}
+
+bool parse_stats(const LongOption& known, string_view value, BatchOptions& o, std::string& error) {
+    if (!set_mode(o, BatchMode::stats, known.name, error)) return false;
+    if (value == "protocols") {
+        o.stats = BatchStats::protocols;
+    } else if (value == "usage") {
+        o.stats = BatchStats::usage;
+    } else if (value == "levels") {
+        o.stats = BatchStats::levels;
+    } else if (value == "activity") {
+        o.stats = BatchStats::activity;
+    } else {
+        error = "--stats: " + quoted(value) + " is none of protocols, usage, levels, activity";
+        return false;
+    }
+    return true;
+}
+
+// The record's dates by the names of their selections.
+bool parse_activity_by(string_view value, BatchOptions& o, std::string& error) {
+    if (value == "last-on") {
+        o.activity_by = DATE_LAST_ON;
+    } else if (value == "last-dir") {
+        o.activity_by = DATE_DIR;
+    } else if (value == "expires") {
+        o.activity_by = DATE_EXPIRATION;
+    } else {
+        error = "--by: " + quoted(value) + " is none of last-on, last-dir, expires";
+        return false;
+    }
+    o.by_given = true;
+    return true;
+}
+
+bool parse_format(string_view value, BatchOptions& o, std::string& error) {
+    o.format_given = true;
+    if (value == "text") {
+        o.format = BatchFormat::text;
+    } else if (value == "csv") {
+        o.format = BatchFormat::csv;
+    } else if (value == "json") {
+        o.format = BatchFormat::json;
+    } else if (value == "sqlite") {
+        if (!sqlite_export_built()) {
+            error = "--format=sqlite: this mirtal was built without SQLite";
+            return false;
+        }
+        o.format = BatchFormat::sqlite;
+    } else {
+        error = "--format: " + quoted(value) + " is none of text, csv, json, sqlite";
+        return false;
+    }
+    return true;
+}
+
+bool parse_top(string_view value, BatchOptions& o, std::string& error) {
+    double n = 0;
+    if (!parse_number(value, 9, false, n)) {
+        error = "--top: " + quoted(value) + " is not a number of up to 9 digits";
+        return false;
+    }
+    o.top = static_cast<std::int64_t>(n);
+    return true;
+}
+
+bool parse_level(string_view value, RecordFilter& filter, std::string& error) {
+    double level = 0;
+    if (!parse_number(value, kLevelDigits, false, level)) {
+        error = "--level: " + quoted(value) + " is not a number of up to 3 digits";
+        return false;
+    }
+    const std::string text(value);
+    const char* message = nullptr;
+    if (level_entry_fault(text.c_str(), &message) != 0) {
+        error = "--level: " + quoted(value) + ": " + message;
+        return false;
+    }
+    filter.add_level(level_from_entry(text.c_str()));
+    return true;
+}
+
+// The filters that take a range: of counts, of byte totals or of dates.
+bool parse_range_filter(const LongOption& known, string_view value,
+                        std::optional<CalendarDate>& today, RecordFilter& filter,
+                        std::string& error) {
     const std::string option = "--" + std::string(known.name);
     constexpr double kCountLow = -32768, kCountHigh = 32767;
     double low = 0, high = 0;
@@ -473,120 +564,24 @@ bool parse_value(const LongOption& known, string_view value, std::optional<Calen
     const auto bytes = [&](CountKind kind) {
         if (!parse_range(option, value, kByteDigits, -HUGE_VAL, HUGE_VAL, low, high, error))
             return false;
-        o.filter.add_bytes(kind, low, high);
+        filter.add_bytes(kind, low, high);
         return true;
     };
     const auto dates = [&](DateKind kind) {
         std::string first, last;
         if (!parse_date_range(option, value, today, first, last, error)) return false;
-        o.filter.add_dates(kind, first.c_str(), last.c_str());
+        filter.add_dates(kind, first.c_str(), last.c_str());
         return true;
     };
     switch (known.id) {
-        case Opt::colors:
-            if (value != "contrast" && value != "16") {
-                error = "--colors: " + quoted(value) + " is neither contrast nor 16";
-                return false;
-            }
-            o.colours = value;
-            return true;
-        case Opt::stats:
-            if (!set_mode(o, BatchMode::stats, known.name, error)) return false;
-            if (value == "protocols") {
-                o.stats = BatchStats::protocols;
-            } else if (value == "usage") {
-                o.stats = BatchStats::usage;
-            } else if (value == "levels") {
-                o.stats = BatchStats::levels;
-            } else if (value == "activity") {
-                o.stats = BatchStats::activity;
-            } else {
-                error =
-                    "--stats: " + quoted(value) + " is none of protocols, usage, levels, activity";
-                return false;
-            }
-            return true;
-        case Opt::by:
-            // The record's dates by the names of their selections.
-            if (value == "last-on") {
-                o.activity_by = DATE_LAST_ON;
-            } else if (value == "last-dir") {
-                o.activity_by = DATE_DIR;
-            } else if (value == "expires") {
-                o.activity_by = DATE_EXPIRATION;
-            } else {
-                error = "--by: " + quoted(value) + " is none of last-on, last-dir, expires";
-                return false;
-            }
-            o.by_given = true;
-            return true;
-        case Opt::format:
-            o.format_given = true;
-            if (value == "text") {
-                o.format = BatchFormat::text;
-            } else if (value == "csv") {
-                o.format = BatchFormat::csv;
-            } else if (value == "json") {
-                o.format = BatchFormat::json;
-            } else if (value == "sqlite") {
-                if (!sqlite_export_built()) {
-                    error = "--format=sqlite: this mirtal was built without SQLite";
-                    return false;
-                }
-                o.format = BatchFormat::sqlite;
-            } else {
-                error = "--format: " + quoted(value) + " is none of text, csv, json, sqlite";
-                return false;
-            }
-            return true;
-        case Opt::output:
-            if (value.empty()) {
-                error = "--output: needs a file name";
-                return false;
-            }
-            // "-" is standard output, as for every filter.
-            o.output = value == "-" ? string_view() : value;
-            return true;
-        case Opt::fields:
-            return parse_fields(value, o.columns, error);
-        case Opt::sort:
-            return parse_sort(value, o.sort, error);
-        case Opt::top: {
-            double n = 0;
-            if (!parse_number(value, 9, false, n)) {
-                error = "--top: " + quoted(value) + " is not a number of up to 9 digits";
-                return false;
-            }
-            o.top = static_cast<std::int64_t>(n);
-            return true;
-        }
-        case Opt::name:
-            return parse_names(value, o.filter, error);
-        case Opt::protocol:
-            return parse_protocol(value, o.filter, error);
-        case Opt::level: {
-            double level = 0;
-            if (!parse_number(value, kLevelDigits, false, level)) {
-                error = "--level: " + quoted(value) + " is not a number of up to 3 digits";
-                return false;
-            }
-            const std::string text(value);
-            const char* message = nullptr;
-            if (level_entry_fault(text.c_str(), &message) != 0) {
-                error = "--level: " + quoted(value) + ": " + message;
-                return false;
-            }
-            o.filter.add_level(level_from_entry(text.c_str()));
-            return true;
-        }
         case Opt::times_on:
-            return counts([&](std::int32_t a, std::int32_t b) { o.filter.add_times_on(a, b); });
+            return counts([&](std::int32_t a, std::int32_t b) { filter.add_times_on(a, b); });
         case Opt::downloads:
             return counts(
-                [&](std::int32_t a, std::int32_t b) { o.filter.add_count(COUNT_DOWNLOADS, a, b); });
+                [&](std::int32_t a, std::int32_t b) { filter.add_count(COUNT_DOWNLOADS, a, b); });
         case Opt::uploads:
             return counts(
-                [&](std::int32_t a, std::int32_t b) { o.filter.add_count(COUNT_UPLOADS, a, b); });
+                [&](std::int32_t a, std::int32_t b) { filter.add_count(COUNT_UPLOADS, a, b); });
         case Opt::download_bytes:
             return bytes(COUNT_DOWNLOADS);
         case Opt::upload_bytes:
@@ -599,6 +594,42 @@ bool parse_value(const LongOption& known, string_view value, std::optional<Calen
             return dates(DATE_EXPIRATION);
         default:
             return true;
+    }
+}
+
+bool parse_value(const LongOption& known, string_view value, std::optional<CalendarDate>& today,
+                 BatchOptions& o, std::string& error) {
+    switch (known.id) {
+        case Opt::colors:
+            return parse_colours(value, o, error);
+        case Opt::stats:
+            return parse_stats(known, value, o, error);
+        case Opt::by:
+            return parse_activity_by(value, o, error);
+        case Opt::format:
+            return parse_format(value, o, error);
+        case Opt::output:
+            if (value.empty()) {
+                error = "--output: needs a file name";
+                return false;
+            }
+            // "-" is standard output, as for every filter.
+            o.output = value == "-" ? string_view() : value;
+            return true;
+        case Opt::fields:
+            return parse_fields(value, o.columns, error);
+        case Opt::sort:
+            return parse_sort(value, o.sort, error);
+        case Opt::top:
+            return parse_top(value, o, error);
+        case Opt::name:
+            return parse_names(value, o.filter, error);
+        case Opt::protocol:
+            return parse_protocol(value, o.filter, error);
+        case Opt::level:
+            return parse_level(value, o.filter, error);
+        default:
+            return parse_range_filter(known, value, today, o.filter, error);
     }
 }
 
@@ -665,62 +696,56 @@ CalendarDate local_today() {
     return {local.tm_year + 1900, local.tm_mon + 1, local.tm_mday};
 }
 
-bool batch_parse(int argc, char** argv, BatchOptions& o, std::string& error,
-                 std::optional<CalendarDate> today) {
-    bool options = true;
-    std::vector<std::string> paths;
-    for (int i = 1; i < argc; ++i) {
-        const string_view arg = argv[i];
-        if (options && arg == "--") {
-            options = false;
-            continue;
+namespace {
+
+// A long option at argv[i], its value in the same argument after '=' or in the next one (which
+// i then moves on to).
+bool parse_long(int argc, char** argv, int& i, std::optional<CalendarDate>& today, BatchOptions& o,
+                std::string& error) {
+    const string_view arg = argv[i];
+    const std::size_t eq = arg.find('=');
+    const LongOption* known = find_option(arg.substr(2, eq - 2), arg, error);
+    if (known == nullptr) return false;
+    const std::string option = "--" + std::string(known->name);
+    o.report |= is_report_option(known->id);
+    if (!known->takes_value) {
+        if (eq != string_view::npos) {
+            error = option + ": takes no value, so " + quoted(arg) + " is malformed" + kTryHelp;
+            return false;
         }
-        if (options && arg.size() > 2 && arg.substr(0, 2) == "--") {
-            const std::size_t eq = arg.find('=');
-            const LongOption* known = find_option(arg.substr(2, eq - 2), arg, error);
-            if (known == nullptr) return false;
-            const std::string option = "--" + std::string(known->name);
-            o.report |= is_report_option(known->id);
-            if (!known->takes_value) {
-                if (eq != string_view::npos) {
-                    error =
-                        option + ": takes no value, so " + quoted(arg) + " is malformed" + kTryHelp;
-                    return false;
-                }
-                if (!parse_flag(*known, o, error)) return false;
-                continue;
-            }
-            string_view value;
-            if (eq != string_view::npos) {
-                value = arg.substr(eq + 1);
-            } else if (i + 1 < argc) {
-                value = argv[++i];
-            } else {
-                error = option + ": needs a value (" + option + "=VALUE or " + option + " VALUE)" +
-                        kTryHelp;
-                return false;
-            }
-            if (!parse_value(*known, value, today, o, error)) return false;
-            continue;
-        }
-        if (options && arg.size() > 1 && arg[0] == '-' && arg[1] != '-') {
-            // Short options, several in one argument as getopt takes them.
-            for (const char c : arg.substr(1)) {
-                if (c == 'h') {
-                    o.help = true;
-                } else if (c == 'V') {
-                    o.version = true;
-                } else {
-                    error = "unknown option " + quoted(std::string("-") + c) +
-                            (arg.size() > 2 ? " in " + quoted(arg) : std::string()) + kTryHelp;
-                    return false;
-                }
-            }
-            continue;
-        }
-        paths.emplace_back(arg);
+        return parse_flag(*known, o, error);
     }
-    // --diff compares two files; everything else reads one.
+    string_view value;
+    if (eq != string_view::npos) {
+        value = arg.substr(eq + 1);
+    } else if (i + 1 < argc) {
+        value = argv[++i];
+    } else {
+        error =
+            option + ": needs a value (" + option + "=VALUE or " + option + " VALUE)" + kTryHelp;
+        return false;
+    }
+    return parse_value(*known, value, today, o, error);
+}
+
+// Short options, several in one argument as getopt takes them.
+bool parse_short(string_view arg, BatchOptions& o, std::string& error) {
+    for (const char c : arg.substr(1)) {
+        if (c == 'h') {
+            o.help = true;
+        } else if (c == 'V') {
+            o.version = true;
+        } else {
+            error = "unknown option " + quoted(std::string("-") + c) +
+                    (arg.size() > 2 ? " in " + quoted(arg) : std::string()) + kTryHelp;
+            return false;
+        }
+    }
+    return true;
+}
+
+// The user files named: --diff compares two files; everything else reads one.
+bool take_paths(const std::vector<std::string>& paths, BatchOptions& o, std::string& error) {
     const std::size_t most = o.mode == BatchMode::diff ? 2 : 1;
     if (paths.size() > most) {
         error = most == 1 ? "only one user file: " + quoted(paths[0]) + " is the user file, so " +
@@ -741,7 +766,12 @@ bool batch_parse(int argc, char** argv, BatchOptions& o, std::string& error,
             return false;
         }
     }
-    if (o.help || o.version || !o.report) return true;
+    return true;
+}
+
+// What a report cannot have (a screen's options) and must have (a mode), and the formats the
+// mode leaves.
+bool check_report_mode(BatchOptions& o, std::string& error) {
     if (o.mouse) {
         error = "--mouse: a report has no screen, so no mouse either";
         return false;
@@ -765,6 +795,11 @@ bool batch_parse(int argc, char** argv, BatchOptions& o, std::string& error,
         error = "--count prints one number: --crlf does not apply";
         return false;
     }
+    return true;
+}
+
+// Which options go with the format and the mode chosen.
+bool check_report_format(const BatchOptions& o, std::string& error) {
     if (o.format == BatchFormat::sqlite && o.mode != BatchMode::list) {
         error = "--format=sqlite: only for --list";
         return false;
@@ -806,6 +841,33 @@ bool batch_parse(int argc, char** argv, BatchOptions& o, std::string& error,
         return false;
     }
     return true;
+}
+
+}  // namespace
+
+bool batch_parse(int argc, char** argv, BatchOptions& o, std::string& error,
+                 std::optional<CalendarDate> today) {
+    bool options = true;
+    std::vector<std::string> paths;
+    for (int i = 1; i < argc; ++i) {
+        const string_view arg = argv[i];
+        if (options && arg == "--") {
+            options = false;
+            continue;
+        }
+        if (options && arg.size() > 2 && arg.substr(0, 2) == "--") {
+            if (!parse_long(argc, argv, i, today, o, error)) return false;
+            continue;
+        }
+        if (options && arg.size() > 1 && arg[0] == '-' && arg[1] != '-') {
+            if (!parse_short(arg, o, error)) return false;
+            continue;
+        }
+        paths.emplace_back(arg);
+    }
+    if (!take_paths(paths, o, error)) return false;
+    if (o.help || o.version || !o.report) return true;
+    return check_report_mode(o, error) && check_report_format(o, error);
 }
 
 }  // namespace mirtal

@@ -132,6 +132,77 @@ struct SqliteExport::Db {
         sqlite3_free(message);
         return false;
     }
+
+    // Makes the new file beside path as temp. A signal that comes between making the file and
+    // taking it in charge waits until the file is known to the handler, which then removes it.
+    Open make_file(const std::string& path, const platform::FileIdentity& protect,
+                   platform::FileIdentity& made_identity, std::string& error) {
+        sigset_t endings, before;
+        sigemptyset(&endings);
+        for (const int s : kEndingSignals) sigaddset(&endings, s);
+        ::pthread_sigmask(SIG_BLOCK, &endings, &before);
+        const platform::OutputFile made = make_beside(path, protect, temp);
+        if (made.result == platform::OutputOpen::opened)
+            on_signal = std::make_unique<RemovedOnSignal>(temp);
+        ::pthread_sigmask(SIG_SETMASK, &before, nullptr);
+        if (made.result != platform::OutputOpen::opened) {
+            temp.clear();  // nothing was made
+            error = errno_text(made.error != 0 ? made.error : EEXIST);
+            return made.result == platform::OutputOpen::protect ? Open::protect : Open::failed;
+        }
+        ::close(made.fd);
+        made_identity = made.identity;
+        return Open::opened;
+    }
+
+    // The empty file just made is a new database to SQLite. It is still the file made: a link
+    // put in its place is not followed, and another file is refused. The connection goes from
+    // thread to thread but is used by one at a time, so it needs no locks of its own.
+    bool connect(const platform::FileIdentity& made, std::string& error) {
+        if (sqlite3_open_v2(temp.c_str(), &db,
+                            SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOFOLLOW | SQLITE_OPEN_NOMUTEX,
+                            nullptr) != SQLITE_OK) {
+            error = db ? sqlite3_errmsg(db) : errno_text(ENOMEM);
+            return false;
+        }
+        struct stat now {};
+        if (::lstat(temp.c_str(), &now) != 0 ||
+            !platform::same_identity({now.st_dev, now.st_ino, true}, made)) {
+            error = "the new file was replaced while it was opened";
+            return false;
+        }
+        return true;
+    }
+
+    // The table of the export's columns, in a transaction, and the insert of one row. A new
+    // file that is removed after any failure needs no journal, and no sync before the end: the
+    // whole database is synced once, before it takes its name. The page cache stays small: the
+    // sorts that make the indexes run slower in a large one.
+    bool create_table(std::string& error) {
+        std::string sql =
+            "PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF; PRAGMA locking_mode=EXCLUSIVE; "
+            "BEGIN; CREATE TABLE users (";
+        std::string values;
+        for (std::size_t c = 0; c < export_column_count(); ++c) {
+            if (c > 0) {
+                sql += ", ";
+                values += ",";
+            }
+            // The names and types are the program's own.
+            sql += std::string("\"") + export_column_name(c) + "\" " + export_column_sql_type(c);
+            if (c == 0) sql += " PRIMARY KEY";
+            values += "?";
+        }
+        sql += ");";
+        if (!exec(sql, error)) return false;
+        const std::string statement = "INSERT INTO users VALUES (" + values + ")";
+        if (sqlite3_prepare_v3(db, statement.c_str(), -1, SQLITE_PREPARE_PERSISTENT, &insert,
+                               nullptr) != SQLITE_OK) {
+            error = sqlite3_errmsg(db);
+            return false;
+        }
+        return true;
+    }
 };
 
 bool sqlite_export_built() {
@@ -156,62 +227,10 @@ SqliteExport::Open SqliteExport::open(const std::string& path,
     }
     auto db = std::make_unique<Db>();
     db->path = path;
-    // A signal that comes between making the file and taking it in charge waits until the
-    // file is known to the handler, which then removes it.
-    sigset_t endings, before;
-    sigemptyset(&endings);
-    for (const int s : kEndingSignals) sigaddset(&endings, s);
-    ::pthread_sigmask(SIG_BLOCK, &endings, &before);
-    const platform::OutputFile made = make_beside(path, protect, db->temp);
-    if (made.result == platform::OutputOpen::opened)
-        db->on_signal = std::make_unique<RemovedOnSignal>(db->temp);
-    ::pthread_sigmask(SIG_SETMASK, &before, nullptr);
-    if (made.result != platform::OutputOpen::opened) {
-        db->temp.clear();  // nothing was made
-        error = errno_text(made.error != 0 ? made.error : EEXIST);
-        return made.result == platform::OutputOpen::protect ? Open::protect : Open::failed;
-    }
-    ::close(made.fd);
-    // The empty file just made is a new database to SQLite. It is still the file made: a link
-    // put in its place is not followed, and another file is refused. The connection goes from
-    // thread to thread but is used by one at a time, so it needs no locks of its own.
-    if (sqlite3_open_v2(db->temp.c_str(), &db->db,
-                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOFOLLOW | SQLITE_OPEN_NOMUTEX,
-                        nullptr) != SQLITE_OK) {
-        error = db->db ? sqlite3_errmsg(db->db) : errno_text(ENOMEM);
-        return Open::failed;
-    }
-    struct stat now {};
-    if (::lstat(db->temp.c_str(), &now) != 0 ||
-        !platform::same_identity({now.st_dev, now.st_ino, true}, made.identity)) {
-        error = "the new file was replaced while it was opened";
-        return Open::failed;
-    }
-    // A new file that is removed after any failure needs no journal, and no sync before the
-    // end: the whole database is synced once, before it takes its name. The page cache stays
-    // small: the sorts that make the indexes run slower in a large one.
-    std::string sql =
-        "PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF; PRAGMA locking_mode=EXCLUSIVE; BEGIN; "
-        "CREATE TABLE users (";
-    std::string values;
-    for (std::size_t c = 0; c < export_column_count(); ++c) {
-        if (c > 0) {
-            sql += ", ";
-            values += ",";
-        }
-        // The names and types are the program's own.
-        sql += std::string("\"") + export_column_name(c) + "\" " + export_column_sql_type(c);
-        if (c == 0) sql += " PRIMARY KEY";
-        values += "?";
-    }
-    sql += ");";
-    if (!db->exec(sql, error)) return Open::failed;
-    const std::string insert = "INSERT INTO users VALUES (" + values + ")";
-    if (sqlite3_prepare_v3(db->db, insert.c_str(), -1, SQLITE_PREPARE_PERSISTENT, &db->insert,
-                           nullptr) != SQLITE_OK) {
-        error = sqlite3_errmsg(db->db);
-        return Open::failed;
-    }
+    platform::FileIdentity made{};
+    const Open result = db->make_file(path, protect, made, error);
+    if (result != Open::opened) return result;
+    if (!db->connect(made, error) || !db->create_table(error)) return Open::failed;
     db_ = std::move(db);
     return Open::opened;
 }

@@ -359,102 +359,127 @@ void set_line_drawing(RenderOptions& options, std::string_view pairs, std::strin
     options.line_drawing_off = off;
 }
 
-std::string render(TerminalScreen& s, const std::uint16_t* cells, int rows,
-                   const CursorState& cursor, const RenderOptions& options, int columns) {
-    const int cols = columns;
-    std::string out;
-    // The line-drawing set is on only within one frame, so that nothing else written to the
-    // terminal (the notice, the way out) is drawn with it.
-    bool acs = false;
-    const bool full = !s.valid || s.rows != rows || s.columns != columns;
-    if (full) {
-        // Clear everything, also what lies beyond the frame on a larger terminal.
-        out += "\x1b[0m\x1b[H\x1b[2J";
-        s.cells.assign(static_cast<std::size_t>(rows) * cols, 0);
-        s.rows = rows;
-        s.columns = columns;
-        s.valid = true;
-        s.attr = -1;
-        s.row = 0;
-        s.col = 0;
+namespace {
+
+// A frame over a screen the terminal may not show as we think: everything is cleared, also what
+// lies beyond the frame on a larger terminal.
+void start_full_frame(std::string& out, TerminalScreen& s, int rows, int columns) {
+    out += "\x1b[0m\x1b[H\x1b[2J";
+    s.cells.assign(static_cast<std::size_t>(rows) * columns, 0);
+    s.rows = rows;
+    s.columns = columns;
+    s.valid = true;
+    s.attr = -1;
+    s.row = 0;
+    s.col = 0;
+}
+
+// One row of a frame: the cells wanted, the cells the terminal shows, and whether every cell
+// counts as changed.
+struct RowCells {
+    const std::uint16_t* want;
+    std::uint16_t* have;
+    int cols;
+    bool full;
+    bool changed(int c) const { return full || have[c] != want[c]; }
+};
+
+void switch_attr(std::string& out, TerminalScreen& s, std::uint8_t attr, ColourMode colours) {
+    if (s.attr != attr) {
+        append_sgr(out, s.attr, attr, colours);
+        s.attr = attr;
     }
-    const bool may_erase = options.erase_fills && options.colours != ColourMode::none;
-    for (int r = 0; r < rows; ++r) {
-        const std::uint16_t* want = cells + static_cast<std::size_t>(r) * cols;
-        std::uint16_t* have = s.cells.data() + static_cast<std::size_t>(r) * cols;
-        auto changed = [&](int c) { return full || have[c] != want[c]; };
-        int c = 0;
-        for (;;) {
-            while (c < cols && !changed(c)) ++c;
-            if (c == cols) break;
-            // Unchanged cells between the cursor and the next change: writing them again can
-            // be shorter than moving over them.
-            if (s.row == r && s.col >= 0 && s.col < c) {
-                std::string rewrite;
-                bool rewrite_acs = acs;
-                bool same_attr = true;
-                // No move is longer than a dozen bytes: a longer gap is never written again.
-                for (int g = s.col; g < c && same_attr && rewrite.size() <= 12; ++g) {
-                    same_attr = (want[g] >> 8) == s.attr;
-                    append_glyph(rewrite, static_cast<std::uint8_t>(want[g] & 0xFF), options,
-                                 rewrite_acs);
-                }
-                const CursorMove move = plan_move(s, r, c);
-                if (same_attr && rewrite.size() <= move.size) {
-                    out += rewrite;
-                    acs = rewrite_acs;
-                } else {
-                    append_planned_move(out, s, move, r, c);
-                }
-                s.col = c;
-            }
-            append_move(out, s, r, c);
-            const auto attr = static_cast<std::uint8_t>(want[c] >> 8);
-            if (may_erase && is_blank(want[c])) {
-                // A run of blanks in one attribute, up to its last changed cell: erased with
-                // ECH, or to the end of the row with EL, when that is shorter than the blanks
-                // and the move that ECH (which leaves the cursor) needs afterwards.
-                int end = c;
-                int last_changed = c;
-                while (end < cols && want[end] == want[c]) {
-                    if (changed(end)) last_changed = end;
-                    ++end;
-                }
-                const int count = last_changed - c + 1;
-                std::string erase;
-                if (end == cols) {
-                    erase = "\x1b[K";
-                } else {
-                    append_csi(erase, count, 'X');
-                }
-                const std::size_t after = end == cols ? 0 : 4;
-                if (erase.size() + after < static_cast<std::size_t>(count)) {
-                    if (s.attr != attr) {
-                        append_sgr(out, s.attr, attr, options.colours);
-                        s.attr = attr;
-                    }
-                    out += erase;
-                    const int upto = end == cols ? cols : last_changed + 1;
-                    for (int e = c; e < upto; ++e) have[e] = want[e];
-                    c = upto;
-                    continue;
-                }
-            }
-            have[c] = want[c];
-            if (s.attr != attr) {
-                append_sgr(out, s.attr, attr, options.colours);
-                s.attr = attr;
-            }
-            append_glyph(out, static_cast<std::uint8_t>(want[c] & 0xFF), options, acs);
-            // With autowrap off the cursor stays on the last column, so its place after the
-            // last cell is not simply one further.
-            s.col = c + 1 < cols ? c + 1 : -1;
-            ++c;
+}
+
+// To the next change at column c of row r. Unchanged cells between the cursor and the change:
+// writing them again can be shorter than moving over them.
+void move_to_change(std::string& out, TerminalScreen& s, const RowCells& row, int r, int c,
+                    const RenderOptions& options, bool& acs) {
+    if (s.row == r && s.col >= 0 && s.col < c) {
+        std::string rewrite;
+        bool rewrite_acs = acs;
+        bool same_attr = true;
+        // No move is longer than a dozen bytes: a longer gap is never written again.
+        for (int g = s.col; g < c && same_attr && rewrite.size() <= 12; ++g) {
+            same_attr = (row.want[g] >> 8) == s.attr;
+            append_glyph(rewrite, static_cast<std::uint8_t>(row.want[g] & 0xFF), options,
+                         rewrite_acs);
         }
+        const CursorMove move = plan_move(s, r, c);
+        if (same_attr && rewrite.size() <= move.size) {
+            out += rewrite;
+            acs = rewrite_acs;
+        } else {
+            append_planned_move(out, s, move, r, c);
+        }
+        s.col = c;
     }
+    append_move(out, s, r, c);
+}
 
-    if (acs) out += options.line_drawing_off;
+// A run of blanks in one attribute from column c, up to its last changed cell: erased with ECH,
+// or to the end of the row with EL, when that is shorter than the blanks and the move that ECH
+// (which leaves the cursor) needs afterwards. Answers the column after what was erased, or c
+// when writing the blanks is shorter.
+int erase_blank_run(std::string& out, TerminalScreen& s, const RowCells& row, int c,
+                    ColourMode colours) {
+    const std::uint16_t* want = row.want;
+    const int cols = row.cols;
+    int end = c;
+    int last_changed = c;
+    while (end < cols && want[end] == want[c]) {
+        if (row.changed(end)) last_changed = end;
+        ++end;
+    }
+    const int count = last_changed - c + 1;
+    std::string erase;
+    if (end == cols) {
+        erase = "\x1b[K";
+    } else {
+        append_csi(erase, count, 'X');
+    }
+    const std::size_t after = end == cols ? 0 : 4;
+    if (erase.size() + after >= static_cast<std::size_t>(count)) return c;
+    switch_attr(out, s, static_cast<std::uint8_t>(want[c] >> 8), colours);
+    out += erase;
+    const int upto = end == cols ? cols : last_changed + 1;
+    for (int e = c; e < upto; ++e) row.have[e] = want[e];
+    return upto;
+}
 
+void write_cell(std::string& out, TerminalScreen& s, const RowCells& row, int c,
+                const RenderOptions& options, bool& acs) {
+    row.have[c] = row.want[c];
+    switch_attr(out, s, static_cast<std::uint8_t>(row.want[c] >> 8), options.colours);
+    append_glyph(out, static_cast<std::uint8_t>(row.want[c] & 0xFF), options, acs);
+    // With autowrap off the cursor stays on the last column, so its place after the last cell
+    // is not simply one further.
+    s.col = c + 1 < row.cols ? c + 1 : -1;
+}
+
+void draw_row(std::string& out, TerminalScreen& s, const RowCells& row, int r,
+              const RenderOptions& options, bool& acs) {
+    const bool may_erase = options.erase_fills && options.colours != ColourMode::none;
+    int c = 0;
+    for (;;) {
+        while (c < row.cols && !row.changed(c)) ++c;
+        if (c == row.cols) break;
+        move_to_change(out, s, row, r, c, options, acs);
+        if (may_erase && is_blank(row.want[c])) {
+            const int after = erase_blank_run(out, s, row, c, options.colours);
+            if (after != c) {
+                c = after;
+                continue;
+            }
+        }
+        write_cell(out, s, row, c, options, acs);
+        ++c;
+    }
+}
+
+// The cursor's place (when shown), shape and visibility at the end of a frame.
+void place_cursor(std::string& out, TerminalScreen& s, const CursorState& cursor,
+                  const RenderOptions& options, int rows, int cols) {
     const int crow = std::clamp(cursor.row, 0, std::max(rows - 1, 0));
     const int ccol = std::clamp(cursor.col, 0, cols - 1);
     if (cursor.visible) append_move(out, s, crow, ccol);
@@ -474,6 +499,26 @@ std::string render(TerminalScreen& s, const std::uint16_t* cells, int rows,
         out += cursor.visible ? "\x1b[?25h" : "\x1b[?25l";
         s.visible = visible;
     }
+}
+
+}  // namespace
+
+std::string render(TerminalScreen& s, const std::uint16_t* cells, int rows,
+                   const CursorState& cursor, const RenderOptions& options, int columns) {
+    const int cols = columns;
+    std::string out;
+    // The line-drawing set is on only within one frame, so that nothing else written to the
+    // terminal (the notice, the way out) is drawn with it.
+    bool acs = false;
+    const bool full = !s.valid || s.rows != rows || s.columns != columns;
+    if (full) start_full_frame(out, s, rows, columns);
+    for (int r = 0; r < rows; ++r) {
+        const RowCells row{cells + static_cast<std::size_t>(r) * cols,
+                           s.cells.data() + static_cast<std::size_t>(r) * cols, cols, full};
+        draw_row(out, s, row, r, options, acs);
+    }
+    if (acs) out += options.line_drawing_off;
+    place_cursor(out, s, cursor, options, rows, cols);
     return out;
 }
 

@@ -322,6 +322,59 @@ std::uint64_t steady_ms() {
                                           .count());
 }
 
+// The terminal's settings in the program's raw mode: Ctrl-C, Ctrl-S, Ctrl-Q, Ctrl-Z, Ctrl-V and
+// CR reach the program as keys.
+termios raw_mode(const termios& saved) {
+    termios raw = saved;
+    raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ISIG | IEXTEN);
+    raw.c_iflag &= ~static_cast<tcflag_t>(IXON | ICRNL | INLCR | IGNCR | ISTRIP | BRKINT);
+    raw.c_cc[VMIN] = 0;
+    raw.c_cc[VTIME] = 0;
+    return raw;
+}
+
+// What puts the user's terminal back as it was before the program took it.
+std::string restore_bytes(const TerminalConfig& config) {
+    std::string restore =
+        config.render.line_drawing_off + "\x1b[0m\x1b[?1003l\x1b[?1006l\x1b[?1036r";
+    restore += config.render.linux_console ? "\x1b[?0c" : "\x1b[0 q";
+    restore += "\x1b[?25h\x1b[?7h";
+    // Where the user's screen may not come back, the last frame must not stay under the shell:
+    // clear it and leave the cursor on the bottom row (CUP stops at the last row).
+    if (!config.restores_screen) restore += "\x1b[H\x1b[2J\x1b[999;1H";
+    restore += "\x1b[?1049l";
+    return restore;
+}
+
+// The state the signal handlers work on, for the terminal on fd, its wake-up pipe beside it.
+void take_terminal(int fd, const termios& saved, const termios& raw, const std::string& setup,
+                   const std::string& restore, const int pipe_fds[2]) {
+    term.fd = fd;
+    term.saved = saved;
+    term.raw = raw;
+    copy_bytes(term.setup, term.setup_len, setup);
+    copy_bytes(term.mouse_on, term.mouse_on_len, "\x1b[?1003h\x1b[?1006h");
+    copy_bytes(term.restore, term.restore_len, restore);
+    term.wake[0] = pipe_fds[0];
+    term.wake[1] = pipe_fds[1];
+    term.resized = 0;
+    term.continued = 0;
+    term.mouse.store(false);
+    term.owned.store(true);
+    install_handlers();
+}
+
+// Undoes take_terminal when the terminal would not take the raw mode, and closes fd.
+void give_terminal_up(int fd, const int pipe_fds[2]) {
+    remove_handlers();
+    term.owned.store(false);
+    ::close(pipe_fds[0]);
+    ::close(pipe_fds[1]);
+    term.wake[0] = term.wake[1] = -1;
+    ::close(fd);
+    term.fd = -1;
+}
+
 }  // namespace
 
 int text_rows_for(int term_rows) {
@@ -444,22 +497,10 @@ void TerminalBackend::start(int fd) {
     dopt.utf8 = config_.render.utf8;
     decoder_ = KeyDecoder(dopt);
 
-    termios raw = saved;
-    // Ctrl-C, Ctrl-S, Ctrl-Q, Ctrl-Z, Ctrl-V and CR reach the program as keys.
-    raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ISIG | IEXTEN);
-    raw.c_iflag &= ~static_cast<tcflag_t>(IXON | ICRNL | INLCR | IGNCR | ISTRIP | BRKINT);
-    raw.c_cc[VMIN] = 0;
-    raw.c_cc[VTIME] = 0;
-
-    std::string setup = "\x1b[?1049h\x1b[?7l\x1b[?1036s\x1b[?1036h" + config_.line_drawing_enable;
-    std::string restore =
-        config_.render.line_drawing_off + "\x1b[0m\x1b[?1003l\x1b[?1006l\x1b[?1036r";
-    restore += config_.render.linux_console ? "\x1b[?0c" : "\x1b[0 q";
-    restore += "\x1b[?25h\x1b[?7h";
-    // Where the user's screen may not come back, the last frame must not stay under the shell:
-    // clear it and leave the cursor on the bottom row (CUP stops at the last row).
-    if (!config_.restores_screen) restore += "\x1b[H\x1b[2J\x1b[999;1H";
-    restore += "\x1b[?1049l";
+    const termios raw = raw_mode(saved);
+    const std::string setup =
+        "\x1b[?1049h\x1b[?7l\x1b[?1036s\x1b[?1036h" + config_.line_drawing_enable;
+    const std::string restore = restore_bytes(config_);
 
     int pipe_fds[2];
     if (::pipe2(pipe_fds, O_CLOEXEC | O_NONBLOCK) != 0) {
@@ -468,29 +509,11 @@ void TerminalBackend::start(int fd) {
         fd_ = -1;
         throw std::runtime_error(std::string("cannot set up the terminal: ") + std::strerror(err));
     }
-    term.fd = fd;
-    term.saved = saved;
-    term.raw = raw;
-    copy_bytes(term.setup, term.setup_len, setup);
-    copy_bytes(term.mouse_on, term.mouse_on_len, "\x1b[?1003h\x1b[?1006h");
-    copy_bytes(term.restore, term.restore_len, restore);
-    term.wake[0] = pipe_fds[0];
-    term.wake[1] = pipe_fds[1];
-    term.resized = 0;
-    term.continued = 0;
-    term.mouse.store(false);
-    term.owned.store(true);
-    install_handlers();
+    take_terminal(fd, saved, raw, setup, restore, pipe_fds);
     if (::tcsetattr(fd, TCSANOW, &raw) != 0) {
         const int err = errno;
-        remove_handlers();
-        term.owned.store(false);
-        ::close(pipe_fds[0]);
-        ::close(pipe_fds[1]);
-        term.wake[0] = term.wake[1] = -1;
-        ::close(fd);
+        give_terminal_up(fd, pipe_fds);
         fd_ = -1;
-        term.fd = -1;
         throw std::runtime_error(std::string("cannot set up the terminal: ") + std::strerror(err));
     }
     write_all(fd, term.setup.data(), term.setup_len);
@@ -583,40 +606,65 @@ bool TerminalBackend::shorter_than_screen() const {
     return !too_small() && (term_rows_ < frame_rows_ || term_cols_ < frame_columns_);
 }
 
+// While the notice asks for a larger terminal nobody sees what a key would do, so keys wait here
+// until the screen fits again. While it says the terminal is shorter than the screen, Esc is the
+// way back: it comes as the request to close the open screens, and what was typed before it,
+// meant for them, goes.
+bool TerminalBackend::deliver_held(std::vector<InputEvent>& out) {
+    if (held_.empty()) return false;
+    if (too_small()) {
+        // The notice's way out: Ctrl-C ends the program as the interrupt would, the terminal
+        // put back first.
+        const bool interrupt = std::any_of(held_.begin(), held_.end(), [](const InputEvent& e) {
+            return e.kind == InputEvent::Kind::key && e.key == key_for_ctrl('c');
+        });
+        if (interrupt) ::raise(SIGINT);
+        return false;
+    }
+    if (shorter_than_screen()) {
+        const auto esc = std::find_if(held_.begin(), held_.end(), [](const InputEvent& e) {
+            return e.kind == InputEvent::Kind::key && e.key == 0x011B;
+        });
+        if (esc == held_.end()) return false;
+        held_.erase(held_.begin(), esc + 1);
+        InputEvent leave;
+        leave.kind = InputEvent::Kind::leave;
+        out.push_back(leave);
+        return true;
+    }
+    out.insert(out.end(), held_.begin(), held_.end());
+    held_.clear();
+    return true;
+}
+
+int TerminalBackend::poll_wait_ms(std::uint64_t now, std::uint64_t deadline) const {
+    std::uint64_t wait = now >= deadline ? 0 : deadline - now;
+    if (decoder_.pending()) {
+        wait = std::min<std::uint64_t>(
+            wait, pending_since_ms_ + static_cast<std::uint64_t>(config_.esc_delay_ms) - now);
+    }
+    return wait > 1000000 ? -1 : static_cast<int>(wait);
+}
+
+bool TerminalBackend::read_terminal() {
+    char buf[4096];
+    const ssize_t n = ::read(fd_, buf, sizeof buf);
+    if (n > 0) {
+        decoder_.feed(std::string_view(buf, static_cast<std::size_t>(n)), held_);
+        // The Esc delay counts from the last byte that came.
+        if (decoder_.pending()) pending_since_ms_ = now_ms();
+        return true;
+    }
+    if (n < 0 && (errno == EINTR || errno == EAGAIN)) return true;
+    // End of input: the terminal hung up.
+    ::raise(SIGHUP);
+    return false;
+}
+
 bool TerminalBackend::wait_input(int timeout_ms, std::vector<InputEvent>& out) {
     const std::uint64_t start = now_ms();
     const std::uint64_t deadline =
         timeout_ms < 0 ? UINT64_MAX : start + static_cast<std::uint64_t>(timeout_ms);
-    // While the notice asks for a larger terminal nobody sees what a key would do, so keys wait
-    // here until the screen fits again. While it says the terminal is shorter than the screen,
-    // Esc is the way back: it comes as the request to close the open screens, and what was typed
-    // before it, meant for them, goes.
-    auto deliver = [&] {
-        if (held_.empty()) return false;
-        if (too_small()) {
-            // The notice's way out: Ctrl-C ends the program as the interrupt would, the
-            // terminal put back first.
-            const bool interrupt = std::any_of(held_.begin(), held_.end(), [](const InputEvent& e) {
-                return e.kind == InputEvent::Kind::key && e.key == key_for_ctrl('c');
-            });
-            if (interrupt) ::raise(SIGINT);
-            return false;
-        }
-        if (shorter_than_screen()) {
-            const auto esc = std::find_if(held_.begin(), held_.end(), [](const InputEvent& e) {
-                return e.kind == InputEvent::Kind::key && e.key == 0x011B;
-            });
-            if (esc == held_.end()) return false;
-            held_.erase(held_.begin(), esc + 1);
-            InputEvent leave;
-            leave.kind = InputEvent::Kind::leave;
-            out.push_back(leave);
-            return true;
-        }
-        out.insert(out.end(), held_.begin(), held_.end());
-        held_.clear();
-        return true;
-    };
     bool looked = false;
     for (;;) {
         if (handle_signals()) {
@@ -624,7 +672,7 @@ bool TerminalBackend::wait_input(int timeout_ms, std::vector<InputEvent>& out) {
             InputEvent resized;
             resized.kind = InputEvent::Kind::resized;
             out.push_back(resized);
-            deliver();
+            deliver_held(out);
             return true;
         }
         const std::uint64_t now = now_ms();
@@ -633,39 +681,23 @@ bool TerminalBackend::wait_input(int timeout_ms, std::vector<InputEvent>& out) {
             now >= pending_since_ms_ + static_cast<std::uint64_t>(config_.esc_delay_ms)) {
             decoder_.flush(held_);
         }
-        if (deliver()) return true;
+        if (deliver_held(out)) return true;
         // Even a wait of no time looks at the terminal once, so that what it sent is seen.
         if (now >= deadline && looked) return false;
         looked = true;
-        std::uint64_t wait = now >= deadline ? 0 : deadline - now;
-        if (decoder_.pending()) {
-            wait = std::min<std::uint64_t>(
-                wait, pending_since_ms_ + static_cast<std::uint64_t>(config_.esc_delay_ms) - now);
-        }
-        const int poll_ms = wait > 1000000 ? -1 : static_cast<int>(wait);
         pollfd fds[2] = {{fd_, POLLIN, 0}, {term.wake[0], POLLIN, 0}};
-        const int r = ::poll(fds, 2, poll_ms);
+        const int r = ::poll(fds, 2, poll_wait_ms(now, deadline));
         if (r < 0) {
             if (errno == EINTR) continue;
-            return deliver();
+            return deliver_held(out);
         }
         if (fds[0].revents & POLLIN) {
-            char buf[4096];
-            const ssize_t n = ::read(fd_, buf, sizeof buf);
-            if (n > 0) {
-                decoder_.feed(std::string_view(buf, static_cast<std::size_t>(n)), held_);
-                // The Esc delay counts from the last byte that came.
-                if (decoder_.pending()) pending_since_ms_ = now_ms();
-                continue;
-            }
-            if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
-            // End of input: the terminal hung up.
-            ::raise(SIGHUP);
-            return deliver();
+            if (read_terminal()) continue;
+            return deliver_held(out);
         }
         if (fds[0].revents & (POLLHUP | POLLERR | POLLNVAL)) {
             ::raise(SIGHUP);
-            return deliver();
+            return deliver_held(out);
         }
     }
 }

@@ -97,6 +97,13 @@ class TerminalBackend : public Backend {
     // new size.
     bool shorter_than_screen() const;
     void write_bytes(const std::string& bytes);
+    // Hands out the input held, as far as the notice lets it; true when something went out.
+    bool deliver_held(std::vector<InputEvent>& out);
+    // How long to wait for input: up to the deadline, and not past the Esc delay of a sequence
+    // the decoder holds unfinished; -1 for no end.
+    int poll_wait_ms(std::uint64_t now, std::uint64_t deadline) const;
+    // Takes what the terminal sent into the decoder; false when it hung up (SIGHUP is raised).
+    bool read_terminal();
 
     TerminalConfig config_;
     bool mouse_wanted_;

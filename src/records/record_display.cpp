@@ -151,8 +151,10 @@ struct LineWriter {
 
 }  // namespace
 
-char* user_record_format(char* out, const UserRecord& r, bool to_screen, bool crlf) {
-    LineWriter w{out, crlf};
+namespace {
+
+// Who the user is: name, password (shown on the screen only), city, level and telephones.
+void identity_lines(LineWriter& w, const UserRecord& r, bool to_screen) {
     w.literal("Name: ");
     w.field_right(r.user_name, 25);
     w.literal("   PW       : ");
@@ -171,6 +173,10 @@ char* user_record_format(char* out, const UserRecord& r, bool to_screen, bool cr
     w.literal("          Data #   : ");
     w.field(r.data_phone);
     w.end_line();
+}
+
+// When and how the user calls: times on, dates, protocol, flags and transfers.
+void activity_lines(LineWriter& w, const UserRecord& r) {
     w.literal("Times On : ");
     w.number(r.times_on, 4);
     w.literal("                   Delete   : ");
@@ -193,6 +199,10 @@ char* user_record_format(char* out, const UserRecord& r, bool to_screen, bool cr
     w.end_line();
     w.transfers("Downloads: ", r.download_count, r.download_bytes);
     w.transfers("Uploads  : ", r.upload_count, r.upload_bytes);
+}
+
+// The comments, and the message base areas under their ruler.
+void comment_and_area_lines(LineWriter& w, const UserRecord& r) {
     w.literal("User Com.: ");
     w.field(r.user_comment);
     w.end_line();
@@ -210,6 +220,15 @@ char* user_record_format(char* out, const UserRecord& r, bool to_screen, bool cr
     w.areas("MB Scan : ", r.scan_areas);
     w.end_line();
     w.areas("Expired : ", r.expired_areas);
+}
+
+}  // namespace
+
+char* user_record_format(char* out, const UserRecord& r, bool to_screen, bool crlf) {
+    LineWriter w{out, crlf};
+    identity_lines(w, r, to_screen);
+    activity_lines(w, r);
+    comment_and_area_lines(w, r);
     if (!to_screen) {
         w.end_line();
         w.end_line();

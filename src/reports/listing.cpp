@@ -89,11 +89,13 @@ ListingWrite write_listing(platform::TextFile& file, std::int64_t* records) {
     return written;
 }
 
-void list_records_to_file() {
-    char field[13] = "users.lst";
+namespace {
+
+// The form that asks for the listing's name; false when it ended with Esc (or could not be read).
+bool ask_file_name(char (&field)[13]) {
     if (window_open(9, picture_left() + 26, 13, picture_left() + 55, 0, colour(ColourRole::dialog),
                     colour(ColourRole::dialog)) == 0)
-        return;
+        return false;
     window_shadow(colour(ColourRole::shadow));
     form_begin(colour(ColourRole::field), colour(ColourRole::field_current));
     window_print_at(1, 3, colour(ColourRole::dialog), "File name: ");
@@ -108,11 +110,52 @@ void list_records_to_file() {
     if (form_read() != 0) {
         cursor_hide();
         window_close();
-        return;
+        return false;
     }
     window_close();
     cursor_hide();
+    return true;
+}
 
+// The listing written to the file name; true when all of it is there, else the reason is shown.
+bool list_to(const std::string& name, std::int64_t& count) {
+    ListingFile file;
+    const ListingOpened opened = listing_open(name, file);
+    if (opened.result == ListingOpen::user_file) {
+        error_box_path("", name, " is the user file: not overwritten");
+        return false;
+    }
+    if (opened.result == ListingOpen::not_regular) {
+        error_box_path("Error opening ", name, ": not a regular file");
+        return false;
+    }
+    if (opened.result == ListingOpen::failed) {
+        error_box_opening(name, opened.error);
+        return false;
+    }
+    const ListingWrite written = write_listing(file.text, &count);
+    const int write_error = file.text.error();
+    const int closed = listing_close(file, written == ListingWrite::written);
+    if (written == ListingWrite::no_memory) {
+        error_box("Out of memory in mirtal");
+        return false;
+    }
+    if (written == ListingWrite::write_failed) {
+        error_box_writing(name, write_error != 0 ? write_error : EIO);
+        return false;
+    }
+    if (closed != 0) {
+        error_box_writing(name, closed);
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+void list_records_to_file() {
+    char field[13] = "users.lst";
+    if (!ask_file_name(field)) return;
     const std::string name = listing_file_name(field);
     if (name.empty()) {
         error_box("No file name given");
@@ -121,29 +164,8 @@ void list_records_to_file() {
     std::string message = "Listing to file ";
     message += shown_name(name);
     const bool box = centre_box_open(message.c_str(), colour(ColourRole::listing_box));
-    bool listed = false;
     std::int64_t count = 0;
-    ListingFile file;
-    const ListingOpened opened = listing_open(name, file);
-    if (opened.result == ListingOpen::user_file) {
-        error_box_path("", name, " is the user file: not overwritten");
-    } else if (opened.result == ListingOpen::not_regular) {
-        error_box_path("Error opening ", name, ": not a regular file");
-    } else if (opened.result == ListingOpen::failed) {
-        error_box_opening(name, opened.error);
-    } else {
-        const ListingWrite written = write_listing(file.text, &count);
-        const int write_error = file.text.error();
-        const int closed = listing_close(file, written == ListingWrite::written);
-        if (written == ListingWrite::no_memory)
-            error_box("Out of memory in mirtal");
-        else if (written == ListingWrite::write_failed)
-            error_box_writing(name, write_error != 0 ? write_error : EIO);
-        else if (closed != 0)
-            error_box_writing(name, closed);
-        else
-            listed = true;
-    }
+    const bool listed = list_to(name, count);
     if (box) window_close();
     // Said, so that nobody runs it again to be sure; it goes by itself, or with a key.
     if (listed) {

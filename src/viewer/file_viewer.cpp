@@ -444,46 +444,8 @@ void toggle_numbers() {
     state.view_bottom = draw_from(top, state.h);
 }
 
-// What a key does in the viewer: the PC's keys, and those a pager's users type. False when it
-// closes the viewer.
-bool view_key(KeyCode key) {
-    const char ch = static_cast<char>(key & 0xFF);
-    if (state.option) {
-        state.option = false;
-        if (ch == 'N' || ch == 'n') {
-            toggle_numbers();
-        } else {
-            beep();
-        }
-        return true;
-    }
-    switch (key) {
-        case kKeyEsc:
-            return false;
-        case kKeyHome:
-            first_page();
-            return true;
-        case kKeyUp:
-        case kKeyLeft:
-            line_up();
-            return true;
-        case kKeyDown:
-        case kKeyRight:
-        case kKeyEnter:
-            line_down();
-            return true;
-        case kKeyEnd:
-            last_page();
-            return true;
-        case kKeyPgDn:
-            next_page();
-            return true;
-        case kKeyPgUp:
-            previous_page();
-            return true;
-        default:
-            break;
-    }
+// The pager's letter keys; false for the way out.
+bool letter_key(char ch) {
     switch (ch) {
         case 'q':
         case 'Q':
@@ -527,6 +489,49 @@ bool view_key(KeyCode key) {
             break;
     }
     return true;
+}
+
+// What a key does in the viewer: the PC's keys, and those a pager's users type. False when it
+// closes the viewer.
+bool view_key(KeyCode key) {
+    const char ch = static_cast<char>(key & 0xFF);
+    if (state.option) {
+        state.option = false;
+        if (ch == 'N' || ch == 'n') {
+            toggle_numbers();
+        } else {
+            beep();
+        }
+        return true;
+    }
+    switch (key) {
+        case kKeyEsc:
+            return false;
+        case kKeyHome:
+            first_page();
+            return true;
+        case kKeyUp:
+        case kKeyLeft:
+            line_up();
+            return true;
+        case kKeyDown:
+        case kKeyRight:
+        case kKeyEnter:
+            line_down();
+            return true;
+        case kKeyEnd:
+            last_page();
+            return true;
+        case kKeyPgDn:
+            next_page();
+            return true;
+        case kKeyPgUp:
+            previous_page();
+            return true;
+        default:
+            break;
+    }
+    return letter_key(ch);
 }
 
 // The notice for a file that does not look like text: true to view it anyway (Enter).

@@ -128,6 +128,68 @@ int file_pick_column_width(std::vector<int> lengths, int inner_width, int inner_
     return std::clamp((inner_width - 2) / wanted - 2, 1, longest);
 }
 
+namespace {
+
+// The pattern's directory part (what to enter first, empty for the working directory); its name
+// part is what the listing matches.
+std::string split_pattern(const char* pattern) {
+    const std::string whole = pattern ? pattern : "";
+    const std::size_t slash = whole.rfind('/');
+    if (slash == std::string::npos) {
+        state.name_part = whole;
+        return {};
+    }
+    state.name_part = whole.substr(slash + 1);
+    return slash == 0 ? "/" : whole.substr(0, slash);
+}
+
+// The working directory's entries; false (window_error set) when it cannot be read.
+bool list_current(bool first, std::vector<std::string>& entries) {
+    const DirectoryListing listing = file_pick_list_directory(state.name_part, first, entries);
+    if (listing.code != kWinOk) {
+        // The system's reason for a directory that cannot be read is shown; the caller adds its
+        // own message.
+        if (listing.code == kPickNoDirectory) error_box_opening(state.current, listing.error);
+        window_error = listing.code;
+        return false;
+    }
+    const int not_shown = listing.not_shown;
+    if (not_shown > 0) {
+        const std::string text = std::to_string(not_shown) +
+                                 (not_shown == 1 ? " entry" : " entries") +
+                                 " not shown: out of memory";
+        error_box(text.c_str());
+    }
+    return true;
+}
+
+// The entries in the pick list, the bar on bar_on (the first entry when there is none such);
+// the index chosen, or below 0.
+int pick_entry(const PickWindow& window, const std::vector<std::string>& entries,
+               const std::string& bar_on, int width, int height) {
+    std::vector<int> lengths;
+    for (const std::string& e : entries) {
+        lengths.push_back(static_cast<int>(shown_name(e).size()));
+    }
+    const int column = file_pick_column_width(lengths, width, height);
+    std::vector<std::string> shown;
+    for (const std::string& e : entries) shown.push_back(file_pick_shown_name(e, column));
+    std::vector<const char*> items;
+    for (const std::string& e : shown) items.push_back(e.c_str());
+    items.push_back(nullptr);
+    const auto at = std::find(entries.begin(), entries.end(), bar_on);
+    const int initial = at == entries.end() ? 0 : static_cast<int>(at - entries.begin());
+
+    state.entries = &entries;
+    state.shown = &shown;
+    state.bottom_frame.clear();
+    const int chosen = pick_list(window, items.data(), initial, title_routine, bar_routine);
+    state.entries = state.shown = nullptr;
+    return chosen;
+}
+
+}  // namespace
+
 const char* file_pick(const PickWindow& window, int show_path, const char* pattern,
                       PickOpenRoutine routine) {
     state.show_path = show_path;
@@ -137,16 +199,7 @@ const char* file_pick(const PickWindow& window, int show_path, const char* patte
     // Every way out of here puts the working directory back.
     platform::DirectoryKeeper keeper;
 
-    const std::string whole = pattern ? pattern : "";
-    const std::size_t slash = whole.rfind('/');
-    std::string change_to;
-    if (slash == std::string::npos) {
-        state.name_part = whole;
-    } else {
-        change_to = slash == 0 ? "/" : whole.substr(0, slash);
-        state.name_part = whole.substr(slash + 1);
-    }
-
+    std::string change_to = split_pattern(pattern);
     // Long names are shortened to a column's width so that one of them cannot stop the list.
     const int frame = window.border_style != 5 ? 2 : 0;
     const int width = window.ecol - window.scol + 1 - frame;
@@ -171,42 +224,8 @@ const char* file_pick(const PickWindow& window, int show_path, const char* patte
             change_to.clear();
 
             std::vector<std::string> entries;
-            const DirectoryListing listing =
-                file_pick_list_directory(state.name_part, first, entries);
-            if (listing.code != kWinOk) {
-                // The system's reason for a directory that cannot be read is shown; the caller
-                // adds its own message.
-                if (listing.code == kPickNoDirectory)
-                    error_box_opening(state.current, listing.error);
-                window_error = listing.code;
-                return nullptr;
-            }
-            const int not_shown = listing.not_shown;
-            if (not_shown > 0) {
-                const std::string text = std::to_string(not_shown) +
-                                         (not_shown == 1 ? " entry" : " entries") +
-                                         " not shown: out of memory";
-                error_box(text.c_str());
-            }
-
-            std::vector<int> lengths;
-            for (const std::string& e : entries) {
-                lengths.push_back(static_cast<int>(shown_name(e).size()));
-            }
-            const int column = file_pick_column_width(lengths, width, height);
-            std::vector<std::string> shown;
-            for (const std::string& e : entries) shown.push_back(file_pick_shown_name(e, column));
-            std::vector<const char*> items;
-            for (const std::string& e : shown) items.push_back(e.c_str());
-            items.push_back(nullptr);
-            const auto at = std::find(entries.begin(), entries.end(), bar_on);
-            const int initial = at == entries.end() ? 0 : static_cast<int>(at - entries.begin());
-
-            state.entries = &entries;
-            state.shown = &shown;
-            state.bottom_frame.clear();
-            const int chosen = pick_list(window, items.data(), initial, title_routine, bar_routine);
-            state.entries = state.shown = nullptr;
+            if (!list_current(first, entries)) return nullptr;
+            const int chosen = pick_entry(window, entries, bar_on, width, height);
             if (window_error != kWinOk || chosen < 0) return nullptr;
             const std::string& entry = entries[static_cast<std::size_t>(chosen)];
             if (ends_with_slash(entry)) {

@@ -132,6 +132,92 @@ class PickRun {
         }
     }
 
+    // The bar one cell further back or on, scrolling a row when it leaves the page.
+    void step_left() {
+        if (s.cursor_item == 0) return;
+        bar(false);
+        if (s.cursor_item == s.page_top) scroll_up(0);
+        --s.cursor_item;
+        bar(true);
+    }
+
+    void step_right() {
+        if (s.cursor_item == s.last_item) return;
+        bar(false);
+        if (s.cursor_item == s.page_bottom) scroll_down(0);
+        ++s.cursor_item;
+        bar(true);
+    }
+
+    // The bar a row up or down; past the page's edge the page scrolls under it.
+    void row_up() {
+        if (s.cursor_item - s.column_count < s.page_top) {
+            scroll_up(2);
+            return;
+        }
+        bar(false);
+        s.cursor_item -= s.column_count;
+        bar(true);
+    }
+
+    void row_down() {
+        const int t = s.cursor_item + s.column_count;
+        if (t > s.page_bottom) {
+            scroll_down(t <= s.last_item ? 2 : 0);
+            return;
+        }
+        bar(false);
+        s.cursor_item = t;
+        bar(true);
+    }
+
+    // A page back or on, the bar at the same place on the page.
+    void page_up() {
+        if (s.page_top == 0) return;
+        const int d = s.cursor_item - s.page_top;
+        s.page_top = std::max(0, row_start(s.page_top - 1) + s.column_count - s.page_size);
+        s.page_bottom = std::min(s.last_item, s.page_top + s.page_size - 1);
+        s.cursor_item = s.page_top + d;
+        draw_page();
+    }
+
+    void page_down() {
+        if (s.page_bottom == s.last_item) return;
+        const int d = s.cursor_item - s.page_top;
+        s.page_bottom = std::min(s.last_item, s.page_bottom + s.page_size);
+        s.page_top = std::max(0, row_start(s.page_bottom) + s.column_count - s.page_size);
+        s.cursor_item = s.page_top + d;
+        if (s.cursor_item > s.last_item) s.cursor_item -= s.column_count;
+        draw_page();
+    }
+
+    // The bar on the first or the last string; the page drawn again only when it must move.
+    void go_first() {
+        if (s.cursor_item == 0) return;
+        if (s.page_top == 0) {
+            bar(false);
+            s.cursor_item = 0;
+            bar(true);
+            return;
+        }
+        s.cursor_item = s.page_top = 0;
+        s.page_bottom = std::min(s.last_item, s.page_size - 1);
+        draw_page();
+    }
+
+    void go_last() {
+        if (s.cursor_item == s.last_item) return;
+        if (s.page_bottom == s.last_item) {
+            bar(false);
+            s.cursor_item = s.last_item;
+            bar(true);
+            return;
+        }
+        s.cursor_item = s.page_bottom = s.last_item;
+        s.page_top = std::max(0, row_start(s.last_item) + s.column_count - s.page_size);
+        draw_page();
+    }
+
     // Acts on one key; true when the list is done (Enter or Esc).
     bool act(KeyCode key) {
         switch (key) {
@@ -139,81 +225,28 @@ class PickRun {
             case kKeyEsc:
                 return true;
             case kKeyLeft:
-                if (s.cursor_item == 0) break;
-                bar(false);
-                if (s.cursor_item == s.page_top) scroll_up(0);
-                --s.cursor_item;
-                bar(true);
+                step_left();
                 break;
             case kKeyRight:
-                if (s.cursor_item == s.last_item) break;
-                bar(false);
-                if (s.cursor_item == s.page_bottom) scroll_down(0);
-                ++s.cursor_item;
-                bar(true);
+                step_right();
                 break;
             case kKeyUp:
-                if (s.cursor_item - s.column_count < s.page_top) {
-                    scroll_up(2);
-                } else {
-                    bar(false);
-                    s.cursor_item -= s.column_count;
-                    bar(true);
-                }
+                row_up();
                 break;
-            case kKeyDown: {
-                const int t = s.cursor_item + s.column_count;
-                if (t > s.page_bottom) {
-                    scroll_down(t <= s.last_item ? 2 : 0);
-                } else {
-                    bar(false);
-                    s.cursor_item = t;
-                    bar(true);
-                }
+            case kKeyDown:
+                row_down();
                 break;
-            }
-            case kKeyPgUp: {
-                if (s.page_top == 0) break;
-                const int d = s.cursor_item - s.page_top;
-                s.page_top = std::max(0, row_start(s.page_top - 1) + s.column_count - s.page_size);
-                s.page_bottom = std::min(s.last_item, s.page_top + s.page_size - 1);
-                s.cursor_item = s.page_top + d;
-                draw_page();
+            case kKeyPgUp:
+                page_up();
                 break;
-            }
-            case kKeyPgDn: {
-                if (s.page_bottom == s.last_item) break;
-                const int d = s.cursor_item - s.page_top;
-                s.page_bottom = std::min(s.last_item, s.page_bottom + s.page_size);
-                s.page_top = std::max(0, row_start(s.page_bottom) + s.column_count - s.page_size);
-                s.cursor_item = s.page_top + d;
-                if (s.cursor_item > s.last_item) s.cursor_item -= s.column_count;
-                draw_page();
+            case kKeyPgDn:
+                page_down();
                 break;
-            }
             case kKeyHome:
-                if (s.cursor_item == 0) break;
-                if (s.page_top == 0) {
-                    bar(false);
-                    s.cursor_item = 0;
-                    bar(true);
-                } else {
-                    s.cursor_item = s.page_top = 0;
-                    s.page_bottom = std::min(s.last_item, s.page_size - 1);
-                    draw_page();
-                }
+                go_first();
                 break;
             case kKeyEnd:
-                if (s.cursor_item == s.last_item) break;
-                if (s.page_bottom == s.last_item) {
-                    bar(false);
-                    s.cursor_item = s.last_item;
-                    bar(true);
-                } else {
-                    s.cursor_item = s.page_bottom = s.last_item;
-                    s.page_top = std::max(0, row_start(s.last_item) + s.column_count - s.page_size);
-                    draw_page();
-                }
+                go_last();
                 break;
             default:
                 if ((key & 0xFF) != 0) first_letter(static_cast<unsigned char>(key & 0xFF));

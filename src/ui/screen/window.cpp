@@ -435,15 +435,11 @@ void stretch_row(const std::uint16_t* from, int old_width, std::uint16_t* to, in
 }
 }  // namespace
 
-void window_relayout(int rows, int columns) {
-    const int old_rows = screen_info.rows;
-    const int old_columns = screen_info.columns;
-    if ((rows == old_rows && columns == old_columns) || !platform::installed()) return;
-    const int old_left = picture_left();
-    std::vector<Window*> stack;  // bottom first
-    for (Window* w = state.active; w; w = w->below) stack.insert(stack.begin(), w);
-    // From the top down, each window gives back what it covers; its saved area then holds what
-    // it showed.
+namespace {
+
+// From the top down, each window gives back what it covers; its saved area then holds what it
+// showed.
+void take_windows_off(const std::vector<Window*>& stack) {
     for (auto it = stack.rbegin(); it != stack.rend(); ++it) {
         Window& a = **it;
         if (a.shadow_cells) {
@@ -452,50 +448,71 @@ void window_relayout(int rows, int columns) {
         }
         swap_with_saved(a);
     }
+}
+
+// The window's saved area stretched or shrunk to its new place.
+std::unique_ptr<std::uint16_t[]> stretched_area(const Window& a, int srow, int scol, int erow,
+                                                int ecol) {
+    const int width = rect_width(a);
+    const int height = a.erow - a.srow + 1;
+    const int new_height = erow - srow + 1;
+    const int new_width = ecol - scol + 1;
+    auto cells = std::make_unique<std::uint16_t[]>(
+        static_cast<std::size_t>(new_height) * static_cast<std::size_t>(new_width) + 4);
+    cells[0] = static_cast<std::uint16_t>(srow);
+    cells[1] = static_cast<std::uint16_t>(scol);
+    cells[2] = static_cast<std::uint16_t>(erow);
+    cells[3] = static_cast<std::uint16_t>(ecol);
+    for (int r = 0; r < new_height; ++r) {
+        // The last row stays last (a frame's bottom); rows added repeat the one above it.
+        const int from = r == new_height - 1 ? height - 1 : std::min(r, std::max(height - 2, 0));
+        stretch_row(&a.saved_area[4 + static_cast<std::size_t>(from) * width], width,
+                    &cells[4 + static_cast<std::size_t>(r) * new_width], new_width);
+    }
+    return cells;
+}
+
+// A window laid back at its new place on a screen that was old_rows x old_columns and is rows
+// high now, the picture moved by move columns. A window of the screen's whole height or width
+// keeps it.
+void lay_back(Window& a, int old_rows, int old_columns, int rows, int move) {
+    const int shift = relayout_shift(a, old_rows, rows);
+    const bool stretch = a.srow == 0 && a.erow == old_rows - 1;
+    const bool widen = a.scol == 0 && a.ecol == old_columns - 1;
+    const int srow = a.srow + shift;
+    const int erow = stretch ? rows - 1 : a.erow + shift;
+    const int scol = widen ? 0 : a.scol + move;
+    const int ecol = widen ? screen_info.columns - 1 : a.ecol + move;
+    a.saved_area = stretched_area(a, srow, scol, erow, ecol);
+    a.srow = srow;
+    a.erow = erow;
+    a.scol = scol;
+    a.ecol = ecol;
+    a.cursor_row = std::clamp(a.cursor_row + shift, srow, erow);
+    a.cursor_col = std::clamp(a.cursor_col + (widen ? 0 : move), scol, ecol);
+    swap_with_saved(a);
+    if (a.shadow_cells) {
+        a.shadow_cells =
+            std::make_unique<std::uint16_t[]>(static_cast<std::size_t>(shadow_cell_count(a)));
+        lay_shadow(a);
+    }
+}
+
+}  // namespace
+
+void window_relayout(int rows, int columns) {
+    const int old_rows = screen_info.rows;
+    const int old_columns = screen_info.columns;
+    if ((rows == old_rows && columns == old_columns) || !platform::installed()) return;
+    const int old_left = picture_left();
+    std::vector<Window*> stack;  // bottom first
+    for (Window* w = state.active; w; w = w->below) stack.insert(stack.begin(), w);
+    take_windows_off(stack);
     screen_set_size(rows, columns);
     // The picture stays centred: its windows move with it.
     const int move = picture_left() - old_left;
     // From the bottom up, each window is laid back at its new place.
-    for (Window* p : stack) {
-        Window& a = *p;
-        const int width = rect_width(a);
-        const int height = a.erow - a.srow + 1;
-        const int shift = relayout_shift(a, old_rows, rows);
-        const bool stretch = a.srow == 0 && a.erow == old_rows - 1;
-        const bool widen = a.scol == 0 && a.ecol == old_columns - 1;
-        const int srow = a.srow + shift;
-        const int erow = stretch ? rows - 1 : a.erow + shift;
-        const int scol = widen ? 0 : a.scol + move;
-        const int ecol = widen ? screen_info.columns - 1 : a.ecol + move;
-        const int new_height = erow - srow + 1;
-        const int new_width = ecol - scol + 1;
-        auto cells = std::make_unique<std::uint16_t[]>(
-            static_cast<std::size_t>(new_height) * static_cast<std::size_t>(new_width) + 4);
-        cells[0] = static_cast<std::uint16_t>(srow);
-        cells[1] = static_cast<std::uint16_t>(scol);
-        cells[2] = static_cast<std::uint16_t>(erow);
-        cells[3] = static_cast<std::uint16_t>(ecol);
-        for (int r = 0; r < new_height; ++r) {
-            // The last row stays last (a frame's bottom); rows added repeat the one above it.
-            const int from =
-                r == new_height - 1 ? height - 1 : std::min(r, std::max(height - 2, 0));
-            stretch_row(&a.saved_area[4 + static_cast<std::size_t>(from) * width], width,
-                        &cells[4 + static_cast<std::size_t>(r) * new_width], new_width);
-        }
-        a.saved_area = std::move(cells);
-        a.srow = srow;
-        a.erow = erow;
-        a.scol = scol;
-        a.ecol = ecol;
-        a.cursor_row = std::clamp(a.cursor_row + shift, srow, erow);
-        a.cursor_col = std::clamp(a.cursor_col + (widen ? 0 : move), scol, ecol);
-        swap_with_saved(a);
-        if (a.shadow_cells) {
-            a.shadow_cells =
-                std::make_unique<std::uint16_t[]>(static_cast<std::size_t>(shadow_cell_count(a)));
-            lay_shadow(a);
-        }
-    }
+    for (Window* p : stack) lay_back(*p, old_rows, old_columns, rows, move);
     if (state.active) cursor_set(state.active->cursor_row, state.active->cursor_col);
 }
 
