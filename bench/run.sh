@@ -27,7 +27,7 @@ run() {  # run NAME [benchmark options...]
 repeat=(--benchmark_repetitions=5 --benchmark_report_aggregates_only=true)
 # Each figure and its references are repeated in a random order, so that what the other
 # programs on the machine do falls on both sides alike.
-interleaved=(--benchmark_repetitions=9 --benchmark_report_aggregates_only=true
+interleaved=(--benchmark_repetitions=5 --benchmark_report_aggregates_only=true
     --benchmark_enable_random_interleaving=true)
 
 # The processors this run may use (its own affinity, which taskset or a container may have
@@ -128,6 +128,9 @@ cached_run() {
 walks_on() {  # walks_on SUFFIX LIST
     local suffix=$1 list=$2 pin=() filter=()
     meta "$suffix" "$list" "$(cpu_list "$list" | wc -w)"
+    # On all processors every walk at both sizes but the costly patterns, whose goals are set on
+    # two and on one; there the walks at 1,000,000 records.
+    filter=(--benchmark_filter=-costly)
     [ -n "$suffix" ] && pin=(taskset -c "$list") && filter=(--benchmark_filter=/1000000/)
     cached_run "$suffix" selection_bench "${pin[@]}" -- "$build/bench/selection_bench" \
         "${interleaved[@]}" "${filter[@]}"
@@ -144,13 +147,8 @@ run terminal_output_bench "${repeat[@]}"
 run startup_bench "${repeat[@]}"
 run index_memory_bench
 run user_file_follow_bench "${interleaved[@]}"
-# Any other benchmark: run and keep its results, outside the table.
-for exe in "$build"/bench/*_bench; do
-    name=$(basename "$exe")
-    case $name in
-    user_index_bench | selection_bench | terminal_output_bench | startup_bench | index_memory_bench | batch_bench | user_file_follow_bench | list_records_bench) ;;
-    *) run "$name" "${repeat[@]}" ;;
-    esac
+for name in file_view_bench sqlite_export_bench; do
+    [ -x "$build/bench/$name" ] && run "$name" "${repeat[@]}"
 done
 # The costly patterns' instructions a name, each counted alone under callgrind (repeatable
 # whatever else the machine runs), with their match counts over 20,000 sample names.
@@ -508,3 +506,12 @@ done <"$results/pattern_cost.tsv"
 
 echo
 echo "Raw results: $results"
+
+# Any other benchmark: run and keep its results, outside the table, once the table is out.
+for exe in "$build"/bench/*_bench; do
+    name=$(basename "$exe")
+    case $name in
+    user_index_bench | selection_bench | terminal_output_bench | startup_bench | index_memory_bench | batch_bench | user_file_follow_bench | list_records_bench | file_view_bench | sqlite_export_bench) ;;
+    *) run "$name" "${repeat[@]}" ;;
+    esac
+done
