@@ -34,8 +34,7 @@ ListingResult list_in_parallel(const RecordReader& reader, const RecordFilter& f
     // processors' caches, and whichever thread is free writes, so none waits long for a slot.
     const std::size_t block = std::max<std::size_t>(plan.block_records, 1);
     ListingSlots slots(block_slots(blocks), plan.format, plan.row_most, plan.columns);
-    // Each thread's records and counts, the calling thread's last.
-    const auto records = record_buffers(blocks.threads + 1, block);
+    // Each thread's counts, the calling thread's last.
     std::vector<StatisticsCounts> counts;
     if (plan.counts)
         counts.assign(blocks.threads + 1,
@@ -43,43 +42,56 @@ ListingResult list_in_parallel(const RecordReader& reader, const RecordFilter& f
     const bool all = filter.empty();
 
     ListingResult result;
-    run_blocks(
-        blocks,
-        [&](std::uint64_t k, std::size_t slot, unsigned worker) {
-            const auto first = static_cast<std::int64_t>(k * block);
-            UserRecord* const mine = records[worker].get();
-            const RecordRead got = reader.read_at(first, mine, block);
+    read_in_blocks(
+        reader, blocks, block,
+        [&](std::size_t slot, unsigned worker, std::int64_t first, const UserRecord* records,
+            std::size_t count) {
             slots.begin(slot);
-            slots[slot].error = got.error;
-            slots[slot].gone_at = got.gone ? first + static_cast<std::int64_t>(got.count) : -1;
-            for (std::size_t i = 0; i < got.count; ++i) {
-                const UserRecord& r = mine[i];
+            for (std::size_t i = 0; i < count; ++i) {
+                const UserRecord& r = records[i];
                 if (!all && !filter.matches(r)) continue;
                 if (plan.counts) counts[worker].add(r);
                 slots.add(slot, r, first + static_cast<std::int64_t>(i));
             }
-            return got.last();
         },
-        [&](std::uint64_t, std::size_t slot) {
-            const ListingSlots::Slot& s = slots[slot];
-            if (s.error != 0) {
-                result.read_error = s.error;
-                return false;
-            }
+        [&](std::size_t slot) {
+            // The records before one that is gone are written; nothing after it.
             const std::string_view text = slots.text(slot);
             const bool written = text.empty() || write(text);
-            result.records += s.records;
-            // The records before one that is gone are written; nothing after it.
-            if (s.gone_at >= 0) {
-                result.gone_at = s.gone_at;
-                return false;
-            }
+            result.records += slots[slot].records;
             return written;
-        });
+        },
+        result);
     if (plan.counts) {
         for (const StatisticsCounts& part : counts) plan.counts->add(part);
     }
     return result;
+}
+
+void read_in_blocks(const RecordReader& reader, const BlockPlan& blocks, std::size_t block,
+                    const BlockRecords& use, const BlockTake& take, ListingResult& result) {
+    std::vector<RecordRead> reads(block_slots(blocks));
+    const auto buffers = record_buffers(blocks.threads + 1, block);
+    run_blocks(
+        blocks,
+        [&](std::uint64_t k, std::size_t slot, unsigned worker) {
+            const auto first = static_cast<std::int64_t>(k * block);
+            UserRecord* const mine = buffers[worker].get();
+            const RecordRead& got = reads[slot] = reader.read_at(first, mine, block);
+            use(slot, worker, first, mine, got.count);
+            return got.last();
+        },
+        [&](std::uint64_t k, std::size_t slot) {
+            const RecordRead& got = reads[slot];
+            if (got.error != 0) {
+                result.read_error = got.error;
+                return false;
+            }
+            const bool on = take(slot);
+            return got.goes_on(static_cast<std::int64_t>(k * block), result.read_error,
+                               result.gone_at) &&
+                   on;
+        });
 }
 
 }  // namespace mirtal

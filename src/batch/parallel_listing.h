@@ -9,6 +9,7 @@
 #include <functional>
 #include <string_view>
 
+#include "base/block_engine.h"
 #include "records/record_listing.h"
 #include "records/record_reader.h"
 #include "records/user_record.h"
@@ -58,5 +59,19 @@ ListingResult list_in_parallel(const RecordReader& reader, const RecordFilter& f
 using ListingSink = std::function<bool(std::string_view text)>;
 ListingResult list_in_parallel(const RecordReader& reader, const RecordFilter& filter,
                                const ListingPlan& plan, const ListingSink& write);
+
+// What a thread does with the records of the block it read (numbered from first) for the block's
+// slot: worker numbers the threads, the calling thread last.
+using BlockRecords = std::function<void(std::size_t slot, unsigned worker, std::int64_t first,
+                                        const UserRecord* records, std::size_t count)>;
+// What is done with a block's slot as the blocks are handed on in file order; false stops the
+// work.
+using BlockTake = std::function<bool(std::size_t slot)>;
+// The file read through in blocks of `block` records on the block engine, each thread into a
+// buffer of its own: use on the thread that read a block, then take in file order, one block at
+// a time (on any thread when the plan lets it). A failed read ends the work before its block is
+// taken (its errno in result.read_error), a record gone after it (its number in result.gone_at).
+void read_in_blocks(const RecordReader& reader, const BlockPlan& blocks, std::size_t block,
+                    const BlockRecords& use, const BlockTake& take, ListingResult& result);
 
 }  // namespace mirtal

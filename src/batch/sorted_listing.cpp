@@ -322,34 +322,28 @@ ListingResult list_sorted(const RecordReader& reader, const RecordFilter& filter
     const std::size_t block = std::max<std::size_t>(plan.block_records, 1);
     const std::size_t slots = block_slots(blocks);
     std::vector<std::vector<unsigned char>> slot_keys(slots);
-    std::vector<RecordRead> slot_reads(slots);
-    const auto buffers = record_buffers(blocks.threads + 1, block);
     std::vector<unsigned char> keys;
     keys.reserve(static_cast<std::size_t>(reader.size() / std::int64_t{sizeof(UserRecord)} + 1) *
                  (all ? size : 0));
-    run_blocks(
-        blocks,
-        [&](std::uint64_t k, std::size_t slot, unsigned worker) {
-            const auto first = static_cast<std::int64_t>(k * block);
-            UserRecord* const mine = buffers[worker].get();
-            const RecordRead got = reader.read_at(first, mine, block);
-            slot_reads[slot] = got;
+    read_in_blocks(
+        reader, blocks, block,
+        [&](std::size_t slot, unsigned, std::int64_t first, const UserRecord* records,
+            std::size_t count) {
             std::vector<unsigned char>& out = slot_keys[slot];
             out.clear();
-            for (std::size_t i = 0; i < got.count; ++i) {
-                if (!all && !filter.matches(mine[i])) continue;
+            for (std::size_t i = 0; i < count; ++i) {
+                if (!all && !filter.matches(records[i])) continue;
                 out.resize(out.size() + size);
-                sort_key(mine[i], first + static_cast<std::int64_t>(i), fields,
+                sort_key(records[i], first + static_cast<std::int64_t>(i), fields,
                          out.data() + out.size() - size);
             }
-            return got.last();
         },
-        [&](std::uint64_t k, std::size_t slot) {
-            // A failed read gives no keys; those before a record gone are kept.
+        [&](std::size_t slot) {
+            // Those before a record gone are kept.
             keys.insert(keys.end(), slot_keys[slot].begin(), slot_keys[slot].end());
-            return slot_reads[slot].goes_on(static_cast<std::int64_t>(k * block), result.read_error,
-                                            result.gone_at);
-        });
+            return true;
+        },
+        result);
     if (result.read_error != 0 || result.gone_at >= 0) return result;
     std::vector<std::uint32_t> records = sorted_records(std::move(keys), size, top, blocks);
     write_sorted(reader, records, blocks, block, plan, output, result);

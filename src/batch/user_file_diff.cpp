@@ -32,20 +32,37 @@ std::uint32_t name_hash(std::string_view name) {
     return static_cast<std::uint32_t>(h ^ (h >> 32));
 }
 
-// A hash of the bytes of a record's fields, in four independent lanes so that the
-// multiplications overlap.
-std::uint64_t content_hash(const UserRecord& r) {
-    constexpr std::size_t kWords = (kFieldBytes + 7) / 8;
-    std::uint64_t w[kWords] = {};
-    std::memcpy(w, &r, kFieldBytes);
-    std::uint64_t h[4] = {0x9E3779B97F4A7C15ULL, 0xC2B2AE3D27D4EB4FULL, 0x165667B19E3779F9ULL,
-                          0x27D4EB2F165667C5ULL};
-    for (std::size_t i = 0; i < kWords; ++i) {
-        std::uint64_t& x = h[i % 4];
-        x = (x ^ w[i]) * 0xFF51AFD7ED558CCDULL;
-        x ^= x >> 32;
+__extension__ typedef unsigned __int128 Wide;
+
+// The constants the words of a record are offset by in its hash, one for each word.
+constexpr std::size_t kHashWords = (kFieldBytes + 15) / 16 * 2;
+constexpr std::array<std::uint64_t, kHashWords> kHashOffsets = [] {
+    std::array<std::uint64_t, kHashWords> offsets{};
+    std::uint64_t x = 0x9E3779B97F4A7C15ULL;
+    for (std::uint64_t& o : offsets) {
+        x += 0x9E3779B97F4A7C15ULL;
+        std::uint64_t z = x;
+        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ULL;
+        z = (z ^ (z >> 27)) * 0x94D049BB133111EBULL;
+        o = z ^ (z >> 31);
     }
-    return (h[0] ^ (h[1] * 31)) ^ ((h[2] * 961) ^ (h[3] * 29791));
+    return offsets;
+}();
+
+// A hash of the bytes of a record's fields: the words, each offset by a constant of its own,
+// multiplied in pairs and the wide products summed, one multiplication for two words and none
+// waiting for another. It only tells namesakes apart; their records are still compared byte by
+// byte.
+std::uint64_t content_hash(const UserRecord& r) {
+    std::uint64_t w[kHashWords] = {};
+    std::memcpy(w, &r, kFieldBytes);
+    Wide sum = 0;
+    for (std::size_t i = 0; i < kHashWords; i += 2)
+        sum += Wide{w[i] + kHashOffsets[i]} * (w[i + 1] + kHashOffsets[i + 1]);
+    const auto low = static_cast<std::uint64_t>(sum);
+    const auto high = static_cast<std::uint64_t>(sum >> 64);
+    const std::uint64_t h = (low ^ (high >> 29)) * 0xFF51AFD7ED558CCDULL ^ high;
+    return h ^ (h >> 32);
 }
 
 // The records' keys put in the order of their names (of their hashes first), those of one name
@@ -397,9 +414,8 @@ void read_partners(RecordSource& source, const UserPairs& pairs, std::size_t fir
         if (p >= 0)
             w.wanted.emplace_back(static_cast<std::uint32_t>(p), static_cast<std::uint32_t>(i));
     }
-    // Mostly in order already: a pack moves records up, it does not mix them.
-    if (!std::is_sorted(w.wanted.begin(), w.wanted.end()))
-        std::sort(w.wanted.begin(), w.wanted.end());
+    // Mostly in order already: a pack moves records up, it does not mix them. A partner out of
+    // that order begins a run of its own.
     constexpr std::uint32_t kGap = 16;  // records read past rather than read apart
     for (std::size_t j = 0; j < w.wanted.size();) {
         const std::uint32_t from = w.wanted[j].first;
@@ -457,8 +473,9 @@ std::int64_t write_blocks(std::size_t records, const DiffPlan& plan, BatchOutput
 }  // namespace
 
 std::string_view user_match_name(const UserRecord& r) {
-    std::size_t n = 0;
-    while (n < sizeof r.user_name && r.user_name[n] != '\0') ++n;
+    const void* const zero = std::memchr(r.user_name, 0, sizeof r.user_name);
+    std::size_t n = zero ? static_cast<std::size_t>(static_cast<const char*>(zero) - r.user_name)
+                         : sizeof r.user_name;
     while (n > 0 && r.user_name[n - 1] == ' ') --n;
     return {r.user_name, n};
 }

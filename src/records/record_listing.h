@@ -47,9 +47,7 @@ class ListingSlots {
         std::unique_ptr<char[]> text;
         std::size_t room = 0;
         std::size_t size = 0;
-        std::int64_t records = 0;   // records listed
-        int error = 0;              // the read of the block failed
-        std::int64_t gone_at = -1;  // the first record of the block no longer in the file
+        std::int64_t records = 0;  // records listed
     };
 
     // On a worker: empties the slot for its block, then adds its records one by one.
@@ -57,8 +55,6 @@ class ListingSlots {
         Slot& s = slots_[slot];
         s.size = 0;
         s.records = 0;
-        s.error = 0;
-        s.gone_at = -1;
     }
     void add(std::size_t slot, const UserRecord& r, std::int64_t number) {
         Slot& s = slots_[slot];

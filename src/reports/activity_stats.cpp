@@ -5,12 +5,10 @@
 #include <vector>
 
 #include "base/digit_grouping.h"
-#include "records/block_walk.h"
 #include "records/statistics_count.h"
+#include "reports/count_once.h"
 #include "ui/help/help_category.h"
-#include "ui/screen/centre_box.h"
 #include "ui/screen/colours.h"
-#include "ui/screen/error_box.h"
 #include "ui/screen/help_stack.h"
 #include "ui/screen/keyboard.h"
 #include "ui/screen/routine_guard.h"
@@ -87,18 +85,13 @@ struct ChartView {
 // when the user file became shorter during the count: nothing is kept, and the next request
 // counts again.
 const ActivityCounts* counted(int place) {
-    if (!state.done[place]) {
-        const bool box = centre_box_open("Calc. Activity Stats");
+    const bool whole = count_once(state.done[place], "Calc. Activity Stats", [place] {
         const ListCounts made = count_current_list(kActivityBreakdown, kPlaces[place].date);
-        if (box) window_close();
-        if (made.file_changed) {
-            error_box(kFileChangedDuringWalk);
-            return nullptr;
-        }
+        if (made.file_changed) return false;
         state.counts[place] = made.counts.activity;
-        state.done[place] = true;
-    }
-    return &state.counts[place];
+        return true;
+    });
+    return whole ? &state.counts[place] : nullptr;
 }
 
 // False when the counts could not be had: the view stays as it was.

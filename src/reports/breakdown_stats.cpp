@@ -4,12 +4,10 @@
 #include <string>
 #include <vector>
 
-#include "records/block_walk.h"
 #include "records/statistics_count.h"
 #include "records/user_index.h"
-#include "ui/screen/centre_box.h"
+#include "reports/count_once.h"
 #include "ui/screen/colours.h"
-#include "ui/screen/error_box.h"
 #include "ui/screen/keyboard.h"
 #include "ui/screen/screen.h"
 #include "ui/screen/window.h"
@@ -20,22 +18,6 @@ namespace mirtal {
 namespace {
 
 BreakdownState state;
-
-// Counts a breakdown the first time it is asked for, behind its wait box. False, with the reason
-// shown, when the user file became shorter meanwhile: nothing is kept, and the next request
-// (after the index is made to fit the file) counts again.
-bool count_once(bool& done, const char* wait_text, bool (*count)()) {
-    if (done) return true;
-    const bool box = centre_box_open(wait_text);
-    const bool whole = count();
-    if (box) window_close();
-    if (!whole) {
-        error_box(kFileChangedDuringWalk);
-        return false;
-    }
-    done = true;
-    return true;
-}
 
 // A breakdown's result window from (top, left) to (bottom, right): its title, an empty first
 // line and the rows, until Esc. A row with a count of more digits than the layout was made for

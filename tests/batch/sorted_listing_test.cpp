@@ -4,6 +4,7 @@
 #include "batch/sorted_listing.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <string>
@@ -131,6 +132,40 @@ TEST(SortedListing, SortsInPiecesOnThreadsAsOneSortWould) {
             // Not EXPECT_EQ: a diff of megabytes of rows would say nothing more.
             EXPECT_TRUE(listed(fields, threads) == alone);
         }
+    }
+}
+
+// A file found shorter than it was measured: no order of part of the file is written, and the
+// first record gone is named, on one thread or many.
+TEST(SortedListing, FileCutShortWritesNothingAndNamesTheFirstRecordGone) {
+    test::TempDir dir;
+    std::string bytes;
+    for (std::uint32_t i = 0; i < 1000; ++i) {
+        const UserRecord u = tools::sample_user(5, i);
+        bytes.append(reinterpret_cast<const char*>(&u), sizeof u);
+    }
+    const std::vector<SortField> fields = {{export_column("user_name"), false}};
+    for (const unsigned threads : {1u, 8u}) {
+        SCOPED_TRACE(std::to_string(threads) + " threads");
+        const std::string path = dir.write("users", bytes);
+        std::string error;
+        RecordReader reader;
+        ASSERT_TRUE(reader.open(path, error)) << error;
+        ASSERT_EQ(::truncate(path.c_str(), 300 * sizeof(UserRecord)), 0);
+        ListingPlan plan;
+        plan.format = csv_row;
+        plan.row_most = kExportRowMost;
+        plan.threads = threads;
+        plan.block_records = 64;
+        const std::string target = dir.file("out");
+        BatchOutput output;
+        ASSERT_EQ(output.open(target, {}, error), platform::OutputOpen::opened);
+        const ListingResult result = list_sorted(reader, RecordFilter{}, fields, -1, plan, output);
+        EXPECT_EQ(result.read_error, 0);
+        EXPECT_EQ(result.gone_at, 300);
+        EXPECT_EQ(result.records, 0);
+        EXPECT_TRUE(output.finish());
+        EXPECT_EQ(test::read_file(target), "");
     }
 }
 

@@ -24,6 +24,14 @@ class FileViewE2E : public ProgramE2E {
         }
         dir.write("callers.log", log);
     }
+
+    // A search typed: the key that asks for it, the prompt it asks with, then the text and Enter.
+    static void search(TmuxSession& t, const char* key, const char* prompt, const char* text) {
+        t.send_keys({key});
+        ASSERT_TRUE(t.wait_for_text(prompt)) << t.capture();
+        t.send_text(text);
+        t.send_keys({"Enter"});
+    }
 };
 
 TEST_F(FileViewE2E, SearchesAWordAndClosesWithQ) {
@@ -35,10 +43,7 @@ TEST_F(FileViewE2E, SearchesAWordAndClosesWithQ) {
     ASSERT_TRUE(t.wait_for_text(" line 1 of 300 ")) << t.capture();
 
     // "/", the word in other letter case, Enter: the row with it comes to the top.
-    t.send_keys({"/"});
-    ASSERT_TRUE(t.wait_for_text("Find")) << t.capture();
-    t.send_text("sysop.zip");
-    t.send_keys({"Enter"});
+    ASSERT_NO_FATAL_FAILURE(search(t, "/", "Find", "sysop.zip"));
     ASSERT_TRUE(t.wait_for_text(" line 120 of 300 ")) << t.capture();
     EXPECT_EQ(pane_row(t.capture(), 1).find("│Caller 120 logged on and uploaded SYSOP.ZIP"), 0u)
         << t.capture();
@@ -54,10 +59,7 @@ TEST_F(FileViewE2E, SearchesAWordAndClosesWithQ) {
     EXPECT_NE(t.capture().find("Caller 250 logged on and uploaded SYSOP.ZIP"), std::string::npos);
 
     // A word that is not there: the notice, and the view stays.
-    t.send_keys({"/"});
-    ASSERT_TRUE(t.wait_for_text("Find")) << t.capture();
-    t.send_text("modem");
-    t.send_keys({"Enter"});
+    ASSERT_NO_FATAL_FAILURE(search(t, "/", "Find", "modem"));
     ASSERT_TRUE(t.wait_for_text("Not found")) << t.capture();
     ASSERT_TRUE(wait_gone("Not found")) << t.capture();
     EXPECT_NE(t.capture().find(" line 250 of 300 "), std::string::npos) << t.capture();
@@ -88,10 +90,7 @@ TEST_F(FileViewE2E, PagerKeysSearchBackwardsAndLineNumbers) {
     }
 
     // "?" looks backwards: from the top it goes on at the bottom, and says so.
-    t.send_keys({"?"});
-    ASSERT_TRUE(t.wait_for_text("Find backwards")) << t.capture();
-    t.send_text("sysop.zip");
-    t.send_keys({"Enter"});
+    ASSERT_NO_FATAL_FAILURE(search(t, "?", "Find backwards", "sysop.zip"));
     ASSERT_TRUE(t.wait_for_text("Search wrapped to the bottom")) << t.capture();
     ASSERT_TRUE(wait_gone("Search wrapped to the bottom")) << t.capture();
     EXPECT_NE(t.capture().find(" line 250 of 300 "), std::string::npos) << t.capture();
