@@ -16,19 +16,22 @@
 #include "records/record_reader.h"
 #include "sample_users.h"
 #include "support/temp_dir.h"
+#include "support/user_file_bytes.h"
 
 namespace mirtal {
 namespace {
 
+// The bytes of a user file of count sample users of the seed.
+std::string sample_file(std::uint32_t seed, std::uint32_t count) {
+    std::vector<UserRecord> users;
+    for (std::uint32_t i = 0; i < count; ++i) users.push_back(tools::sample_user(seed, i));
+    return test::user_file_bytes(users);
+}
+
 TEST(SortedListing, PlacesEveryRecordWhateverTheRoomThreadsAndBlocks) {
     test::TempDir dir;
     constexpr std::uint32_t kRecords = 3000;
-    std::string bytes;
-    for (std::uint32_t i = 0; i < kRecords; ++i) {
-        const UserRecord u = tools::sample_user(13, i);
-        bytes.append(reinterpret_cast<const char*>(&u), sizeof u);
-    }
-    const std::string path = dir.write("users", bytes);
+    const std::string path = dir.write("users", sample_file(13, kRecords));
     std::string error;
 
     // The order worked out here: by the uploaded bytes, most first, ties in file order.
@@ -97,12 +100,7 @@ TEST(SortedListing, PlacesEveryRecordWhateverTheRoomThreadsAndBlocks) {
 TEST(SortedListing, SortsInPiecesOnThreadsAsOneSortWould) {
     test::TempDir dir;
     constexpr std::uint32_t kRecords = 50000;
-    std::string bytes;
-    for (std::uint32_t i = 0; i < kRecords; ++i) {
-        const UserRecord u = tools::sample_user(17, i);
-        bytes.append(reinterpret_cast<const char*>(&u), sizeof u);
-    }
-    const std::string path = dir.write("users", bytes);
+    const std::string path = dir.write("users", sample_file(17, kRecords));
     std::string error;
     const auto listed = [&](const std::vector<SortField>& fields, unsigned threads) {
         ListingPlan plan;
@@ -139,11 +137,7 @@ TEST(SortedListing, SortsInPiecesOnThreadsAsOneSortWould) {
 // first record gone is named, on one thread or many.
 TEST(SortedListing, FileCutShortWritesNothingAndNamesTheFirstRecordGone) {
     test::TempDir dir;
-    std::string bytes;
-    for (std::uint32_t i = 0; i < 1000; ++i) {
-        const UserRecord u = tools::sample_user(5, i);
-        bytes.append(reinterpret_cast<const char*>(&u), sizeof u);
-    }
+    const std::string bytes = sample_file(5, 1000);
     const std::vector<SortField> fields = {{export_column("user_name"), false}};
     for (const unsigned threads : {1u, 8u}) {
         SCOPED_TRACE(std::to_string(threads) + " threads");
