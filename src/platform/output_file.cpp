@@ -115,7 +115,11 @@ OutputFile open_output_file(const OutputFileRequest& request) {
     if (request.must_be.known && !created && !same_identity(id, request.must_be))
         return refuse(OutputOpen::in_the_way, EEXIST);
     if (request.regular_only && !S_ISREG(st.st_mode)) return refuse(OutputOpen::not_regular, 0);
-    if (S_ISREG(st.st_mode) && ::ftruncate(fd, 0) != 0) return refuse(OutputOpen::failed, errno);
+    // An empty file is left alone: ext4 takes a truncation to nothing for a file about to be
+    // rewritten in place and writes all of it out when it is closed, which for a new listing
+    // beside the old one held the user up for a tenth of a second.
+    if (S_ISREG(st.st_mode) && st.st_size > 0 && ::ftruncate(fd, 0) != 0)
+        return refuse(OutputOpen::failed, errno);
     if (request.regular_only && ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0)
         return refuse(OutputOpen::failed, errno);
     out.fd = fd;
