@@ -7,18 +7,26 @@
 
 namespace mirtal {
 
-char* group_thousands(char* text) {
-    const std::size_t len = std::strlen(text);
-    if (len <= 3) return text;
-    const std::size_t commas = (len - 1) / 3;
+char* group_thousands_end(char* text, std::size_t len) {
+    const std::size_t commas = len == 0 ? 0 : (len - 1) / 3;
     // Fill from the right end so that every character moves only once.
     std::size_t from = len;
     std::size_t to = len + commas;
-    text[to] = '\0';
-    for (std::size_t done = 0; from > 0;) {
-        text[--to] = text[--from];
-        if (++done % 3 == 0 && from > 0) text[--to] = ',';
+    char* const end = text + to;
+    *end = '\0';
+    // Three digits and a comma at a time; the digits before the first comma stay where they
+    // are. The three may overlap where they go (memmove).
+    while (to != from) {
+        to -= 3;
+        from -= 3;
+        std::memmove(text + to, text + from, 3);
+        text[--to] = ',';
     }
+    return end;
+}
+
+char* group_thousands(char* text) {
+    group_thousands_end(text, std::strlen(text));
     return text;
 }
 

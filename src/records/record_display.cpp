@@ -10,10 +10,11 @@
 
 namespace mirtal {
 
-void byte_total_text(const std::uint8_t* mbf, char* out) {
-    *put_mbf_whole_number(out, mbf, MinusZero::kept) = '\0';
+char* byte_total_text(const std::uint8_t* mbf, char* out) {
+    char* const end = put_mbf_whole_number(out, mbf, MinusZero::kept);
     // The sign stands before the digits, which alone are grouped.
-    group_thousands(out + (*out == '-'));
+    const bool sign = *out == '-';
+    return group_thousands_end(out + sign, static_cast<std::size_t>(end - out) - sign);
 }
 
 namespace {
@@ -80,17 +81,33 @@ struct LineWriter {
     }
     // A fixed-width field as "%s" takes it: up to its first zero byte.
     // Most fields hold neither a zero byte nor a newline: eight bytes are tested at a time, and
-    // such a field is copied whole.
+    // such a field is copied whole. Every load is a whole word of the field (the last one
+    // overlapping the one before): a word put together from a few bytes first stalled the
+    // formatter on every field.
     template <std::size_t N>
     static bool plain(const char (&f)[N]) {
+        static_assert(N >= 4, "a field of fewer bytes has no word to test");
         constexpr std::uint64_t ones = 0x0101010101010101u, highs = 0x8080808080808080u;
         constexpr std::uint64_t newlines = ones * '\n';
         std::uint64_t special = 0;
-        for (std::size_t at = 0; at < N; at += 8) {
-            std::uint64_t v = ones * 'x';  // the bytes past the field count as plain
-            std::memcpy(&v, f + at, N - at < 8 ? N - at : 8);
+        const auto test = [&special](std::uint64_t v) {
             const std::uint64_t nl = v ^ newlines;
             special |= ((v - ones) & ~v) | ((nl - ones) & ~nl);
+        };
+        const auto word = [&f](std::size_t at) {
+            std::uint64_t v;
+            std::memcpy(&v, f + at, 8);
+            return v;
+        };
+        if constexpr (N >= 8) {
+            for (std::size_t at = 0; at + 8 <= N; at += 8) test(word(at));
+            if constexpr (N % 8 != 0) test(word(N - 8));
+        } else {
+            // Four bytes from each end, which meet or overlap in the middle.
+            std::uint32_t head, tail;
+            std::memcpy(&head, f, 4);
+            std::memcpy(&tail, f + N - 4, 4);
+            test(head | std::uint64_t{tail} << 32);
         }
         return (special & highs) == 0;
     }
@@ -116,13 +133,29 @@ struct LineWriter {
         }
         left(f, length(f, N), width);
     }
+    // Text the program made (digits, signs and commas), which holds no newline, padded on the
+    // left to width.
+    void made_right(const char* s, std::size_t n, std::size_t width) {
+        if (n < width) blanks(width - n);
+        text(s, n);
+    }
     void number(int value, std::size_t width, bool left_aligned = false) {
         char digits[32];  // put_int may write 8 bytes past the digits
         const std::size_t n = static_cast<std::size_t>(put_int(digits, value) - digits);
-        left_aligned ? left(digits, n, width) : right(digits, n, width);
+        if (!left_aligned) return made_right(digits, n, width);
+        text(digits, n);
+        if (n < width) blanks(width - n);
     }
     void character(char c) { record_text(&c, 1); }
-    void date(const char* stored) {
+    // A stored date shown as MM/DD/YY; one that holds neither a zero byte nor a newline (any
+    // real date) is written straight at the output position, its terminator written over by
+    // what follows.
+    void date(const char (&stored)[6]) {
+        if (plain(stored)) {
+            date_to_display(stored, p);
+            p += 8;
+            return;
+        }
         char shown[9];
         date_to_display(stored, shown);
         record_text(shown, length(shown, 8));
@@ -136,11 +169,11 @@ struct LineWriter {
     // A transfer count and its byte total after the 11-character label.
     void transfers(const char* label, std::int16_t count, const std::uint8_t* mbf) {
         char shown[64];
-        byte_total_text(mbf, shown);
+        const char* const end = byte_total_text(mbf, shown);
         text(label, 11);
         number(count, 3);
         literal("                    Bytes    : ");
-        right(shown, length(shown, sizeof shown), 10);
+        made_right(shown, static_cast<std::size_t>(end - shown), 10);
         end_line();
     }
     void end_line() {

@@ -10,8 +10,9 @@
 namespace mirtal {
 
 // The display text of an 8-byte MBF byte total: rounded, no leading blanks, the digits grouped
-// by thousands after a sign ("-1,000"). out holds at least 64 bytes.
-void byte_total_text(const std::uint8_t* mbf, char* out);
+// by thousands after a sign ("-1,000"). out holds at least 64 bytes; the end of the text, where
+// its NUL stands.
+char* byte_total_text(const std::uint8_t* mbf, char* out);
 
 // The most bytes user_record_format writes (CR LF line ends, newlines in every field, the
 // longest totals).

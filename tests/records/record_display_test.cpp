@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdarg>
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
 #include <random>
@@ -263,6 +264,32 @@ std::vector<UserRecord> edge_records() {
     UserRecord newlines;
     std::memset(&newlines, '\n', sizeof newlines);
     records.push_back(newlines);
+    // A zero byte or a newline alone in a field of printable text, at each of its places: the
+    // text fields are tested a word at a time, and the last word of a field overlaps the one
+    // before it.
+    const UserRecord& f = zeros;
+    const struct {
+        std::size_t offset, size;
+    } fields[] = {{offsetof(UserRecord, user_name), sizeof f.user_name},
+                  {offsetof(UserRecord, city), sizeof f.city},
+                  {offsetof(UserRecord, password), sizeof f.password},
+                  {offsetof(UserRecord, data_phone), sizeof f.data_phone},
+                  {offsetof(UserRecord, home_phone), sizeof f.home_phone},
+                  {offsetof(UserRecord, last_on_date), sizeof f.last_on_date},
+                  {offsetof(UserRecord, last_on_time), sizeof f.last_on_time},
+                  {offsetof(UserRecord, dir_date), sizeof f.dir_date},
+                  {offsetof(UserRecord, user_comment), sizeof f.user_comment},
+                  {offsetof(UserRecord, sysop_comment), sizeof f.sysop_comment},
+                  {offsetof(UserRecord, expiration_date), sizeof f.expiration_date}};
+    for (const auto& field : fields) {
+        for (std::size_t at = 0; at < field.size; ++at) {
+            for (const char c : {'\0', '\n'}) {
+                UserRecord r = tools::sample_user(5, static_cast<std::uint32_t>(at));
+                reinterpret_cast<char*>(&r)[field.offset + at] = c;
+                records.push_back(r);
+            }
+        }
+    }
     for (std::uint32_t n = 0; n < 200; ++n) records.push_back(tools::sample_user(5, n));
     return records;
 }
