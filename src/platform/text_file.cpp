@@ -146,6 +146,25 @@ bool TextFile::write_bytes(std::string_view bytes) {
     return file_ && noted(std::fwrite(bytes.data(), 1, bytes.size(), file_) == bytes.size());
 }
 
+bool TextFile::write_through(std::string_view bytes) {
+    if (!flush()) return false;
+    const int fd = ::fileno(file_);
+    for (std::size_t done = 0; done < bytes.size();) {
+        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            if (n == 0) errno = EIO;
+            return noted(false);
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    // The stream keeps its own count of its position: it is told where the writes left it (a
+    // pipe or a terminal has none).
+    const off_t at = ::lseek(fd, 0, SEEK_CUR);
+    if (at < 0) return errno == ESPIPE || noted(false);
+    return noted(::fseeko(file_, at, SEEK_SET) == 0);
+}
+
 bool TextFile::write(std::string_view text) {
     if (!file_) return false;
     if (!text_) return write_bytes(text);
@@ -232,7 +251,8 @@ bool TextFile::at_end() const {
     return !file_ || std::feof(file_);
 }
 bool TextFile::failed() const {
-    return !file_ || std::ferror(file_);
+    // A write made past the stream leaves its failure in error_ alone.
+    return !file_ || error_ != 0 || std::ferror(file_);
 }
 
 }  // namespace mirtal::platform

@@ -52,6 +52,9 @@ class TextFile {
     bool write(std::string_view text);
     // Writes bytes as they are to stand in the file, line ends included, in either mode.
     bool write_bytes(std::string_view bytes);
+    // The same in one call of the system after what the buffer holds, for blocks so large that
+    // the buffer would only copy them; tell() stays right.
+    bool write_through(std::string_view bytes);
     bool put_string(const char* text) { return write(text); }
     // Formats like fprintf and writes the result; the count of characters formatted or -1.
     int print(const char* format, ...) __attribute__((format(printf, 2, 3)));

@@ -84,7 +84,7 @@ ListingWrite write_listing(platform::TextFile& file, std::int64_t* records) {
     plan.blocks.slots = 2 * (std::size_t{plan.blocks.threads} + 1);
     const ListingWrite written = write_node_listing(
         *list.nodes, plan, format, kUserRecordTextMax,
-        [&file](std::string_view text) { return file.write_bytes(text); }, records);
+        [&file](std::string_view text) { return file.write_through(text); }, records);
     if (written == ListingWrite::written && file.failed()) return ListingWrite::write_failed;
     return written;
 }

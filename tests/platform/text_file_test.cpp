@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -78,6 +79,37 @@ TEST(TextFile, TextWritingTurnsNewlineIntoCrLf) {
     EXPECT_EQ(test::read_file(plus), "a\r\nb\r\n");
 }
 
+// A block written past the buffer lands after what the buffer held and before what follows,
+// as it stands, and the position counts it.
+TEST(TextFile, BlocksWrittenThroughKeepTheirPlaceAndThePosition) {
+    test::TempDir dir;
+    const std::string path = dir.file("t");
+    const std::string block(300000, 'b');
+    {
+        TextFile f;
+        ASSERT_TRUE(f.open(path.c_str(), "wt+"));
+        EXPECT_TRUE(f.write("a\n"));
+        EXPECT_TRUE(f.write_through(block + "\r\n"));
+        EXPECT_EQ(f.tell(), static_cast<std::int64_t>(3 + block.size() + 2));
+        EXPECT_TRUE(f.write("c\n"));
+        EXPECT_TRUE(f.write_through(""));
+        EXPECT_FALSE(f.failed());
+        EXPECT_EQ(f.close(), 0);
+    }
+    EXPECT_EQ(test::read_file(path), "a\r\n" + block + "\r\nc\r\n");
+    // A pipe has no position to keep.
+    int ends[2];
+    ASSERT_EQ(::pipe(ends), 0);
+    TextFile pipe;
+    ASSERT_TRUE(pipe.adopt(ends[1], "wb"));
+    EXPECT_TRUE(pipe.write_through("xyz"));
+    EXPECT_EQ(pipe.close(), 0);
+    char got[4] = {};
+    EXPECT_EQ(::read(ends[0], got, 3), 3);
+    EXPECT_STREQ(got, "xyz");
+    ::close(ends[0]);
+}
+
 TEST(TextFile, ModesAndFailures) {
     char m[8];
     bool text = false;
@@ -109,14 +141,18 @@ TEST(TextFile, ModesAndFailures) {
 // The reason of the first failed write stays with the file until it is opened again.
 TEST(TextFile, KeepsTheReasonAWriteFailed) {
     if (::access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full";
-    for (const bool bytes : {false, true}) {
-        SCOPED_TRACE(bytes ? "bytes" : "text");
+    enum How { text, bytes, through };
+    for (const How how : {text, bytes, through}) {
+        SCOPED_TRACE(how);
         TextFile f;
         ASSERT_TRUE(f.open("/dev/full", "wt"));
         EXPECT_EQ(f.error(), 0);
         const std::string big(200000, 'x');  // more than the buffer, so the write itself fails
-        EXPECT_FALSE(bytes ? f.write_bytes(big) : f.write(big + "\n"));
+        EXPECT_FALSE(how == text    ? f.write(big + "\n")
+                     : how == bytes ? f.write_bytes(big)
+                                    : f.write_through(big));
         EXPECT_EQ(f.error(), ENOSPC);
+        EXPECT_TRUE(f.failed());
         f.close();
         EXPECT_EQ(f.error(), ENOSPC);
         test::TempDir dir;
