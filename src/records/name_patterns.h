@@ -70,9 +70,18 @@ class NameListMatcher {
     NameListMatcher() = default;
     explicit NameListMatcher(const StoredExpression* list);
 
-    bool matches(const UserRecord& record) const;
+    bool matches(const UserRecord& record) const {
+        // One expression the matcher over all positions takes needs nothing around it.
+        if (single_)
+            return entries_[0].positions.matches_field(
+                reinterpret_cast<const std::uint8_t*>(record.user_name), sizeof record.user_name,
+                entries_[0].anchored);
+        return matches_list(record);
+    }
 
   private:
+    bool matches_list(const UserRecord& record) const;
+
     struct Entry {
         const std::uint8_t* code;
         bool anchored;
@@ -82,13 +91,7 @@ class NameListMatcher {
         bool literal;  // a name that holds the required text matches
         // The answer for every name, the matcher's alone, when it takes the code.
         PositionMatcher positions;
-        // For each of its sets: the one byte it holds, kEveryByte for a set of every byte, or
-        // kLookedUp for one whose bytes are looked up in sets_of() (then they all are).
-        std::vector<int> set_bytes;
-        bool looked_up = false;
     };
-    static constexpr int kEveryByte = 256;
-    static constexpr int kLookedUp = -1;
     std::vector<Entry> entries_;  // in the list's order
     // For each 64 entries in turn, per character: the entries whose required text begins with it.
     std::vector<std::array<std::uint64_t, 256>> first_;
@@ -97,6 +100,8 @@ class NameListMatcher {
     // in the whole name at once (empty: every position of the name is looked at).
     ByteChoice firsts_;
     bool always_ = false;  // an entry matches every name
+    // One expression the matcher over all positions takes: answered with no list around it.
+    bool single_ = false;
 };
 
 // The text as the name field would hold it: letters upper-cased as they are typed there (a-z
