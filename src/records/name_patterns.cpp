@@ -88,21 +88,6 @@ static_assert(sizeof(UserRecord::user_name) <= PositionMatcher::kMaxSubject);
 // Up to this many first characters are looked for in the whole name at once.
 constexpr std::size_t kFirstsMost = 16;
 
-// Whether the name of `length` characters holds text (not empty): where its first and last
-// characters stand the right way apart, the characters between are compared.
-bool holds_text(const unsigned char* name, std::size_t length, const std::string& text) {
-    if (text.size() > length) return false;
-    const std::uint32_t in_name = (std::uint32_t{1} << length) - 1;
-    const std::size_t last = text.size() - 1;
-    std::uint32_t at = bytes_equal(name, kNameWindow, text[0]) &
-                       bytes_equal(name + last, kNameWindow, text[last]) & (in_name >> last);
-    for (; at != 0; at &= at - 1) {
-        const std::size_t i = static_cast<std::size_t>(std::countr_zero(at));
-        if (last <= 1 || std::memcmp(name + i + 1, text.data() + 1, last - 1) == 0) return true;
-    }
-    return false;
-}
-
 bool holds_any(const CharacterSet& present, const CharacterSet& wanted) {
     return ((present[0] & wanted[0]) | (present[1] & wanted[1]) | (present[2] & wanted[2]) |
             (present[3] & wanted[3])) != 0;
@@ -111,9 +96,10 @@ bool holds_any(const CharacterSet& present, const CharacterSet& wanted) {
 }  // namespace
 
 NameListMatcher::NameListMatcher(const StoredExpression* list) {
+    bool always = false;  // an entry matches every name
     for (const StoredExpression* e = list; e; e = e->next.get()) {
         const MatchNeeds needs = expr_match_needs(e->code.data(), e->anchored != 0);
-        if (needs.always) always_ = true;
+        if (needs.always) always = true;
         Entry entry{
             e->code.data(), e->anchored != 0, e->required, needs.shortest, {}, needs.literal, {}};
         entry.positions.build(e->code.data());
@@ -143,12 +129,38 @@ NameListMatcher::NameListMatcher(const StoredExpression* list) {
             firsts.push_back(e.required[0]);
     }
     if (firsts.size() <= kFirstsMost) firsts_ = ByteChoice(firsts);
-    single_ =
-        !always_ && entries_.size() == 1 && entries_[0].positions.usable() && !entries_[0].literal;
+    if (always) {
+        single_ = Single::always;
+    } else if (entries_.size() == 1) {
+        if (entries_[0].literal)
+            single_ = Single::text;
+        else if (entries_[0].positions.usable())
+            single_ = Single::positions;
+    }
+}
+
+bool NameListMatcher::holds_text(const UserRecord& record) const {
+    const auto* name = reinterpret_cast<const unsigned char*>(record.user_name);
+    const std::uint32_t in_field = (std::uint32_t{1} << sizeof record.user_name) - 1;
+    const std::uint32_t zeros = bytes_equal(name, kNameWindow, '\0') & in_field;
+    const std::size_t length =
+        zeros ? static_cast<std::size_t>(std::countr_zero(zeros)) : sizeof record.user_name;
+    // Where the text's first and last characters stand the right way apart, the characters
+    // between are compared.
+    const std::string& text = entries_[0].required;
+    if (text.size() > length) return false;
+    const std::size_t last = text.size() - 1;
+    std::uint32_t at = bytes_equal(name, kNameWindow, text[0]) &
+                       bytes_equal(name + last, kNameWindow, text[last]) &
+                       (((std::uint32_t{1} << length) - 1) >> last);
+    for (; at != 0; at &= at - 1) {
+        const std::size_t i = static_cast<std::size_t>(std::countr_zero(at));
+        if (std::memcmp(name + i + 1, text.data() + 1, last) == 0) return true;
+    }
+    return false;
 }
 
 bool NameListMatcher::matches_list(const UserRecord& record) const {
-    if (always_) return true;
     const auto* name = reinterpret_cast<const unsigned char*>(record.user_name);
     // The name up to its first zero byte, and the positions in it as bits.
     const std::uint32_t in_field = (std::uint32_t{1} << sizeof record.user_name) - 1;
@@ -168,7 +180,17 @@ bool NameListMatcher::matches_list(const UserRecord& record) const {
         // One expression: where its text's first and last characters stand the right way apart,
         // the characters between are compared.
         const std::string& text = entries_[0].required;
-        const bool held = text.empty() || holds_text(name, length, text);
+        bool held = text.empty();
+        if (!held && text.size() <= length) {
+            const std::size_t last = text.size() - 1;
+            std::uint32_t at = bytes_equal(name, kNameWindow, text[0]) &
+                               bytes_equal(name + last, kNameWindow, text[last]) &
+                               (in_name >> last);
+            for (; at != 0 && !held; at &= at - 1) {
+                const std::size_t i = static_cast<std::size_t>(std::countr_zero(at));
+                held = std::memcmp(name + i + 1, text.data() + 1, last) == 0;
+            }
+        }
         found[0] = held;
         any = held;
     } else {

@@ -71,16 +71,19 @@ class NameListMatcher {
     explicit NameListMatcher(const StoredExpression* list);
 
     bool matches(const UserRecord& record) const {
-        // One expression the matcher over all positions takes needs nothing around it.
-        if (single_)
+        // One expression needs nothing around the matcher over all positions that takes it, or
+        // around the search for its text when it is nothing else.
+        if (single_ == Single::no) return matches_list(record);
+        if (single_ == Single::positions)
             return entries_[0].positions.matches_field(
                 reinterpret_cast<const std::uint8_t*>(record.user_name), sizeof record.user_name,
                 entries_[0].anchored);
-        return matches_list(record);
+        return single_ == Single::always || holds_text(record);
     }
 
   private:
     bool matches_list(const UserRecord& record) const;
+    bool holds_text(const UserRecord& record) const;
 
     struct Entry {
         const std::uint8_t* code;
@@ -99,9 +102,10 @@ class NameListMatcher {
     // The characters the required texts begin with, when they are few enough to be looked for
     // in the whole name at once (empty: every position of the name is looked at).
     ByteChoice firsts_;
-    bool always_ = false;  // an entry matches every name
-    // One expression the matcher over all positions takes: answered with no list around it.
-    bool single_ = false;
+    // How a name is answered: by the whole list, at once (an entry matches every name), or by
+    // the one entry's text or matcher alone.
+    enum class Single : std::uint8_t { no, always, positions, text };
+    Single single_ = Single::no;
 };
 
 // The text as the name field would hold it: letters upper-cased as they are typed there (a-z
