@@ -98,6 +98,12 @@ bool PositionMatcher::matches(const std::uint32_t* masks, std::size_t length, bo
     for (const Item* i = items_.data() + (anchored ? 0 : first_needed_); i < stop; ++i) {
         const Item& item = *i;
         const std::uint64_t in = masks[item.set];
+        if (item.step == Step::take) {
+            // The most common item, kept out of the switch's jump.
+            at = (at & in) << 1;
+            if (at == 0) return false;
+            continue;
+        }
         switch (item.step) {
             case Step::take:
                 at = (at & in) << 1;
