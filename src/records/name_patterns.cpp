@@ -135,7 +135,8 @@ NameListMatcher::NameListMatcher(const StoredExpression* list) {
         if (entries_[0].literal)
             single_ = Single::text;
         else if (entries_[0].positions.usable())
-            single_ = Single::positions;
+            single_ =
+                entries_[0].required.size() > 1 ? Single::text_then_positions : Single::positions;
     }
 }
 

@@ -72,18 +72,22 @@ class NameListMatcher {
 
     bool matches(const UserRecord& record) const {
         // One expression needs nothing around the matcher over all positions that takes it, or
-        // around the search for its text when it is nothing else.
+        // around the search for its text when it is nothing else; a text of two characters or
+        // more rules most names out before the matcher.
         if (single_ == Single::no) return matches_list(record);
-        if (single_ == Single::positions)
-            return entries_[0].positions.matches_field(
-                reinterpret_cast<const std::uint8_t*>(record.user_name), sizeof record.user_name,
-                entries_[0].anchored);
-        return single_ == Single::always || holds_text(record);
+        if (single_ == Single::positions) return matcher_alone(record);
+        if (single_ == Single::always) return true;
+        return holds_text(record) && (single_ == Single::text || matcher_alone(record));
     }
 
   private:
     bool matches_list(const UserRecord& record) const;
     bool holds_text(const UserRecord& record) const;
+    bool matcher_alone(const UserRecord& record) const {
+        return entries_[0].positions.matches_field(
+            reinterpret_cast<const std::uint8_t*>(record.user_name), sizeof record.user_name,
+            entries_[0].anchored);
+    }
 
     struct Entry {
         const std::uint8_t* code;
@@ -103,8 +107,8 @@ class NameListMatcher {
     // in the whole name at once (empty: every position of the name is looked at).
     ByteChoice firsts_;
     // How a name is answered: by the whole list, at once (an entry matches every name), or by
-    // the one entry's text or matcher alone.
-    enum class Single : std::uint8_t { no, always, positions, text };
+    // the one entry's matcher, its text, or its text and then its matcher, alone.
+    enum class Single : std::uint8_t { no, always, positions, text, text_then_positions };
     Single single_ = Single::no;
 };
 
