@@ -88,6 +88,29 @@ static_assert(sizeof(UserRecord::user_name) <= PositionMatcher::kMaxSubject);
 // Up to this many first characters are looked for in the whole name at once.
 constexpr std::size_t kFirstsMost = 16;
 
+// The length of the name: up to its first zero byte, or the field's width.
+[[gnu::always_inline]] inline std::size_t name_length(const unsigned char* name) {
+    constexpr std::size_t width = sizeof UserRecord::user_name;
+    const std::uint32_t zeros = bytes_equal(name, kNameWindow, '\0') & ((1u << width) - 1);
+    return zeros ? static_cast<std::size_t>(std::countr_zero(zeros)) : width;
+}
+
+// Whether the name of `length` characters holds text (not empty): where the text's first and
+// last characters stand the right way apart, the characters between are compared.
+[[gnu::always_inline]] inline bool text_in_name(const unsigned char* name, std::size_t length,
+                                                const std::string& text) {
+    if (text.size() > length) return false;
+    const std::size_t last = text.size() - 1;
+    std::uint32_t at = bytes_equal(name, kNameWindow, text[0]) &
+                       bytes_equal(name + last, kNameWindow, text[last]) &
+                       (((std::uint32_t{1} << length) - 1) >> last);
+    for (; at != 0; at &= at - 1) {
+        const std::size_t i = static_cast<std::size_t>(std::countr_zero(at));
+        if (std::memcmp(name + i + 1, text.data() + 1, last) == 0) return true;
+    }
+    return false;
+}
+
 bool holds_any(const CharacterSet& present, const CharacterSet& wanted) {
     return ((present[0] & wanted[0]) | (present[1] & wanted[1]) | (present[2] & wanted[2]) |
             (present[3] & wanted[3])) != 0;
@@ -142,32 +165,12 @@ NameListMatcher::NameListMatcher(const StoredExpression* list) {
 
 bool NameListMatcher::holds_text(const UserRecord& record) const {
     const auto* name = reinterpret_cast<const unsigned char*>(record.user_name);
-    const std::uint32_t in_field = (std::uint32_t{1} << sizeof record.user_name) - 1;
-    const std::uint32_t zeros = bytes_equal(name, kNameWindow, '\0') & in_field;
-    const std::size_t length =
-        zeros ? static_cast<std::size_t>(std::countr_zero(zeros)) : sizeof record.user_name;
-    // Where the text's first and last characters stand the right way apart, the characters
-    // between are compared.
-    const std::string& text = entries_[0].required;
-    if (text.size() > length) return false;
-    const std::size_t last = text.size() - 1;
-    std::uint32_t at = bytes_equal(name, kNameWindow, text[0]) &
-                       bytes_equal(name + last, kNameWindow, text[last]) &
-                       (((std::uint32_t{1} << length) - 1) >> last);
-    for (; at != 0; at &= at - 1) {
-        const std::size_t i = static_cast<std::size_t>(std::countr_zero(at));
-        if (std::memcmp(name + i + 1, text.data() + 1, last) == 0) return true;
-    }
-    return false;
+    return text_in_name(name, name_length(name), entries_[0].required);
 }
 
 bool NameListMatcher::matches_list(const UserRecord& record) const {
     const auto* name = reinterpret_cast<const unsigned char*>(record.user_name);
-    // The name up to its first zero byte, and the positions in it as bits.
-    const std::uint32_t in_field = (std::uint32_t{1} << sizeof record.user_name) - 1;
-    const std::uint32_t zeros = bytes_equal(name, kNameWindow, '\0') & in_field;
-    const std::size_t length =
-        zeros ? static_cast<std::size_t>(std::countr_zero(zeros)) : sizeof record.user_name;
+    const std::size_t length = name_length(name);
     const std::uint32_t in_name = (std::uint32_t{1} << length) - 1;
     std::uint64_t found_first[4];
     std::vector<std::uint64_t> found_more;
@@ -178,20 +181,8 @@ bool NameListMatcher::matches_list(const UserRecord& record) const {
     }
     bool any = false;
     if (entries_.size() == 1) {
-        // One expression: where its text's first and last characters stand the right way apart,
-        // the characters between are compared.
         const std::string& text = entries_[0].required;
-        bool held = text.empty();
-        if (!held && text.size() <= length) {
-            const std::size_t last = text.size() - 1;
-            std::uint32_t at = bytes_equal(name, kNameWindow, text[0]) &
-                               bytes_equal(name + last, kNameWindow, text[last]) &
-                               (in_name >> last);
-            for (; at != 0 && !held; at &= at - 1) {
-                const std::size_t i = static_cast<std::size_t>(std::countr_zero(at));
-                held = std::memcmp(name + i + 1, text.data() + 1, last) == 0;
-            }
-        }
+        const bool held = text.empty() || text_in_name(name, length, text);
         found[0] = held;
         any = held;
     } else {
