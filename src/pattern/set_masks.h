@@ -1,10 +1,10 @@
 // The positions of a short subject's bytes in each of a few character sets, for the matcher over
 // all positions at once: a 32-byte window is classified for up to eight sets together. A set of
-// one byte is one compare, its complement the same compare turned over, a set of every byte no
-// work; the others are looked up by their bytes' two halves (nibbles) with vector shuffles, one
-// shuffle for each group of high nibbles whose rows are alike, which is exact for any set. The
-// widest way the processor has is taken; the plain one, a table look-up of each byte, is always
-// there and may be forced.
+// one byte is one compare, the set of all bytes but one (or of every byte) the same compare turned
+// over; the others are looked up by their bytes' two halves (nibbles) with vector shuffles, one
+// shuffle for each high nibble the sets hold (a nibble and the one 8 above it share one when their
+// rows are alike), which is exact for any set. The widest way the processor has is taken; the
+// plain one, a table look-up of each byte, is always there and may be forced.
 #pragma once
 
 #include <array>
