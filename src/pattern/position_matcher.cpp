@@ -74,6 +74,13 @@ bool PositionMatcher::build(const std::uint8_t* code) {
         }
     }
     set_masks_.build(sets_of_, set_count_);
+    // Every item that must take a character needs one of its set in the subject.
+    std::uint8_t needed = 0;
+    for (const Item& item : items_) {
+        if (item.step == Step::take || item.step == Step::run)
+            needed |= static_cast<std::uint8_t>(1u << item.set);
+    }
+    set_masks_.require(needed);
     usable_ = true;
     return true;
 }

@@ -44,7 +44,7 @@ class PositionMatcher {
     bool matches_field(const std::uint8_t* field, std::size_t width, bool anchored) const {
         std::uint32_t masks[kMaxSets];
         const std::size_t length = set_masks_.find(field, width, masks);
-        return matches(masks, length, anchored);
+        return length != SetMasks::kLacking && matches(masks, length, anchored);
     }
     // The way the window's masks are worked out: the widest the processor has unless forced.
     void force(SetMasks::Path path) { set_masks_.force(path); }

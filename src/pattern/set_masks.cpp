@@ -84,6 +84,15 @@ void SetMasks::build(const std::array<std::uint8_t, 256>& sets_of, std::size_t c
     path_ = best_path();
 }
 
+void SetMasks::require(std::uint8_t sets) {
+    // Those of one byte, which a subject often lacks and one compare tells, in the sets' order.
+    needed_ = 0;
+    for (std::size_t k = 0; k < count_; ++k) {
+        if (((sets >> k) & 1u) && !sets_[k].looked_up && sets_[k].flip == 0)
+            needed_bytes_[needed_++] = sets_[k].byte;
+    }
+}
+
 void SetMasks::force(Path path) {
     const Path best = best_path();
     path_ = static_cast<std::uint8_t>(path) <= static_cast<std::uint8_t>(best) ? path : best;
@@ -158,6 +167,14 @@ __attribute__((target("ssse3"))) std::size_t SetMasks::find_ssse3(const std::uin
             static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(b, zero))) << 16,
         width);
     const std::uint32_t keep = (std::uint32_t{1} << length) - 1;
+    // A subject that lacks the byte of a set every match needs is answered with no more work.
+    for (std::size_t j = 0; j < needed_; ++j) {
+        const __m128i c = lanes(needed_bytes_[j], 0);
+        const std::uint32_t m =
+            static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(a, c))) |
+            static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(b, c))) << 16;
+        if ((m & keep) == 0) return kLacking;
+    }
     __m128i ra = _mm_setzero_si128();
     __m128i rb = _mm_setzero_si128();
     if (any_looked_up_) {
@@ -211,6 +228,11 @@ __attribute__((target("avx2"))) std::size_t SetMasks::find_avx2(const std::uint8
             r = _mm256_or_si256(r,
                                 _mm256_and_si256(in, _mm256_shuffle_epi8(load(g.row.data()), lo)));
         }
+    }
+    // A subject that lacks the byte of a set every match needs is answered with no more work.
+    for (std::size_t j = 0; j < needed_; ++j) {
+        const __m256i x = _mm256_cmpeq_epi8(v, load(needed_bytes_[j].data()));
+        if ((static_cast<std::uint32_t>(_mm256_movemask_epi8(x)) & keep) == 0) return kLacking;
     }
     // The sets one by one with no loop around them: a few instructions each.
     const auto* sets = sets_.data();

@@ -29,9 +29,14 @@ class SetMasks {
     void force(Path path);
     Path path() const { return path_; }
 
+    // Sets (bit k for set k) of which a subject must hold a character to be worth matching.
+    void require(std::uint8_t sets);
+
     // The subject the 32 bytes at p hold: their first `width` (at most 31), up to the first zero
-    // byte among them. Its length; masks[k] has bit i set when character i of it is in set k.
+    // byte among them. Its length; masks[k] has bit i set when character i of it is in set k. Or
+    // kLacking (and the masks unfinished) when it lacks a required set, which a path may say.
     std::size_t find(const std::uint8_t* p, std::size_t width, std::uint32_t* masks) const;
+    static constexpr std::size_t kLacking = ~std::size_t{0};
 
   private:
     // A set of one byte is compared with it; a set of all bytes but one, or of every byte (all
@@ -58,6 +63,9 @@ class SetMasks {
     std::array<Set, kMaxSets> sets_{};
     std::vector<Group> groups_;
     std::size_t count_ = 0;
+    // The bytes of the required sets of one byte, in every lane, and how many.
+    std::array<std::array<std::uint8_t, kWindow>, kMaxSets> needed_bytes_{};
+    std::size_t needed_ = 0;
     bool any_looked_up_ = false;
     Path path_ = Path::plain;
 };
