@@ -8,6 +8,7 @@
 #include <iterator>
 #include <utility>
 
+#include "base/byte_expansion.h"
 #include "base/byte_masks.h"
 #include "base/dates.h"
 #include "base/whole_number.h"
@@ -32,36 +33,37 @@ constexpr std::array<Field, kFieldCount> exported_fields() {
 }
 constexpr std::array<Field, kFieldCount> kFields = exported_fields();
 
-// Looked up once: the UTF-8 of every CP437 byte as each format writes it inside a text, in the
-// low bytes of a word with its length in the top byte, so that a character is one load, one
-// 4-byte store and one add, with no branch on what it is. CSV doubles a quote, JSON escapes a
-// quote and a backslash. A zero byte is nothing: a text ends at one, and the bytes of a field
-// past its text are made zero, so that every byte of a field is written alike.
+// Looked up once: the UTF-8 of every CP437 byte as each format writes it inside a text. CSV
+// doubles a quote, JSON escapes a quote and a backslash. A zero byte is nothing: a text ends at
+// one, and the bytes of a field past its text are made zero, so that every byte of a field is
+// written alike.
 struct Tables {
-    std::array<std::uint32_t, 256> plain{}, csv{}, json{};
+    ByteExpansion plain, csv, json;
     // A byte as a whole CSV field, in the low bytes of a word with its length in the top byte:
     // a comma or a quote quoted, a zero byte no character.
     std::array<std::uint64_t, 256> csv_character{};
+    // Whether the texts are written with the processor's vectors.
+    bool vectors = expand_bytes_vector_available();
     Tables() {
         const auto word = [](std::string_view u) {
-            std::uint64_t w = 0;
+            std::uint64_t w = std::uint64_t{u.size()} << 56;
             for (std::size_t i = 0; i < u.size(); ++i)
                 w |= std::uint64_t{static_cast<unsigned char>(u[i])} << (8 * i);
             return w;
         };
-        const auto word32 = [&](std::string_view u) {
-            return static_cast<std::uint32_t>(word(u) | u.size() << 24);
-        };
         for (int c = 1; c < 256; ++c) {
-            const std::string_view u = platform::cp437_utf8(static_cast<std::uint8_t>(c));
-            plain[c] = csv[c] = json[c] = word32(u);
-            csv_character[c] = word(u) | std::uint64_t{u.size()} << 56;
+            const auto b = static_cast<std::uint8_t>(c);
+            const std::string_view u = platform::cp437_utf8(b);
+            plain.set(b, u);
+            csv.set(b, u);
+            json.set(b, u);
+            csv_character[b] = word(u);
         }
-        csv['"'] = word32("\"\"");
-        json['"'] = word32("\\\"");
-        json['\\'] = word32("\\\\");
-        csv_character[','] = word("\",\"") | std::uint64_t{3} << 56;
-        csv_character['"'] = word("\"\"\"\"") | std::uint64_t{4} << 56;
+        csv.set('"', "\"\"");
+        json.set('"', "\\\"");
+        json.set('\\', "\\\\");
+        csv_character[','] = word("\",\"");
+        csv_character['"'] = word("\"\"\"\"");
     }
 };
 // Built before main, so that the writers look them up with no guard.
@@ -144,30 +146,23 @@ struct TextSpan {
     return out + t.n;
 }
 
+// The widest text field that is written a byte at a time where the vectors are there: one byte
+// costs about five instructions that way, the vectors about forty for any text.
+constexpr std::size_t kBytewiseWidthMost = 8;
+
 // Writes the bytes of a span through one of the tables, and returns the end. Width, the field's,
-// is known when the code is made: every one of its bytes is written, with no loop and no branch
-// on where the text ends, those past the end as nothing. Up to 4 bytes past the text may be
-// written.
+// is known when the code is made. Up to 64 bytes past the text may be written.
 template <std::size_t Width>
 [[gnu::always_inline]] inline char* put_mapped(char* out, const TextSpan& t,
-                                               const std::array<std::uint32_t, 256>& table) {
-    static_assert(Width <= kTextWindow);
-    unsigned char bytes[kTextWindow];
-    window_prefix(t.p, t.window, t.n, bytes);
-    // Read back from memory a byte at a time: left to itself the compiler keeps them in vector
-    // registers and stores them again for each byte it takes out.
-    asm("" : "+m"(bytes));
-#pragma GCC unroll 32
-    for (std::size_t i = 0; i < Width; ++i) {
-        const std::uint32_t w = table[bytes[i]];
-        std::memcpy(out, &w, sizeof w);
-        out += w >> 24;
+                                               const ByteExpansion& table) {
+    if constexpr (Width > kBytewiseWidthMost) {
+        if (tables().vectors) return expand_bytes_vector(out, t.p, t.n, table);
     }
-    return out;
+    return expand_bytes<Width>(out, t.p, t.n, table);
 }
 
 // Writes the bytes of a span as UTF-8 and returns the end: printable ASCII stands for itself, the
-// other bytes are the PC's characters and glyphs. Up to 32 bytes past the text may be written.
+// other bytes are the PC's characters and glyphs. Up to 64 bytes past the text may be written.
 template <std::size_t Width>
 [[gnu::always_inline]] inline char* put_utf8(char* out, const TextSpan& t) {
     return t.pc ? put_mapped<Width>(out, t, tables().plain) : put_ascii(out, t);
@@ -396,7 +391,7 @@ template <std::size_t I>
     } else if constexpr (f.encoding == FieldEncoding::character) {
         // A zero byte is no character, as in CSV.
         return put_sql_text(out, [&](char* at) {
-            const std::uint32_t w = tables().plain[*p];
+            const std::uint32_t w = tables().plain.word[*p];
             std::memcpy(at, &w, sizeof w);
             return at + (w >> 24);
         });
