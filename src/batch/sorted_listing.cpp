@@ -5,6 +5,8 @@
 #include <atomic>
 #include <cmath>
 #include <cstring>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -234,51 +236,207 @@ std::vector<std::uint32_t> sorted_records(std::vector<unsigned char>&& keys, std
     return records;
 }
 
-// The listed records in their order: blocks of places in the order made on every thread, each
-// reading its records by their numbers (neighbours with one read) and formatting them into a
-// slot of its own, the blocks written in order. One read of each record, none of the others.
-void write_sorted(const RecordReader& reader, const std::vector<std::uint32_t>& records,
-                  const BlockPlan& blocks, std::size_t block, const ListingPlan& plan,
-                  BatchOutput& output, ListingResult& result) {
-    NodeList nodes;
-    nodes.reserve(records.size());
-    for (const std::uint32_t r : records) nodes.push_back(IndexNode{r});
-    std::atomic<int> read_error{0};
-    std::atomic<std::int64_t> gone_at{-1};
-    const RecordsReadAt read = [&](std::int64_t first, UserRecord* into, std::size_t count) {
-        const RecordRead got = reader.read_at(first, into, count);
-        if (got.error != 0) {
-            int none = 0;
-            read_error.compare_exchange_strong(none, got.error);
-            return std::size_t{0};
+// One record in so many has its row made in the read for the keys: enough for a good guess at
+// the size of the listing's text, for a small part of the cost of making every row.
+constexpr std::uint64_t kSampleEvery = 16;
+
+// The text of the rows of a window, handed to the threads in pieces; the pieces are kept from
+// one window to the next.
+class WindowText {
+  public:
+    explicit WindowText(std::size_t piece) : piece_(piece) {}
+    std::size_t piece() const { return piece_; }
+    char* take() {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        if (next_ == pieces_.size())
+            pieces_.push_back(std::make_unique_for_overwrite<char[]>(piece_));
+        return pieces_[next_++].get();
+    }
+    void clear() { next_ = 0; }
+
+  private:
+    std::size_t piece_;
+    std::mutex mutex_;
+    std::vector<std::unique_ptr<char[]>> pieces_;
+    std::size_t next_ = 0;
+};
+
+// Where a thread goes on writing rows: the rest of its piece.
+struct alignas(64) RowsAt {
+    char* at = nullptr;
+    std::size_t left = 0;
+    std::unique_ptr<char[]> aside;  // a row made before it is known whether it fits
+};
+
+// The text of one row of the window, by its place in the order.
+struct PlacedRow {
+    const char* text = nullptr;
+    std::uint32_t size = 0;
+};
+
+// How the reads of a block ended: the errno of one that failed, the first record found gone.
+struct BlockEnd {
+    int error = 0;
+    std::int64_t gone_at = -1;
+};
+
+// The listed records in their order, a window of places at a time: each window reads, on every
+// thread, only the runs of the file that hold records placed in it, makes their rows, and writes
+// the rows in order (copied together in pieces on every thread, the pieces written in turn). A
+// window takes as many places as the room for text holds at the rows' size, as sampled. A
+// listing of few records is thus one window that reads those records alone.
+void write_windows(const RecordReader& reader, std::vector<std::uint32_t>&& records,
+                   double row_guess, const BlockPlan& engine, std::size_t block,
+                   const ListingPlan& plan, BatchOutput& output, ListingResult& result) {
+    constexpr std::uint32_t kUnlisted = ~std::uint32_t{0};
+    const std::size_t listed = records.size();
+    if (listed == 0) return;
+    const std::size_t file_records =
+        std::size_t{*std::max_element(records.begin(), records.end())} + 1;
+    std::vector<std::uint32_t> place(file_records, kUnlisted);
+    for (std::size_t i = 0; i < listed; ++i) place[records[i]] = static_cast<std::uint32_t>(i);
+    std::vector<std::uint32_t>().swap(records);
+
+    BlockPlan blocks = engine;
+    blocks.hand_anywhere = true;
+    const unsigned threads = blocks.threads + 1;
+    const std::size_t row_most = std::max<std::size_t>(plan.row_most, 1);
+    const std::size_t room = std::max(plan.sorted_text_room, row_most);
+    // Pieces small enough that the threads' last ones, partly filled, take little beyond the
+    // room.
+    WindowText text(std::clamp<std::size_t>(room / (4 * threads), row_most, std::size_t{1} << 18));
+    std::vector<RowsAt> rows_at(threads);
+    for (RowsAt& r : rows_at) r.aside = std::make_unique_for_overwrite<char[]>(row_most);
+    std::vector<PlacedRow> placed;
+    std::vector<BlockEnd> ends(block_slots(blocks));
+    const auto buffers = record_buffers(threads, block);
+    const std::size_t file_blocks = (file_records + block - 1) / block;
+    // The window's rows copied together for writing, a piece in each slot.
+    std::vector<std::unique_ptr<char[]>> copies(block_slots(blocks));
+    std::vector<std::size_t> copy_room(copies.size(), 0), copy_size(copies.size(), 0);
+    // A little beyond the guess: a window's rows may be longer than the sample's.
+    const double row_size = std::clamp(row_guess * 1.03, 1.0, static_cast<double>(row_most));
+    const std::size_t window =
+        std::max<std::size_t>(static_cast<std::size_t>(static_cast<double>(room) / row_size), 1);
+    const std::size_t copy_rows = std::max<std::size_t>(
+        static_cast<std::size_t>(static_cast<double>(std::size_t{1} << 16) / row_size), 1);
+
+    for (std::size_t from = 0; from < listed;) {
+        const std::size_t to = std::min(listed, from + window);
+        placed.assign(to - from, PlacedRow{});
+        text.clear();
+        for (RowsAt& r : rows_at) {
+            r.at = nullptr;
+            r.left = 0;
         }
-        if (got.gone) {
-            std::int64_t was = -1;
-            gone_at.compare_exchange_strong(was, first + static_cast<std::int64_t>(got.count));
-        }
-        return got.count;
-    };
-    NodeWalkPlan walk;
-    walk.blocks = blocks;
-    walk.blocks.hand_anywhere = true;
-    // The text of the blocks under way stays within the room for it.
-    const std::size_t slots = block_slots(walk.blocks);
-    walk.block_nodes = std::clamp<std::size_t>(
-        plan.sorted_text_room / (slots * std::max<std::size_t>(plan.row_most, 1)), 1, block);
-    ListingSlots text(slots, plan.format, plan.row_most, plan.columns);
-    walk_nodes(
-        nodes, read, walk, [&](std::size_t slot) { text.begin(slot); },
-        [&](unsigned, std::size_t slot, std::size_t i, const UserRecord& r) {
-            text.add(slot, r, nodes[i].record);
-        },
-        [&](std::uint64_t, std::size_t slot) {
-            const std::string_view t = text.text(slot);
-            if (!t.empty()) output.write_through(t);
-            result.records += text[slot].records;
-            return output.error() == 0 && read_error.load() == 0;
-        });
-    result.read_error = read_error.load();
-    result.gone_at = gone_at.load();
+        const auto add = [&](unsigned worker, std::size_t at, const UserRecord& r,
+                             std::int64_t number) {
+            RowsAt& mine = rows_at[worker];
+            std::size_t size = 0;
+            if (mine.left >= row_most) {
+                size = static_cast<std::size_t>(plan.format(mine.at, r, number, plan.columns) -
+                                                mine.at);
+            } else {
+                // At the end of a piece the row is made aside and goes where it fits.
+                char* const aside = mine.aside.get();
+                size =
+                    static_cast<std::size_t>(plan.format(aside, r, number, plan.columns) - aside);
+                if (mine.left < size) {
+                    mine.at = text.take();
+                    mine.left = text.piece();
+                }
+                std::memcpy(mine.at, aside, size);
+            }
+            placed[at - from] = {mine.at, static_cast<std::uint32_t>(size)};
+            mine.at += size;
+            mine.left -= size;
+        };
+        run_blocks(
+            blocks,
+            [&](std::uint64_t k, std::size_t slot, unsigned worker) {
+                BlockEnd& got_end = ends[slot] = BlockEnd{};
+                if (k >= file_blocks) return true;
+                const std::size_t first = static_cast<std::size_t>(k) * block;
+                const std::size_t count = std::min(block, file_records - first);
+                const std::uint32_t* const at = place.data() + first;
+                const auto in_window = [&](std::size_t i) { return at[i] >= from && at[i] < to; };
+                UserRecord* const mine = buffers[worker].get();
+                for (std::size_t i = 0; i < count;) {
+                    if (!in_window(i)) {
+                        ++i;
+                        continue;
+                    }
+                    // A run of the window's records, bridging short gaps: reading a few records
+                    // not wanted costs less than another read.
+                    std::size_t last = i;
+                    for (std::size_t j = i + 1; j < count && j - last <= block_walk_detail::kMaxGap;
+                         ++j) {
+                        if (in_window(j)) last = j;
+                    }
+                    const std::size_t run = last - i + 1;
+                    const RecordRead got =
+                        reader.read_at(static_cast<std::int64_t>(first + i), mine, run);
+                    if (got.error != 0) {
+                        got_end.error = got.error;
+                        return true;
+                    }
+                    for (std::size_t j = 0; j < got.count; ++j) {
+                        if (in_window(i + j))
+                            add(worker, at[i + j], mine[j],
+                                static_cast<std::int64_t>(first + i + j));
+                    }
+                    if (got.count < run) {
+                        got_end.gone_at = static_cast<std::int64_t>(first + i + got.count);
+                        return true;
+                    }
+                    i = last + 1;
+                }
+                return k + 1 == file_blocks;
+            },
+            [&](std::uint64_t, std::size_t slot) {
+                // Nothing of a window that misses a record is written.
+                if (ends[slot].error != 0) {
+                    result.read_error = ends[slot].error;
+                    return false;
+                }
+                if (ends[slot].gone_at >= 0) {
+                    result.gone_at = ends[slot].gone_at;
+                    return false;
+                }
+                return true;
+            });
+        if (result.read_error != 0 || result.gone_at >= 0) return;
+
+        const std::size_t rows = to - from;
+        const std::size_t pieces = (rows + copy_rows - 1) / copy_rows;
+        run_blocks(
+            blocks,
+            [&](std::uint64_t k, std::size_t slot, unsigned) {
+                if (k >= pieces) return true;
+                const std::size_t a = static_cast<std::size_t>(k) * copy_rows;
+                const std::size_t b = std::min(rows, a + copy_rows);
+                std::size_t size = 0;
+                for (std::size_t i = a; i < b; ++i) size += placed[i].size;
+                if (copy_room[slot] < size) {
+                    copies[slot] = std::make_unique_for_overwrite<char[]>(size);
+                    copy_room[slot] = size;
+                }
+                char* out = copies[slot].get();
+                for (std::size_t i = a; i < b; ++i) {
+                    std::memcpy(out, placed[i].text, placed[i].size);
+                    out += placed[i].size;
+                }
+                copy_size[slot] = size;
+                return b == rows;
+            },
+            [&](std::uint64_t, std::size_t slot) {
+                output.write_through({copies[slot].get(), copy_size[slot]});
+                return output.error() == 0;
+            });
+        if (output.error() != 0) return;
+        result.records += static_cast<std::int64_t>(rows);
+        from = to;
+    }
 }
 
 }  // namespace
@@ -325,17 +483,32 @@ ListingResult list_sorted(const RecordReader& reader, const RecordFilter& filter
     std::vector<unsigned char> keys;
     keys.reserve(static_cast<std::size_t>(reader.size() / std::int64_t{sizeof(UserRecord)} + 1) *
                  (all ? size : 0));
+    // Some of the rows are made, each thread for itself, to guess at the size of all.
+    struct alignas(64) Sample {
+        std::size_t rows = 0, bytes = 0;
+        std::unique_ptr<char[]> row;
+    };
+    std::vector<Sample> samples(blocks.threads + 1);
     read_in_blocks(
         reader, blocks, block,
-        [&](std::size_t slot, unsigned, std::int64_t first, const UserRecord* records,
+        [&](std::size_t slot, unsigned worker, std::int64_t first, const UserRecord* records,
             std::size_t count) {
             std::vector<unsigned char>& out = slot_keys[slot];
             out.clear();
+            Sample& sample = samples[worker];
             for (std::size_t i = 0; i < count; ++i) {
                 if (!all && !filter.matches(records[i])) continue;
+                const std::int64_t number = first + static_cast<std::int64_t>(i);
                 out.resize(out.size() + size);
-                sort_key(records[i], first + static_cast<std::int64_t>(i), fields,
-                         out.data() + out.size() - size);
+                sort_key(records[i], number, fields, out.data() + out.size() - size);
+                if (static_cast<std::uint64_t>(number) % kSampleEvery == 0) {
+                    if (!sample.row)
+                        sample.row = std::make_unique_for_overwrite<char[]>(plan.row_most);
+                    const char* const end =
+                        plan.format(sample.row.get(), records[i], number, plan.columns);
+                    sample.bytes += static_cast<std::size_t>(end - sample.row.get());
+                    ++sample.rows;
+                }
             }
         },
         [&](std::size_t slot) {
@@ -345,8 +518,17 @@ ListingResult list_sorted(const RecordReader& reader, const RecordFilter& filter
         },
         result);
     if (result.read_error != 0 || result.gone_at >= 0) return result;
-    std::vector<std::uint32_t> records = sorted_records(std::move(keys), size, top, blocks);
-    write_sorted(reader, records, blocks, block, plan, output, result);
+    std::size_t sampled_rows = 0, sampled_bytes = 0;
+    for (const Sample& s : samples) {
+        sampled_rows += s.rows;
+        sampled_bytes += s.bytes;
+    }
+    samples.clear();
+    const double row_guess =
+        sampled_rows > 0 ? static_cast<double>(sampled_bytes) / static_cast<double>(sampled_rows)
+                         : static_cast<double>(plan.row_most);
+    write_windows(reader, sorted_records(std::move(keys), size, top, blocks), row_guess, blocks,
+                  block, plan, output, result);
     return result;
 }
 
