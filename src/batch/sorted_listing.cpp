@@ -7,6 +7,7 @@
 #include <cstring>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -131,7 +132,7 @@ void field_key(const UserRecord& r, std::int64_t record, int column, unsigned ch
 // A key of at most 16 bytes as two numbers: the field keys from the first byte, the record's
 // number in the last four.
 struct ShortKey {
-    std::uint64_t high = 0, low = 0;
+    std::uint64_t high, low;
     bool operator<(const ShortKey& o) const { return high != o.high ? high < o.high : low < o.low; }
     std::uint32_t record() const { return static_cast<std::uint32_t>(low); }
 };
@@ -142,11 +143,40 @@ std::uint64_t load_big_endian(const unsigned char* p) {
     return v;
 }
 
+// An allocator that leaves what it makes as it comes, not zeroed: the threads fill it.
+template <typename T>
+struct LeftAsItComes : std::allocator<T> {
+    template <typename U>
+    struct rebind {
+        using other = LeftAsItComes<U>;
+    };
+    template <typename U>
+    void construct(U* at) noexcept {
+        ::new (static_cast<void*>(at)) U;
+    }
+    template <typename U, typename... Args>
+    void construct(U* at, Args&&... args) {
+        ::new (static_cast<void*>(at)) U(std::forward<Args>(args)...);
+    }
+};
+template <typename T>
+using Filled = std::vector<T, LeftAsItComes<T>>;
+using ShortKeys = Filled<ShortKey>;
+using Places = Filled<std::uint32_t>;
+
+// A key of size bytes (at most 16) as a short key.
+ShortKey short_key(const unsigned char* key, std::size_t size) {
+    unsigned char k[16] = {};
+    std::memcpy(k, key, size - kRecordBytes);
+    std::memcpy(k + 12, key + size - kRecordBytes, kRecordBytes);
+    return {load_big_endian(k), load_big_endian(k + 8)};
+}
+
 // Sorts items on the threads of the plan: a piece for each thread sorted by itself, then
 // neighbouring pieces merged in pairs, round by round, the merges of a round side by side. The
 // items are all different, so any way of sorting them gives the same order.
-template <typename T, typename Less>
-void sort_on_threads(std::vector<T>& items, Less less, BlockPlan blocks) {
+template <typename Items, typename Less>
+void sort_on_threads(Items& items, Less less, BlockPlan blocks) {
     // Pieces large enough that starting a thread on one is worth it.
     constexpr std::size_t kPieceLeast = std::size_t{1} << 14;
     const std::size_t pieces =
@@ -157,7 +187,7 @@ void sort_on_threads(std::vector<T>& items, Less less, BlockPlan blocks) {
     }
     std::vector<std::size_t> bounds(pieces + 1);
     for (std::size_t i = 0; i <= pieces; ++i) bounds[i] = items.size() * i / pieces;
-    const auto at = [](std::vector<T>& v, std::size_t i) {
+    const auto at = [](Items& v, std::size_t i) {
         return v.begin() + static_cast<std::ptrdiff_t>(i);
     };
     blocks.hand_anywhere = true;
@@ -170,7 +200,7 @@ void sort_on_threads(std::vector<T>& items, Less less, BlockPlan blocks) {
             return k + 1 == pieces;
         },
         nothing);
-    std::vector<T> merged(items.size());
+    Items merged(items.size());
     for (std::size_t width = 1; width < pieces; width *= 2) {
         const std::size_t merges = (pieces + 2 * width - 1) / (2 * width);
         run_blocks(
@@ -187,6 +217,103 @@ void sort_on_threads(std::vector<T>& items, Less less, BlockPlan blocks) {
             },
             nothing);
         items.swap(merged);
+    }
+}
+
+// work(p) for each of pieces pieces, side by side on the threads of the plan.
+template <typename Work>
+void for_pieces(std::size_t pieces, BlockPlan blocks, const Work& work) {
+    blocks.hand_anywhere = true;
+    run_blocks(
+        blocks,
+        [&](std::uint64_t k, std::size_t, unsigned) {
+            if (k >= pieces) return true;
+            work(static_cast<std::size_t>(k));
+            return k + 1 == pieces;
+        },
+        [](std::uint64_t, std::size_t) { return true; });
+}
+
+// Pieces of at least this many items are worth a thread each.
+constexpr std::size_t kPieceLeast = std::size_t{1} << 14;
+
+// Sorts short keys that come in the order of their record numbers by their other bytes (the
+// first key_bytes), least significant byte first, each byte's pass on the threads of the plan:
+// every piece of the keys moves its keys, in the order they come, to where the counts of the
+// byte's values in the pieces put them, and counts the next byte of those it moves by the piece
+// they move to. Keys that tie thus keep their order, and bytes that are the same in every key
+// are passed over.
+void radix_sort_on_threads(ShortKeys& items, std::size_t key_bytes, const BlockPlan& blocks) {
+    const std::size_t n = items.size();
+    if (n < 2) return;
+    const std::size_t pieces = std::min<std::size_t>(blocks.threads + 1, n / kPieceLeast + 1);
+    const std::size_t piece_size = (n + pieces - 1) / pieces;
+    const auto begin = [&](std::size_t p) { return std::min(n, p * piece_size); };
+    const auto byte_of = [](const ShortKey& k, std::size_t b) {
+        return b < 8 ? static_cast<std::size_t>((k.high >> (8 * (7 - b))) & 0xFF)
+                     : static_cast<std::size_t>((k.low >> (8 * (15 - b))) & 0xFF);
+    };
+    using Counts = std::array<std::size_t, 256>;
+    // Which bytes differ between the keys, from the counts of every byte's values in each piece.
+    std::vector<std::vector<Counts>> all_counts(pieces, std::vector<Counts>(key_bytes, Counts{}));
+    for_pieces(pieces, blocks, [&](std::size_t p) {
+        std::vector<Counts>& counts = all_counts[p];
+        for (std::size_t i = begin(p); i < begin(p + 1); ++i) {
+            for (std::size_t b = 0; b < key_bytes; ++b) ++counts[b][byte_of(items[i], b)];
+        }
+    });
+    std::vector<std::size_t> passes;  // the bytes that differ, least significant first
+    for (std::size_t b = key_bytes; b-- > 0;) {
+        Counts total{};
+        for (std::size_t p = 0; p < pieces; ++p) {
+            for (std::size_t v = 0; v < 256; ++v) total[v] += all_counts[p][b][v];
+        }
+        if (std::count(total.begin(), total.end(), std::size_t{0}) != 255) passes.push_back(b);
+    }
+    if (passes.empty()) return;
+    // Each piece's counts of the byte of this pass; the next pass's as the pieces that move keys
+    // count them, by the piece they move from and the piece they move to.
+    std::vector<Counts> counts(pieces);
+    for (std::size_t p = 0; p < pieces; ++p) counts[p] = all_counts[p][passes[0]];
+    std::vector<std::vector<Counts>> next(pieces, std::vector<Counts>(pieces));
+    ShortKeys moved(n);
+    for (std::size_t pass = 0; pass < passes.size(); ++pass) {
+        const std::size_t b = passes[pass];
+        const bool last = pass + 1 == passes.size();
+        const std::size_t b_next = last ? 0 : passes[pass + 1];
+        // Where each piece's keys of each value go: after every smaller value, and after the
+        // keys of the same value in the pieces before.
+        std::size_t at = 0;
+        for (std::size_t v = 0; v < 256; ++v) {
+            for (std::size_t p = 0; p < pieces; ++p) {
+                const std::size_t c = counts[p][v];
+                counts[p][v] = at;
+                at += c;
+            }
+        }
+        for_pieces(pieces, blocks, [&](std::size_t p) {
+            Counts& to = counts[p];
+            if (last) {
+                for (std::size_t i = begin(p); i < begin(p + 1); ++i)
+                    moved[to[byte_of(items[i], b)]++] = items[i];
+                return;
+            }
+            std::vector<Counts>& mine = next[p];
+            for (Counts& c : mine) c.fill(0);
+            for (std::size_t i = begin(p); i < begin(p + 1); ++i) {
+                const std::size_t d = to[byte_of(items[i], b)]++;
+                moved[d] = items[i];
+                ++mine[d / piece_size][byte_of(items[i], b_next)];
+            }
+        });
+        items.swap(moved);
+        if (last) break;
+        for (std::size_t p = 0; p < pieces; ++p) {
+            counts[p].fill(0);
+            for (std::size_t q = 0; q < pieces; ++q) {
+                for (std::size_t v = 0; v < 256; ++v) counts[p][v] += next[q][p][v];
+            }
+        }
     }
 }
 
@@ -208,16 +335,16 @@ std::vector<std::uint32_t> sorted_records(std::vector<unsigned char>&& keys, std
         for (const auto& item : items) records.push_back(record_of(item));
     };
     if (size <= 16) {
-        std::vector<ShortKey> items(n);
-        for (std::size_t i = 0; i < n; ++i) {
-            unsigned char k[16] = {};
-            const unsigned char* from = keys.data() + i * size;
-            std::memcpy(k, from, size - kRecordBytes);
-            std::memcpy(k + 12, from + size - kRecordBytes, kRecordBytes);
-            items[i] = {load_big_endian(k), load_big_endian(k + 8)};
-        }
+        ShortKeys items(n);
+        for (std::size_t i = 0; i < n; ++i) items[i] = short_key(keys.data() + i * size, size);
         std::vector<unsigned char>().swap(keys);
-        order(items, std::less<ShortKey>(), [](const ShortKey& k) { return k.record(); });
+        if (wanted < n) {
+            order(items, std::less<ShortKey>(), [](const ShortKey& k) { return k.record(); });
+        } else {
+            // All of them, still in file order: by their bytes before the record's number.
+            radix_sort_on_threads(items, size - kRecordBytes, blocks);
+            for (const ShortKey& k : items) records.push_back(k.record());
+        }
     } else {
         std::vector<std::uint32_t> items(n);
         for (std::uint32_t i = 0; i < n; ++i) items[i] = i;
@@ -240,25 +367,34 @@ std::vector<std::uint32_t> sorted_records(std::vector<unsigned char>&& keys, std
 // the size of the listing's text, for a small part of the cost of making every row.
 constexpr std::uint64_t kSampleEvery = 16;
 
-// The text of the rows of a window, handed to the threads in pieces; the pieces are kept from
-// one window to the next.
+// The text of the rows of a window, handed to the threads in pieces of one block of memory (its
+// pages are then made once, as the first window fills them, with no other allocation between);
+// pieces past its end, should a window's rows be longer than it was made for, each by itself.
 class WindowText {
   public:
-    explicit WindowText(std::size_t piece) : piece_(piece) {}
+    WindowText(std::size_t room, std::size_t piece)
+        : piece_(piece),
+          room_((room + piece - 1) / piece * piece),
+          block_(std::make_unique_for_overwrite<char[]>(room_)) {}
     std::size_t piece() const { return piece_; }
     char* take() {
+        const std::size_t at = next_.fetch_add(piece_);
+        if (at < room_) return block_.get() + at;
         const std::lock_guard<std::mutex> lock(mutex_);
-        if (next_ == pieces_.size())
-            pieces_.push_back(std::make_unique_for_overwrite<char[]>(piece_));
-        return pieces_[next_++].get();
+        beyond_.push_back(std::make_unique_for_overwrite<char[]>(piece_));
+        return beyond_.back().get();
     }
-    void clear() { next_ = 0; }
+    void clear() {
+        next_ = 0;
+        beyond_.clear();
+    }
 
   private:
-    std::size_t piece_;
+    std::size_t piece_, room_;
+    std::unique_ptr<char[]> block_;
+    std::atomic<std::size_t> next_{0};
     std::mutex mutex_;
-    std::vector<std::unique_ptr<char[]>> pieces_;
-    std::size_t next_ = 0;
+    std::vector<std::unique_ptr<char[]>> beyond_;
 };
 
 // Where a thread goes on writing rows: the rest of its piece.
@@ -268,11 +404,33 @@ struct alignas(64) RowsAt {
     std::unique_ptr<char[]> aside;  // a row made before it is known whether it fits
 };
 
-// The text of one row of the window, by its place in the order.
-struct PlacedRow {
-    const char* text = nullptr;
-    std::uint32_t size = 0;
-};
+// The place in the order of a record that is not listed.
+constexpr std::uint32_t kUnlisted = ~std::uint32_t{0};
+
+// The places in the order of the records listed, by their numbers.
+Places places_of(const std::vector<std::uint32_t>& records) {
+    if (records.empty()) return {};
+    Places place(std::size_t{*std::max_element(records.begin(), records.end())} + 1, kUnlisted);
+    for (std::size_t i = 0; i < records.size(); ++i)
+        place[records[i]] = static_cast<std::uint32_t>(i);
+    return place;
+}
+
+// The same of short keys in their order, the greatest record number given, on the threads of the
+// plan.
+Places places_of(const ShortKeys& items, std::uint32_t most, const BlockPlan& blocks) {
+    if (items.empty()) return {};
+    // Only where records are left out is there a place to mark unlisted.
+    Places place(std::size_t{most} + 1);
+    if (place.size() > items.size()) std::fill(place.begin(), place.end(), kUnlisted);
+    const std::size_t n = items.size();
+    const std::size_t pieces = std::min<std::size_t>(blocks.threads + 1, n / kPieceLeast + 1);
+    for_pieces(pieces, blocks, [&](std::size_t p) {
+        for (std::size_t i = n * p / pieces; i < n * (p + 1) / pieces; ++i)
+            place[items[i].record()] = static_cast<std::uint32_t>(i);
+    });
+    return place;
+}
 
 // How the reads of a block ended: the errno of one that failed, the first record found gone.
 struct BlockEnd {
@@ -282,21 +440,14 @@ struct BlockEnd {
 
 // The listed records in their order, a window of places at a time: each window reads, on every
 // thread, only the runs of the file that hold records placed in it, makes their rows, and writes
-// the rows in order (copied together in pieces on every thread, the pieces written in turn). A
-// window takes as many places as the room for text holds at the rows' size, as sampled. A
-// listing of few records is thus one window that reads those records alone.
-void write_windows(const RecordReader& reader, std::vector<std::uint32_t>&& records,
+// them in order from where they were made. A window takes as many places as the room for text holds
+// at the rows' size, as sampled. A listing of few records is thus one window that reads those
+// records alone.
+void write_windows(const RecordReader& reader, const Places& place, std::size_t listed,
                    double row_guess, const BlockPlan& engine, std::size_t block,
                    const ListingPlan& plan, BatchOutput& output, ListingResult& result) {
-    constexpr std::uint32_t kUnlisted = ~std::uint32_t{0};
-    const std::size_t listed = records.size();
     if (listed == 0) return;
-    const std::size_t file_records =
-        std::size_t{*std::max_element(records.begin(), records.end())} + 1;
-    std::vector<std::uint32_t> place(file_records, kUnlisted);
-    for (std::size_t i = 0; i < listed; ++i) place[records[i]] = static_cast<std::uint32_t>(i);
-    std::vector<std::uint32_t>().swap(records);
-
+    const std::size_t file_records = place.size();
     BlockPlan blocks = engine;
     blocks.hand_anywhere = true;
     const unsigned threads = blocks.threads + 1;
@@ -304,26 +455,26 @@ void write_windows(const RecordReader& reader, std::vector<std::uint32_t>&& reco
     const std::size_t room = std::max(plan.sorted_text_room, row_most);
     // Pieces small enough that the threads' last ones, partly filled, take little beyond the
     // room.
-    WindowText text(std::clamp<std::size_t>(room / (4 * threads), row_most, std::size_t{1} << 18));
+    const std::size_t piece =
+        std::clamp<std::size_t>(room / (4 * threads), row_most, std::size_t{1} << 18);
+    // The room, and the part of a piece each thread leaves at the end.
+    WindowText text(room + threads * piece, piece);
     std::vector<RowsAt> rows_at(threads);
     for (RowsAt& r : rows_at) r.aside = std::make_unique_for_overwrite<char[]>(row_most);
-    std::vector<PlacedRow> placed;
+    // The text of each row of the window, by its place in the order, as it is written.
+    Filled<iovec> placed;
     std::vector<BlockEnd> ends(block_slots(blocks));
     const auto buffers = record_buffers(threads, block);
     const std::size_t file_blocks = (file_records + block - 1) / block;
-    // The window's rows copied together for writing, a piece in each slot.
-    std::vector<std::unique_ptr<char[]>> copies(block_slots(blocks));
-    std::vector<std::size_t> copy_room(copies.size(), 0), copy_size(copies.size(), 0);
     // A little beyond the guess: a window's rows may be longer than the sample's.
     const double row_size = std::clamp(row_guess * 1.03, 1.0, static_cast<double>(row_most));
     const std::size_t window =
         std::max<std::size_t>(static_cast<std::size_t>(static_cast<double>(room) / row_size), 1);
-    const std::size_t copy_rows = std::max<std::size_t>(
-        static_cast<std::size_t>(static_cast<double>(std::size_t{1} << 16) / row_size), 1);
 
     for (std::size_t from = 0; from < listed;) {
         const std::size_t to = std::min(listed, from + window);
-        placed.assign(to - from, PlacedRow{});
+        // Every place of the window gets its row unless the window fails.
+        placed.resize(to - from);
         text.clear();
         for (RowsAt& r : rows_at) {
             r.at = nullptr;
@@ -347,7 +498,7 @@ void write_windows(const RecordReader& reader, std::vector<std::uint32_t>&& reco
                 }
                 std::memcpy(mine.at, aside, size);
             }
-            placed[at - from] = {mine.at, static_cast<std::uint32_t>(size)};
+            placed[at - from] = {mine.at, size};
             mine.at += size;
             mine.left -= size;
         };
@@ -407,34 +558,9 @@ void write_windows(const RecordReader& reader, std::vector<std::uint32_t>&& reco
             });
         if (result.read_error != 0 || result.gone_at >= 0) return;
 
-        const std::size_t rows = to - from;
-        const std::size_t pieces = (rows + copy_rows - 1) / copy_rows;
-        run_blocks(
-            blocks,
-            [&](std::uint64_t k, std::size_t slot, unsigned) {
-                if (k >= pieces) return true;
-                const std::size_t a = static_cast<std::size_t>(k) * copy_rows;
-                const std::size_t b = std::min(rows, a + copy_rows);
-                std::size_t size = 0;
-                for (std::size_t i = a; i < b; ++i) size += placed[i].size;
-                if (copy_room[slot] < size) {
-                    copies[slot] = std::make_unique_for_overwrite<char[]>(size);
-                    copy_room[slot] = size;
-                }
-                char* out = copies[slot].get();
-                for (std::size_t i = a; i < b; ++i) {
-                    std::memcpy(out, placed[i].text, placed[i].size);
-                    out += placed[i].size;
-                }
-                copy_size[slot] = size;
-                return b == rows;
-            },
-            [&](std::uint64_t, std::size_t slot) {
-                output.write_through({copies[slot].get(), copy_size[slot]});
-                return output.error() == 0;
-            });
+        output.write_through(placed.data(), placed.size());
         if (output.error() != 0) return;
-        result.records += static_cast<std::int64_t>(rows);
+        result.records += static_cast<std::int64_t>(to - from);
         from = to;
     }
 }
@@ -474,15 +600,22 @@ ListingResult list_sorted(const RecordReader& reader, const RecordFilter& filter
     ListingResult result;
     const std::size_t size = sort_key_size(fields);
     const bool all = filter.empty();
-    // The keys of the records passed, block by block on every thread, gathered in file order.
+    // Every record of an order of short keys is sorted as short keys, made as the file is read;
+    // any other order as the bytes of the keys.
+    const bool short_keys = size <= 16 && top < 0;
+    const std::size_t measured = static_cast<std::size_t>(
+        (reader.size() + std::int64_t{sizeof(UserRecord)} - 1) / std::int64_t{sizeof(UserRecord)});
+    // The keys of the records passed, block by block on every thread, gathered in file order;
+    // each short key of the whole file straight at its record's number.
+    ShortKeys items(short_keys && all ? measured : 0);
+    const std::size_t kept = short_keys ? sizeof(ShortKey) : size;
     BlockPlan blocks;
     blocks.threads = plan.threads > 0 ? plan.threads - 1 : 0;
     const std::size_t block = std::max<std::size_t>(plan.block_records, 1);
     const std::size_t slots = block_slots(blocks);
     std::vector<std::vector<unsigned char>> slot_keys(slots);
     std::vector<unsigned char> keys;
-    keys.reserve(static_cast<std::size_t>(reader.size() / std::int64_t{sizeof(UserRecord)} + 1) *
-                 (all ? size : 0));
+    if (!short_keys && all) keys.reserve(measured * size);
     // Some of the rows are made, each thread for itself, to guess at the size of all.
     struct alignas(64) Sample {
         std::size_t rows = 0, bytes = 0;
@@ -499,9 +632,22 @@ ListingResult list_sorted(const RecordReader& reader, const RecordFilter& filter
             for (std::size_t i = 0; i < count; ++i) {
                 if (!all && !filter.matches(records[i])) continue;
                 const std::int64_t number = first + static_cast<std::int64_t>(i);
-                out.resize(out.size() + size);
-                sort_key(records[i], number, fields, out.data() + out.size() - size);
-                if (static_cast<std::uint64_t>(number) % kSampleEvery == 0) {
+                const auto at = static_cast<std::size_t>(number);
+                if (short_keys) {
+                    unsigned char key[16];
+                    sort_key(records[i], number, fields, key);
+                    const ShortKey k = short_key(key, size);
+                    if (at < items.size()) {
+                        items[at] = k;
+                    } else {
+                        out.resize(out.size() + kept);
+                        std::memcpy(out.data() + out.size() - kept, &k, kept);
+                    }
+                } else {
+                    out.resize(out.size() + size);
+                    sort_key(records[i], number, fields, out.data() + out.size() - size);
+                }
+                if (at % kSampleEvery == 0) {
                     if (!sample.row)
                         sample.row = std::make_unique_for_overwrite<char[]>(plan.row_most);
                     const char* const end =
@@ -527,8 +673,28 @@ ListingResult list_sorted(const RecordReader& reader, const RecordFilter& filter
     const double row_guess =
         sampled_rows > 0 ? static_cast<double>(sampled_bytes) / static_cast<double>(sampled_rows)
                          : static_cast<double>(plan.row_most);
-    write_windows(reader, sorted_records(std::move(keys), size, top, blocks), row_guess, blocks,
-                  block, plan, output, result);
+    Places place;
+    std::size_t listed = 0;
+    if (short_keys) {
+        // Those past the size the file was measured at (it grew) come after the others.
+        const std::size_t direct = items.size();
+        items.resize(direct + keys.size() / kept);
+        if (!keys.empty()) std::memcpy(items.data() + direct, keys.data(), keys.size());
+        std::vector<unsigned char>().swap(keys);
+        listed = items.size();
+        if (listed > 0) {
+            const std::uint32_t most = items.back().record();
+            radix_sort_on_threads(items, size - kRecordBytes, blocks);
+            place = places_of(items, most, blocks);
+        }
+    } else {
+        const std::vector<std::uint32_t> records =
+            sorted_records(std::move(keys), size, top, blocks);
+        listed = records.size();
+        place = places_of(records);
+    }
+    ShortKeys().swap(items);
+    write_windows(reader, place, listed, row_guess, blocks, block, plan, output, result);
     return result;
 }
 
