@@ -246,9 +246,12 @@ constexpr std::size_t kPieceLeast = std::size_t{1} << 14;
 void radix_sort_on_threads(ShortKeys& items, std::size_t key_bytes, const BlockPlan& blocks) {
     const std::size_t n = items.size();
     if (n < 2) return;
-    const std::size_t pieces = std::min<std::size_t>(blocks.threads + 1, n / kPieceLeast + 1);
-    const std::size_t piece_size = (n + pieces - 1) / pieces;
-    const auto begin = [&](std::size_t p) { return std::min(n, p * piece_size); };
+    // Pieces of a power of two keys: the piece a key moves to is a shift of its place.
+    const std::size_t wanted = std::min<std::size_t>(blocks.threads + 1, n / kPieceLeast + 1);
+    unsigned shift = 0;
+    while ((std::size_t{1} << shift) * wanted < n) ++shift;
+    const std::size_t pieces = ((n - 1) >> shift) + 1;
+    const auto begin = [&](std::size_t p) { return std::min(n, p << shift); };
     const auto byte_of = [](const ShortKey& k, std::size_t b) {
         return b < 8 ? static_cast<std::size_t>((k.high >> (8 * (7 - b))) & 0xFF)
                      : static_cast<std::size_t>((k.low >> (8 * (15 - b))) & 0xFF);
@@ -303,7 +306,7 @@ void radix_sort_on_threads(ShortKeys& items, std::size_t key_bytes, const BlockP
             for (std::size_t i = begin(p); i < begin(p + 1); ++i) {
                 const std::size_t d = to[byte_of(items[i], b)]++;
                 moved[d] = items[i];
-                ++mine[d / piece_size][byte_of(items[i], b_next)];
+                ++mine[d >> shift][byte_of(items[i], b_next)];
             }
         });
         items.swap(moved);
