@@ -144,6 +144,10 @@ TEST_F(BatchSort, EveryOrderEveryFormatAndEverySize) {
         args.insert(args.end(), c.sort.begin(), c.sort.end());
         args.push_back(users);
         EXPECT_EQ(test::run_batch(args).out, csv_rows(order));
+        // Read once from standard input: the same.
+        std::vector<std::string> piped = args;
+        piped.back() = "-";
+        EXPECT_EQ(test::run_batch_input(piped, test::read_file(users)).out, csv_rows(order));
         // JSON and text list the same records in the same order.
         std::vector<std::string> json = args;
         json[1] = "--format=json";

@@ -3,11 +3,13 @@
 // blocks of any size.
 #include "batch/sorted_listing.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "batch/batch_output.h"
@@ -160,6 +162,75 @@ TEST(SortedListing, FileCutShortWritesNothingAndNamesTheFirstRecordGone) {
         EXPECT_EQ(result.records, 0);
         EXPECT_TRUE(output.finish());
         EXPECT_EQ(test::read_file(target), "");
+    }
+}
+
+// A file cut after the first read of the order has written its rows: the rows written are the
+// order's first, whole, and the next read names a record gone; nothing of its own is written.
+TEST(SortedListing, FileCutBetweenReadsKeepsTheRowsWrittenAndNamesARecordGone) {
+    test::TempDir dir;
+    constexpr std::uint32_t kRecords = 3000, kLeft = 1000;
+    const std::string bytes = sample_file(7, kRecords);
+    const std::vector<SortField> fields = {{export_column("upload_bytes"), true}};
+    std::string error;
+    // The whole order, from a file that stays as it is.
+    std::string whole;
+    {
+        const std::string path = dir.write("whole", bytes);
+        RecordReader reader;
+        ASSERT_TRUE(reader.open(path, error)) << error;
+        ListingPlan plan;
+        plan.format = csv_row;
+        plan.row_most = kExportRowMost;
+        const std::string target = dir.file("out");
+        BatchOutput output;
+        ASSERT_EQ(output.open(target, {}, error), platform::OutputOpen::opened);
+        ASSERT_EQ(list_sorted(reader, RecordFilter{}, fields, -1, plan, output).records, kRecords);
+        ASSERT_TRUE(output.finish());
+        ASSERT_TRUE(output.keep());
+        whole = test::read_file(target);
+    }
+    for (const unsigned threads : {1u, 8u}) {
+        SCOPED_TRACE(std::to_string(threads) + " threads");
+        const std::string path = dir.write("users", bytes);
+        RecordReader reader;
+        ASSERT_TRUE(reader.open(path, error)) << error;
+        // The rows go through a pipe of one page; its reader cuts the file once the first rows
+        // come, so the first read's rows are all written only after the cut.
+        int ends[2];
+        ASSERT_EQ(::pipe(ends), 0);
+        ::fcntl(ends[1], F_SETPIPE_SZ, 4096);
+        std::string got;
+        std::thread drain([&] {
+            char buffer[4096];
+            bool cut = false;
+            for (ssize_t n; (n = ::read(ends[0], buffer, sizeof buffer)) > 0;) {
+                got.append(buffer, static_cast<std::size_t>(n));
+                if (!cut) cut = ::truncate(path.c_str(), kLeft * sizeof(UserRecord)) == 0;
+            }
+        });
+        ListingPlan plan;
+        plan.format = csv_row;
+        plan.row_most = kExportRowMost;
+        plan.threads = threads;
+        plan.block_records = 64;
+        plan.sorted_text_room = 200000;  // four reads or so
+        BatchOutput output;
+        output.adopt(ends[1]);
+        const ListingResult result = list_sorted(reader, RecordFilter{}, fields, -1, plan, output);
+        output.flush();
+        ::close(ends[1]);
+        drain.join();
+        ::close(ends[0]);
+        EXPECT_EQ(result.read_error, 0);
+        EXPECT_GE(result.gone_at, kLeft);
+        EXPECT_LT(result.gone_at, kRecords);
+        EXPECT_GT(result.records, 0);
+        EXPECT_LT(result.records, kRecords);
+        // The first rows of the order, as many as were counted.
+        std::size_t end = 0;
+        for (std::int64_t i = 0; i < result.records; ++i) end = whole.find("\r\n", end) + 2;
+        EXPECT_TRUE(got == whole.substr(0, end));
     }
 }
 
