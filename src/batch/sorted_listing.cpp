@@ -243,7 +243,8 @@ constexpr std::size_t kPieceLeast = std::size_t{1} << 14;
 // byte's values in the pieces put them, and counts the next byte of those it moves by the piece
 // they move to. Keys that tie thus keep their order, and bytes that are the same in every key
 // are passed over.
-void radix_sort_on_threads(ShortKeys& items, std::size_t key_bytes, const BlockPlan& blocks) {
+void radix_sort_on_threads(ShortKeys& items, ShortKeys& moved, std::size_t key_bytes,
+                           const BlockPlan& blocks) {
     const std::size_t n = items.size();
     if (n < 2) return;
     // Pieces of a power of two keys: the piece a key moves to is a shift of its place.
@@ -279,7 +280,7 @@ void radix_sort_on_threads(ShortKeys& items, std::size_t key_bytes, const BlockP
     std::vector<Counts> counts(pieces);
     for (std::size_t p = 0; p < pieces; ++p) counts[p] = all_counts[p][passes[0]];
     std::vector<std::vector<Counts>> next(pieces, std::vector<Counts>(pieces));
-    ShortKeys moved(n);
+    moved.resize(n);
     for (std::size_t pass = 0; pass < passes.size(); ++pass) {
         const std::size_t b = passes[pass];
         const bool last = pass + 1 == passes.size();
@@ -345,7 +346,8 @@ std::vector<std::uint32_t> sorted_records(std::vector<unsigned char>&& keys, std
             order(items, std::less<ShortKey>(), [](const ShortKey& k) { return k.record(); });
         } else {
             // All of them, still in file order: by their bytes before the record's number.
-            radix_sort_on_threads(items, size - kRecordBytes, blocks);
+            ShortKeys spare;
+            radix_sort_on_threads(items, spare, size - kRecordBytes, blocks);
             for (const ShortKey& k : items) records.push_back(k.record());
         }
     } else {
@@ -370,19 +372,32 @@ std::vector<std::uint32_t> sorted_records(std::vector<unsigned char>&& keys, std
 // the size of the listing's text, for a small part of the cost of making every row.
 constexpr std::uint64_t kSampleEvery = 16;
 
-// The text of the rows of a window, handed to the threads in pieces of one block of memory (its
-// pages are then made once, as the first window fills them, with no other allocation between);
-// pieces past its end, should a window's rows be longer than it was made for, each by itself.
+// The text of the rows of a window, handed to the threads in pieces: first of the memory the keys
+// were sorted in, whose pages are made already, then of one block (its pages made once, as the
+// first window fills them, with no other allocation between); pieces past its end, should a
+// window's rows be longer than it was made for, each by itself.
 class WindowText {
   public:
-    WindowText(std::size_t room, std::size_t piece)
-        : piece_(piece),
-          room_((room + piece - 1) / piece * piece),
-          block_(std::make_unique_for_overwrite<char[]>(room_)) {}
+    WindowText(std::size_t room, std::size_t piece, std::vector<ShortKeys>&& given)
+        : piece_(piece), given_(std::move(given)) {
+        std::size_t pieces = (room + piece - 1) / piece;
+        for (ShortKeys& keys : given_) {
+            const std::size_t n = std::min(pieces, keys.size() * sizeof(ShortKey) / piece);
+            if (n > 0) regions_.push_back({reinterpret_cast<char*>(keys.data()), n});
+            pieces -= n;
+        }
+        if (pieces > 0) {
+            block_ = std::make_unique_for_overwrite<char[]>(pieces * piece);
+            regions_.push_back({block_.get(), pieces});
+        }
+    }
     std::size_t piece() const { return piece_; }
     char* take() {
-        const std::size_t at = next_.fetch_add(piece_);
-        if (at < room_) return block_.get() + at;
+        std::size_t k = next_.fetch_add(1);
+        for (const Region& r : regions_) {
+            if (k < r.pieces) return r.at + k * piece_;
+            k -= r.pieces;
+        }
         const std::lock_guard<std::mutex> lock(mutex_);
         beyond_.push_back(std::make_unique_for_overwrite<char[]>(piece_));
         return beyond_.back().get();
@@ -393,8 +408,14 @@ class WindowText {
     }
 
   private:
-    std::size_t piece_, room_;
+    struct Region {
+        char* at;
+        std::size_t pieces;
+    };
+    std::size_t piece_;
+    std::vector<ShortKeys> given_;
     std::unique_ptr<char[]> block_;
+    std::vector<Region> regions_;
     std::atomic<std::size_t> next_{0};
     std::mutex mutex_;
     std::vector<std::unique_ptr<char[]>> beyond_;
@@ -443,12 +464,13 @@ struct BlockEnd {
 
 // The listed records in their order, a window of places at a time: each window reads, on every
 // thread, only the runs of the file that hold records placed in it, makes their rows, and writes
-// them in order from where they were made. A window takes as many places as the room for text holds
-// at the rows' size, as sampled. A listing of few records is thus one window that reads those
-// records alone.
+// them in order from where they were made. A window takes as many places as the room for text
+// holds at the rows' size, as sampled. A listing of few records is thus one window that reads
+// those records alone.
 void write_windows(const RecordReader& reader, const Places& place, std::size_t listed,
-                   double row_guess, const BlockPlan& engine, std::size_t block,
-                   const ListingPlan& plan, BatchOutput& output, ListingResult& result) {
+                   double row_guess, std::vector<ShortKeys>&& given, const BlockPlan& engine,
+                   std::size_t block, const ListingPlan& plan, BatchOutput& output,
+                   ListingResult& result) {
     if (listed == 0) return;
     const std::size_t file_records = place.size();
     BlockPlan blocks = engine;
@@ -461,7 +483,7 @@ void write_windows(const RecordReader& reader, const Places& place, std::size_t 
     const std::size_t piece =
         std::clamp<std::size_t>(room / (4 * threads), row_most, std::size_t{1} << 18);
     // The room, and the part of a piece each thread leaves at the end.
-    WindowText text(room + threads * piece, piece);
+    WindowText text(room + threads * piece, piece, std::move(given));
     std::vector<RowsAt> rows_at(threads);
     for (RowsAt& r : rows_at) r.aside = std::make_unique_for_overwrite<char[]>(row_most);
     // The text of each row of the window, by its place in the order, as it is written.
@@ -677,6 +699,7 @@ ListingResult list_sorted(const RecordReader& reader, const RecordFilter& filter
         sampled_rows > 0 ? static_cast<double>(sampled_bytes) / static_cast<double>(sampled_rows)
                          : static_cast<double>(plan.row_most);
     Places place;
+    ShortKeys spare;  // the radix sort's other half
     std::size_t listed = 0;
     if (short_keys) {
         // Those past the size the file was measured at (it grew) come after the others.
@@ -687,7 +710,7 @@ ListingResult list_sorted(const RecordReader& reader, const RecordFilter& filter
         listed = items.size();
         if (listed > 0) {
             const std::uint32_t most = items.back().record();
-            radix_sort_on_threads(items, size - kRecordBytes, blocks);
+            radix_sort_on_threads(items, spare, size - kRecordBytes, blocks);
             place = places_of(items, most, blocks);
         }
     } else {
@@ -696,8 +719,11 @@ ListingResult list_sorted(const RecordReader& reader, const RecordFilter& filter
         listed = records.size();
         place = places_of(records);
     }
-    ShortKeys().swap(items);
-    write_windows(reader, place, listed, row_guess, blocks, block, plan, output, result);
+    std::vector<ShortKeys> given;
+    given.push_back(std::move(spare));
+    given.push_back(std::move(items));
+    write_windows(reader, place, listed, row_guess, std::move(given), blocks, block, plan, output,
+                  result);
     return result;
 }
 
