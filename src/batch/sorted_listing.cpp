@@ -253,17 +253,25 @@ void radix_sort_on_threads(ShortKeys& items, ShortKeys& moved, std::size_t key_b
     while ((std::size_t{1} << shift) * wanted < n) ++shift;
     const std::size_t pieces = ((n - 1) >> shift) + 1;
     const auto begin = [&](std::size_t p) { return std::min(n, p << shift); };
-    const auto byte_of = [](const ShortKey& k, std::size_t b) {
-        return b < 8 ? static_cast<std::size_t>((k.high >> (8 * (7 - b))) & 0xFF)
-                     : static_cast<std::size_t>((k.low >> (8 * (15 - b))) & 0xFF);
+    // Byte b of a key: which of its numbers holds it, and how far down.
+    struct Byte {
+        std::uint64_t ShortKey::*word;
+        unsigned shift;
+        std::size_t of(const ShortKey& k) const { return (k.*word >> shift) & 0xFF; }
+    };
+    const auto byte_at = [](std::size_t b) {
+        return b < 8 ? Byte{&ShortKey::high, static_cast<unsigned>(8 * (7 - b))}
+                     : Byte{&ShortKey::low, static_cast<unsigned>(8 * (15 - b))};
     };
     using Counts = std::array<std::size_t, 256>;
     // Which bytes differ between the keys, from the counts of every byte's values in each piece.
     std::vector<std::vector<Counts>> all_counts(pieces, std::vector<Counts>(key_bytes, Counts{}));
     for_pieces(pieces, blocks, [&](std::size_t p) {
         std::vector<Counts>& counts = all_counts[p];
-        for (std::size_t i = begin(p); i < begin(p + 1); ++i) {
-            for (std::size_t b = 0; b < key_bytes; ++b) ++counts[b][byte_of(items[i], b)];
+        for (std::size_t b = 0; b < key_bytes; ++b) {
+            const Byte byte = byte_at(b);
+            Counts& c = counts[b];
+            for (std::size_t i = begin(p); i < begin(p + 1); ++i) ++c[byte.of(items[i])];
         }
     });
     std::vector<std::size_t> passes;  // the bytes that differ, least significant first
@@ -282,9 +290,9 @@ void radix_sort_on_threads(ShortKeys& items, ShortKeys& moved, std::size_t key_b
     std::vector<std::vector<Counts>> next(pieces, std::vector<Counts>(pieces));
     moved.resize(n);
     for (std::size_t pass = 0; pass < passes.size(); ++pass) {
-        const std::size_t b = passes[pass];
+        const Byte byte = byte_at(passes[pass]);
         const bool last = pass + 1 == passes.size();
-        const std::size_t b_next = last ? 0 : passes[pass + 1];
+        const Byte next_byte = byte_at(last ? 0 : passes[pass + 1]);
         // Where each piece's keys of each value go: after every smaller value, and after the
         // keys of the same value in the pieces before.
         std::size_t at = 0;
@@ -299,15 +307,16 @@ void radix_sort_on_threads(ShortKeys& items, ShortKeys& moved, std::size_t key_b
             Counts& to = counts[p];
             if (last) {
                 for (std::size_t i = begin(p); i < begin(p + 1); ++i)
-                    moved[to[byte_of(items[i], b)]++] = items[i];
+                    moved[to[byte.of(items[i])]++] = items[i];
                 return;
             }
             std::vector<Counts>& mine = next[p];
             for (Counts& c : mine) c.fill(0);
             for (std::size_t i = begin(p); i < begin(p + 1); ++i) {
-                const std::size_t d = to[byte_of(items[i], b)]++;
-                moved[d] = items[i];
-                ++mine[d >> shift][byte_of(items[i], b_next)];
+                const ShortKey k = items[i];
+                const std::size_t d = to[byte.of(k)]++;
+                moved[d] = k;
+                ++mine[d >> shift][next_byte.of(k)];
             }
         });
         items.swap(moved);
