@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstring>
 #include <string>
 #include <thread>
 #include <vector>
@@ -162,6 +163,49 @@ TEST(SortedListing, FileCutShortWritesNothingAndNamesTheFirstRecordGone) {
         EXPECT_EQ(result.records, 0);
         EXPECT_TRUE(output.finish());
         EXPECT_EQ(test::read_file(target), "");
+    }
+}
+
+// Rows longer than the rows sampled to size the windows (one record in 16 is sampled; here those
+// are short and all the others long): the windows take more text than their room, and every row
+// still comes whole, in its place.
+TEST(SortedListing, RowsLongerThanSampledStillComeWholeInOrder) {
+    test::TempDir dir;
+    std::vector<UserRecord> users;
+    for (std::uint32_t i = 0; i < 4000; ++i) {
+        UserRecord r = tools::sample_user(3, i);
+        if (i % 16 != 0) {
+            std::memset(r.user_comment, '"', sizeof r.user_comment);
+            std::memset(r.sysop_comment, ',', sizeof r.sysop_comment);
+            std::memset(r.message_areas, 0xFF, sizeof r.message_areas);
+            std::memset(r.scan_areas, 0xFF, sizeof r.scan_areas);
+        }
+        users.push_back(r);
+    }
+    const std::string path = dir.write("users", test::user_file_bytes(users));
+    const std::vector<SortField> fields = {{export_column("user_name"), false}};
+    std::string error;
+    const auto listed = [&](unsigned threads, std::size_t room) {
+        ListingPlan plan;
+        plan.format = csv_row;
+        plan.row_most = kExportRowMost;
+        plan.threads = threads;
+        plan.block_records = 64;
+        plan.sorted_text_room = room;
+        RecordReader reader;
+        EXPECT_TRUE(reader.open(path, error)) << error;
+        const std::string target = dir.file("out");
+        BatchOutput output;
+        EXPECT_EQ(output.open(target, {}, error), platform::OutputOpen::opened);
+        EXPECT_EQ(list_sorted(reader, RecordFilter{}, fields, -1, plan, output).records, 4000);
+        EXPECT_TRUE(output.finish());
+        EXPECT_TRUE(output.keep());
+        return test::read_file(target);
+    };
+    const std::string whole = listed(1, std::size_t{64} << 20);
+    for (const unsigned threads : {1u, 8u}) {
+        SCOPED_TRACE(std::to_string(threads) + " threads");
+        EXPECT_TRUE(listed(threads, 100000) == whole);
     }
 }
 
