@@ -500,13 +500,16 @@ void write_windows(const RecordReader& reader, const Places& place, std::size_t 
     std::vector<BlockEnd> ends(block_slots(blocks));
     const auto buffers = record_buffers(threads, block);
     const std::size_t file_blocks = (file_records + block - 1) / block;
-    // A little beyond the guess: a window's rows may be longer than the sample's.
-    const double row_size = std::clamp(row_guess * 1.03, 1.0, static_cast<double>(row_most));
-    const std::size_t window =
-        std::max<std::size_t>(static_cast<std::size_t>(static_cast<double>(room) / row_size), 1);
+    // The rows' size as sampled, and a little beyond, since a window's rows may be longer than
+    // the sample's; once a window's text goes beyond the room, as that window measured it.
+    double row_size = row_guess;
 
     for (std::size_t from = 0; from < listed;) {
-        const std::size_t to = std::min(listed, from + window);
+        const double each = std::clamp(row_size * 1.03, 1.0, static_cast<double>(row_most));
+        const std::size_t to =
+            from +
+            std::clamp<std::size_t>(static_cast<std::size_t>(static_cast<double>(room) / each), 1,
+                                    listed - from);
         // Every place of the window gets its row unless the window fails.
         placed.resize(to - from);
         text.clear();
@@ -593,6 +596,10 @@ void write_windows(const RecordReader& reader, const Places& place, std::size_t 
         if (result.read_error != 0 || result.gone_at >= 0) return;
 
         output.write_through(placed.data(), placed.size());
+        std::size_t bytes = 0;
+        for (const iovec& row : placed) bytes += row.iov_len;
+        if (bytes > room)
+            row_size = static_cast<double>(bytes) / static_cast<double>(placed.size());
         if (output.error() != 0) return;
         result.records += static_cast<std::int64_t>(to - from);
         from = to;
