@@ -263,30 +263,43 @@ void radix_sort_on_threads(ShortKeys& items, ShortKeys& moved, std::size_t key_b
         return b < 8 ? Byte{&ShortKey::high, static_cast<unsigned>(8 * (7 - b))}
                      : Byte{&ShortKey::low, static_cast<unsigned>(8 * (15 - b))};
     };
-    using Counts = std::array<std::size_t, 256>;
-    // Which bytes differ between the keys, from the counts of every byte's values in each piece.
-    std::vector<std::vector<Counts>> all_counts(pieces, std::vector<Counts>(key_bytes, Counts{}));
-    for_pieces(pieces, blocks, [&](std::size_t p) {
-        std::vector<Counts>& counts = all_counts[p];
-        for (std::size_t b = 0; b < key_bytes; ++b) {
-            const Byte byte = byte_at(b);
-            Counts& c = counts[b];
-            for (std::size_t i = begin(p); i < begin(p + 1); ++i) ++c[byte.of(items[i])];
+    // Which bytes differ between the keys: those where the keys' bits, and-ed and or-ed together,
+    // differ.
+    struct Bits {
+        ShortKey all{~std::uint64_t{0}, ~std::uint64_t{0}}, any{0, 0};
+        void add(const ShortKey& k) {
+            all.high &= k.high;
+            all.low &= k.low;
+            any.high |= k.high;
+            any.low |= k.low;
         }
+    };
+    std::vector<Bits> bits(pieces);
+    for_pieces(pieces, blocks, [&](std::size_t p) {
+        for (std::size_t i = begin(p); i < begin(p + 1); ++i) bits[p].add(items[i]);
     });
+    Bits whole;
+    for (const Bits& b : bits) {
+        whole.add(b.all);
+        whole.add(b.any);
+    }
+    const ShortKey differ{whole.all.high ^ whole.any.high, whole.all.low ^ whole.any.low};
     std::vector<std::size_t> passes;  // the bytes that differ, least significant first
     for (std::size_t b = key_bytes; b-- > 0;) {
-        Counts total{};
-        for (std::size_t p = 0; p < pieces; ++p) {
-            for (std::size_t v = 0; v < 256; ++v) total[v] += all_counts[p][b][v];
-        }
-        if (std::count(total.begin(), total.end(), std::size_t{0}) != 255) passes.push_back(b);
+        if (byte_at(b).of(differ) != 0) passes.push_back(b);
     }
     if (passes.empty()) return;
-    // Each piece's counts of the byte of this pass; the next pass's as the pieces that move keys
-    // count them, by the piece they move from and the piece they move to.
+    // Each piece's counts of the byte of this pass: for the first pass counted here, for the
+    // next ones as the pieces that move keys count them, by the piece they move from and the
+    // piece they move to.
+    using Counts = std::array<std::size_t, 256>;
     std::vector<Counts> counts(pieces);
-    for (std::size_t p = 0; p < pieces; ++p) counts[p] = all_counts[p][passes[0]];
+    for_pieces(pieces, blocks, [&](std::size_t p) {
+        const Byte byte = byte_at(passes[0]);
+        Counts& c = counts[p];
+        c.fill(0);
+        for (std::size_t i = begin(p); i < begin(p + 1); ++i) ++c[byte.of(items[i])];
+    });
     std::vector<std::vector<Counts>> next(pieces, std::vector<Counts>(pieces));
     moved.resize(n);
     for (std::size_t pass = 0; pass < passes.size(); ++pass) {
