@@ -31,6 +31,35 @@ std::string sample_file(std::uint32_t seed, std::uint32_t count) {
     return test::user_file_bytes(users);
 }
 
+// The plan of a CSV listing on threads threads, in blocks of 64 records, with room for room bytes
+// of text in each read.
+ListingPlan csv_plan(unsigned threads, std::size_t room) {
+    ListingPlan plan;
+    plan.format = csv_row;
+    plan.row_most = kExportRowMost;
+    plan.threads = threads;
+    plan.block_records = 64;
+    plan.sorted_text_room = room;
+    return plan;
+}
+
+// The whole sorted listing of the user file at path, as written to a file of dir.
+std::string sorted_text(test::TempDir& dir, const std::string& path,
+                        const std::vector<SortField>& fields, const ListingPlan& plan) {
+    std::string error;
+    RecordReader reader;
+    EXPECT_TRUE(reader.open(path, error)) << error;
+    const std::string target = dir.file("out");
+    BatchOutput output;
+    EXPECT_EQ(output.open(target, {}, error), platform::OutputOpen::opened);
+    const ListingResult result = list_sorted(reader, RecordFilter{}, fields, -1, plan, output);
+    EXPECT_EQ(result.read_error, 0);
+    EXPECT_EQ(result.gone_at, -1);
+    EXPECT_TRUE(output.finish());
+    EXPECT_TRUE(output.keep());
+    return test::read_file(target);
+}
+
 TEST(SortedListing, PlacesEveryRecordWhateverTheRoomThreadsAndBlocks) {
     test::TempDir dir;
     constexpr std::uint32_t kRecords = 3000;
@@ -184,28 +213,11 @@ TEST(SortedListing, RowsLongerThanSampledStillComeWholeInOrder) {
     }
     const std::string path = dir.write("users", test::user_file_bytes(users));
     const std::vector<SortField> fields = {{export_column("user_name"), false}};
-    std::string error;
-    const auto listed = [&](unsigned threads, std::size_t room) {
-        ListingPlan plan;
-        plan.format = csv_row;
-        plan.row_most = kExportRowMost;
-        plan.threads = threads;
-        plan.block_records = 64;
-        plan.sorted_text_room = room;
-        RecordReader reader;
-        EXPECT_TRUE(reader.open(path, error)) << error;
-        const std::string target = dir.file("out");
-        BatchOutput output;
-        EXPECT_EQ(output.open(target, {}, error), platform::OutputOpen::opened);
-        EXPECT_EQ(list_sorted(reader, RecordFilter{}, fields, -1, plan, output).records, 4000);
-        EXPECT_TRUE(output.finish());
-        EXPECT_TRUE(output.keep());
-        return test::read_file(target);
-    };
-    const std::string whole = listed(1, std::size_t{64} << 20);
+    const std::string whole = sorted_text(dir, path, fields, csv_plan(1, std::size_t{64} << 20));
+    EXPECT_EQ(std::count(whole.begin(), whole.end(), '\n'), 4000);
     for (const unsigned threads : {1u, 8u}) {
         SCOPED_TRACE(std::to_string(threads) + " threads");
-        EXPECT_TRUE(listed(threads, 100000) == whole);
+        EXPECT_TRUE(sorted_text(dir, path, fields, csv_plan(threads, 100000)) == whole);
     }
 }
 
@@ -216,24 +228,10 @@ TEST(SortedListing, FileCutBetweenReadsKeepsTheRowsWrittenAndNamesARecordGone) {
     constexpr std::uint32_t kRecords = 3000, kLeft = 1000;
     const std::string bytes = sample_file(7, kRecords);
     const std::vector<SortField> fields = {{export_column("upload_bytes"), true}};
-    std::string error;
     // The whole order, from a file that stays as it is.
-    std::string whole;
-    {
-        const std::string path = dir.write("whole", bytes);
-        RecordReader reader;
-        ASSERT_TRUE(reader.open(path, error)) << error;
-        ListingPlan plan;
-        plan.format = csv_row;
-        plan.row_most = kExportRowMost;
-        const std::string target = dir.file("out");
-        BatchOutput output;
-        ASSERT_EQ(output.open(target, {}, error), platform::OutputOpen::opened);
-        ASSERT_EQ(list_sorted(reader, RecordFilter{}, fields, -1, plan, output).records, kRecords);
-        ASSERT_TRUE(output.finish());
-        ASSERT_TRUE(output.keep());
-        whole = test::read_file(target);
-    }
+    const std::string whole =
+        sorted_text(dir, dir.write("whole", bytes), fields, csv_plan(1, std::size_t{64} << 20));
+    std::string error;
     for (const unsigned threads : {1u, 8u}) {
         SCOPED_TRACE(std::to_string(threads) + " threads");
         const std::string path = dir.write("users", bytes);
@@ -253,12 +251,7 @@ TEST(SortedListing, FileCutBetweenReadsKeepsTheRowsWrittenAndNamesARecordGone) {
                 if (!cut) cut = ::truncate(path.c_str(), kLeft * sizeof(UserRecord)) == 0;
             }
         });
-        ListingPlan plan;
-        plan.format = csv_row;
-        plan.row_most = kExportRowMost;
-        plan.threads = threads;
-        plan.block_records = 64;
-        plan.sorted_text_room = 200000;  // four reads or so
+        const ListingPlan plan = csv_plan(threads, 200000);  // four reads or so
         BatchOutput output;
         output.adopt(ends[1]);
         const ListingResult result = list_sorted(reader, RecordFilter{}, fields, -1, plan, output);
