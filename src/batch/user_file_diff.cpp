@@ -163,10 +163,11 @@ struct KeyGroup {
 
 // What a thread matches the users of a bucket with, kept from bucket to bucket.
 struct MatchScratch {
-    std::vector<UserKey> a, b;                    // the bucket's keys of the old and the new file
-    std::vector<std::uint64_t> order_a, order_b;  // hash and place, in order
-    std::vector<std::uint32_t> at_a, at_b;        // the places alone, in that order
-    std::vector<std::int32_t> slot, head, next;   // the table of contents of pair_namesakes
+    std::vector<UserKey> a, b;  // the bucket's keys of the old and the new file
+    std::vector<std::pair<std::uint64_t, std::uint32_t>> order_a,
+        order_b;                                 // (hash and record, place)
+    std::vector<std::uint32_t> at_a, at_b;       // the places alone, in that order
+    std::vector<std::int32_t> slot, head, next;  // the table of contents of pair_namesakes
     std::vector<std::uint8_t> used_a, used_b;
 };
 
@@ -231,22 +232,25 @@ void pair_namesakes(const KeyGroup& ga, const KeyGroup& gb, UserPairs& pairs, Ma
     }
 }
 
-// The order of a bucket's keys by name (by hash first), those of one name in the order the
-// bucket holds them, which is file order: the places of the keys in `at`.
-void order_by_name(const std::vector<UserKey>& keys, std::vector<std::uint64_t>& order,
+// The order of a bucket's keys by name (by hash first), those of one name in file order: the
+// places of the keys in `at`.
+void order_by_name(const std::vector<UserKey>& keys,
+                   std::vector<std::pair<std::uint64_t, std::uint32_t>>& order,
                    std::vector<std::uint32_t>& at) {
     const std::size_t n = keys.size();
     at.resize(n);
-    // A bucket often holds the users of a single name: in file order already.
+    // A bucket often holds the users of a single name, read by one thread: in order already.
     std::size_t i = 1;
-    while (i < n && keys[i].hash == keys[0].hash) ++i;
+    while (i < n && keys[i].hash == keys[0].hash && keys[i].record > keys[i - 1].record) ++i;
     if (i >= n) {
         for (i = 0; i < n; ++i) at[i] = static_cast<std::uint32_t>(i);
     } else {
         order.resize(n);
-        for (i = 0; i < n; ++i) order[i] = std::uint64_t{keys[i].hash} << 32 | i;
+        for (i = 0; i < n; ++i)
+            order[i] = {std::uint64_t{keys[i].hash} << 32 | keys[i].record,
+                        static_cast<std::uint32_t>(i)};
         std::sort(order.begin(), order.end());
-        for (i = 0; i < n; ++i) at[i] = static_cast<std::uint32_t>(order[i]);
+        for (i = 0; i < n; ++i) at[i] = order[i].second;
     }
     // Names of one hash that differ: sorted by their words, each name still in file order.
     for (std::size_t i = 0; i < n;) {
@@ -278,11 +282,14 @@ int name_order(const UserKey& x, const UserKey& y) {
 }
 
 // Matches the users of one bucket of both files.
-void match_bucket(std::size_t bucket, const KeyBuckets& old_keys, const KeyBuckets& new_keys,
-                  UserPairs& pairs, MatchScratch& s) {
-    if (old_keys.size(bucket) == 0 || new_keys.size(bucket) == 0) return;
-    old_keys.copy_bucket(bucket, s.a);
-    new_keys.copy_bucket(bucket, s.b);
+void match_bucket(std::size_t bucket, const std::vector<KeyBuckets>& old_keys,
+                  const std::vector<KeyBuckets>& new_keys, UserPairs& pairs, MatchScratch& s) {
+    s.a.clear();
+    s.b.clear();
+    for (const KeyBuckets& part : old_keys) part.append_bucket(bucket, s.a);
+    if (s.a.empty()) return;
+    for (const KeyBuckets& part : new_keys) part.append_bucket(bucket, s.b);
+    if (s.b.empty()) return;
     order_by_name(s.a, s.order_a, s.at_a);
     order_by_name(s.b, s.order_b, s.at_b);
     const std::size_t na = s.a.size(), nb = s.b.size();
@@ -622,12 +629,14 @@ void KeyBuckets::add(const UserKey* keys, std::size_t n) {
     }
 }
 
-void KeyBuckets::copy_bucket(std::size_t bucket, std::vector<UserKey>& out) const {
+void KeyBuckets::append_bucket(std::size_t bucket, std::vector<UserKey>& out) const {
     const std::size_t n = sizes_[bucket];
-    out.resize(n);
-    for (std::size_t c = 0, at = 0; at < n; ++c, at += kChunk)
-        std::memcpy(&out[at], chunk(chunks_[bucket][c]).keys,
+    const std::size_t base = out.size();
+    out.resize(base + n);
+    for (std::size_t c = 0, at = 0; at < n; ++c, at += kChunk) {
+        std::memcpy(&out[base + at], chunk(chunks_[bucket][c]).keys,
                     std::min(kChunk, n - at) * sizeof(UserKey));
+    }
 }
 
 FileLoad load_user_file(const RecordReader& reader, UserFileImage& image) {
@@ -636,16 +645,16 @@ FileLoad load_user_file(const RecordReader& reader, UserFileImage& image) {
     FileLoad load;
     image = {};
     if (count == 0) return load;
-    // Read on every thread, a block into a buffer of its own, its keys made there too; only the
-    // keys are kept, put in their buckets in file order as the blocks are handed on.
+    // Read on every thread, a block into a buffer of its own, its keys made there and put in
+    // the thread's own part: only the keys are kept.
     BlockPlan blocks;
     blocks.threads = walk_thread_count();
     blocks.hand_anywhere = true;
-    const std::size_t slots = block_slots(blocks);
-    std::vector<RecordRead> reads(slots);
-    std::vector<std::unique_ptr<UserKey[]>> keys(slots);
-    for (auto& k : keys) k = std::make_unique_for_overwrite<UserKey[]>(kLoadBlock);
+    std::vector<RecordRead> reads(block_slots(blocks));
     const auto buffers = record_buffers(blocks.threads + 1, kLoadBlock);
+    std::vector<std::unique_ptr<UserKey[]>> keys(blocks.threads + 1);
+    for (auto& k : keys) k = std::make_unique_for_overwrite<UserKey[]>(kLoadBlock);
+    image.keys.resize(blocks.threads + 1);
     const std::size_t last = (count - 1) / kLoadBlock;
     run_blocks(
         blocks,
@@ -657,18 +666,15 @@ FileLoad load_user_file(const RecordReader& reader, UserFileImage& image) {
             UserRecord* const mine = buffers[worker].get();
             reads[slot] = reader.read_at(static_cast<std::int64_t>(first), mine, n);
             if (reads[slot].error == 0 && reads[slot].count < n) reads[slot].gone = true;
-            if (!reads[slot].gone && reads[slot].error == 0)
-                user_keys({mine, n}, first, keys[slot].get());
+            if (!reads[slot].gone && reads[slot].error == 0) {
+                user_keys({mine, n}, first, keys[worker].get());
+                image.keys[worker].add(keys[worker].get(), n);
+            }
             return k == last || reads[slot].gone || reads[slot].error != 0;
         },
         [&](std::uint64_t k, std::size_t slot) {
-            if (!reads[slot].goes_on(static_cast<std::int64_t>(k * kLoadBlock), load.error,
-                                     load.gone_at))
-                return false;
-            const std::size_t n =
-                std::min(kLoadBlock, count - static_cast<std::size_t>(k) * kLoadBlock);
-            image.keys.add(keys[slot].get(), n);
-            return true;
+            return reads[slot].goes_on(static_cast<std::int64_t>(k * kLoadBlock), load.error,
+                                       load.gone_at);
         });
     if (load.through()) image.count = count;
     return load;
@@ -676,10 +682,11 @@ FileLoad load_user_file(const RecordReader& reader, UserFileImage& image) {
 
 FileLoad load_user_file(RecordStream& stream, UserFileImage& image) {
     image = {};
+    image.keys.resize(1);
     while (const UserRecord* r = stream.next()) {
         UserKey key;
         user_keys({r, 1}, image.count, &key);
-        image.keys.add(&key, 1);
+        image.keys[0].add(&key, 1);
         push_record(image, *r);
     }
     FileLoad load;
@@ -710,8 +717,8 @@ UserPairs match_users(UserFileImage& old_file, UserFileImage& new_file) {
         for (std::size_t b = k * kEach; b < (k + 1) * kEach; ++b)
             match_bucket(b, old_file.keys, new_file.keys, pairs, scratch[worker]);
     });
-    old_file.keys = {};
-    new_file.keys = {};
+    old_file.keys.clear();
+    new_file.keys.clear();
     return pairs;
 }
 

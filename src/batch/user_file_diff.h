@@ -52,9 +52,9 @@ struct UserKey {
 // The keys of records, the first of them numbered first in its file.
 void user_keys(std::span<const UserRecord> records, std::size_t first, UserKey* keys);
 
-// A file's keys by the first bits of their names' hashes, so that the users of a name lie
-// together without sorting the whole file; each bucket keeps its keys in the order they were
-// added, in chunks, so that none is copied to grow.
+// Keys by the first bits of their names' hashes, so that the users of a name lie together
+// without sorting the whole file; each bucket keeps its keys in the order they were added, in
+// chunks, so that none is copied to grow.
 class KeyBuckets {
   public:
     static constexpr unsigned kBits = 11;
@@ -64,11 +64,11 @@ class KeyBuckets {
     // Adds keys at the ends of their buckets.
     void add(const UserKey* keys, std::size_t n);
     std::size_t size(std::size_t bucket) const { return sizes_[bucket]; }
-    // The keys of a bucket, in the order they were added.
-    void copy_bucket(std::size_t bucket, std::vector<UserKey>& out) const;
+    // Appends the keys of a bucket to out, in the order they were added.
+    void append_bucket(std::size_t bucket, std::vector<UserKey>& out) const;
 
   private:
-    static constexpr std::size_t kChunk = 32;  // keys
+    static constexpr std::size_t kChunk = 16;  // keys
     static constexpr std::size_t kSlab = 256;  // chunks allocated at once
     struct Chunk {
         UserKey keys[kChunk];
@@ -94,7 +94,8 @@ struct StoredUser {
 // records too.
 struct UserFileImage {
     std::unique_ptr<StoredUser[]> data;
-    KeyBuckets keys;
+    // The keys in parts, one for each thread that read the file: each in file order.
+    std::vector<KeyBuckets> keys;
     std::size_t count = 0;
     std::size_t room = 0;
 };
