@@ -239,21 +239,48 @@ void order_by_name(const std::vector<UserKey>& keys,
                    std::vector<std::uint32_t>& at) {
     const std::size_t n = keys.size();
     at.resize(n);
-    // A bucket often holds the users of a single name, read by one thread: in order already.
-    std::size_t i = 1;
-    while (i < n && keys[i].hash == keys[0].hash && keys[i].record > keys[i - 1].record) ++i;
+    // A bucket mostly holds the users of one name or of a few, each in file order when one
+    // thread read them all: their places counted out by hash.
+    constexpr std::size_t kFew = 4;
+    std::array<std::uint32_t, kFew> hashes{};
+    std::size_t distinct = 0;
+    const auto index = [&](std::uint32_t h) {
+        std::size_t d = 0;
+        while (d < distinct && hashes[d] != h) ++d;
+        return d;
+    };
+    std::size_t i = 0;
+    for (; i < n && (i == 0 || keys[i].record > keys[i - 1].record); ++i) {
+        if (index(keys[i].hash) < distinct) continue;
+        if (distinct == kFew) break;
+        hashes[distinct++] = keys[i].hash;
+    }
     if (i >= n) {
-        for (i = 0; i < n; ++i) at[i] = static_cast<std::uint32_t>(i);
+        // At most a few: sorted in place by insertion.
+        for (std::size_t d = 1; d < distinct; ++d) {
+            for (std::size_t e = d; e > 0 && hashes[e] < hashes[e - 1]; --e)
+                std::swap(hashes[e], hashes[e - 1]);
+        }
+        std::array<std::size_t, kFew + 1> start{};
+        if (distinct > 1) {
+            for (i = 0; i < n; ++i) ++start[index(keys[i].hash) + 1];
+            for (std::size_t d = 1; d < distinct; ++d) start[d] += start[d - 1];
+        }
+        for (i = 0; i < n; ++i) {
+            const std::size_t d = distinct > 1 ? index(keys[i].hash) : 0;
+            at[start[d]++] = static_cast<std::uint32_t>(i);
+        }
     } else {
         order.resize(n);
-        for (i = 0; i < n; ++i)
+        for (i = 0; i < n; ++i) {
             order[i] = {std::uint64_t{keys[i].hash} << 32 | keys[i].record,
                         static_cast<std::uint32_t>(i)};
+        }
         std::sort(order.begin(), order.end());
         for (i = 0; i < n; ++i) at[i] = order[i].second;
     }
     // Names of one hash that differ: sorted by their words, each name still in file order.
-    for (std::size_t i = 0; i < n;) {
+    for (i = 0; i < n;) {
         std::size_t j = i + 1;
         bool one_name = true;
         while (j < n && keys[at[j]].hash == keys[at[i]].hash) {
