@@ -121,13 +121,7 @@ void name_words(const UserRecord& r, UserKey& key) {
         }
     }
     for (std::size_t k = 0; k < 4; ++k) key.name[k] = w[k] & bytes_before(size, k);
-    key.name[3] |= std::uint64_t{size} << 56;
-}
-
-std::uint32_t name_hash(const std::uint64_t* w) {
-    const Wide sum = Wide{w[0] + 0x243F6A8885A308D3ULL} * (w[1] + 0x13198A2E03707344ULL) +
-                     Wide{w[2] + 0xA4093822299F31D0ULL} * (w[3] + 0x082EFA98EC4E6C89ULL);
-    return static_cast<std::uint32_t>(fold(sum) >> 32);
+    key.name[3] |= std::uint64_t{size} << 8;
 }
 
 // Runs job(k, worker) for k = 0 .. n - 1 on the block engine's threads, each once; worker
@@ -148,8 +142,8 @@ void each_in_parallel(std::size_t n, const std::function<void(std::size_t, unsig
 }
 
 void link(UserPairs& pairs, const UserKey& x, const UserKey& y, UserMatch how) {
-    pairs.old[x.record] = {y.record, how, x.content != y.content};
-    pairs.matched[y.record] = 1;
+    pairs.old[x.record()] = {y.record(), how, x.content != y.content};
+    pairs.matched[y.record()] = 1;
 }
 
 // The users of one name in either file, each in file order: a group's keys, through the places
@@ -163,10 +157,11 @@ struct KeyGroup {
 
 // What a thread matches the users of a bucket with, kept from bucket to bucket.
 struct MatchScratch {
-    std::vector<UserKey> a, b;  // the bucket's keys of the old and the new file
-    std::vector<std::pair<std::uint64_t, std::uint32_t>> order_a,
-        order_b;                                 // (hash and record, place)
-    std::vector<std::uint32_t> at_a, at_b;       // the places alone, in that order
+    std::vector<UserKey> a, b;                  // the bucket's keys of the old and the new file
+    std::vector<std::uint32_t> hash_a, hash_b;  // their names' hashes
+    // Their order by name: (hash and record, place), and the places alone.
+    std::vector<std::pair<std::uint64_t, std::uint32_t>> order_a, order_b;
+    std::vector<std::uint32_t> at_a, at_b;
     std::vector<std::int32_t> slot, head, next;  // the table of contents of pair_namesakes
     std::vector<std::uint8_t> used_a, used_b;
 };
@@ -234,10 +229,12 @@ void pair_namesakes(const KeyGroup& ga, const KeyGroup& gb, UserPairs& pairs, Ma
 
 // The order of a bucket's keys by name (by hash first), those of one name in file order: the
 // places of the keys in `at`.
-void order_by_name(const std::vector<UserKey>& keys,
+void order_by_name(const std::vector<UserKey>& keys, std::vector<std::uint32_t>& hash,
                    std::vector<std::pair<std::uint64_t, std::uint32_t>>& order,
                    std::vector<std::uint32_t>& at) {
     const std::size_t n = keys.size();
+    hash.resize(n);
+    for (std::size_t k = 0; k < n; ++k) hash[k] = name_hash(keys[k]);
     at.resize(n);
     // A bucket mostly holds the users of one name or of a few, each in file order when one
     // thread read them all: their places counted out by hash.
@@ -250,10 +247,10 @@ void order_by_name(const std::vector<UserKey>& keys,
         return d;
     };
     std::size_t i = 0;
-    for (; i < n && (i == 0 || keys[i].record > keys[i - 1].record); ++i) {
-        if (index(keys[i].hash) < distinct) continue;
+    for (; i < n && (i == 0 || keys[i].record() > keys[i - 1].record()); ++i) {
+        if (index(hash[i]) < distinct) continue;
         if (distinct == kFew) break;
-        hashes[distinct++] = keys[i].hash;
+        hashes[distinct++] = hash[i];
     }
     if (i >= n) {
         // At most a few: sorted in place by insertion.
@@ -263,17 +260,17 @@ void order_by_name(const std::vector<UserKey>& keys,
         }
         std::array<std::size_t, kFew + 1> start{};
         if (distinct > 1) {
-            for (i = 0; i < n; ++i) ++start[index(keys[i].hash) + 1];
+            for (i = 0; i < n; ++i) ++start[index(hash[i]) + 1];
             for (std::size_t d = 1; d < distinct; ++d) start[d] += start[d - 1];
         }
         for (i = 0; i < n; ++i) {
-            const std::size_t d = distinct > 1 ? index(keys[i].hash) : 0;
+            const std::size_t d = distinct > 1 ? index(hash[i]) : 0;
             at[start[d]++] = static_cast<std::uint32_t>(i);
         }
     } else {
         order.resize(n);
         for (i = 0; i < n; ++i) {
-            order[i] = {std::uint64_t{keys[i].hash} << 32 | keys[i].record,
+            order[i] = {std::uint64_t{hash[i]} << 32 | keys[i].record(),
                         static_cast<std::uint32_t>(i)};
         }
         std::sort(order.begin(), order.end());
@@ -283,7 +280,7 @@ void order_by_name(const std::vector<UserKey>& keys,
     for (i = 0; i < n;) {
         std::size_t j = i + 1;
         bool one_name = true;
-        while (j < n && keys[at[j]].hash == keys[at[i]].hash) {
+        while (j < n && hash[at[j]] == hash[at[i]]) {
             one_name = one_name && keys[at[j]].same_name(keys[at[i]]);
             ++j;
         }
@@ -300,10 +297,12 @@ void order_by_name(const std::vector<UserKey>& keys,
 }
 
 // Which of two keys' names comes first in the order of order_by_name: < 0, 0 or > 0.
-int name_order(const UserKey& x, const UserKey& y) {
-    if (x.hash != y.hash) return x.hash < y.hash ? -1 : 1;
+int name_order(const UserKey& x, std::uint32_t x_hash, const UserKey& y, std::uint32_t y_hash) {
+    if (x_hash != y_hash) return x_hash < y_hash ? -1 : 1;
     for (std::size_t k = 0; k < 4; ++k) {
-        if (x.name[k] != y.name[k]) return x.name[k] < y.name[k] ? -1 : 1;
+        const std::uint64_t mask = k < 3 ? ~std::uint64_t{0} : UserKey::kNameBytes;
+        if ((x.name[k] & mask) != (y.name[k] & mask))
+            return (x.name[k] & mask) < (y.name[k] & mask) ? -1 : 1;
     }
     return 0;
 }
@@ -317,23 +316,24 @@ void match_bucket(std::size_t bucket, const std::vector<KeyBuckets>& old_keys,
     if (s.a.empty()) return;
     for (const KeyBuckets& part : new_keys) part.append_bucket(bucket, s.b);
     if (s.b.empty()) return;
-    order_by_name(s.a, s.order_a, s.at_a);
-    order_by_name(s.b, s.order_b, s.at_b);
+    order_by_name(s.a, s.hash_a, s.order_a, s.at_a);
+    order_by_name(s.b, s.hash_b, s.order_b, s.at_b);
     const std::size_t na = s.a.size(), nb = s.b.size();
     std::size_t i = 0, j = 0;
     while (i < na && j < nb) {
         const UserKey& x = s.a[s.at_a[i]];
         const UserKey& y = s.b[s.at_b[j]];
-        const int order = name_order(x, y);
+        const std::uint32_t hx = s.hash_a[s.at_a[i]], hy = s.hash_b[s.at_b[j]];
+        const int order = name_order(x, hx, y, hy);
         if (order != 0) {
             (order < 0 ? i : j) += 1;
             continue;
         }
         // The users of this name in either file, each in file order.
         std::size_t i_end = i + 1, j_end = j + 1;
-        while (i_end < na && s.a[s.at_a[i_end]].hash == x.hash && s.a[s.at_a[i_end]].same_name(x))
+        while (i_end < na && s.hash_a[s.at_a[i_end]] == hx && s.a[s.at_a[i_end]].same_name(x))
             ++i_end;
-        while (j_end < nb && s.b[s.at_b[j_end]].hash == y.hash && s.b[s.at_b[j_end]].same_name(y))
+        while (j_end < nb && s.hash_b[s.at_b[j_end]] == hy && s.b[s.at_b[j_end]].same_name(y))
             ++j_end;
         if (i_end - i == 1 && j_end - j == 1) {
             link(pairs, x, y, x.size() == 0 ? UserMatch::position : UserMatch::name);
@@ -642,6 +642,14 @@ std::int64_t write_blocks(std::size_t records, const DiffPlan& plan, BatchOutput
 
 }  // namespace
 
+std::uint32_t name_hash(const UserKey& key) {
+    const std::uint64_t* const w = key.name;
+    const Wide sum =
+        Wide{w[0] + 0x243F6A8885A308D3ULL} * (w[1] + 0x13198A2E03707344ULL) +
+        Wide{w[2] + 0xA4093822299F31D0ULL} * ((w[3] & UserKey::kNameBytes) + 0x082EFA98EC4E6C89ULL);
+    return static_cast<std::uint32_t>(fold(sum) >> 32);
+}
+
 void KeyBuckets::add(const UserKey* keys, std::size_t n) {
     for (std::size_t i = 0; i < n; ++i) {
         const UserKey& k = keys[i];
@@ -727,8 +735,7 @@ void user_keys(std::span<const UserRecord> records, std::size_t first, UserKey* 
         const UserRecord& r = records[i];
         UserKey& k = keys[i];
         name_words(r, k);
-        k.hash = name_hash(k.name);
-        k.record = static_cast<std::uint32_t>(first + i);
+        k.name[3] |= std::uint64_t{static_cast<std::uint32_t>(first + i)} << 32;
         k.content = content_hash(r, offsets);
     }
 }

@@ -31,23 +31,27 @@ struct FileLoad {
 };
 
 // What the users of a file are matched by, for one record: its name (held here, so that matching
-// the keys never looks at a record again), the name's hash and a hash of the bytes of its fields,
-// which alone tells whether a user matched is unchanged.
+// the keys never looks at a record again) and a hash of the bytes of its fields, which alone
+// tells whether a user matched is unchanged. 40 bytes, as a file's keys are all kept.
 struct UserKey {
-    std::uint32_t hash;
-    std::uint32_t record;
     std::uint64_t content;
-    // The name as users are matched by it (up to a zero byte, without its padding blanks), zero
-    // after its end, and its length in the last byte: keys of one name have the same words.
+    // Bytes 0 to 24: the name as users are matched by it (up to a zero byte, without its
+    // padding blanks), zero after its end; byte 25 its length, 26 and 27 zero (keys of one name
+    // have the same bytes 0 to 27); 28 to 31 the record's number.
     std::uint64_t name[4];
 
-    std::size_t size() const { return reinterpret_cast<const unsigned char*>(name)[31]; }
+    static constexpr std::uint64_t kNameBytes = 0xFFFFFFFF;  // of the last word
+    std::uint32_t record() const { return static_cast<std::uint32_t>(name[3] >> 32); }
+    std::size_t size() const { return (name[3] >> 8) & 0xFF; }
     std::string_view text() const { return {reinterpret_cast<const char*>(name), size()}; }
     bool same_name(const UserKey& o) const {
         return name[0] == o.name[0] && name[1] == o.name[1] && name[2] == o.name[2] &&
-               name[3] == o.name[3];
+               ((name[3] ^ o.name[3]) & kNameBytes) == 0;
     }
 };
+
+// The hash of a key's name.
+std::uint32_t name_hash(const UserKey& key);
 
 // The keys of records, the first of them numbered first in its file.
 void user_keys(std::span<const UserRecord> records, std::size_t first, UserKey* keys);
@@ -59,7 +63,7 @@ class KeyBuckets {
   public:
     static constexpr unsigned kBits = 11;
     static constexpr std::size_t kCount = std::size_t{1} << kBits;
-    static std::size_t bucket_of(const UserKey& k) { return k.hash >> (32 - kBits); }
+    static std::size_t bucket_of(const UserKey& k) { return name_hash(k) >> (32 - kBits); }
 
     // Adds keys at the ends of their buckets.
     void add(const UserKey* keys, std::size_t n);
