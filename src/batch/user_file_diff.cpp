@@ -228,14 +228,25 @@ void pair_namesakes(const KeyGroup& ga, const KeyGroup& gb, UserPairs& pairs, Ma
 }
 
 // The order of a bucket's keys by name (by hash first), those of one name in file order: the
-// places of the keys in `at`.
+// places of the keys in `at`, and in `hash` their names' hashes (only the first key's when the
+// bucket holds a single name).
 void order_by_name(const std::vector<UserKey>& keys, std::vector<std::uint32_t>& hash,
                    std::vector<std::pair<std::uint64_t, std::uint32_t>>& order,
                    std::vector<std::uint32_t>& at) {
     const std::size_t n = keys.size();
+    at.resize(n);
+    // Most often a single name, read by one thread: in file order already, and only the hash
+    // of its first key is looked at, as the head of its users.
+    std::size_t one = 1;
+    while (one < n && keys[one].same_name(keys[0]) && keys[one].record() > keys[one - 1].record())
+        ++one;
+    if (one >= n) {
+        hash.assign(1, name_hash(keys[0]));
+        for (std::size_t k = 0; k < n; ++k) at[k] = static_cast<std::uint32_t>(k);
+        return;
+    }
     hash.resize(n);
     for (std::size_t k = 0; k < n; ++k) hash[k] = name_hash(keys[k]);
-    at.resize(n);
     // A bucket mostly holds the users of one name or of a few, each in file order when one
     // thread read them all: their places counted out by hash.
     constexpr std::size_t kFew = 4;
@@ -325,16 +336,20 @@ void match_bucket(std::size_t bucket, const std::vector<KeyBuckets>& old_keys,
         const UserKey& y = s.b[s.at_b[j]];
         const std::uint32_t hx = s.hash_a[s.at_a[i]], hy = s.hash_b[s.at_b[j]];
         const int order = name_order(x, hx, y, hy);
-        if (order != 0) {
-            (order < 0 ? i : j) += 1;
+        // A name only one file holds: its users passed over together.
+        if (order < 0) {
+            while (i < na && s.a[s.at_a[i]].same_name(x)) ++i;
+            continue;
+        }
+        if (order > 0) {
+            while (j < nb && s.b[s.at_b[j]].same_name(y)) ++j;
             continue;
         }
         // The users of this name in either file, each in file order.
         std::size_t i_end = i + 1, j_end = j + 1;
-        while (i_end < na && s.hash_a[s.at_a[i_end]] == hx && s.a[s.at_a[i_end]].same_name(x))
-            ++i_end;
-        while (j_end < nb && s.hash_b[s.at_b[j_end]] == hy && s.b[s.at_b[j_end]].same_name(y))
-            ++j_end;
+        // (Keys of one name lie together: their hashes are not looked at again.)
+        while (i_end < na && s.a[s.at_a[i_end]].same_name(x)) ++i_end;
+        while (j_end < nb && s.b[s.at_b[j_end]].same_name(y)) ++j_end;
         if (i_end - i == 1 && j_end - j == 1) {
             link(pairs, x, y, x.size() == 0 ? UserMatch::position : UserMatch::name);
         } else {
