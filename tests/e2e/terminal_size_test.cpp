@@ -146,9 +146,12 @@ TEST_F(TerminalSizeE2E, MainMenuFollowsTwentyFiveTwentyFourTwentyFive) {
     t.send_keys({"v"});
     ASSERT_TRUE(t.wait_for_text("Display all user records")) << t.capture();
     t.resize(80, 25);
-    ASSERT_TRUE(t.wait_until([](const std::string& p) { return pane_row(p, 24).empty(); }))
-        << t.capture();
-    EXPECT_NE(pane_row(t.capture(), 23).find("[F1]=Help"), std::string::npos) << t.capture();
+    // The status bar stays on row 24 once the program has seen the new size and drawn again
+    // (one capture in between may catch the redraw half done).
+    ASSERT_EQ(t.format("#{pane_height}"), "25");
+    ASSERT_TRUE(t.wait_until([](const std::string& p) {
+        return pane_row(p, 24).empty() && pane_row(p, 23).find("[F1]=Help") != std::string::npos;
+    })) << t.capture();
     escape();
     ASSERT_TRUE(main_menu_on(25)) << t.capture();
     quit_from_main_menu();

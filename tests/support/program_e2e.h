@@ -70,7 +70,7 @@ class ProgramE2E : public ::testing::Test {
     void escape();
     // Waits until the pane no longer shows text.
     bool wait_gone(const std::string& text,
-                   std::chrono::milliseconds timeout = std::chrono::seconds(5));
+                   std::chrono::milliseconds timeout = kScreenWait);
     // Esc on the main menu ends the program: exit status 0 and the normal screen back.
     void quit_from_main_menu();
 

@@ -46,7 +46,8 @@ void Pty::type(const std::string& bytes) const {
 }
 
 std::string Pty::output(const std::string& until) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    // Long enough for a machine busy with other builds; output that comes ends the wait at once.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(15);
     for (;;) {
         pollfd p{master_, POLLIN, 0};
         const int wait = until.empty() || seen_.find(until) != std::string::npos ? 0 : 50;

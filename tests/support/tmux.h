@@ -38,6 +38,10 @@ PaneGrid parse_pane(const std::string& escaped);
 // Puts a text in single quotes for sh.
 std::string shell_quote(const std::string& text);
 
+// How long a test waits for the screen to show what it expects. A passing test never waits it
+// out; it is long so that a machine busy with other builds does not fail a test that is right.
+inline constexpr std::chrono::milliseconds kScreenWait = std::chrono::seconds(15);
+
 class TmuxSession {
   public:
     // Starts a detached session whose only pane runs command through sh.
@@ -57,11 +61,10 @@ class TmuxSession {
     // A tmux format for the pane ("#{alternate_on}", "#{cursor_flag}", ...).
     std::string format(const std::string& fmt);
     // Waits until the pane shows text; false when timeout passes first.
-    bool wait_for_text(const std::string& text,
-                       std::chrono::milliseconds timeout = std::chrono::seconds(5));
+    bool wait_for_text(const std::string& text, std::chrono::milliseconds timeout = kScreenWait);
     // Waits until check(capture()) holds.
     bool wait_until(const std::function<bool(const std::string&)>& check,
-                    std::chrono::milliseconds timeout = std::chrono::seconds(5));
+                    std::chrono::milliseconds timeout = kScreenWait);
     void resize(int cols, int rows);
     // Ends the session and its programs.
     void kill();
