@@ -141,9 +141,17 @@ void each_in_parallel(std::size_t n, const std::function<void(std::size_t, unsig
         [](std::uint64_t, std::size_t) { return true; });
 }
 
-void link(UserPairs& pairs, const UserKey& x, const UserKey& y, UserMatch how) {
-    pairs.old[x.record()] = {y.record(), how, x.content != y.content};
+void link(UserPairs& pairs, const UserKey& x, const UserKey& y, UserMatch how,
+          std::vector<std::pair<std::uint32_t, std::uint32_t>>& differing) {
+    const bool differs = x.content != y.content;
+    pairs.old[x.record()] = static_cast<std::uint8_t>(static_cast<std::uint8_t>(how) |
+                                                      (differs ? UserPairs::kDiffers : 0));
     pairs.matched[y.record()] = 1;
+    if (pairs.all_partners) {
+        pairs.partner[x.record()] = y.record();
+    } else if (differs) {
+        differing.emplace_back(x.record(), y.record());
+    }
 }
 
 // The users of one name in either file, each in file order: a group's keys, through the places
@@ -155,7 +163,6 @@ struct KeyGroup {
     const UserKey& operator[](std::size_t i) const { return keys[at[i]]; }
 };
 
-// What a thread matches the users of a bucket with, kept from bucket to bucket.
 struct MatchScratch {
     std::vector<UserKey> a, b;                  // the bucket's keys of the old and the new file
     std::vector<std::uint32_t> hash_a, hash_b;  // their names' hashes
@@ -164,6 +171,7 @@ struct MatchScratch {
     std::vector<std::uint32_t> at_a, at_b;
     std::vector<std::int32_t> slot, head, next;  // the table of contents of pair_namesakes
     std::vector<std::uint8_t> used_a, used_b;
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> differing;  // the thread's (old, new)
 };
 
 // Pairs namesakes: each user first with an unchanged copy of itself (so that a user removed or
@@ -174,12 +182,12 @@ void pair_namesakes(const KeyGroup& ga, const KeyGroup& gb, UserPairs& pairs, Ma
     const std::size_t p0 = ga.size, q0 = gb.size;
     std::size_t head = 0, tail = 0;
     while (head < p0 && head < q0 && ga[head].content == gb[head].content) {
-        link(pairs, ga[head], gb[head], UserMatch::position);
+        link(pairs, ga[head], gb[head], UserMatch::position, s.differing);
         ++head;
     }
     while (tail < p0 - head && tail < q0 - head &&
            ga[p0 - 1 - tail].content == gb[q0 - 1 - tail].content) {
-        link(pairs, ga[p0 - 1 - tail], gb[q0 - 1 - tail], UserMatch::position);
+        link(pairs, ga[p0 - 1 - tail], gb[q0 - 1 - tail], UserMatch::position, s.differing);
         ++tail;
     }
     const std::size_t p = p0 - head - tail, q = q0 - head - tail;
@@ -216,14 +224,14 @@ void pair_namesakes(const KeyGroup& ga, const KeyGroup& gb, UserPairs& pairs, Ma
         if (s.slot[i] < 0 || s.head[i] < 0) continue;
         const auto y = static_cast<std::size_t>(s.head[i]);
         s.head[i] = s.next[y];
-        link(pairs, a(x), b(y), UserMatch::position);
+        link(pairs, a(x), b(y), UserMatch::position, s.differing);
         s.used_a[x] = s.used_b[y] = 1;
     }
     for (std::size_t x = 0, y = 0;; ++x, ++y) {
         while (x < p && s.used_a[x]) ++x;
         while (y < q && s.used_b[y]) ++y;
         if (x >= p || y >= q) break;
-        link(pairs, a(x), b(y), UserMatch::position);
+        link(pairs, a(x), b(y), UserMatch::position, s.differing);
     }
 }
 
@@ -351,7 +359,7 @@ void match_bucket(std::size_t bucket, const std::vector<KeyBuckets>& old_keys,
         while (i_end < na && s.a[s.at_a[i_end]].same_name(x)) ++i_end;
         while (j_end < nb && s.b[s.at_b[j_end]].same_name(y)) ++j_end;
         if (i_end - i == 1 && j_end - j == 1) {
-            link(pairs, x, y, x.size() == 0 ? UserMatch::position : UserMatch::name);
+            link(pairs, x, y, x.size() == 0 ? UserMatch::position : UserMatch::name, s.differing);
         } else {
             pair_namesakes({s.a.data(), s.at_a.data() + i, i_end - i},
                            {s.b.data(), s.at_b.data() + j, j_end - j}, pairs, s);
@@ -755,10 +763,20 @@ void user_keys(std::span<const UserRecord> records, std::size_t first, UserKey* 
     }
 }
 
-UserPairs match_users(UserFileImage& old_file, UserFileImage& new_file) {
+std::uint32_t UserPairs::partner_of(std::size_t o) const {
+    if (all_partners) return partner[o];
+    const auto at =
+        std::lower_bound(differing.begin(), differing.end(),
+                         std::pair<std::uint32_t, std::uint32_t>(static_cast<std::uint32_t>(o), 0));
+    return at->second;
+}
+
+UserPairs match_users(UserFileImage& old_file, UserFileImage& new_file, bool all_partners) {
     UserPairs pairs;
-    pairs.old.assign(old_file.count, {0, UserMatch::none, false});
+    pairs.old.assign(old_file.count, static_cast<std::uint8_t>(UserMatch::none));
     pairs.matched.assign(new_file.count, 0);
+    pairs.all_partners = all_partners;
+    if (all_partners) pairs.partner.assign(old_file.count, 0);
     // Buckets a few at a time on every thread: each sets the pairs of its own users.
     constexpr std::size_t kEach = 16;
     std::vector<MatchScratch> scratch(walk_thread_count() + 1);
@@ -766,6 +784,9 @@ UserPairs match_users(UserFileImage& old_file, UserFileImage& new_file) {
         for (std::size_t b = k * kEach; b < (k + 1) * kEach; ++b)
             match_bucket(b, old_file.keys, new_file.keys, pairs, scratch[worker]);
     });
+    for (const MatchScratch& s : scratch)
+        pairs.differing.insert(pairs.differing.end(), s.differing.begin(), s.differing.end());
+    std::sort(pairs.differing.begin(), pairs.differing.end());
     old_file.keys.clear();
     new_file.keys.clear();
     return pairs;
@@ -774,42 +795,46 @@ UserPairs match_users(UserFileImage& old_file, UserFileImage& new_file) {
 DiffResult write_user_file_diff(UserFileImage& old_file, const RecordReader* old_reader,
                                 UserFileImage& new_file, const RecordReader* new_reader,
                                 const DiffPlan& plan, BatchOutput& output) {
-    const UserPairs pairs = match_users(old_file, new_file);
+    const bool record_column = DiffWriter(plan).compares_record();
+    const UserPairs pairs = match_users(old_file, new_file, record_column);
     RecordSource olds{&old_file, old_reader}, news{&new_file, new_reader};
     output.append(DiffWriter::header(plan));
-    const bool record_column = DiffWriter(plan).compares_record();
     DiffResult result;
-    result.found = write_blocks(
-        old_file.count, plan, output,
-        [&](DiffWorker& w, std::size_t first, std::size_t n, std::string& text) {
-            // Only the users removed or whose bytes differ are read again (and every one a pack
-            // moved when the record's number is compared).
-            w.olds.clear();
-            w.news.clear();
-            for (std::size_t o = first; o < first + n; ++o) {
-                const OldPartner& p = pairs.old[o];
-                const bool both =
-                    p.match != UserMatch::none && (p.differs || (record_column && p.record != o));
-                if (p.match != UserMatch::none && !both) continue;
-                w.olds.records.push_back(static_cast<std::uint32_t>(o));
-                if (both) w.news.records.push_back(p.record);
-            }
-            read_wanted(olds, w.olds, w.run.get());
-            read_wanted(news, w.news, w.run.get());
-            std::int64_t said = 0;
-            for (std::size_t i = 0, j = 0; i < w.olds.records.size(); ++i) {
-                const std::size_t o = w.olds.records[i];
-                const OldPartner& p = pairs.old[o];
-                const bool removed = p.match == UserMatch::none;
-                const bool sound = w.olds.read[i] && (removed || w.news.read[j]);
-                if (sound) {
-                    said += w.writer.old_user(text, o, w.olds.into[i], removed ? 0 : p.record,
-                                              removed ? nullptr : &w.news.into[j], p.match);
-                }
-                if (!removed) ++j;
-            }
-            return said;
-        });
+    result.found =
+        write_blocks(old_file.count, plan, output,
+                     [&](DiffWorker& w, std::size_t first, std::size_t n, std::string& text) {
+                         // Only the users removed or whose bytes differ are read again (and every
+                         // one a pack moved when the record's number is compared).
+                         w.olds.clear();
+                         w.news.clear();
+                         for (std::size_t o = first; o < first + n; ++o) {
+                             if (pairs.match(o) == UserMatch::none) {
+                                 w.olds.records.push_back(static_cast<std::uint32_t>(o));
+                                 continue;
+                             }
+                             if (!pairs.differs(o) && !record_column) continue;
+                             const std::uint32_t p = pairs.partner_of(o);
+                             if (!pairs.differs(o) && p == o) continue;
+                             w.olds.records.push_back(static_cast<std::uint32_t>(o));
+                             w.news.records.push_back(p);
+                         }
+                         read_wanted(olds, w.olds, w.run.get());
+                         read_wanted(news, w.news, w.run.get());
+                         std::int64_t said = 0;
+                         for (std::size_t i = 0, j = 0; i < w.olds.records.size(); ++i) {
+                             const std::size_t o = w.olds.records[i];
+                             const UserMatch match = pairs.match(o);
+                             const bool removed = match == UserMatch::none;
+                             const bool sound = w.olds.read[i] && (removed || w.news.read[j]);
+                             if (sound) {
+                                 said += w.writer.old_user(
+                                     text, o, w.olds.into[i], removed ? 0 : w.news.records[j],
+                                     removed ? nullptr : &w.news.into[j], match);
+                             }
+                             if (!removed) ++j;
+                         }
+                         return said;
+                     });
     if (output.error() == 0 && olds.sound() && news.sound()) {
         result.found += write_blocks(
             new_file.count, plan, output,

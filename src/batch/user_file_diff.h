@@ -113,22 +113,28 @@ FileLoad load_user_file(RecordStream& stream, UserFileImage& image);
 
 enum class UserMatch : std::uint8_t { none, name, position };
 
-// Which user of the new file an old record is.
-struct OldPartner {
-    std::uint32_t record;  // its new record, when matched
-    UserMatch match;       // none: removed
-    bool differs;          // the fields' bytes of the two are not the same
-};
-
 // Which user of the new file each user of the old one is, and which users of the new file are
 // someone of the old one.
 struct UserPairs {
-    std::vector<OldPartner> old;        // for each old record
+    static constexpr std::uint8_t kMatch = 3;    // the UserMatch of an old record
+    static constexpr std::uint8_t kDiffers = 4;  // its fields' bytes and its partner's differ
+    std::vector<std::uint8_t> old;               // for each old record
     std::vector<std::uint8_t> matched;  // for each new record: 1 when some old record is it
+    // The new record of every matched old one when all are kept, else those of the ones that
+    // differ alone, as (old, new) in the order of the old records: most users are the same.
+    bool all_partners = false;
+    std::vector<std::uint32_t> partner;
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> differing;
+
+    UserMatch match(std::size_t o) const { return static_cast<UserMatch>(old[o] & kMatch); }
+    bool differs(std::size_t o) const { return (old[o] & kDiffers) != 0; }
+    // The new record of an old one that differs, or of any matched one when all are kept.
+    std::uint32_t partner_of(std::size_t o) const;
 };
 
-// Matches the users of both files; their keys are used up.
-UserPairs match_users(UserFileImage& old_file, UserFileImage& new_file);
+// Matches the users of both files, keeping the partner of every matched user when all_partners;
+// their keys are used up.
+UserPairs match_users(UserFileImage& old_file, UserFileImage& new_file, bool all_partners);
 
 struct DiffPlan {
     BatchFormat format = BatchFormat::text;
