@@ -59,6 +59,13 @@ inline TextMasks text_masks_bytewise(const char* p, std::size_t window) {
     return m;
 }
 
+// The first n bytes of the window (16 or 32) at p, and zero bytes for the rest of it, written
+// at out (window bytes), a byte at a time.
+inline void window_prefix_bytewise(const char* p, std::size_t window, std::size_t n,
+                                   unsigned char* out) {
+    for (std::size_t i = 0; i < window; ++i) out[i] = i < n ? static_cast<unsigned char>(p[i]) : 0;
+}
+
 #if defined(__SSE2__)
 // The bits of the 16 (or 32) compare results lo and hi.
 [[gnu::always_inline]] inline std::uint32_t lanes_mask(__m128i lo, __m128i hi, std::size_t window) {
@@ -118,6 +125,25 @@ template <typename Each>
     m.pc = lanes_mask(pc(lo), pc(hi), window);
     m.csv = lanes_mask(csv(lo), csv(hi), window);
     return m;
+}
+
+namespace byte_masks_detail {
+// 32 bytes kept, then 32 cleared: the mask of the first n lanes starts 32 - n bytes in.
+alignas(64) inline constexpr unsigned char kPrefixLanes[64] = {
+    0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
+    0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+}  // namespace byte_masks_detail
+
+[[gnu::always_inline]] inline void window_prefix_sse2(const char* p, std::size_t window,
+                                                      std::size_t n, unsigned char* out) {
+    const unsigned char* keep = byte_masks_detail::kPrefixLanes + 32 - n;
+    const auto load = [](const void* at) {
+        return _mm_loadu_si128(static_cast<const __m128i*>(at));
+    };
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_and_si128(load(p), load(keep)));
+    if (window == 32)
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 16),
+                         _mm_and_si128(load(p + 16), load(keep + 16)));
 }
 #endif
 
@@ -183,6 +209,17 @@ class ByteChoice {
     return text_masks_sse2(p, window);
 #else
     return text_masks_bytewise(p, window);
+#endif
+}
+
+// The first n (at most window) bytes of the window (16 or 32) at p, and zero bytes for the rest
+// of it, written at out (window bytes).
+[[gnu::always_inline]] inline void window_prefix(const char* p, std::size_t window, std::size_t n,
+                                                 unsigned char* out) {
+#if defined(__SSE2__)
+    window_prefix_sse2(p, window, n, out);
+#else
+    window_prefix_bytewise(p, window, n, out);
 #endif
 }
 

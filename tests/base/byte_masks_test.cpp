@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <random>
 
 namespace mirtal {
@@ -20,6 +21,10 @@ TEST(ByteMasks, BytewiseFormsOnAKnownWindow) {
     bit_planes_bytewise(reinterpret_cast<const std::uint8_t*>(window), 8, planes);
     EXPECT_EQ(planes[7], 0x40u);           // only 0x80 has the top bit
     EXPECT_EQ(planes[0] & 0x3FFu, 0xA1u);  // 'A', 0x7F and 0x1F are odd
+    unsigned char prefix[16];
+    window_prefix_bytewise(window, 16, 2, prefix);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(prefix), 16),
+              std::string("A,") + std::string(14, '\0'));
 }
 
 #if defined(__SSE2__)
@@ -44,6 +49,13 @@ TEST(ByteMasks, VectorFormsAgreeWithBytewise) {
                 ASSERT_EQ(ByteChoice(chars).in(window, width),
                           bytes_among_bytewise(window, width, chars));
             }
+        }
+        for (const std::size_t width : {std::size_t{16}, std::size_t{32}}) {
+            const std::size_t n = random() % (width + 1);
+            unsigned char v[32], b[32];
+            window_prefix_sse2(window, width, n, v);
+            window_prefix_bytewise(window, width, n, b);
+            ASSERT_EQ(std::memcmp(v, b, width), 0) << width << " " << n;
         }
         std::uint32_t v[8], b[8];
         const auto* bytes = reinterpret_cast<const std::uint8_t*>(window);
