@@ -30,16 +30,6 @@ inline std::uint32_t bytes_among_bytewise(const void* p, std::size_t window,
     return m;
 }
 
-// For each of the first `planes` (at most 8) bits of the 32 bytes at p, the bytes that have it
-// set, a byte at a time.
-inline void bit_planes_bytewise(const std::uint8_t* p, std::size_t planes, std::uint32_t* out) {
-    for (std::size_t k = 0; k < planes; ++k) {
-        std::uint32_t bits = 0;
-        for (std::uint32_t i = 0; i < 32; ++i) bits |= ((p[i] >> k) & 1u) << i;
-        out[k] = bits;
-    }
-}
-
 // Bit i set for each byte i of a window that is a zero byte, a blank, below 0x20 or 0x7F and
 // above (not printable on the PC), a comma or a quote (CSV): the export's look at a text field.
 struct TextMasks {
@@ -96,17 +86,6 @@ template <typename Each>
                                                              std::string_view chars) {
     return lanes_among(p, window, chars.size(),
                        [&](std::size_t i) { return _mm_set1_epi8(chars[i]); });
-}
-
-[[gnu::always_inline]] inline void bit_planes_sse2(const std::uint8_t* p, std::size_t planes,
-                                                   std::uint32_t* out) {
-    const __m128i lo = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-    const __m128i hi = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16));
-    for (std::size_t k = 0; k < planes; ++k) {
-        // Bit k of each byte moved to its top bit, which the byte mask takes.
-        const __m128i shift = _mm_cvtsi32_si128(static_cast<int>(7 - k));
-        out[k] = lanes_mask(_mm_sll_epi16(lo, shift), _mm_sll_epi16(hi, shift), 32);
-    }
 }
 
 [[gnu::always_inline]] inline TextMasks text_masks_sse2(const char* p, std::size_t window) {
@@ -190,17 +169,6 @@ class ByteChoice {
 // The bytes of the window at p that are c.
 [[gnu::always_inline]] inline std::uint32_t bytes_equal(const void* p, std::size_t window, char c) {
     return bytes_among(p, window, std::string_view(&c, 1));
-}
-
-// For each of the first `planes` (at most 8) bits of the 32 bytes at p, the bytes that have it
-// set: out[k] has bit i set when byte i has bit k.
-[[gnu::always_inline]] inline void bit_planes(const std::uint8_t* p, std::size_t planes,
-                                              std::uint32_t* out) {
-#if defined(__SSE2__)
-    bit_planes_sse2(p, planes, out);
-#else
-    bit_planes_bytewise(p, planes, out);
-#endif
 }
 
 // The text masks of the window (16 or 32) at p.
