@@ -14,6 +14,7 @@
 #include "batch/batch_mode.h"
 #include "batch/batch_options.h"
 #include "platform/exit_hook.h"
+#include "platform/memory_reserve.h"
 #include "platform/platform.h"
 #include "platform/terminal_backend.h"
 #include "platform/utf8.h"
@@ -174,6 +175,10 @@ void program_run() {
 }
 
 int program_main(int argc, char** argv) {
+    if (!platform::memory_reserve_install()) {
+        std::fputs(kOutOfMemory, stderr);
+        return 1;
+    }
     BatchOptions options;
     const int parsed = program_parse_arguments(argc, argv, options);
     if (parsed >= 0) return parsed;

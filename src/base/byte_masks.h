@@ -30,16 +30,6 @@ inline std::uint32_t bytes_among_bytewise(const void* p, std::size_t window,
     return m;
 }
 
-// For each of the first `planes` (at most 8) bits of the 32 bytes at p, the bytes that have it
-// set, a byte at a time.
-inline void bit_planes_bytewise(const std::uint8_t* p, std::size_t planes, std::uint32_t* out) {
-    for (std::size_t k = 0; k < planes; ++k) {
-        std::uint32_t bits = 0;
-        for (std::uint32_t i = 0; i < 32; ++i) bits |= ((p[i] >> k) & 1u) << i;
-        out[k] = bits;
-    }
-}
-
 // Bit i set for each byte i of a window that is a zero byte, a blank, below 0x20 or 0x7F and
 // above (not printable on the PC), a comma or a quote (CSV): the export's look at a text field.
 struct TextMasks {
@@ -57,6 +47,13 @@ inline TextMasks text_masks_bytewise(const char* p, std::size_t window) {
         if (c == ',' || c == '"') m.csv |= bit;
     }
     return m;
+}
+
+// The first n bytes of the window (16 or 32) at p, and zero bytes for the rest of it, written
+// at out (window bytes), a byte at a time.
+inline void window_prefix_bytewise(const char* p, std::size_t window, std::size_t n,
+                                   unsigned char* out) {
+    for (std::size_t i = 0; i < window; ++i) out[i] = i < n ? static_cast<unsigned char>(p[i]) : 0;
 }
 
 #if defined(__SSE2__)
@@ -91,17 +88,6 @@ template <typename Each>
                        [&](std::size_t i) { return _mm_set1_epi8(chars[i]); });
 }
 
-[[gnu::always_inline]] inline void bit_planes_sse2(const std::uint8_t* p, std::size_t planes,
-                                                   std::uint32_t* out) {
-    const __m128i lo = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-    const __m128i hi = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16));
-    for (std::size_t k = 0; k < planes; ++k) {
-        // Bit k of each byte moved to its top bit, which the byte mask takes.
-        const __m128i shift = _mm_cvtsi32_si128(static_cast<int>(7 - k));
-        out[k] = lanes_mask(_mm_sll_epi16(lo, shift), _mm_sll_epi16(hi, shift), 32);
-    }
-}
-
 [[gnu::always_inline]] inline TextMasks text_masks_sse2(const char* p, std::size_t window) {
     const __m128i lo = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
     const __m128i hi =
@@ -118,6 +104,25 @@ template <typename Each>
     m.pc = lanes_mask(pc(lo), pc(hi), window);
     m.csv = lanes_mask(csv(lo), csv(hi), window);
     return m;
+}
+
+namespace byte_masks_detail {
+// 32 bytes kept, then 32 cleared: the mask of the first n lanes starts 32 - n bytes in.
+alignas(64) inline constexpr unsigned char kPrefixLanes[64] = {
+    0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
+    0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+}  // namespace byte_masks_detail
+
+[[gnu::always_inline]] inline void window_prefix_sse2(const char* p, std::size_t window,
+                                                      std::size_t n, unsigned char* out) {
+    const unsigned char* keep = byte_masks_detail::kPrefixLanes + 32 - n;
+    const auto load = [](const void* at) {
+        return _mm_loadu_si128(static_cast<const __m128i*>(at));
+    };
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_and_si128(load(p), load(keep)));
+    if (window == 32)
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 16),
+                         _mm_and_si128(load(p + 16), load(keep + 16)));
 }
 #endif
 
@@ -166,23 +171,23 @@ class ByteChoice {
     return bytes_among(p, window, std::string_view(&c, 1));
 }
 
-// For each of the first `planes` (at most 8) bits of the 32 bytes at p, the bytes that have it
-// set: out[k] has bit i set when byte i has bit k.
-[[gnu::always_inline]] inline void bit_planes(const std::uint8_t* p, std::size_t planes,
-                                              std::uint32_t* out) {
-#if defined(__SSE2__)
-    bit_planes_sse2(p, planes, out);
-#else
-    bit_planes_bytewise(p, planes, out);
-#endif
-}
-
 // The text masks of the window (16 or 32) at p.
 [[gnu::always_inline]] inline TextMasks text_masks(const char* p, std::size_t window) {
 #if defined(__SSE2__)
     return text_masks_sse2(p, window);
 #else
     return text_masks_bytewise(p, window);
+#endif
+}
+
+// The first n (at most window) bytes of the window (16 or 32) at p, and zero bytes for the rest
+// of it, written at out (window bytes).
+[[gnu::always_inline]] inline void window_prefix(const char* p, std::size_t window, std::size_t n,
+                                                 unsigned char* out) {
+#if defined(__SSE2__)
+    window_prefix_sse2(p, window, n, out);
+#else
+    window_prefix_bytewise(p, window, n, out);
 #endif
 }
 

@@ -134,9 +134,14 @@ char* put_whole_number_wide(char* out, double v);
 // as minus_zero says; returns the end, nothing terminated.
 [[gnu::always_inline]] inline char* put_whole_number(char* out, double v, MinusZero minus_zero) {
     if (std::fabs(v) < 1e18) {
-        // Totals are whole numbers; anything else is rounded as printf rounds it.
-        auto whole = static_cast<std::int64_t>(v);
-        if (static_cast<double>(whole) != v) whole = static_cast<std::int64_t>(std::nearbyint(v));
+        // Rounded half to even as printf rounds it (the program keeps the default rounding),
+        // with no call and no branch: below 2^52, adding 2^52 leaves no bits below the point
+        // and taking it away again is exact; from 2^52 on a double is whole already.
+        constexpr double kNoFraction = 0x1p52;
+        const double magnitude = std::fabs(v);
+        const double rounded =
+            magnitude < kNoFraction ? (magnitude + kNoFraction) - kNoFraction : magnitude;
+        const auto whole = static_cast<std::int64_t>(std::copysign(rounded, v));
         if (whole == 0 && std::signbit(v) && minus_zero == MinusZero::kept) *out++ = '-';
         return put_int(out, whole);
     }

@@ -2,7 +2,9 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstring>
 
 namespace mirtal {
@@ -46,6 +48,31 @@ void BatchOutput::append(std::string_view text) {
 void BatchOutput::write_through(std::string_view text) {
     flush();
     write_all(text.data(), text.size());
+}
+
+void BatchOutput::write_through(const iovec* pieces, std::size_t count) {
+    flush();
+    // As many pieces as one call takes; a write that ends inside a piece is finished by itself.
+    constexpr std::size_t kPiecesMost = IOV_MAX;
+    while (error_ == 0 && count > 0) {
+        const std::size_t n = std::min(count, kPiecesMost);
+        const ssize_t wrote = ::writev(fd_, pieces, static_cast<int>(n));
+        if (wrote < 0) {
+            if (errno != EINTR) error_ = errno;
+            continue;
+        }
+        auto left = static_cast<std::size_t>(wrote);
+        while (count > 0 && left >= pieces->iov_len) {
+            left -= pieces->iov_len;
+            ++pieces;
+            --count;
+        }
+        if (count > 0 && left > 0) {
+            write_all(static_cast<const char*>(pieces->iov_base) + left, pieces->iov_len - left);
+            ++pieces;
+            --count;
+        }
+    }
 }
 
 void BatchOutput::write_all(const char* bytes, std::size_t size) {

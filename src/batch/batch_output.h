@@ -2,6 +2,8 @@
 // the first write error kept for the end.
 #pragma once
 
+#include <sys/uio.h>
+
 #include <cstddef>
 #include <memory>
 #include <string>
@@ -31,6 +33,8 @@ class BatchOutput {
     void append(std::string_view text);
     // Writes what is buffered and then text, without copying it into the buffer.
     void write_through(std::string_view text);
+    // The same with the text in pieces, in their order, each piece where it lies.
+    void write_through(const iovec* pieces, std::size_t count);
     // Room for n bytes (n at most kRoomMost) at the returned place; commit says where the
     // written bytes end.
     char* room(std::size_t n) {

@@ -26,9 +26,9 @@ struct ListingPlan {
     std::size_t row_most = 0;                 // the most bytes format writes for one record
     unsigned threads = 1;                     // threads in all; 0 or 1: the calling thread alone
     std::size_t block_records = 512;          // records read at a time
-    // The room for the text of the records a sorted listing formats at once, in the blocks of
-    // its order under way on the threads: it sets how many records such a block takes.
-    std::size_t sorted_text_room = std::size_t{28} << 20;
+    // The room for the text a sorted listing places in one read of the file: it sets how many
+    // reads the listing takes (the CSV of 1,000,000 records, about 240 MB, takes four).
+    std::size_t sorted_text_room = std::size_t{59} << 20;
     // When given, the records the filter passes are counted here as well, in the breakdowns it
     // wants: each thread counts its own and adds them in when it ends.
     StatisticsCounts* counts = nullptr;

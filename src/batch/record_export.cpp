@@ -8,6 +8,7 @@
 #include <iterator>
 #include <utility>
 
+#include "base/byte_expansion.h"
 #include "base/byte_masks.h"
 #include "base/dates.h"
 #include "base/whole_number.h"
@@ -32,16 +33,37 @@ constexpr std::array<Field, kFieldCount> exported_fields() {
 }
 constexpr std::array<Field, kFieldCount> kFields = exported_fields();
 
-// Looked up once: the UTF-8 of every CP437 byte.
+// Looked up once: the UTF-8 of every CP437 byte as each format writes it inside a text. CSV
+// doubles a quote, JSON escapes a quote and a backslash. A zero byte is nothing: a text ends at
+// one, and the bytes of a field past its text are made zero, so that every byte of a field is
+// written alike.
 struct Tables {
-    std::array<std::array<char, 4>, 256> utf8{};
-    std::array<std::uint8_t, 256> utf8_size{};
+    ByteExpansion plain, csv, json;
+    // A byte as a whole CSV field, in the low bytes of a word with its length in the top byte:
+    // a comma or a quote quoted, a zero byte no character.
+    std::array<std::uint64_t, 256> csv_character{};
+    // Whether the texts are written with the processor's vectors.
+    bool vectors = expand_bytes_vector_available();
     Tables() {
-        for (int c = 0; c < 256; ++c) {
-            const std::string_view u = platform::cp437_utf8(static_cast<std::uint8_t>(c));
-            std::memcpy(utf8[c].data(), u.data(), u.size());
-            utf8_size[c] = static_cast<std::uint8_t>(u.size());
+        const auto word = [](std::string_view u) {
+            std::uint64_t w = std::uint64_t{u.size()} << 56;
+            for (std::size_t i = 0; i < u.size(); ++i)
+                w |= std::uint64_t{static_cast<unsigned char>(u[i])} << (8 * i);
+            return w;
+        };
+        for (int c = 1; c < 256; ++c) {
+            const auto b = static_cast<std::uint8_t>(c);
+            const std::string_view u = platform::cp437_utf8(b);
+            plain.set(b, u);
+            csv.set(b, u);
+            json.set(b, u);
+            csv_character[b] = word(u);
         }
+        csv.set('"', "\"\"");
+        json.set('"', "\\\"");
+        json.set('\\', "\\\\");
+        csv_character[','] = word("\",\"");
+        csv_character['"'] = word("\"\"\"\"");
     }
 };
 // Built before main, so that the writers look them up with no guard.
@@ -114,24 +136,36 @@ struct TextSpan {
     return {p, window, n, m.pc & live, m.csv & live};
 }
 
-// Writes the bytes of a span as UTF-8 and returns the end. Up to 32 bytes past the text may be
-// written.
+// Writes the bytes of a span that are all printable ASCII, and returns the end. Up to 32 bytes
+// past the text may be written.
+[[gnu::always_inline]] inline char* put_ascii(char* out, const TextSpan& t) {
+    if (t.window == 16)
+        std::memcpy(out, t.p, 16);
+    else
+        std::memcpy(out, t.p, kTextWindow);
+    return out + t.n;
+}
+
+// The widest text field that is written a byte at a time where the vectors are there: one byte
+// costs about five instructions that way, the vectors about forty for any text.
+constexpr std::size_t kBytewiseWidthMost = 8;
+
+// Writes the bytes of a span through one of the tables, and returns the end. Width, the field's,
+// is known when the code is made. Up to 64 bytes past the text may be written.
+template <std::size_t Width>
+[[gnu::always_inline]] inline char* put_mapped(char* out, const TextSpan& t,
+                                               const ByteExpansion& table) {
+    if constexpr (Width > kBytewiseWidthMost) {
+        if (tables().vectors) return expand_bytes_vector(out, t.p, t.n, table);
+    }
+    return expand_bytes<Width>(out, t.p, t.n, table);
+}
+
+// Writes the bytes of a span as UTF-8 and returns the end: printable ASCII stands for itself, the
+// other bytes are the PC's characters and glyphs. Up to 64 bytes past the text may be written.
+template <std::size_t Width>
 [[gnu::always_inline]] inline char* put_utf8(char* out, const TextSpan& t) {
-    if (!t.pc) {
-        if (t.window == 16)
-            std::memcpy(out, t.p, 16);
-        else
-            std::memcpy(out, t.p, kTextWindow);
-        return out + t.n;
-    }
-    // Printable ASCII stands for itself; the other bytes are the PC's characters and glyphs.
-    const Tables& tab = tables();
-    for (std::size_t i = 0; i < t.n; ++i) {
-        const auto c = static_cast<unsigned char>(t.p[i]);
-        std::memcpy(out, tab.utf8[c].data(), 4);
-        out += tab.utf8_size[c];
-    }
-    return out;
+    return t.pc ? put_mapped<Width>(out, t, tables().plain) : put_ascii(out, t);
 }
 
 char* put(char* out, std::string_view s) {
@@ -198,55 +232,28 @@ bool date_blank(const char* stored) {
 }
 
 // A text as a CSV field: quoted when it holds a comma or a quote, its quotes doubled.
+template <std::size_t Width>
 [[gnu::always_inline]] inline char* put_csv_text(char* out, const UserRecord& r, const Field& f) {
     const TextSpan t = text_span(r, f);
-    if (!t.csv) return put_utf8(out, t);
+    if (!t.csv) return put_utf8<Width>(out, t);
     *out++ = '"';
-    if (!t.of("\"")) {
-        out = put_utf8(out, t);
-    } else {
-        // A UTF-8 sequence holds no quote: each quote of the text is one of its bytes.
-        char* const start = out;
-        char* end = put_utf8(out, t);
-        const std::size_t quotes = static_cast<std::size_t>(std::count(start, end, '"'));
-        // From the right end, so that every byte moves once.
-        char* to = end + quotes;
-        out = to;
-        for (char* from = end; from > start;) {
-            const char c = *--from;
-            *--to = c;
-            if (c == '"') *--to = '"';
-        }
-    }
+    out = t.pc || t.of("\"") ? put_mapped<Width>(out, t, tables().csv) : put_ascii(out, t);
     *out++ = '"';
     return out;
 }
 
 // One byte as a CSV field: nothing for a zero byte, quoted when it is a comma or a quote.
 [[gnu::always_inline]] inline char* put_csv_character(char* out, char stored) {
-    const auto c = static_cast<unsigned char>(stored);
-    if (c >= 0x20 && c < 0x7F && c != ',' && c != '"') {
-        *out = stored;
-        return out + 1;
-    }
-    if (c == 0) return out;
-    if (c == ',') return put(out, "\",\"");
-    if (c == '"') return put(out, "\"\"\"\"");
-    const Tables& t = tables();
-    std::memcpy(out, t.utf8[c].data(), 4);
-    return out + t.utf8_size[c];
+    const std::uint64_t w = tables().csv_character[static_cast<unsigned char>(stored)];
+    std::memcpy(out, &w, sizeof w);
+    return out + (w >> 56);
 }
 
+template <std::size_t Width>
 [[gnu::always_inline]] inline char* put_json_text(char* out, const UserRecord& r, const Field& f) {
     const TextSpan t = text_span(r, f);
     *out++ = '"';
-    char* const start = out;
-    out = put_utf8(out, t);
-    if (t.of("\"\\")) {
-        std::string s;
-        json_string(s, {start, static_cast<std::size_t>(out - start)});
-        return put(start - 1, s);
-    }
+    out = t.pc || t.of("\"\\") ? put_mapped<Width>(out, t, tables().json) : put_ascii(out, t);
     *out++ = '"';
     return out;
 }
@@ -292,7 +299,7 @@ template <std::size_t I>
 [[gnu::always_inline]] inline char* csv_value(char* out, const UserRecord& r) {
     constexpr Field f = kFields[I];
     if constexpr (f.encoding == FieldEncoding::text) {
-        return put_csv_text(out, r, f);
+        return put_csv_text<f.width>(out, r, f);
     } else if constexpr (f.encoding == FieldEncoding::character) {
         return put_csv_character(out, reinterpret_cast<const char*>(&r)[f.offset]);
     } else if constexpr (f.encoding == FieldEncoding::date) {
@@ -300,7 +307,7 @@ template <std::size_t I>
         // stored value is lost; nothing only where nothing is stored.
         const char* stored = reinterpret_cast<const char*>(&r) + f.offset;
         if (date_to_iso(stored, out)) return out + 10;
-        return date_blank(stored) ? out : put_csv_text(out, r, f);
+        return date_blank(stored) ? out : put_csv_text<f.width>(out, r, f);
     } else {
         return put_plain(out, r, f, ' ');
     }
@@ -322,7 +329,7 @@ template <std::size_t I>
 [[gnu::always_inline]] inline char* json_value(char* out, const UserRecord& r) {
     constexpr Field f = kFields[I];
     if constexpr (f.encoding == FieldEncoding::text || f.encoding == FieldEncoding::character) {
-        return put_json_text(out, r, f);
+        return put_json_text<f.width>(out, r, f);
     } else if constexpr (f.encoding == FieldEncoding::date) {
         const char* stored = reinterpret_cast<const char*>(&r) + f.offset;
         if (date_to_iso(stored, out + 1)) {
@@ -330,7 +337,7 @@ template <std::size_t I>
             out[11] = '"';
             return out + 12;
         }
-        return date_blank(stored) ? put(out, "\"\"") : put_json_text(out, r, f);
+        return date_blank(stored) ? put(out, "\"\"") : put_json_text<f.width>(out, r, f);
     } else if constexpr (f.encoding == FieldEncoding::area_set) {
         *out++ = '[';
         out = put_plain(out, r, f, ',');
@@ -380,13 +387,13 @@ template <std::size_t I>
     constexpr Field f = kFields[I];
     const auto* p = reinterpret_cast<const std::uint8_t*>(&r) + f.offset;
     if constexpr (f.encoding == FieldEncoding::text) {
-        return put_sql_text(out, [&](char* at) { return put_utf8(at, text_span(r, f)); });
+        return put_sql_text(out, [&](char* at) { return put_utf8<f.width>(at, text_span(r, f)); });
     } else if constexpr (f.encoding == FieldEncoding::character) {
         // A zero byte is no character, as in CSV.
         return put_sql_text(out, [&](char* at) {
-            if (*p == 0) return at;
-            std::memcpy(at, tables().utf8[*p].data(), 4);
-            return at + tables().utf8_size[*p];
+            const std::uint32_t w = tables().plain.word[*p];
+            std::memcpy(at, &w, sizeof w);
+            return at + (w >> 24);
         });
     } else if constexpr (f.encoding == FieldEncoding::date) {
         const char* stored = reinterpret_cast<const char*>(p);
@@ -395,7 +402,7 @@ template <std::size_t I>
             return out + 1;
         }
         return put_sql_text(out, [&](char* at) {
-            return date_to_iso(stored, at) ? at + 10 : put_utf8(at, text_span(r, f));
+            return date_to_iso(stored, at) ? at + 10 : put_utf8<f.width>(at, text_span(r, f));
         });
     } else if constexpr (f.encoding == FieldEncoding::unsigned8) {
         return put_sql_number(out, kSqlInteger, std::int64_t{*p});

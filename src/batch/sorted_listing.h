@@ -2,7 +2,8 @@
 // (--top): numbers as numbers, dates as the date selections order them, texts byte by byte as
 // their export writes them (UTF-8, without the blanks that pad them); records that tie keep
 // their order in the file. Only a small key of each record is kept while they are sorted; the
-// records are then read again in their new order.
+// records are then read again, a window of their new order at a time, as much of it as the room
+// for text holds.
 #pragma once
 
 #include <cstddef>

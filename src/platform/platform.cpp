@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <deque>
 #include <stdexcept>
 
 namespace mirtal::platform {
@@ -26,7 +25,9 @@ struct PlatformState {
     int cursor_col = 0;
     std::uint8_t shape_start = 6;
     std::uint8_t shape_end = 7;
-    std::deque<KeyCode> keys;
+    // Keys typed and not yet read, oldest first: a vector, which takes no memory until a key
+    // comes, since this state is made before main, where running out of memory cannot be said.
+    std::vector<KeyCode> keys;
     std::uint64_t start_ms = 0;
     // The mouse driver.
     bool mouse_active = false;
@@ -277,7 +278,7 @@ KeyCode key_read_raw() {
         pump(-1);
     }
     const KeyCode k = s.keys.front();
-    s.keys.pop_front();
+    s.keys.erase(s.keys.begin());
     return k;
 }
 

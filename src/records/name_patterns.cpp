@@ -88,6 +88,29 @@ static_assert(sizeof(UserRecord::user_name) <= PositionMatcher::kMaxSubject);
 // Up to this many first characters are looked for in the whole name at once.
 constexpr std::size_t kFirstsMost = 16;
 
+// The length of the name: up to its first zero byte, or the field's width.
+[[gnu::always_inline]] inline std::size_t name_length(const unsigned char* name) {
+    constexpr std::size_t width = sizeof UserRecord::user_name;
+    const std::uint32_t zeros = bytes_equal(name, kNameWindow, '\0') & ((1u << width) - 1);
+    return zeros ? static_cast<std::size_t>(std::countr_zero(zeros)) : width;
+}
+
+// Whether the name of `length` characters holds text (not empty): where the text's first and
+// last characters stand the right way apart, the characters between are compared.
+[[gnu::always_inline]] inline bool text_in_name(const unsigned char* name, std::size_t length,
+                                                const std::string& text) {
+    if (text.size() > length) return false;
+    const std::size_t last = text.size() - 1;
+    std::uint32_t at = bytes_equal(name, kNameWindow, text[0]) &
+                       bytes_equal(name + last, kNameWindow, text[last]) &
+                       (((std::uint32_t{1} << length) - 1) >> last);
+    for (; at != 0; at &= at - 1) {
+        const std::size_t i = static_cast<std::size_t>(std::countr_zero(at));
+        if (std::memcmp(name + i + 1, text.data() + 1, last) == 0) return true;
+    }
+    return false;
+}
+
 bool holds_any(const CharacterSet& present, const CharacterSet& wanted) {
     return ((present[0] & wanted[0]) | (present[1] & wanted[1]) | (present[2] & wanted[2]) |
             (present[3] & wanted[3])) != 0;
@@ -96,35 +119,13 @@ bool holds_any(const CharacterSet& present, const CharacterSet& wanted) {
 }  // namespace
 
 NameListMatcher::NameListMatcher(const StoredExpression* list) {
+    bool always = false;  // an entry matches every name
     for (const StoredExpression* e = list; e; e = e->next.get()) {
         const MatchNeeds needs = expr_match_needs(e->code.data(), e->anchored != 0);
-        if (needs.always) always_ = true;
-        Entry entry{e->code.data(),
-                    e->anchored != 0,
-                    e->required,
-                    needs.shortest,
-                    {},
-                    needs.literal,
-                    {},
-                    {},
-                    false};
-        if (entry.positions.build(e->code.data())) {
-            // A set of one byte is compared and a set of every byte is the name itself, with
-            // no byte looked up: the ordered letters of `A.*N.*D.*E.*R` need no table.
-            const std::array<std::uint8_t, 256>& sets_of = entry.positions.sets_of();
-            for (std::size_t k = 0; k < entry.positions.set_count(); ++k) {
-                int members = 0, byte = 0;
-                for (int c = 1; c < 256; ++c) {
-                    if ((sets_of[static_cast<std::size_t>(c)] >> k) & 1u) {
-                        ++members;
-                        byte = c;
-                    }
-                }
-                const int how = members == 255 ? kEveryByte : members == 1 ? byte : kLookedUp;
-                entry.set_bytes.push_back(how);
-                entry.looked_up = entry.looked_up || how == kLookedUp;
-            }
-        }
+        if (needs.always) always = true;
+        Entry entry{
+            e->code.data(), e->anchored != 0, e->required, needs.shortest, {}, needs.literal, {}};
+        entry.positions.build(e->code.data());
         for (const auto& set : needs.characters) {
             CharacterSet words{};
             for (unsigned c = 0; c < 256; ++c) {
@@ -151,16 +152,25 @@ NameListMatcher::NameListMatcher(const StoredExpression* list) {
             firsts.push_back(e.required[0]);
     }
     if (firsts.size() <= kFirstsMost) firsts_ = ByteChoice(firsts);
+    if (always) {
+        single_ = Single::always;
+    } else if (entries_.size() == 1) {
+        if (entries_[0].literal)
+            single_ = Single::text;
+        else if (entries_[0].positions.usable())
+            single_ =
+                entries_[0].required.size() > 1 ? Single::text_then_positions : Single::positions;
+    }
 }
 
-bool NameListMatcher::matches(const UserRecord& record) const {
-    if (always_) return true;
+bool NameListMatcher::holds_text(const UserRecord& record) const {
     const auto* name = reinterpret_cast<const unsigned char*>(record.user_name);
-    // The name up to its first zero byte, and the positions in it as bits.
-    const std::uint32_t in_field = (std::uint32_t{1} << sizeof record.user_name) - 1;
-    const std::uint32_t zeros = bytes_equal(name, kNameWindow, '\0') & in_field;
-    const std::size_t length =
-        zeros ? static_cast<std::size_t>(std::countr_zero(zeros)) : sizeof record.user_name;
+    return text_in_name(name, name_length(name), entries_[0].required);
+}
+
+bool NameListMatcher::matches_list(const UserRecord& record) const {
+    const auto* name = reinterpret_cast<const unsigned char*>(record.user_name);
+    const std::size_t length = name_length(name);
     const std::uint32_t in_name = (std::uint32_t{1} << length) - 1;
     std::uint64_t found_first[4];
     std::vector<std::uint64_t> found_more;
@@ -171,20 +181,8 @@ bool NameListMatcher::matches(const UserRecord& record) const {
     }
     bool any = false;
     if (entries_.size() == 1) {
-        // One expression: where its text's first and last characters stand the right way apart,
-        // the characters between are compared.
         const std::string& text = entries_[0].required;
-        bool held = text.empty();
-        if (!held && text.size() <= length) {
-            const std::size_t last = text.size() - 1;
-            std::uint32_t at = bytes_equal(name, kNameWindow, text[0]) &
-                               bytes_equal(name + last, kNameWindow, text[last]) &
-                               (in_name >> last);
-            for (; at != 0 && !held; at &= at - 1) {
-                const std::size_t i = static_cast<std::size_t>(std::countr_zero(at));
-                held = std::memcmp(name + i + 1, text.data() + 1, last) == 0;
-            }
-        }
+        const bool held = text.empty() || text_in_name(name, length, text);
         found[0] = held;
         any = held;
     } else {
@@ -224,25 +222,7 @@ bool NameListMatcher::matches(const UserRecord& record) const {
         if (e.literal) return true;
         if (length < e.shortest) continue;
         if (e.positions.usable()) {
-            // The sets each byte of the window is in, then the name's positions in each set.
-            std::uint32_t masks[PositionMatcher::kMaxSets];
-            if (e.looked_up) {
-                // The whole field, a loop of known length; what follows the name is masked off.
-                alignas(16) std::uint8_t sets[kNameWindow] = {};
-                const std::array<std::uint8_t, 256>& sets_of = e.positions.sets_of();
-                for (std::size_t i = 0; i < sizeof record.user_name; ++i)
-                    sets[i] = sets_of[name[i]];
-                bit_planes(sets, e.positions.set_count(), masks);
-                for (std::size_t k = 0; k < e.positions.set_count(); ++k) masks[k] &= in_name;
-            } else {
-                for (std::size_t k = 0; k < e.set_bytes.size(); ++k) {
-                    const int b = e.set_bytes[k];
-                    masks[k] = b == kEveryByte
-                                   ? in_name
-                                   : bytes_equal(name, kNameWindow, static_cast<char>(b)) & in_name;
-                }
-            }
-            if (e.positions.matches(masks, length, e.anchored)) return true;
+            if (e.positions.matches_field(name, sizeof record.user_name, e.anchored)) return true;
             continue;
         }
         if (!e.characters.empty() && !present_known) {

@@ -70,9 +70,25 @@ class NameListMatcher {
     NameListMatcher() = default;
     explicit NameListMatcher(const StoredExpression* list);
 
-    bool matches(const UserRecord& record) const;
+    bool matches(const UserRecord& record) const {
+        // One expression needs nothing around the matcher over all positions that takes it, or
+        // around the search for its text when it is nothing else; a text of two characters or
+        // more rules most names out before the matcher.
+        if (single_ == Single::no) return matches_list(record);
+        if (single_ == Single::positions) return matcher_alone(record);
+        if (single_ == Single::always) return true;
+        return holds_text(record) && (single_ == Single::text || matcher_alone(record));
+    }
 
   private:
+    bool matches_list(const UserRecord& record) const;
+    bool holds_text(const UserRecord& record) const;
+    bool matcher_alone(const UserRecord& record) const {
+        return entries_[0].positions.matches_field(
+            reinterpret_cast<const std::uint8_t*>(record.user_name), sizeof record.user_name,
+            entries_[0].anchored);
+    }
+
     struct Entry {
         const std::uint8_t* code;
         bool anchored;
@@ -82,13 +98,7 @@ class NameListMatcher {
         bool literal;  // a name that holds the required text matches
         // The answer for every name, the matcher's alone, when it takes the code.
         PositionMatcher positions;
-        // For each of its sets: the one byte it holds, kEveryByte for a set of every byte, or
-        // kLookedUp for one whose bytes are looked up in sets_of() (then they all are).
-        std::vector<int> set_bytes;
-        bool looked_up = false;
     };
-    static constexpr int kEveryByte = 256;
-    static constexpr int kLookedUp = -1;
     std::vector<Entry> entries_;  // in the list's order
     // For each 64 entries in turn, per character: the entries whose required text begins with it.
     std::vector<std::array<std::uint64_t, 256>> first_;
@@ -96,7 +106,10 @@ class NameListMatcher {
     // The characters the required texts begin with, when they are few enough to be looked for
     // in the whole name at once (empty: every position of the name is looked at).
     ByteChoice firsts_;
-    bool always_ = false;  // an entry matches every name
+    // How a name is answered: by the whole list, at once (an entry matches every name), or by
+    // the one entry's matcher, its text, or its text and then its matcher, alone.
+    enum class Single : std::uint8_t { no, always, positions, text, text_then_positions };
+    Single single_ = Single::no;
 };
 
 // The text as the name field would hold it: letters upper-cased as they are typed there (a-z

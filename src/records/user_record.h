@@ -139,7 +139,9 @@ inline double mbf_double_to_double(const std::uint8_t* bytes) {
     const double fraction = 1.0 + static_cast<double>(mantissa) * 0x1p-55;
     const double value =
         fraction * std::bit_cast<double>(std::uint64_t(exponent - 129 + 1023) << 52);
-    return (bytes[6] & 0x80u) ? -value : value;
+    // The sign bit set from the stored one, with no branch on it.
+    return std::bit_cast<double>(std::bit_cast<std::uint64_t>(value) |
+                                 std::uint64_t{bytes[6] & 0x80u} << 56);
 }
 
 // 40 characters and a terminator: "X" for each set area, a blank for each clear one.

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <random>
 
 namespace mirtal {
@@ -16,10 +17,10 @@ TEST(ByteMasks, BytewiseFormsOnAKnownWindow) {
     EXPECT_EQ(m.pc, 0xFFFFFCE8u);
     EXPECT_EQ(m.csv, 0x12u);
     EXPECT_EQ(bytes_among_bytewise(window, 16, "z,"), 0x102u);
-    std::uint32_t planes[8];
-    bit_planes_bytewise(reinterpret_cast<const std::uint8_t*>(window), 8, planes);
-    EXPECT_EQ(planes[7], 0x40u);           // only 0x80 has the top bit
-    EXPECT_EQ(planes[0] & 0x3FFu, 0xA1u);  // 'A', 0x7F and 0x1F are odd
+    unsigned char prefix[16];
+    window_prefix_bytewise(window, 16, 2, prefix);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(prefix), 16),
+              std::string("A,") + std::string(14, '\0'));
 }
 
 #if defined(__SSE2__)
@@ -45,11 +46,13 @@ TEST(ByteMasks, VectorFormsAgreeWithBytewise) {
                           bytes_among_bytewise(window, width, chars));
             }
         }
-        std::uint32_t v[8], b[8];
-        const auto* bytes = reinterpret_cast<const std::uint8_t*>(window);
-        bit_planes_sse2(bytes, 8, v);
-        bit_planes_bytewise(bytes, 8, b);
-        for (int k = 0; k < 8; ++k) ASSERT_EQ(v[k], b[k]) << k;
+        for (const std::size_t width : {std::size_t{16}, std::size_t{32}}) {
+            const std::size_t n = random() % (width + 1);
+            unsigned char v[32], b[32];
+            window_prefix_sse2(window, width, n, v);
+            window_prefix_bytewise(window, width, n, b);
+            ASSERT_EQ(std::memcmp(v, b, width), 0) << width << " " << n;
+        }
     }
 }
 #endif

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <optional>
 #include <string>
 #include <vector>
@@ -264,6 +265,68 @@ TEST_F(BatchDiff, StatusIsZeroForTheSameOneForDifferencesTwoForTrouble) {
     }
     EXPECT_EQ(test::read_file(old_file), test::user_file_bytes(old_users));
     EXPECT_EQ(test::read_file(new_file), test::user_file_bytes(new_users));
+}
+
+// A name is matched up to a zero byte and without its padding blanks, whatever the bytes after
+// them, and every byte before them counts: the first user of either file is the same user only
+// when the two names agree so.
+TEST(BatchDiffNames, MatchUpToAZeroByteWithoutTheirPaddingBlanks) {
+    // The 25 bytes of a name field: the text, then the rest of the field in pad.
+    const auto field = [](const std::string& text, char pad) {
+        std::string f = text.substr(0, 25);
+        f.resize(25, pad);
+        return f;
+    };
+    const std::string full = "ABCDEFGHIJKLMNOPQRSTUVWXY";  // the whole field, no end
+    const struct {
+        std::string old_name, new_name;
+        const char* match;  // "name", "position" (both blank), or null: not the same user
+    } cases[] = {
+        {field("JOHN SMITH", ' '), field("JOHN SMITH", '\0'), "name"},
+        {field("JOHN SMITH", ' '), field(std::string("JOHN SMITH\0GARBAGE", 18), ' '), "name"},
+        {field("JOHN SMITH", ' '), field(std::string("JOHN SMITH  \0ZZ", 15), 'Q'), "name"},
+        {full, full, "name"},
+        {field("ABCDEFGH", ' '), field("ABCDEFGH", '\0'), "name"},
+        {field("ABCDEFGHIJKLMNOP", ' '), field("ABCDEFGHIJKLMNOP", '\0'), "name"},
+        {field("ABCDEFGHIJKLMNOPQRSTUVWX", ' '), field("ABCDEFGHIJKLMNOPQRSTUVWX", '\0'), "name"},
+        {field("\xC9\xCD\xBB \x80\xFF", ' '), field("\xC9\xCD\xBB \x80\xFF", '\0'), "name"},
+        {field("", ' '), field("", '\0'), "position"},
+        {field("", ' '), field(std::string("\0JUNK", 5), ' '), "position"},
+        {full, field("ABCDEFGHIJKLMNOPQRSTUVWX", ' '), nullptr},
+        {field("ABCDEFGH", ' '), field("ABCDEFGHI", ' '), nullptr},
+        {field("JOHN SMITH", ' '), field("JOHN  SMITH", ' '), nullptr},
+        {field("JOHN SMITH", ' '), field("  JOHN SMITH", ' '), nullptr},
+        {field("JOHN SMITH", ' '), field("JOHN\tSMITH", ' '), nullptr},
+        {field("JOHN SMITH", ' '), field("JOHN SMITH", ' ').substr(0, 24) + "Z", nullptr},
+        {field("", ' '), field("", ' ').substr(0, 24) + "Z", nullptr},
+    };
+    test::TempDir dir;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.old_name) + " / " +
+                     ::testing::PrintToString(c.new_name));
+        UserRecord a = tools::sample_user(3, 1);
+        UserRecord b = a;
+        std::memcpy(a.user_name, c.old_name.data(), sizeof a.user_name);
+        std::memcpy(b.user_name, c.new_name.data(), sizeof b.user_name);
+        b.security_level = static_cast<std::uint8_t>(a.security_level + 1);
+        // A second user, unchanged, of a name of its own.
+        UserRecord other = tools::sample_user(3, 2);
+        tools::put_field(other.user_name, sizeof other.user_name, "SOMEBODY ELSE");
+        const test::BatchResult r =
+            test::run_batch({"--diff", "--fields=security_level",
+                             dir.write("old", test::user_file_bytes({a, other})),
+                             dir.write("new", test::user_file_bytes({b, other}))});
+        EXPECT_EQ(r.status, 1) << r.err;
+        if (c.match != nullptr) {
+            EXPECT_NE(r.out.find("(matched by " + std::string(c.match) + ")"), std::string::npos)
+                << r.out;
+            EXPECT_EQ(r.out.find("removed"), std::string::npos) << r.out;
+        } else {
+            EXPECT_NE(r.out.find("removed record 0"), std::string::npos) << r.out;
+            EXPECT_NE(r.out.find("added record 0"), std::string::npos) << r.out;
+            EXPECT_EQ(r.out.find("changed"), std::string::npos) << r.out;
+        }
+    }
 }
 
 }  // namespace

@@ -130,6 +130,9 @@ TEST_F(BatchSort, EveryOrderEveryFormatAndEverySize) {
         {{"--sort=security_level,-last_on_date,user_name"},
          {number("security_level", 1), bytes("last_on_date", -1), bytes("user_name", 1)},
          kUsers},
+        {{"--sort=security_level,-times_on"},
+         {number("security_level", 1), number("times_on", -1)},
+         kUsers},
         {{"--sort=city,-times_on", "--top=25"}, {bytes("city", 1), number("times_on", -1)}, 25},
         {{"--sort=-protocol,record", "--top=40"}, {bytes("protocol", -1), number("record", 1)}, 40},
         {{"--top=3"}, {}, 3},
@@ -141,6 +144,10 @@ TEST_F(BatchSort, EveryOrderEveryFormatAndEverySize) {
         args.insert(args.end(), c.sort.begin(), c.sort.end());
         args.push_back(users);
         EXPECT_EQ(test::run_batch(args).out, csv_rows(order));
+        // Read once from standard input: the same.
+        std::vector<std::string> piped = args;
+        piped.back() = "-";
+        EXPECT_EQ(test::run_batch_input(piped, test::read_file(users)).out, csv_rows(order));
         // JSON and text list the same records in the same order.
         std::vector<std::string> json = args;
         json[1] = "--format=json";

@@ -3,11 +3,14 @@
 // blocks of any size.
 #include "batch/sorted_listing.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "batch/batch_output.h"
@@ -26,6 +29,35 @@ std::string sample_file(std::uint32_t seed, std::uint32_t count) {
     std::vector<UserRecord> users;
     for (std::uint32_t i = 0; i < count; ++i) users.push_back(tools::sample_user(seed, i));
     return test::user_file_bytes(users);
+}
+
+// The plan of a CSV listing on threads threads, in blocks of 64 records, with room for room bytes
+// of text in each read.
+ListingPlan csv_plan(unsigned threads, std::size_t room) {
+    ListingPlan plan;
+    plan.format = csv_row;
+    plan.row_most = kExportRowMost;
+    plan.threads = threads;
+    plan.block_records = 64;
+    plan.sorted_text_room = room;
+    return plan;
+}
+
+// The whole sorted listing of the user file at path, as written to a file of dir.
+std::string sorted_text(test::TempDir& dir, const std::string& path,
+                        const std::vector<SortField>& fields, const ListingPlan& plan) {
+    std::string error;
+    RecordReader reader;
+    EXPECT_TRUE(reader.open(path, error)) << error;
+    const std::string target = dir.file("out");
+    BatchOutput output;
+    EXPECT_EQ(output.open(target, {}, error), platform::OutputOpen::opened);
+    const ListingResult result = list_sorted(reader, RecordFilter{}, fields, -1, plan, output);
+    EXPECT_EQ(result.read_error, 0);
+    EXPECT_EQ(result.gone_at, -1);
+    EXPECT_TRUE(output.finish());
+    EXPECT_TRUE(output.keep());
+    return test::read_file(target);
 }
 
 TEST(SortedListing, PlacesEveryRecordWhateverTheRoomThreadsAndBlocks) {
@@ -160,6 +192,82 @@ TEST(SortedListing, FileCutShortWritesNothingAndNamesTheFirstRecordGone) {
         EXPECT_EQ(result.records, 0);
         EXPECT_TRUE(output.finish());
         EXPECT_EQ(test::read_file(target), "");
+    }
+}
+
+// Rows longer than the rows sampled to size the windows (one record in 16 is sampled; here those
+// are short and all the others long): the windows take more text than their room, and every row
+// still comes whole, in its place.
+TEST(SortedListing, RowsLongerThanSampledStillComeWholeInOrder) {
+    test::TempDir dir;
+    std::vector<UserRecord> users;
+    for (std::uint32_t i = 0; i < 4000; ++i) {
+        UserRecord r = tools::sample_user(3, i);
+        if (i % 16 != 0) {
+            std::memset(r.user_comment, '"', sizeof r.user_comment);
+            std::memset(r.sysop_comment, ',', sizeof r.sysop_comment);
+            std::memset(r.message_areas, 0xFF, sizeof r.message_areas);
+            std::memset(r.scan_areas, 0xFF, sizeof r.scan_areas);
+        }
+        users.push_back(r);
+    }
+    const std::string path = dir.write("users", test::user_file_bytes(users));
+    const std::vector<SortField> fields = {{export_column("user_name"), false}};
+    const std::string whole = sorted_text(dir, path, fields, csv_plan(1, std::size_t{64} << 20));
+    EXPECT_EQ(std::count(whole.begin(), whole.end(), '\n'), 4000);
+    for (const unsigned threads : {1u, 8u}) {
+        SCOPED_TRACE(std::to_string(threads) + " threads");
+        EXPECT_TRUE(sorted_text(dir, path, fields, csv_plan(threads, 100000)) == whole);
+    }
+}
+
+// A file cut after the first read of the order has written its rows: the rows written are the
+// order's first, whole, and the next read names a record gone; nothing of its own is written.
+TEST(SortedListing, FileCutBetweenReadsKeepsTheRowsWrittenAndNamesARecordGone) {
+    test::TempDir dir;
+    constexpr std::uint32_t kRecords = 3000, kLeft = 1000;
+    const std::string bytes = sample_file(7, kRecords);
+    const std::vector<SortField> fields = {{export_column("upload_bytes"), true}};
+    // The whole order, from a file that stays as it is.
+    const std::string whole =
+        sorted_text(dir, dir.write("whole", bytes), fields, csv_plan(1, std::size_t{64} << 20));
+    std::string error;
+    for (const unsigned threads : {1u, 8u}) {
+        SCOPED_TRACE(std::to_string(threads) + " threads");
+        const std::string path = dir.write("users", bytes);
+        RecordReader reader;
+        ASSERT_TRUE(reader.open(path, error)) << error;
+        // The rows go through a pipe of one page; its reader cuts the file once the first rows
+        // come, so the first read's rows are all written only after the cut.
+        int ends[2];
+        ASSERT_EQ(::pipe(ends), 0);
+        ::fcntl(ends[1], F_SETPIPE_SZ, 4096);
+        std::string got;
+        std::thread drain([&] {
+            char buffer[4096];
+            bool cut = false;
+            for (ssize_t n; (n = ::read(ends[0], buffer, sizeof buffer)) > 0;) {
+                got.append(buffer, static_cast<std::size_t>(n));
+                if (!cut) cut = ::truncate(path.c_str(), kLeft * sizeof(UserRecord)) == 0;
+            }
+        });
+        const ListingPlan plan = csv_plan(threads, 200000);  // four reads or so
+        BatchOutput output;
+        output.adopt(ends[1]);
+        const ListingResult result = list_sorted(reader, RecordFilter{}, fields, -1, plan, output);
+        output.flush();
+        ::close(ends[1]);
+        drain.join();
+        ::close(ends[0]);
+        EXPECT_EQ(result.read_error, 0);
+        EXPECT_GE(result.gone_at, kLeft);
+        EXPECT_LT(result.gone_at, kRecords);
+        EXPECT_GT(result.records, 0);
+        EXPECT_LT(result.records, kRecords);
+        // The first rows of the order, as many as were counted.
+        std::size_t end = 0;
+        for (std::int64_t i = 0; i < result.records; ++i) end = whole.find("\r\n", end) + 2;
+        EXPECT_TRUE(got == whole.substr(0, end));
     }
 }
 

@@ -13,6 +13,10 @@ namespace mirtal::test {
 class ExpressionGenerator {
   public:
     explicit ExpressionGenerator(std::uint32_t seed) : rng_(seed) {}
+    // wide: counts up to the length of a name field and beyond, and subjects that also hold
+    // bytes from 0x80 on (among them the letters' bytes with the top bit set, which a class
+    // takes as the letters).
+    ExpressionGenerator(std::uint32_t seed, bool wide) : rng_(seed), wide_(wide) {}
 
     // posix_subset: only constructs that POSIX basic regular expressions read the same way
     // (no counts on groups, no stacked repetitions, no '\{,n\}', no chained ranges, no escaped
@@ -46,10 +50,14 @@ class ExpressionGenerator {
     std::string subject(int max_length) {
         static const char common[] = "ABC";
         static const char rare[] = ".*[]-^${}\\ ,";
+        static const char high[] = "\xC1\xC2\xC3\x80\xFF\xE1\xA0";
         std::string s;
         const int n = uniform(0, max_length);
         for (int i = 0; i < n; ++i) {
-            s += chance(85) ? common[uniform(0, 2)] : rare[uniform(0, sizeof rare - 2)];
+            if (wide_ && chance(10))
+                s += high[uniform(0, sizeof high - 2)];
+            else
+                s += chance(85) ? common[uniform(0, 2)] : rare[uniform(0, sizeof rare - 2)];
         }
         return s;
     }
@@ -103,20 +111,23 @@ class ExpressionGenerator {
         const int r = uniform(0, 99);
         if (r < 55) return "";
         if (r < 80) return posix_subset || chance(80) ? "*" : "**";
-        const int m = uniform(0, 3);
+        const int most = wide_ ? 33 : 3;
+        const int m = uniform(0, wide_ && chance(50) ? most : 3);
         switch (uniform(0, posix_subset ? 2 : 3)) {
             case 0:
                 return "\\{" + std::to_string(m) + "\\}";
             case 1:
                 return "\\{" + std::to_string(m) + ",\\}";
             case 2:
-                return "\\{" + std::to_string(m) + "," + std::to_string(uniform(m, 4)) + "\\}";
+                return "\\{" + std::to_string(m) + "," +
+                       std::to_string(wide_ ? uniform(m, m + most) : uniform(m, 4)) + "\\}";
             default:
-                return "\\{," + std::to_string(uniform(0, 3)) + "\\}";
+                return "\\{," + std::to_string(uniform(0, most)) + "\\}";
         }
     }
 
     std::mt19937 rng_;
+    bool wide_ = false;
 };
 
 // Calls check(expression, subject) with six generated subjects of at most max_subject characters

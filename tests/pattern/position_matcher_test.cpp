@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <utility>
 #include <vector>
@@ -26,8 +27,23 @@ class PositionMatcherTest : public test::PatternTest {
         if (!m.build(c.code.data())) return false;
         const bool want = expr_find(subject.c_str(), c.code.data(), c.anchored) == 1;
         EXPECT_EQ(m.matches(subject.c_str(), c.anchored == 1), want);
+        // In a field of the greatest width, ended by a zero byte or by the width, with bytes
+        // after it that are no part of it, on every way the masks are worked out.
+        std::uint8_t window[SetMasks::kWindow];
+        for (std::size_t i = 0; i < sizeof window; ++i)
+            window[i] = static_cast<std::uint8_t>("AB C\xC1"[(i + subject.size()) % 5]);
+        std::memcpy(window, subject.data(), subject.size());
+        if (subject.size() < PositionMatcher::kMaxSubject) window[subject.size()] = 0;
+        for (const SetMasks::Path path : kPaths) {
+            m.force(path);
+            EXPECT_EQ(m.matches_field(window, PositionMatcher::kMaxSubject, c.anchored == 1), want)
+                << "path " << static_cast<int>(path);
+        }
         return true;
     }
+
+    static constexpr SetMasks::Path kPaths[] = {SetMasks::Path::plain, SetMasks::Path::ssse3,
+                                                SetMasks::Path::avx2};
 };
 
 TEST_F(PositionMatcherTest, AgreesWithTheMatcherOnGeneratedExpressions) {
@@ -39,6 +55,25 @@ TEST_F(PositionMatcherTest, AgreesWithTheMatcherOnGeneratedExpressions) {
                                   ++tried;
                               });
     // Only codes of more than eight character sets go without.
+    EXPECT_GT(built, tried * 9 / 10);
+}
+
+// Counts up to the field's width and beyond (runs of one set, optional runs), and subjects with
+// bytes from 0x80 on.
+TEST_F(PositionMatcherTest, AgreesOnLongCountsAndHighBytes) {
+    int built = 0;
+    int tried = 0;
+    for (const bool posix : {false, true}) {
+        test::ExpressionGenerator gen(posix ? 8080 : 4711, true);
+        for (int e = 0; e < 1500; ++e) {
+            const std::string expression = gen.expression(posix, 6);
+            if (!test::compile(expression).ok) continue;
+            for (int s = 0; s < 6; ++s) {
+                built += expect_agrees(expression, gen.subject(PositionMatcher::kMaxSubject));
+                ++tried;
+            }
+        }
+    }
     EXPECT_GT(built, tried * 9 / 10);
 }
 

@@ -67,6 +67,22 @@ TEST_F(NameListMatcherTest, AnswersAsEachExpressionInTurn) {
     EXPECT_GT(matched, 1000);
 }
 
+// One expression alone, which the matcher over all positions answers with nothing around it:
+// long counts, and names with bytes from 0x80 on.
+TEST_F(NameListMatcherTest, AnswersAsTheExpressionAlone) {
+    test::ExpressionGenerator gen(2718, true);
+    int matched = 0;
+    int tried = 0;
+    for (int l = 0; l < 1500; ++l) {
+        const std::string text = gen.expression(false, 5);
+        if (text.find(',') != std::string::npos || !compile(text)) continue;
+        SCOPED_TRACE(text);
+        for (int s = 0; s < 8; ++s, tried += 2) expect_same(gen.subject(25), matched);
+    }
+    EXPECT_GT(matched, tried / 10);
+    EXPECT_LT(matched, tried * 9 / 10);
+}
+
 TEST_F(NameListMatcherTest, KnownLists) {
     // The last name ends at a zero byte, with a text after it that is no part of the name.
     const std::string names[] = {"JOHN SMITH",

@@ -69,8 +69,7 @@ class ProgramE2E : public ::testing::Test {
     // Esc, then the short gap that tells the key decoder it came alone.
     void escape();
     // Waits until the pane no longer shows text.
-    bool wait_gone(const std::string& text,
-                   std::chrono::milliseconds timeout = kScreenWait);
+    bool wait_gone(const std::string& text, std::chrono::milliseconds timeout = kScreenWait);
     // Esc on the main menu ends the program: exit status 0 and the normal screen back.
     void quit_from_main_menu();
 

@@ -14,7 +14,7 @@ KeyboardState state;
 bool pop_key_ahead(KeyCode& key) {
     if (state.key_ahead.empty()) return false;
     key = state.key_ahead.front();
-    state.key_ahead.pop_front();
+    state.key_ahead.erase(state.key_ahead.begin());
     return true;
 }
 

@@ -4,9 +4,9 @@
 #pragma once
 
 #include <cstdint>
-#include <deque>
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "platform/platform.h"
 
@@ -94,9 +94,11 @@ struct MenuHooks {
 
 struct KeyboardState {
     HotKeyList hotkeys;
-    std::deque<KeyCode> key_ahead;  // oldest first
-    int key_source = 0;             // 0 keyboard, 1 key-ahead queue, 2 mouse
-    int mouse_level = 0;            // bit 0: mouse as keys; bit 1: menus and pick lists use it
+    // Oldest first; a vector takes no memory until a key comes, and this state is made before
+    // main, where running out of memory cannot be said.
+    std::vector<KeyCode> key_ahead;
+    int key_source = 0;   // 0 keyboard, 1 key-ahead queue, 2 mouse
+    int mouse_level = 0;  // bit 0: mouse as keys; bit 1: menus and pick lists use it
     bool menu_input_active = false;
     MenuHooks menu_hooks;
     int routine_depth = 0;  // hot-key and menu routines running inside key_read now
