@@ -43,21 +43,37 @@ ListingPlan csv_plan(unsigned threads, std::size_t room) {
     return plan;
 }
 
-// The whole sorted listing of the user file at path, as written to a file of dir.
-std::string sorted_text(test::TempDir& dir, const std::string& path,
-                        const std::vector<SortField>& fields, const ListingPlan& plan) {
+// A sorted listing of the user file at path written to a file of dir: what list_sorted said,
+// and the text it wrote.
+struct ListedFile {
+    ListingResult result;
+    std::string text;
+};
+
+ListedFile list_to_file(test::TempDir& dir, const std::string& path, const RecordFilter& filter,
+                        const std::vector<SortField>& fields, std::int64_t top,
+                        const ListingPlan& plan) {
     std::string error;
     RecordReader reader;
     EXPECT_TRUE(reader.open(path, error)) << error;
     const std::string target = dir.file("out");
     BatchOutput output;
     EXPECT_EQ(output.open(target, {}, error), platform::OutputOpen::opened);
-    const ListingResult result = list_sorted(reader, RecordFilter{}, fields, -1, plan, output);
-    EXPECT_EQ(result.read_error, 0);
-    EXPECT_EQ(result.gone_at, -1);
+    ListedFile listed;
+    listed.result = list_sorted(reader, filter, fields, top, plan, output);
     EXPECT_TRUE(output.finish());
     EXPECT_TRUE(output.keep());
-    return test::read_file(target);
+    listed.text = test::read_file(target);
+    return listed;
+}
+
+// The whole sorted listing of the user file at path, as written to a file of dir.
+std::string sorted_text(test::TempDir& dir, const std::string& path,
+                        const std::vector<SortField>& fields, const ListingPlan& plan) {
+    const ListedFile listed = list_to_file(dir, path, RecordFilter{}, fields, -1, plan);
+    EXPECT_EQ(listed.result.read_error, 0);
+    EXPECT_EQ(listed.result.gone_at, -1);
+    return listed.text;
 }
 
 TEST(SortedListing, PlacesEveryRecordWhateverTheRoomThreadsAndBlocks) {
@@ -107,19 +123,11 @@ TEST(SortedListing, PlacesEveryRecordWhateverTheRoomThreadsAndBlocks) {
                     plan.threads = threads;
                     plan.block_records = block;
                     plan.sorted_text_room = room;
-                    RecordReader reader;
-                    ASSERT_TRUE(reader.open(path, error)) << error;
-                    const std::string target = dir.file("out");
-                    BatchOutput output;
-                    ASSERT_EQ(output.open(target, {}, error), platform::OutputOpen::opened);
-                    const ListingResult result =
-                        list_sorted(reader, all, fields, top, plan, output);
-                    EXPECT_EQ(result.read_error, 0);
-                    EXPECT_TRUE(output.finish());
-                    EXPECT_TRUE(output.keep());
+                    const ListedFile listed = list_to_file(dir, path, all, fields, top, plan);
+                    EXPECT_EQ(listed.result.read_error, 0);
                     const std::size_t wanted = top < 0 ? kRecords : static_cast<std::size_t>(top);
-                    EXPECT_EQ(result.records, static_cast<std::int64_t>(wanted));
-                    EXPECT_EQ(test::read_file(target), expected(wanted));
+                    EXPECT_EQ(listed.result.records, static_cast<std::int64_t>(wanted));
+                    EXPECT_EQ(listed.text, expected(wanted));
                 }
             }
         }
@@ -133,23 +141,15 @@ TEST(SortedListing, SortsInPiecesOnThreadsAsOneSortWould) {
     test::TempDir dir;
     constexpr std::uint32_t kRecords = 50000;
     const std::string path = dir.write("users", sample_file(17, kRecords));
-    std::string error;
     const auto listed = [&](const std::vector<SortField>& fields, unsigned threads) {
         ListingPlan plan;
         plan.format = csv_row;
         plan.row_most = kExportRowMost;
         plan.threads = threads;
-        RecordReader reader;
-        EXPECT_TRUE(reader.open(path, error)) << error;
-        const std::string target = dir.file("out");
-        BatchOutput output;
-        EXPECT_EQ(output.open(target, {}, error), platform::OutputOpen::opened);
-        const ListingResult result = list_sorted(reader, RecordFilter{}, fields, -1, plan, output);
-        EXPECT_EQ(result.read_error, 0);
-        EXPECT_EQ(result.records, kRecords);
-        EXPECT_TRUE(output.finish());
-        EXPECT_TRUE(output.keep());
-        return test::read_file(target);
+        const ListedFile got = list_to_file(dir, path, RecordFilter{}, fields, -1, plan);
+        EXPECT_EQ(got.result.read_error, 0);
+        EXPECT_EQ(got.result.records, kRecords);
+        return got.text;
     };
     const std::vector<SortField> orders[] = {
         {{export_column("security_level"), true}},  // a short key, with many ties
