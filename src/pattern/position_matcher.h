@@ -22,7 +22,8 @@ class PositionMatcher {
   public:
     // Subjects of up to this many characters; codes of up to this many distinct sets.
     static constexpr std::size_t kMaxSubject = 31;
-    static constexpr std::size_t kMaxSets = 8;
+    static constexpr std::size_t kMaxSets =
+        SetMasks::kMaxSets;  // the sets a window is classified for
 
     // Reads code; false (and not usable) for a code with more sets than kMaxSets or with an
     // item the compiler never makes.
