@@ -7,6 +7,8 @@
 #include <climits>
 #include <cstring>
 
+#include "platform/regular_file.h"
+
 namespace mirtal {
 
 BatchOutput::BatchOutput() : data_(std::make_unique_for_overwrite<char[]>(kFlushAt + kRoomMost)) {}
@@ -76,13 +78,7 @@ void BatchOutput::write_through(const iovec* pieces, std::size_t count) {
 }
 
 void BatchOutput::write_all(const char* bytes, std::size_t size) {
-    std::size_t done = 0;
-    while (error_ == 0 && done < size) {
-        const ssize_t n = ::write(fd_, bytes + done, size - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) error_ = errno;
-        if (n > 0) done += static_cast<std::size_t>(n);
-    }
+    if (error_ == 0) error_ = platform::write_full(fd_, bytes, size);
 }
 
 bool BatchOutput::flush() {

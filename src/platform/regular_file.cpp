@@ -74,4 +74,15 @@ int open_regular_file(const char* path, std::string& error, bool* not_regular) {
     return fd;
 }
 
+int write_full(int fd, const void* bytes, std::size_t n) {
+    for (std::size_t done = 0; done < n;) {
+        const ssize_t w = ::write(fd, static_cast<const char*>(bytes) + done, n - done);
+        if (w < 0 && errno == EINTR) continue;
+        if (w < 0) return errno;
+        if (w == 0) return EIO;
+        done += static_cast<std::size_t>(w);
+    }
+    return 0;
+}
+
 }  // namespace mirtal::platform

@@ -26,5 +26,8 @@ std::size_t read_at(int fd, void* buffer, std::size_t n, std::int64_t pos, int* 
 // The same from the descriptor's own position, for a pipe as well: a pipe gives what its writer
 // has written so far, so fewer than n bytes mean the input ended (or a read failed).
 std::size_t read_full(int fd, void* buffer, std::size_t n, int* error = nullptr);
+// Writes all n bytes from the descriptor's position, retrying interrupted and partial writes;
+// 0, or the errno of the write that failed (EIO for one that wrote nothing).
+int write_full(int fd, const void* bytes, std::size_t n);
 
 }  // namespace mirtal::platform

@@ -9,6 +9,8 @@
 #include <new>
 #include <vector>
 
+#include "platform/regular_file.h"
+
 namespace mirtal::platform {
 
 bool text_file_mode(const char* mode, char (&fopen_mode)[8], bool& text) {
@@ -149,14 +151,9 @@ bool TextFile::write_bytes(std::string_view bytes) {
 bool TextFile::write_through(std::string_view bytes) {
     if (!flush()) return false;
     const int fd = ::fileno(file_);
-    for (std::size_t done = 0; done < bytes.size();) {
-        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            if (n == 0) errno = EIO;
-            return noted(false);
-        }
-        done += static_cast<std::size_t>(n);
+    if (const int failed = write_full(fd, bytes.data(), bytes.size()); failed != 0) {
+        errno = failed;
+        return noted(false);
     }
     // The stream keeps its own count of its position: it is told where the writes left it (a
     // pipe or a terminal has none).
