@@ -16,6 +16,7 @@
 #include "batch/batch_output.h"
 #include "batch/record_filter.h"
 #include "batch/record_stream.h"
+#include "records/block_walk.h"
 #include "records/record_reader.h"
 
 namespace mirtal {
@@ -601,29 +602,19 @@ struct DiffWorker {
 };
 
 // Reads the records wanted, each into its place: runs of records that lie close together read
-// at once.
+// at once (a pack moves records up, it does not mix them; a record out of that order begins a run
+// of its own).
 void read_wanted(RecordSource& source, Wanted& w, UserRecord* run) {
     w.read.assign(w.records.size(), 0);
-    // Mostly in order: a pack moves records up, it does not mix them. A record out of that order
-    // begins a run of its own.
-    constexpr std::uint32_t kGap = 16;  // records read past rather than read apart
-    for (std::size_t j = 0; j < w.records.size();) {
-        const std::uint32_t from = w.records[j];
-        std::size_t end = j + 1;
-        while (end < w.records.size() && w.records[end] - w.records[end - 1] <= kGap &&
-               w.records[end] - from < kDiffBlock)
-            ++end;
-        const std::size_t count = w.records[end - 1] - from + 1;
-        const std::size_t got = source.read(from, count, run);
-        for (; j < end; ++j) {
-            const std::size_t at = w.records[j] - from;
-            // A record no longer there is said at the end; this one is not compared.
-            if (at < got) {
-                w.into[j] = run[at];
-                w.read[j] = 1;
-            }
-        }
-    }
+    const auto read = [&](std::uint32_t first, UserRecord* into, std::size_t n) {
+        return source.read(first, n, into);
+    };
+    // A record no longer there is said at the end; this one is not compared.
+    const auto keep = [&](std::size_t j, const UserRecord& record) {
+        w.into[j] = record;
+        w.read[j] = 1;
+    };
+    block_walk_detail::visit_nodes(w.records, 0, w.records.size(), run, kDiffBlock, read, keep);
 }
 
 // The entries of one file's records, block by block on the engine's threads, written in file

@@ -39,23 +39,31 @@ namespace block_walk_detail {
 // than another system call.
 constexpr std::uint32_t kMaxGap = 16;
 
-// Visits the nodes from..to of nodes, reading into records (room for `room`).
-template <typename Visit>
-void visit_nodes(const NodeList& nodes, std::size_t from, std::size_t to, UserRecord* records,
-                 std::size_t room, const RecordsReadAt& read, Visit& visit) {
+// The record a list entry stands for: an index node's, or a plain record number.
+inline std::uint32_t record_of(const IndexNode& node) {
+    return node.record;
+}
+inline std::uint32_t record_of(std::uint32_t record) {
+    return record;
+}
+
+// Visits the nodes from..to of nodes (index nodes or record numbers), reading into records
+// (room for `room`).
+template <typename List, typename Read, typename Visit>
+void visit_nodes(const List& nodes, std::size_t from, std::size_t to, UserRecord* records,
+                 std::size_t room, const Read& read, Visit& visit) {
+    const auto record = [&](std::size_t i) { return record_of(nodes[i]); };
     for (std::size_t i = from; i < to;) {
         // The run of following nodes one read covers: increasing, close together, in the room.
-        const std::uint32_t first = nodes[i].record;
+        const std::uint32_t first = record(i);
         std::size_t end = i + 1;
-        while (end < to && nodes[end].record > nodes[end - 1].record &&
-               nodes[end].record - nodes[end - 1].record <= kMaxGap &&
-               nodes[end].record - first < room)
+        while (end < to && record(end) > record(end - 1) &&
+               record(end) - record(end - 1) <= kMaxGap && record(end) - first < room)
             ++end;
-        const std::size_t got =
-            read(first, records, std::size_t{nodes[end - 1].record - first + 1});
+        const std::size_t got = read(first, records, std::size_t{record(end - 1) - first + 1});
         for (; i < end; ++i) {
             // A record the file does not hold is not visited.
-            const std::size_t at = nodes[i].record - first;
+            const std::size_t at = record(i) - first;
             if (at < got) visit(i, records[at]);
         }
     }
